@@ -1,0 +1,91 @@
+#pragma once
+
+#include <limits>
+#include <vector>
+
+#include "api/basic_alltype.hpp"
+#include "api/variable_indicator.hpp"
+#include "platform/core/expression_kinds.hpp"
+#include "platform/core/interval.hpp"
+
+namespace zeph {
+
+class model;
+
+// Property bits of a node's semantics, tested with `expression_node::is`.
+// A constraint added to the problem that is not a derivative condition may
+// carry one of the bits 0x02..0x10 so that the engine still evaluates it.
+inline constexpr unsigned ex_original = 0x100;       // variable or constraint of the problem as read
+inline constexpr unsigned ex_kj_derivative = 0x80;   // derivative row of the Karush-John system
+inline constexpr unsigned ex_kj_other = 0x40;        // any other row or multiplier of that system
+inline constexpr unsigned ex_evaluated_constraint = 0x11E;  // constraints the built-in engine encloses
+
+// What a node means for the problem, beyond the function it computes.
+struct node_semantics {
+  unsigned property = 0;  // the ex_* bits
+  // -1 marks the objective multiplier among the variables; on a derivative
+  // row, v <= -3 names the variable node number -3 - v it differentiates.
+  int addinfo = 0;
+};
+
+// Evaluation callbacks of a user-defined kind: slot k belongs to evaluator k,
+// a null slot means no callback for that evaluator. Each evaluator converts
+// its slot back to its own signature.
+using user_callback = void (*)();
+struct user_evaluator_holder {
+  const user_callback* table = nullptr;
+};
+
+// One vertex of a model's expression graph. The model creates, links and
+// numbers the nodes; evaluators read the public fields and walk the links
+// through `wisp::_DG_walker`.
+class expression_node {
+ public:
+  expression_node() = default;
+  expression_node(const expression_node&) = delete;
+  expression_node& operator=(const expression_node&) = delete;
+  virtual ~expression_node() = default;
+
+  // User functions (kind > 0) compute through these; the defaults stand for
+  // a function that is identically zero.
+  virtual double f_evaluate(int /*index*/, int /*nn*/, const std::vector<double>& /*x*/,
+                            const variable_indicator& /*vi*/, double /*a*/, double /*b*/,
+                            std::vector<double>* /*grad*/) const {
+    return 0.0;
+  }
+  virtual interval i_evaluate(int /*index*/, int /*nn*/, const std::vector<interval>& /*x*/,
+                              const variable_indicator& /*vi*/, interval /*a*/, interval /*b*/,
+                              std::vector<interval>* /*grad*/) const {
+    return interval(0.0, 0.0);
+  }
+  virtual interval cp_evaluate(int /*index*/, int /*nn*/, const std::vector<interval>& /*x*/,
+                               const variable_indicator& /*vi*/, interval /*a*/, interval /*b*/,
+                               std::vector<interval>* /*grad*/) const {
+    return interval(0.0, 0.0);
+  }
+
+  unsigned node_num = 0;
+  int function_type = EXPRINFO_GHOST;
+  unsigned n_parents = 0;   // equals parent_nodes().size()
+  unsigned n_children = 0;  // equals child_nodes().size()
+  std::vector<double> coeffs;  // one per child, in child order
+  basic_alltype params;
+  interval bounds{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  node_semantics sem;
+  variable_indicator var_indicator{0};
+  user_evaluator_holder* user_evaluators = nullptr;  // not owned
+
+  // True when the node carries any of the property bits of mask.
+  bool is(unsigned mask) const { return (sem.property & mask) != 0; }
+
+  // Graph links, one entry per edge: a child used twice appears twice.
+  const std::vector<expression_node*>& child_nodes() const { return children_; }
+  const std::vector<expression_node*>& parent_nodes() const { return parents_; }
+
+ private:
+  friend class model;
+  std::vector<expression_node*> children_;
+  std::vector<expression_node*> parents_;
+};
+
+}  // namespace zeph

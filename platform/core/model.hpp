@@ -1,0 +1,136 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "api/basic_alltype.hpp"
+#include "api/sparse_matrix.hpp"
+#include "platform/core/dag_walker.hpp"
+#include "platform/core/expression_node.hpp"
+#include "platform/core/interval.hpp"
+
+namespace zeph {
+
+// A problem as an expression graph: nodes numbered densely from 0, an entry
+// node (number 0) that is the parent of every root, of the objective and of
+// every constraint, and an exit node (number 1) that is the single child of
+// every variable and constant node, so that walks meet a leaf only there.
+//
+// The model owns its nodes. It only grows: variables, nodes and constraints
+// are appended, so node and variable numbers handed out stay valid.
+class model {
+ public:
+  using walker = wisp::_DG_walker<expression_node>;
+
+  // The sense the problem was stated in; the objective itself is always
+  // minimized, so results are shown to the user multiplied back by it.
+  enum class sense { minimize = 1, maximize = -1 };
+
+  model();
+  model(const model&) = delete;
+  model& operator=(const model&) = delete;
+  ~model();
+
+  // --- graph -------------------------------------------------------------
+  walker entry() const { return walker(nodes_[0].get()); }
+  walker exit() const { return walker(nodes_[1].get()); }
+  unsigned number_of_nodes() const { return static_cast<unsigned>(nodes_.size()); }
+  // The node with that number; a number out of range is a data error.
+  expression_node& node(unsigned num) const;
+  walker node_walker(unsigned num) const { return walker(&node(num)); }
+  // Every node once, each child before all of its parents.
+  std::vector<unsigned> topological_order() const;
+
+  // --- variables ---------------------------------------------------------
+  unsigned number_of_variables() const { return static_cast<unsigned>(variables_.size()); }
+  // Appends variable number number_of_variables() with the given bounds and
+  // property bits (ex_original for the problem's own variables).
+  walker add_variable(const std::string& name, const interval& bounds,
+                      unsigned property = ex_original);
+  // The node of variable index; missing variables up to index are created
+  // free, unnamed and without property bits.
+  walker variable(unsigned index);
+  // The node of an existing variable; an index out of range is a data error.
+  walker var(unsigned index) const;
+  // Names of the variables that have one, by variable number (may be shorter
+  // than the variable count).
+  const std::vector<std::string>& variable_names() const { return variable_names_; }
+
+  // --- nodes -------------------------------------------------------------
+  // A constant node with value v; equal values share one node.
+  walker constant(double v);
+  // A new operator node of the given kind over the children (at least one).
+  // Empty coeffs means 1.0 per child; an empty params value means the double
+  // 1.0 for a product and 0.0 for every other kind.
+  walker nary(const std::vector<walker>& children, int type,
+              const std::vector<double>& coeffs = {}, const basic_alltype& params = {});
+  // As nary, but returns the node built before from the same kind, children,
+  // coefficients and parameters when there is one, so that equal
+  // sub-expressions exist once.
+  walker shared_nary(const std::vector<walker>& children, int type,
+                     const std::vector<double>& coeffs = {}, const basic_alltype& params = {});
+  // A linear-form node: row `number_of_linear_forms()` of the linear-form
+  // matrix gets the (variable, coefficient) entries, and the node reads it.
+  walker linear_form(const std::vector<std::pair<unsigned, double>>& entries);
+
+  // --- constraints -------------------------------------------------------
+  // Registers node as a constraint with the given range; the node's bounds
+  // are narrowed to it. Returns the constraint number.
+  unsigned add_constraint(walker node, const interval& range, const std::string& name = "");
+  const std::vector<walker>& constraints() const { return constraints_; }
+  const std::vector<std::string>& constraint_names() const { return constraint_names_; }
+  // Node number -> number of the (last) constraint that node stands for.
+  const std::map<unsigned, unsigned>& node_to_constraint() const { return node_to_constraint_; }
+
+  // --- objective ---------------------------------------------------------
+  // factor 1: minimize the node; 0: no objective (the node is ignored).
+  void set_objective(walker node, int factor, sense s = sense::minimize);
+  walker objective() const { return objective_; }
+  int objective_factor() const { return objective_factor_; }
+  sense objective_sense() const { return sense_; }
+
+  // --- further data ------------------------------------------------------
+  // Known optimal points: key -> one value per variable.
+  std::map<int, std::vector<double>>& known_optima() { return known_optima_; }
+  const std::map<int, std::vector<double>>& known_optima() const { return known_optima_; }
+  // One row per linear form, one column per variable.
+  const linalg::matrix<double>& linear_forms() const { return linear_forms_; }
+  unsigned number_of_linear_forms() const { return static_cast<unsigned>(linear_rows_.size()); }
+  unsigned linear_form_columns() const { return number_of_variables(); }
+
+  // Readable dump of the graph, one node per line, then constraints and
+  // objective.
+  void write(std::ostream& os) const;
+
+ private:
+  using share_key = std::tuple<int, std::vector<unsigned>, std::vector<std::uint64_t>, std::string>;
+
+  expression_node& new_node(int type);
+  void link(expression_node& parent, expression_node& child);
+  void unlink_from_entry(expression_node& child);
+  void hang_on_entry(expression_node& root);
+  void rebuild_linear_forms();
+
+  std::vector<std::unique_ptr<expression_node>> nodes_;
+  std::vector<expression_node*> variables_;
+  std::vector<std::string> variable_names_;
+  std::map<std::uint64_t, unsigned> constants_;
+  std::map<share_key, unsigned> shared_;
+  std::vector<walker> constraints_;
+  std::vector<std::string> constraint_names_;
+  std::map<unsigned, unsigned> node_to_constraint_;
+  walker objective_;
+  int objective_factor_ = 0;
+  sense sense_ = sense::minimize;
+  std::map<int, std::vector<double>> known_optima_;
+  std::vector<std::vector<std::pair<unsigned, double>>> linear_rows_;
+  linalg::matrix<double> linear_forms_;
+};
+
+}  // namespace zeph
