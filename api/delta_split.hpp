@@ -1,0 +1,44 @@
+#pragma once
+// Splitting the box: each branch is the list of deltas that makes one child.
+// Applying a split only files the branches in the work node under a new split
+// id; the search graph turns them into child nodes.
+
+#include <list>
+#include <string>
+#include <vector>
+
+#include "api/delta.hpp"
+#include "api/delta_undo.hpp"
+#include "platform/core/interval.hpp"
+
+namespace zeph {
+
+class split_delta : public cloneable<split_delta, delta_base> {
+ public:
+  using branch = std::vector<delta>;
+
+  // An engine that builds its own branches starts from the name alone.
+  explicit split_delta(std::string const& action = "split") : cloneable(action) {}
+  // Bisection of one node's range: the first child gets first, the second
+  // child second.
+  split_delta(unsigned var, interval const& first, interval const& second);
+
+  bool apply(work_node& node, undelta_base*& undo,
+             unsigned long long const& id) const override;
+
+  bool operator==(delta_base const& other) const override;
+  bool operator!=(delta_base const& other) const override { return !(*this == other); }
+
+  std::list<branch> branches;
+};
+
+class split_undelta : public cloneable<split_undelta, undelta_base> {
+ public:
+  explicit split_undelta(unsigned split_id) : split_id(split_id) {}
+
+  bool unapply(work_node& node, unsigned long long const& id) const override;
+
+  unsigned split_id;
+};
+
+}  // namespace zeph
