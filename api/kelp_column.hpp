@@ -1,0 +1,148 @@
+#pragma once
+// kelp columns: the polymorphic column hierarchy, the owning column handle and
+// the named column value of a row under construction.
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <typeinfo>
+#include <utility>
+
+#include "api/kelp_value.hpp"
+
+namespace kelp {
+
+class _KELP_context;
+class _KELP_row;
+
+class __KELP_colbase {
+ public:
+  virtual ~__KELP_colbase() = default;
+  virtual __KELP_colbase* new_copy() const = 0;
+  // Computed columns read their inputs from the context and row handed here.
+  virtual void setcontext(_KELP_context const* context, _KELP_row const* row) = 0;
+  // The caller owns what it is handed.
+  virtual void get_copy(_KELP_alltype_base*& out) const = 0;
+  virtual void def_copy(_KELP_alltype_base*& out) const = 0;
+  virtual std::type_info const& return_type_id() const = 0;
+  virtual std::ostream& print_contents(std::ostream& out) const = 0;
+
+ protected:
+  __KELP_colbase() = default;
+  __KELP_colbase(__KELP_colbase const&) = default;
+  __KELP_colbase& operator=(__KELP_colbase const&) = default;
+};
+
+template <class T>
+class _KELP_colbase : public __KELP_colbase {
+ public:
+  virtual void get(T& out) const = 0;
+  virtual void def(T& out) const = 0;
+  virtual void get_ptr(T const*& out) const = 0;
+
+  virtual void get_copy(T*& out) const {
+    auto v = std::make_unique<T>();
+    get(*v);
+    out = v.release();
+  }
+  virtual void def_copy(T*& out) const {
+    auto v = std::make_unique<T>();
+    def(*v);
+    out = v.release();
+  }
+  void get_copy(_KELP_alltype_base*& out) const override {
+    T* v = nullptr;
+    get_copy(v);
+    out = new _KELP_alltype<T>(v);
+  }
+  void def_copy(_KELP_alltype_base*& out) const override {
+    T* v = nullptr;
+    def_copy(v);
+    out = new _KELP_alltype<T>(v);
+  }
+  std::type_info const& return_type_id() const override { return typeid(T); }
+  std::ostream& print_contents(std::ostream& out) const override { return out; }
+};
+
+// A constant column: the value is the same in every row and is its own default.
+template <class T>
+class _KELP_stdcol : public _KELP_colbase<T> {
+ public:
+  explicit _KELP_stdcol(T const& value) : value_(value) {}
+
+  __KELP_colbase* new_copy() const override { return new _KELP_stdcol<T>(value_); }
+  void setcontext(_KELP_context const*, _KELP_row const*) override {}
+  void get(T& out) const override { out = value_; }
+  void def(T& out) const override { out = value_; }
+  void get_ptr(T const*& out) const override { out = &value_; }
+  void get_copy(T*& out) const override { out = new T(value_); }
+  void def_copy(T*& out) const override { out = new T(value_); }
+  using _KELP_colbase<T>::get_copy;
+  using _KELP_colbase<T>::def_copy;
+  std::ostream& print_contents(std::ostream& out) const override {
+    value_traits<T>::print(out, value_);
+    return out;
+  }
+
+ private:
+  T value_;
+};
+
+// The constant column type that rows and hooks create.
+template <class T>
+class typed_col : public _KELP_stdcol<T> {
+ public:
+  using _KELP_stdcol<T>::_KELP_stdcol;
+};
+
+// Owns at most one column; copies are deep, so no two handles share a column.
+class _KELP_col {
+ public:
+  _KELP_col() = default;
+  explicit _KELP_col(__KELP_colbase const& column) : col_(column.new_copy()) {}
+  _KELP_col(_KELP_col const& o) : col_(o.col_ ? o.col_->new_copy() : nullptr) {}
+  _KELP_col(_KELP_col&&) noexcept = default;
+  _KELP_col& operator=(_KELP_col const& o) {
+    if (this != &o) col_.reset(o.col_ ? o.col_->new_copy() : nullptr);
+    return *this;
+  }
+  _KELP_col& operator=(_KELP_col&&) noexcept = default;
+  virtual ~_KELP_col() = default;
+
+  bool empty() const { return !col_; }
+  __KELP_colbase const* get() const { return col_.get(); }
+  __KELP_colbase* get() { return col_.get(); }
+  // The column as one of type T, or null when it is empty or of another type.
+  template <class T>
+  _KELP_colbase<T> const* as() const {
+    return dynamic_cast<_KELP_colbase<T> const*>(col_.get());
+  }
+
+ private:
+  std::unique_ptr<__KELP_colbase> col_;
+};
+
+// Two flags of a table column: a required column must get a value in every
+// inserted row; a column with a default answers for rows that lack a value.
+struct _KELP_colflags {
+  _KELP_colflags() = default;
+  _KELP_colflags(bool required_, bool has_default_) : required(required_), has_default(has_default_) {}
+  bool required = false;
+  bool has_default = false;
+};
+
+// One named column value of a row under construction.
+class col_spec {
+ public:
+  col_spec(std::string name_, _KELP_col const& column_) : name(std::move(name_)), column(column_) {}
+  col_spec(col_spec const&) = default;
+  col_spec(col_spec&&) noexcept = default;
+  col_spec& operator=(col_spec const&) = default;
+  col_spec& operator=(col_spec&&) noexcept = default;
+  virtual ~col_spec() = default;
+
+  std::string name;
+  _KELP_col column;
+};
+
+}  // namespace kelp
