@@ -1,0 +1,252 @@
+#pragma once
+// Closed interval of doubles in which every enclosure of the system is computed.
+//
+// Soundness contract: every operation returns an interval that contains the
+// exact result for every choice of points in its operands. The empty interval
+// has NaN bounds and propagates through every operation.
+//
+// Normal form (kept by every operation): empty, or lo <= hi with hi never
+// -infinity and lo never +infinity; [-inf, -DBL_MAX] stands for the point
+// -infinity and [DBL_MAX, +inf] for +infinity.
+
+#include <cfloat>
+#include <iosfwd>
+#include <limits>
+#include <type_traits>
+
+#include "platform/core/interval_rounding.hpp"
+
+namespace zeph {
+
+// Plain pair of bounds without invariant, from which an interval is built.
+struct interval_st {
+    double lo;
+    double hi;
+};
+
+class interval {
+public:
+    // The bounds are public: the evaluators read and write them directly.
+    double lo;
+    double hi;
+
+    interval() : lo(0.0), hi(0.0) {}
+    interval(double d) : interval(d, d) {}
+    interval(double l, double h) : lo(l), hi(h) { normalise(); }
+    interval(interval_st const& s) : interval(s.lo, s.hi) {}
+
+    double inf() const { return lo; }
+    double sup() const { return hi; }
+    bool is_empty() const { return lo != lo; }
+    bool contains(double d) const { return lo <= d && d <= hi; }
+
+    interval& intersectwith(interval const& o)
+    {
+        if (is_empty() || o.is_empty()) return *this = empty();
+        double l = lo >= o.lo ? lo : o.lo;
+        double h = hi <= o.hi ? hi : o.hi;
+        lo = l;
+        hi = h;
+        normalise();
+        return *this;
+    }
+
+    interval& hullwith(interval const& o)
+    {
+        if (is_empty()) return *this = o;
+        if (o.is_empty()) return *this;
+        lo = lo <= o.lo ? lo : o.lo;
+        hi = hi >= o.hi ? hi : o.hi;
+        normalise();
+        return *this;
+    }
+
+    interval operator-() const { return interval(-hi, -lo); }
+
+    // Upper bound of hi - lo (NaN for the empty interval).
+    double width() const { return directed::sub_up(hi, lo); }
+    double diam() const { return width(); }
+    // A finite point inside the interval, also when it is unbounded.
+    double mid() const;
+
+    // Significant digits of the interval output; returns the previous setting.
+    static int precision(int digits);
+    static int precision();
+
+    interval& operator+=(interval const& o);
+    interval& operator-=(interval const& o);
+    interval& operator*=(interval const& o);
+    interval& operator/=(interval const& o);
+
+    static interval empty()
+    {
+        interval r;
+        r.lo = r.hi = std::numeric_limits<double>::quiet_NaN();
+        return r;
+    }
+
+private:
+    struct raw_tag {};
+    // Bounds already known to be in normal form.
+    interval(double l, double h, raw_tag) : lo(l), hi(h) {}
+
+    void normalise()
+    {
+        if (!(lo <= hi)) {
+            lo = hi = std::numeric_limits<double>::quiet_NaN();
+        } else if (hi < -DBL_MAX) {
+            hi = -DBL_MAX;
+        } else if (lo > DBL_MAX) {
+            lo = DBL_MAX;
+        }
+    }
+
+    friend interval operator+(interval const& a, interval const& b);
+    friend interval operator-(interval const& a, interval const& b);
+    friend interval operator*(interval const& a, interval const& b);
+    friend interval operator/(interval const& a, interval const& b);
+};
+
+// true unless the interval equals the point interval of d (both empty counts as equal).
+template <class T>
+    requires std::is_arithmetic_v<T>
+bool operator!=(interval const& x, T const& d)
+{
+    interval p(static_cast<double>(d));
+    if (x.is_empty() && p.is_empty()) return false;
+    return !(x.lo == p.lo && x.hi == p.hi);
+}
+
+inline interval operator+(interval const& a, interval const& b)
+{
+    if (a.is_empty() || b.is_empty()) return interval::empty();
+    return interval(directed::add_down(a.lo, b.lo), directed::add_up(a.hi, b.hi),
+                    interval::raw_tag{});
+}
+
+inline interval operator-(interval const& a, interval const& b)
+{
+    if (a.is_empty() || b.is_empty()) return interval::empty();
+    return interval(directed::sub_down(a.lo, b.hi), directed::sub_up(a.hi, b.lo),
+                    interval::raw_tag{});
+}
+
+inline interval operator*(interval const& a, interval const& b)
+{
+    using directed::mul_down;
+    using directed::mul_up;
+    if (a.is_empty() || b.is_empty()) return interval::empty();
+    double l, h;
+    if (a.lo >= 0.0) {
+        if (b.lo >= 0.0) {
+            l = mul_down(a.lo, b.lo), h = mul_up(a.hi, b.hi);
+        } else if (b.hi <= 0.0) {
+            l = mul_down(a.hi, b.lo), h = mul_up(a.lo, b.hi);
+        } else {
+            l = mul_down(a.hi, b.lo), h = mul_up(a.hi, b.hi);
+        }
+    } else if (a.hi <= 0.0) {
+        if (b.lo >= 0.0) {
+            l = mul_down(a.lo, b.hi), h = mul_up(a.hi, b.lo);
+        } else if (b.hi <= 0.0) {
+            l = mul_down(a.hi, b.hi), h = mul_up(a.lo, b.lo);
+        } else {
+            l = mul_down(a.lo, b.hi), h = mul_up(a.lo, b.lo);
+        }
+    } else if (b.lo >= 0.0) {
+        l = mul_down(a.lo, b.hi), h = mul_up(a.hi, b.hi);
+    } else if (b.hi <= 0.0) {
+        l = mul_down(a.hi, b.lo), h = mul_up(a.lo, b.lo);
+    } else {
+        double l1 = mul_down(a.lo, b.hi), l2 = mul_down(a.hi, b.lo);
+        double h1 = mul_up(a.lo, b.lo), h2 = mul_up(a.hi, b.hi);
+        l = l1 < l2 ? l1 : l2;
+        h = h1 > h2 ? h1 : h2;
+    }
+    return interval(l, h, interval::raw_tag{});
+}
+
+// A divisor holding 0 gives the hull of the quotients over its nonzero points:
+// a half-line when 0 is one of its bounds and the numerator keeps one sign,
+// the whole line otherwise. The divisor [0, 0] has no such point; it gives the
+// whole line rather than the empty set, so that no box is ever discarded
+// because a denominator vanished identically.
+inline interval operator/(interval const& a, interval const& b)
+{
+    using directed::div_down;
+    using directed::div_up;
+    using directed::infinity;
+    if (a.is_empty() || b.is_empty()) return interval::empty();
+    double l, h;
+    if (b.lo > 0.0) {
+        if (a.lo >= 0.0) {
+            l = div_down(a.lo, b.hi), h = div_up(a.hi, b.lo);
+        } else if (a.hi <= 0.0) {
+            l = div_down(a.lo, b.lo), h = div_up(a.hi, b.hi);
+        } else {
+            l = div_down(a.lo, b.lo), h = div_up(a.hi, b.lo);
+        }
+    } else if (b.hi < 0.0) {
+        if (a.lo >= 0.0) {
+            l = div_down(a.hi, b.hi), h = div_up(a.lo, b.lo);
+        } else if (a.hi <= 0.0) {
+            l = div_down(a.hi, b.lo), h = div_up(a.lo, b.hi);
+        } else {
+            l = div_down(a.hi, b.hi), h = div_up(a.lo, b.hi);
+        }
+    } else if (b.lo == 0.0 && b.hi == 0.0) {
+        l = -infinity, h = infinity;
+    } else if (a.lo == 0.0 && a.hi == 0.0) {
+        l = 0.0, h = 0.0;
+    } else if (b.lo == 0.0) {  // b = [0, positive]
+        if (a.lo >= 0.0) {
+            l = div_down(a.lo, b.hi), h = infinity;
+        } else if (a.hi <= 0.0) {
+            l = -infinity, h = div_up(a.hi, b.hi);
+        } else {
+            l = -infinity, h = infinity;
+        }
+    } else if (b.hi == 0.0) {  // b = [negative, 0]
+        if (a.lo >= 0.0) {
+            l = -infinity, h = div_up(a.lo, b.lo);
+        } else if (a.hi <= 0.0) {
+            l = div_down(a.hi, b.lo), h = infinity;
+        } else {
+            l = -infinity, h = infinity;
+        }
+    } else {
+        l = -infinity, h = infinity;
+    }
+    return interval(l, h);
+}
+
+inline interval& interval::operator+=(interval const& o) { return *this = *this + o; }
+inline interval& interval::operator-=(interval const& o) { return *this = *this - o; }
+inline interval& interval::operator*=(interval const& o) { return *this = *this * o; }
+inline interval& interval::operator/=(interval const& o) { return *this = *this / o; }
+
+// Ranges of the elementary functions over the argument. Domain-restricted
+// functions (sqrt, log, pow) keep the part of the argument inside their domain
+// and give the empty interval only when nothing is left.
+interval sqr(interval const& x);
+interval sqrt(interval const& x);
+interval abs(interval const& x);
+interval exp(interval const& x);
+interval log(interval const& x);
+interval sin(interval const& x);
+interval cos(interval const& x);
+interval sinh(interval const& x);
+interval cosh(interval const& x);
+interval atan(interval const& x);
+// x^y = exp(y log x) over the points x >= 0 (0^y = 0 for y > 0).
+interval pow(interval const& x, interval const& y);
+// x^n for an integer n, negative n and negative x included.
+interval power(interval const& x, int n);
+interval imin(interval const& a, interval const& b);
+interval imax(interval const& a, interval const& b);
+
+// "[lo, hi]" with the bounds rounded outward to interval::precision() digits;
+// see docs/intervals.md for the words used for special intervals.
+std::ostream& operator<<(std::ostream& os, interval const& x);
+
+}  // namespace zeph
