@@ -2,6 +2,7 @@
 // The standard view of one table: a snapshot of the table's columns, a sorted
 // list of visible rows (duplicates kept) and the context handed to columns.
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -68,17 +69,15 @@ class _KELP_standardview : public _KELP_view {
  private:
   // Kinds 0 and 1 show every row while no row is listed.
   bool shows_all_rows() const;
-  // Steps from column-list place `from` in direction `dir` to the next column
-  // that `accept` takes; null position at either end.
+  // Steps from column-list place `from` (exclusive) in direction `dir` to the
+  // next column that `accept` takes and records its place; null at either end.
   template <class Accept>
-  position step_cols(std::size_t& place, int dir, Accept accept) const;
+  position step_cols(std::ptrdiff_t from, int dir, std::size_t& place, Accept accept) const;
 
   _V_enum kind_;
-  unsigned reserved_ = 0;
   unsigned table_id_;
   _KELP_table* table_;
   _KELP_context const* context_;
-  std::map<unsigned long long, std::map<unsigned long long, _KELP_col>> local_cols_;
   std::vector<unsigned long long> visible_;
   std::vector<unsigned long long> col_list_;
   std::map<std::string, unsigned long long> col_names_;
