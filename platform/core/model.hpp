@@ -99,6 +99,10 @@ class model {
   // Known optimal points: key -> one value per variable.
   std::map<int, std::vector<double>>& known_optima() { return known_optima_; }
   const std::map<int, std::vector<double>>& known_optima() const { return known_optima_; }
+  // Start levels of the variables as the problem file gave them, by
+  // variable number (0 where none was given).
+  std::vector<double>& start_point() { return start_point_; }
+  const std::vector<double>& start_point() const { return start_point_; }
   // One row per linear form, one column per variable.
   const linalg::matrix<double>& linear_forms() const { return linear_forms_; }
   unsigned number_of_linear_forms() const { return static_cast<unsigned>(linear_rows_.size()); }
@@ -113,8 +117,10 @@ class model {
 
   expression_node& new_node(int type);
   void link(expression_node& parent, expression_node& child);
+  bool is_anchor(const expression_node& n) const;
   void unlink_from_entry(expression_node& child);
   void hang_on_entry(expression_node& root);
+  void check_owned(walker w, const char* where) const;
   void rebuild_linear_forms();
 
   std::vector<std::unique_ptr<expression_node>> nodes_;
@@ -129,6 +135,7 @@ class model {
   int objective_factor_ = 0;
   sense sense_ = sense::minimize;
   std::map<int, std::vector<double>> known_optima_;
+  std::vector<double> start_point_;
   std::vector<std::vector<std::pair<unsigned, double>>> linear_rows_;
   linalg::matrix<double> linear_forms_;
 };

@@ -1,0 +1,282 @@
+#include "platform/core/model.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "api/exceptions.hpp"
+
+namespace zeph {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+[[noreturn]] void data_error(const std::string& msg) { throw api_exception(api_data_error, msg); }
+
+void append_bits(std::string& out, double d) {
+  const auto bits = std::bit_cast<std::uint64_t>(d);
+  out.append(reinterpret_cast<const char*>(&bits), sizeof bits);
+}
+
+// A byte string equal for equal parameter values; none for kinds that no
+// built-in node kind uses (such nodes are never shared).
+std::optional<std::string> params_signature(const basic_alltype& p) {
+  std::string sig(1, static_cast<char>(p.kind()));
+  switch (p.kind()) {
+    case alltype_double: append_bits(sig, p.nd()); break;
+    case alltype_int: append_bits(sig, p.nn()); break;
+    case alltype_interval:
+      append_bits(sig, p.ni().inf());
+      append_bits(sig, p.ni().sup());
+      break;
+    case alltype_double_vector:
+      for (double d : p.d()) append_bits(sig, d);
+      break;
+    case alltype_int_vector:
+      for (int n : p.n()) append_bits(sig, n);
+      break;
+    case alltype_interval_vector:
+      for (const interval& x : p.i()) {
+        append_bits(sig, x.inf());
+        append_bits(sig, x.sup());
+      }
+      break;
+    default: return std::nullopt;
+  }
+  return sig;
+}
+
+basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_PROD ? 1.0 : 0.0); }
+
+}  // namespace
+
+model::model() {
+  new_node(EXPRINFO_GHOST);  // entry
+  new_node(EXPRINFO_GHOST);  // exit
+}
+
+model::~model() = default;
+
+expression_node& model::node(unsigned num) const {
+  if (num >= nodes_.size())
+    data_error("model: node number " + std::to_string(num) + " out of range (" +
+               std::to_string(nodes_.size()) + " nodes)");
+  return *nodes_[num];
+}
+
+expression_node& model::new_node(int type) {
+  auto n = std::make_unique<expression_node>();
+  n->node_num = static_cast<unsigned>(nodes_.size());
+  n->function_type = type;
+  nodes_.push_back(std::move(n));
+  return *nodes_.back();
+}
+
+void model::check_owned(walker w, const char* where) const {
+  if (w.empty() || w->node_num >= nodes_.size() || nodes_[w->node_num].get() != w.get())
+    data_error(std::string(where) + ": the node does not belong to this model");
+  if (w->node_num < 2)
+    data_error(std::string(where) + ": the entry and exit nodes cannot be used as operands");
+}
+
+void model::link(expression_node& parent, expression_node& child) {
+  parent.children_.push_back(&child);
+  parent.n_children = static_cast<unsigned>(parent.children_.size());
+  child.parents_.push_back(&parent);
+  child.n_parents = static_cast<unsigned>(child.parents_.size());
+}
+
+// Constraints and the objective stay below the entry node for good; other
+// nodes only while nothing else refers to them.
+bool model::is_anchor(const expression_node& n) const {
+  return node_to_constraint_.count(n.node_num) != 0 ||
+         (!objective_.empty() && objective_.get() == &n);
+}
+
+void model::unlink_from_entry(expression_node& child) {
+  if (is_anchor(child)) return;
+  expression_node& entry_node = *nodes_[0];
+  auto p = std::find(child.parents_.begin(), child.parents_.end(), &entry_node);
+  if (p == child.parents_.end()) return;
+  child.parents_.erase(p);
+  child.n_parents = static_cast<unsigned>(child.parents_.size());
+  auto c = std::find(entry_node.children_.begin(), entry_node.children_.end(), &child);
+  entry_node.coeffs.erase(entry_node.coeffs.begin() + (c - entry_node.children_.begin()));
+  entry_node.children_.erase(c);
+  entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());
+}
+
+void model::hang_on_entry(expression_node& root) {
+  expression_node& entry_node = *nodes_[0];
+  if (std::find(root.parents_.begin(), root.parents_.end(), &entry_node) != root.parents_.end())
+    return;
+  link(entry_node, root);
+  entry_node.coeffs.push_back(1.0);
+}
+
+model::walker model::add_variable(const std::string& name, const interval& bounds,
+                                  unsigned property) {
+  const int index = static_cast<int>(variables_.size());
+  expression_node& v = new_node(EXPRINFO_VARIABLE);
+  v.params = basic_alltype(index);
+  v.bounds = bounds;
+  v.sem.property = property;
+  v.var_indicator = variable_indicator(index + 1);
+  v.var_indicator.set(index, index + 1);
+  link(v, *nodes_[1]);
+  v.coeffs.push_back(1.0);
+  hang_on_entry(v);
+  variables_.push_back(&v);
+  if (!name.empty()) {
+    variable_names_.resize(variables_.size());
+    variable_names_.back() = name;
+  }
+  start_point_.resize(variables_.size(), 0.0);
+  if (!linear_rows_.empty()) rebuild_linear_forms();
+  return walker(&v);
+}
+
+model::walker model::variable(unsigned index) {
+  while (variables_.size() <= index) add_variable("", interval(-inf, inf), 0);
+  return walker(variables_[index]);
+}
+
+model::walker model::var(unsigned index) const {
+  if (index >= variables_.size())
+    data_error("model: variable " + std::to_string(index) + " out of range (" +
+               std::to_string(variables_.size()) + " variables)");
+  return walker(variables_[index]);
+}
+
+model::walker model::constant(double v) {
+  if (std::isnan(v)) data_error("model: a constant cannot be NaN");
+  const auto key = std::bit_cast<std::uint64_t>(v);
+  if (auto it = constants_.find(key); it != constants_.end()) return walker(nodes_[it->second].get());
+  expression_node& c = new_node(EXPRINFO_CONSTANT);
+  c.params = basic_alltype(v);
+  c.bounds = interval(v, v);
+  link(c, *nodes_[1]);
+  c.coeffs.push_back(1.0);
+  hang_on_entry(c);
+  constants_.emplace(key, c.node_num);
+  return walker(&c);
+}
+
+model::walker model::nary(const std::vector<walker>& children, int type,
+                          const std::vector<double>& coeffs, const basic_alltype& params) {
+  if (children.empty()) data_error("model::nary: a node needs at least one child");
+  if (!coeffs.empty() && coeffs.size() != children.size())
+    data_error("model::nary: " + std::to_string(coeffs.size()) + " coefficients for " +
+               std::to_string(children.size()) + " children");
+  for (const walker& c : children) check_owned(c, "model::nary");
+  for (double c : coeffs)
+    if (std::isnan(c)) data_error("model::nary: a coefficient cannot be NaN");
+
+  expression_node& n = new_node(type);
+  n.coeffs = coeffs.empty() ? std::vector<double>(children.size(), 1.0) : coeffs;
+  n.params = params.empty() ? default_params(type) : params;
+  for (const walker& c : children) {
+    unlink_from_entry(*c);
+    link(n, *c);
+    n.var_indicator |= c->var_indicator;
+  }
+  hang_on_entry(n);
+  return walker(&n);
+}
+
+model::walker model::shared_nary(const std::vector<walker>& children, int type,
+                                 const std::vector<double>& coeffs, const basic_alltype& params) {
+  const basic_alltype p = params.empty() ? default_params(type) : params;
+  const auto sig = params_signature(p);
+  if (!sig || children.empty()) return nary(children, type, coeffs, p);
+  std::vector<unsigned> nums;
+  for (const walker& c : children) {
+    check_owned(c, "model::shared_nary");
+    nums.push_back(c->node_num);
+  }
+  std::vector<std::uint64_t> coeff_bits;
+  const std::vector<double> cs = coeffs.empty() ? std::vector<double>(children.size(), 1.0) : coeffs;
+  for (double c : cs) coeff_bits.push_back(std::bit_cast<std::uint64_t>(c));
+  share_key key{type, std::move(nums), std::move(coeff_bits), *sig};
+  if (auto it = shared_.find(key); it != shared_.end()) return walker(nodes_[it->second].get());
+  walker w = nary(children, type, cs, p);
+  shared_.emplace(std::move(key), w->node_num);
+  return w;
+}
+
+model::walker model::linear_form(const std::vector<std::pair<unsigned, double>>& entries) {
+  if (entries.empty()) data_error("model::linear_form: a linear form needs at least one entry");
+  std::vector<walker> vars;
+  std::vector<double> coeffs;
+  for (const auto& [k, a] : entries) {
+    vars.push_back(var(k));
+    coeffs.push_back(a);
+  }
+  const int row = static_cast<int>(linear_rows_.size());
+  // Children make the node depend on its variables, so that caches notice
+  // their changes; the evaluators read the row, not the children.
+  walker w = nary(vars, EXPRINFO_LIN, coeffs, basic_alltype(row));
+  linear_rows_.push_back(entries);
+  rebuild_linear_forms();
+  return w;
+}
+
+void model::rebuild_linear_forms() {
+  linalg::matrix<double> m(static_cast<int>(linear_rows_.size()), static_cast<int>(variables_.size()));
+  for (std::size_t r = 0; r < linear_rows_.size(); ++r)
+    for (const auto& [k, a] : linear_rows_[r]) m(static_cast<int>(r), static_cast<int>(k)) = a;
+  linear_forms_ = std::move(m);
+}
+
+unsigned model::add_constraint(walker node, const interval& range, const std::string& name) {
+  check_owned(node, "model::add_constraint");
+  node->bounds.intersectwith(range);
+  const auto number = static_cast<unsigned>(constraints_.size());
+  constraints_.push_back(node);
+  constraint_names_.push_back(name);
+  node_to_constraint_[node->node_num] = number;
+  hang_on_entry(*node);
+  return number;
+}
+
+void model::set_objective(walker node, int factor, sense s) {
+  if (!node.empty()) check_owned(node, "model::set_objective");
+  objective_ = node;
+  objective_factor_ = node.empty() ? 0 : factor;
+  sense_ = s;
+  if (!node.empty()) hang_on_entry(*node);
+}
+
+std::vector<unsigned> model::topological_order() const {
+  std::vector<unsigned> order;
+  order.reserve(nodes_.size());
+  std::vector<char> state(nodes_.size(), 0);  // 0 new, 1 open, 2 done
+  // An explicit stack: problem files can nest expressions deeper than the
+  // call stack would allow.
+  std::vector<std::pair<const expression_node*, std::size_t>> stack;
+  for (const auto& start : nodes_) {
+    if (state[start->node_num]) continue;
+    stack.emplace_back(start.get(), 0);
+    state[start->node_num] = 1;
+    while (!stack.empty()) {
+      auto& [n, next] = stack.back();
+      if (next < n->children_.size()) {
+        const expression_node* c = n->children_[next++];
+        if (!state[c->node_num]) {
+          state[c->node_num] = 1;
+          stack.emplace_back(c, 0);
+        }
+      } else {
+        state[n->node_num] = 2;
+        order.push_back(n->node_num);
+        stack.pop_back();
+      }
+    }
+  }
+  return order;
+}
+
+}  // namespace zeph
