@@ -57,6 +57,10 @@ class work_node : public full_node {
   // node has no view.
   void refresh_view();
 
+  // The delta registered under id in the delta table. Throws api_exception
+  // (type 1) when there is no such delta or the table is malformed.
+  delta_base const& get_delta(unsigned long long id) const;
+
   // The named entry of the current problem's global information ("fmin":
   // best objective value known so far); the empty value when absent or when
   // the node has no database.

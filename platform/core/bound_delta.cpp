@@ -1,0 +1,85 @@
+// Narrowing node ranges. The new range of a node is always intersected with
+// its current one, so a bound delta can only shrink the box: an enclosure
+// proposed by one engine never throws away what another has proven.
+
+#include <memory>
+
+#include "api/delta_bound.hpp"
+#include "api/work_node.hpp"
+
+namespace zeph {
+
+bound_delta::bound_delta(std::vector<unsigned> const& indices,
+                         std::vector<interval> const& new_ranges)
+    : cloneable("change bounds"), indices(indices), new_ranges(new_ranges) {}
+
+namespace {
+
+// The node numbers a bound delta touches, or an empty list when it does not
+// fit the box (then it must not be applied at all).
+std::vector<unsigned> touched_nodes(bound_delta const& d, std::size_t box_size) {
+  std::vector<unsigned> nodes;
+  if (d.indices.empty()) {
+    if (d.new_ranges.size() != box_size) return {};
+    nodes.reserve(box_size);
+    for (unsigned i = 0; i < box_size; ++i) nodes.push_back(i);
+    return nodes;
+  }
+  if (d.indices.size() != d.new_ranges.size()) return {};
+  for (unsigned i : d.indices)
+    if (i >= box_size) return {};
+  return d.indices;
+}
+
+bool same_interval(interval const& a, interval const& b) {
+  if (a.is_empty() || b.is_empty()) return a.is_empty() && b.is_empty();
+  return a.inf() == b.inf() && a.sup() == b.sup();
+}
+
+}  // namespace
+
+bool bound_delta::apply(work_node& node, undelta_base*& undo,
+                        unsigned long long const&) const {
+  undo = nullptr;
+  std::vector<unsigned> const nodes = touched_nodes(*this, node.ranges.size());
+  if (nodes.empty()) return false;
+
+  std::vector<interval> old_ranges;
+  old_ranges.reserve(nodes.size());
+  for (unsigned i : nodes) old_ranges.push_back(node.ranges[i]);
+  auto record = std::make_unique<bound_undelta>(nodes, std::move(old_ranges), node.infeasible);
+
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    interval& range = node.ranges[nodes[k]];
+    range.intersectwith(new_ranges[k]);
+    if (range.is_empty()) node.infeasible = true;
+  }
+  undo = record.release();
+  return true;
+}
+
+bool bound_delta::operator==(delta_base const& other) const {
+  if (action() != other.action()) return false;
+  auto const* bound = dynamic_cast<bound_delta const*>(&other);
+  if (bound == nullptr || bound->indices != indices ||
+      bound->new_ranges.size() != new_ranges.size())
+    return false;
+  for (std::size_t k = 0; k < new_ranges.size(); ++k)
+    if (!same_interval(new_ranges[k], bound->new_ranges[k])) return false;
+  return true;
+}
+
+bound_undelta::bound_undelta(std::vector<unsigned> indices, std::vector<interval> old_ranges,
+                             bool old_infeasible)
+    : indices(std::move(indices)), old_ranges(std::move(old_ranges)),
+      old_infeasible(old_infeasible) {}
+
+bool bound_undelta::unapply(work_node& node, unsigned long long const&) const {
+  for (unsigned i : indices)
+    if (i >= node.ranges.size()) return false;
+  for (std::size_t k = 0; k < indices.size(); ++k) node.ranges[indices[k]] = old_ranges[k];
+  node.infeasible = old_infeasible;
+  return true;
+}
+
+}  // namespace zeph

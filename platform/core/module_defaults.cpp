@@ -1,0 +1,37 @@
+// Defaults of the management-module and report-module bases: a base that is
+// asked directly was misused, and says so.
+
+#include <iostream>
+
+#include "api/management_module.hpp"
+#include "api/report_module.hpp"
+#include "api/work_node.hpp"
+
+namespace zeph {
+
+int management_module::manage(control_data const&) {
+  std::cerr << "called the virtual manage function" << std::endl;
+  return 0;
+}
+
+report_module::report_module(std::string name, gptr<work_node> const& node)
+    : name(std::move(name)), wnode(&node) {}
+
+report_module::report_module(std::string name, gptr<work_node> const& node,
+                             gptr<kelp::database> const& db, bool)
+    : name(std::move(name)), wnode(&node), database(&db), prefer_alt_view_(true) {}
+
+std::ostream& report_module::print(control_data const&, std::ostream&) const {
+  std::cerr << "called the virtual print function" << std::endl;
+  return std::cerr;
+}
+
+work_node_context* report_module::node_context() const { return (*wnode)->context.get(); }
+
+kelp::viewdbase* report_module::node_view() const {
+  work_node const& node = **wnode;
+  if (prefer_alt_view_ && node.alt_view != nullptr) return node.alt_view;
+  return node.view.get();
+}
+
+}  // namespace zeph
