@@ -122,11 +122,15 @@ class basic_alltype {
     return *static_cast<V*>(payload_.heap);
   }
   template <class V>
+  const V& exact(alltype_kind requested) const;
+  template <class V>
   const V& vector_as(alltype_kind requested, const char* prefix) const;
   template <class To, class From>
-  bool convert_vector(alltype_kind target, const char* range_message) const;
+  void convert_vector(alltype_kind target, const char* range_message) const;
   bool holds_empty_vector() const;
-  void release() noexcept;
+  // Const because read-only accessors may store a conversion (the fields are mutable).
+  void release() const noexcept;
+  void replace(void* fresh, alltype_kind k) const noexcept;
   [[noreturn]] void raise_mismatch(alltype_kind requested, const char* prefix) const;
 
   // Read-only accessors may store a conversion of the payload.
