@@ -1,0 +1,186 @@
+// Typed kelp columns, type-erased values, column handles and rows under
+// construction.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "api/delta_column.hpp"
+#include "api/kelp_delta_action.hpp"
+#include "api/kelp_dbt_row.hpp"
+#include "api/kelp_row.hpp"
+
+namespace {
+
+using kelp::_KELP_alltype;
+using kelp::_KELP_alltype_base;
+using kelp::typed_col;
+
+template <class T>
+std::unique_ptr<_KELP_alltype_base> erased(T const& v) {
+  return std::make_unique<_KELP_alltype<T>>(new T(v));
+}
+
+template <class T>
+std::string printed(T const& v) {
+  std::ostringstream out;
+  typed_col<T>(v).print_contents(out);
+  return out.str();
+}
+
+// Every access path of a constant column hands out the held value, also after
+// the column was copied through the polymorphic root.
+template <class T>
+void expect_constant_column(T const& v) {
+  typed_col<T> original(v);
+  std::unique_ptr<kelp::__KELP_colbase> copy(original.new_copy());
+  auto const* col = dynamic_cast<kelp::_KELP_stdcol<T> const*>(copy.get());
+  ASSERT_NE(col, nullptr);
+  EXPECT_EQ(col->return_type_id(), typeid(T));
+
+  T got{}, def{};
+  col->get(got);
+  col->def(def);
+  EXPECT_EQ(got, v);
+  EXPECT_EQ(def, v);
+  T const* p = nullptr;
+  col->get_ptr(p);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(*p, v);
+
+  T* owned = nullptr;
+  col->def_copy(owned);
+  std::unique_ptr<T> owned_guard(owned);
+  EXPECT_EQ(*owned, v);
+
+  _KELP_alltype_base* wrapped = nullptr;
+  col->get_copy(wrapped);
+  std::unique_ptr<_KELP_alltype_base> guard(wrapped);
+  EXPECT_EQ(wrapped->get_type(), typeid(T));
+  EXPECT_TRUE(*wrapped == *erased(v));
+}
+
+TEST(KelpColumn, ConstantColumnsHandOutTheirValue) {
+  expect_constant_column(2.5);
+  expect_constant_column(true);
+  expect_constant_column(7u);
+  expect_constant_column(std::vector<double>{1.0, 2.5});
+  expect_constant_column(std::vector<double>{});
+}
+
+TEST(KelpColumn, PrintsValuesWithTheStreamsOwnInsertion) {
+  EXPECT_EQ(printed(2.5), "2.5");
+  EXPECT_EQ(printed(7u), "7");
+  EXPECT_EQ(printed(true), "1");
+  EXPECT_EQ(printed(std::vector<double>{1.0, 2.5}), "1,2.5");
+  EXPECT_EQ(printed(std::vector<double>{}), "");
+  EXPECT_EQ(printed(std::vector<bool>{true, false}), "1,0");
+}
+
+TEST(KelpColumn, ErasedValuesCompareOnlyWithinOneType) {
+  auto t = erased(true);
+  EXPECT_TRUE(*t == *erased(true));
+  EXPECT_FALSE(*t != *erased(true));
+  EXPECT_TRUE(*t != *erased(false));
+  EXPECT_FALSE(*t == *erased(false));
+  // Another type has no answer: neither equal nor different.
+  EXPECT_FALSE(*t == *erased(1u));
+  EXPECT_FALSE(*t != *erased(1u));
+
+  auto v = erased(std::vector<double>{1.0, 2.0});
+  EXPECT_TRUE(*v == *erased(std::vector<double>{1.0, 2.0}));
+  EXPECT_TRUE(*v != *erased(std::vector<double>{1.0}));
+  EXPECT_TRUE(*v != *erased(std::vector<double>{1.0, 3.0}));
+}
+
+// A computed column implements only get/def; the copies go through them.
+class doubling_col : public kelp::_KELP_colbase<double> {
+ public:
+  explicit doubling_col(double x) : x_(x) {}
+  kelp::__KELP_colbase* new_copy() const override { return new doubling_col(x_); }
+  void setcontext(kelp::_KELP_context const*, kelp::_KELP_row const*) override {}
+  void get(double& out) const override { out = 2 * x_; }
+  void def(double& out) const override { out = -x_; }
+  void get_ptr(double const*& out) const override { out = nullptr; }
+
+ private:
+  double x_;
+};
+
+TEST(KelpColumn, ComputedColumnCopiesAreFilledThroughGetAndDef) {
+  doubling_col col(1.5);
+  double* got = nullptr;
+  col.get_copy(got);
+  std::unique_ptr<double> g1(got);
+  EXPECT_EQ(*got, 3.0);
+
+  _KELP_alltype_base* def = nullptr;
+  col.def_copy(def);
+  std::unique_ptr<_KELP_alltype_base> g2(def);
+  EXPECT_TRUE(*def == *erased(-1.5));
+
+  std::ostringstream out;
+  col.print_contents(out);
+  EXPECT_EQ(out.str(), "");
+}
+
+TEST(KelpColumn, HandleCopiesAreIndependent) {
+  kelp::_KELP_col a(typed_col<double>(2.5));
+  kelp::_KELP_col b(a);
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a.get(), b.get());
+  a = kelp::_KELP_col(typed_col<double>(4.0));
+  double v = 0;
+  b.as<double>()->get(v);
+  EXPECT_EQ(v, 2.5);
+  EXPECT_EQ(b.as<bool>(), nullptr);
+
+  kelp::_KELP_col none;
+  kelp::_KELP_col none_copy(none);
+  EXPECT_TRUE(none_copy.empty());
+  b = none;
+  EXPECT_TRUE(b.empty());
+}
+
+TEST(KelpColumn, RowUnderConstructionKeepsEveryEntryInOrder) {
+  zeph::dbt_row row;
+  row.add<double>("logvol", 1.0);
+  row.add<double>("logvol", 2.0);
+  row.add<bool>("feasible", true);
+  ASSERT_EQ(row.columns.size(), 3u);
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  for (auto const& spec : row.columns) {
+    names.push_back(spec.name);
+    std::ostringstream out;
+    spec.column.get()->print_contents(out);
+    values.push_back(out.str());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"logvol", "logvol", "feasible"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"1", "2", "1"}));
+}
+
+class named_delta : public zeph::delta_base {
+ public:
+  named_delta() : delta_base("change bounds") {}
+  zeph::delta_base* new_copy() const override { return new named_delta(*this); }
+  bool apply(zeph::work_node&, zeph::undelta_base*&, unsigned long long const&) const override { return false; }
+  bool operator==(zeph::delta_base const&) const override { return true; }
+  bool operator!=(zeph::delta_base const&) const override { return false; }
+};
+
+TEST(KelpColumn, DeltaActionReadsTheRowsDeltaOrNothing) {
+  kelp::_KELP_row row;
+  row.columns[4] = kelp::_KELP_col(typed_col<zeph::delta>(zeph::delta(named_delta())));
+  row.columns[5] = kelp::_KELP_col(typed_col<zeph::delta>(zeph::delta()));
+  row.columns[6] = kelp::_KELP_col(typed_col<double>(1.0));
+
+  EXPECT_EQ(zeph::delta_get_action(4, &row)(), "change bounds");
+  EXPECT_EQ(zeph::delta_get_action(4, &row).def(), "change bounds");
+  for (unsigned long long col : {5ull, 6ull, 7ull}) EXPECT_EQ(zeph::delta_get_action(col, &row)(), "") << col;
+  EXPECT_EQ(zeph::delta_get_action(4, nullptr)(), "");
+}
+
+}  // namespace
