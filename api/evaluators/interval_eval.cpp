@@ -1,0 +1,223 @@
+#include "api/evaluators/interval_eval.hpp"
+
+#include <cfloat>
+
+#include "api/evaluators/kind_checks.hpp"
+#include "api/evaluators/linear_form.hpp"
+#include "api/evaluators/node_math.hpp"
+#include "api/evaluators/truth_tests.hpp"
+#include "api/evaluators/user_callbacks.hpp"
+#include "api/exceptions.hpp"
+#include "api/interval_functions.hpp"
+
+namespace zeph {
+namespace {
+
+const std::string prefix = "int_evaluator: ";
+
+variable_indicator const& indicator_or_none(variable_indicator const* vi) {
+  static const variable_indicator none;
+  return vi ? *vi : none;
+}
+
+interval const& variable_range(std::vector<interval> const& box, int nn) {
+  if (nn < 0 || static_cast<std::size_t>(nn) >= box.size())
+    throw api_exception(api_data_error,
+                        prefix + "variable " + convert_to_str(nn) + " is not in the box");
+  return box[static_cast<std::size_t>(nn)];
+}
+
+}  // namespace
+
+interval_eval::interval_eval(std::vector<interval> const& box,
+                             std::vector<interval>* cache, zeph::model const& m,
+                             variable_indicator const* changed,
+                             bool intersect_bounds)
+    : cached_forward_evaluator_base(
+          interval_eval_type{&box, cache, &m, {}, interval(0.0), 0, intersect_bounds},
+          changed),
+      memo_(std::make_shared<walk_memo<interval>>()) {}
+
+model::walker interval_eval::short_cut_to(expression_node const&) {
+  return eval_data.model->node_walker(0);
+}
+
+bool interval_eval::is_cached(expression_node const& n) {
+  if (n.function_type == EXPRINFO_LIN || n.function_type == EXPRINFO_QUAD)
+    return true;
+  return n.n_parents >= 2 && memo_->find(n.node_num) != nullptr;
+}
+
+void interval_eval::retrieve_from_cache(expression_node const& n) {
+  auto& d = eval_data;
+  if (n.function_type == EXPRINFO_LIN) {
+    d.value = linear_form_range(*d.model, n.params.nn(), *d.box);
+  } else if (n.function_type == EXPRINFO_QUAD) {
+    throw nyi_exception(prefix + "QUAD");
+  } else {
+    d.value = *memo_->find(n.node_num);
+    from_memo_ = true;
+  }
+}
+
+int interval_eval::initialize(expression_node const& n) {
+  auto& d = eval_data;
+  d.child_index = 0;
+  const int kind = n.function_type;
+  if (kind > 0) {
+    if (auto cb = user_callback_for<interval_eval_callback>(n, interval_eval_slot)) {
+      d.value = cb(*d.box, changed_vars);
+      return 0;
+    }
+    // The node's own i_evaluate accumulates from here, never from a value
+    // carried in from the parent.
+    d.value = interval(0.0);
+    return 1;
+  }
+  reject_unsupported_kind(prefix, kind);
+  check_arity(prefix, n);
+  switch (kind) {
+    case EXPRINFO_LINEAR: case EXPRINFO_SCPROD: case EXPRINFO_NORM:
+    case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT: case EXPRINFO_COUNT:
+    case EXPRINFO_LEVEL:
+      d.value = interval(0.0);
+      break;
+    case EXPRINFO_MONOME: case EXPRINFO_IN: case EXPRINFO_AND:
+    case EXPRINFO_NOGOOD: case EXPRINFO_ALLDIFF:
+      // ALLDIFF is a conjunction over all pairs: certainly true until a pair
+      // is found that may coincide.
+      d.value = interval(1.0);
+      break;
+    case EXPRINFO_SUM: case EXPRINFO_PROD: case EXPRINFO_MAX: case EXPRINFO_MIN:
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_DIV:
+      d.value = interval(n.params.nd());
+      break;
+    default:
+      break;
+  }
+  if (kind == EXPRINFO_ALLDIFF || kind == EXPRINFO_LEVEL) {
+    d.scratch.terms.clear();
+    d.scratch.terms.reserve(n.n_children);
+  }
+  return 1;
+}
+
+int interval_eval::update(expression_node const& n, interval const& r) {
+  const int result = combine(n, r);
+  if (eval_data.cache) (*eval_data.cache)[n.node_num] = eval_data.value;
+  return result;
+}
+
+int interval_eval::update(interval const& r) {
+  eval_data.value = r;
+  return 0;
+}
+
+void interval_eval::calculate(expression_node const& n) {
+  auto& d = eval_data;
+  if (from_memo_) return;  // finished on the first path that reached it
+  if (n.function_type > 0)
+    d.value = n.i_evaluate(-1, n.params.nn(), *d.box, indicator_or_none(changed_vars),
+                           d.value, interval(0.0), nullptr);
+  if (d.intersect_bounds) d.value.intersectwith(n.bounds);
+  if (n.n_parents >= 2) memo_->store(n.node_num, d.value);
+}
+
+int interval_eval::combine(expression_node const& n, interval const& r) {
+  auto& d = eval_data;
+  interval& v = d.value;
+  const int kind = n.function_type;
+  if (kind > 0) {
+    v = n.i_evaluate(d.child_index, n.params.nn(), *d.box,
+                     indicator_or_none(changed_vars), v, r, nullptr);
+    ++d.child_index;
+    return 0;
+  }
+  const std::size_t k = static_cast<std::size_t>(d.child_index);
+  auto coeff = [&n](std::size_t i) { return n.coeffs[i]; };
+  switch (kind) {
+    case EXPRINFO_CONSTANT:
+      v = interval(n.params.nd());
+      return 0;
+    case EXPRINFO_VARIABLE:
+      v = variable_range(*d.box, n.params.nn());
+      return 0;
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+      v += coeff(k) * r;
+      break;
+    case EXPRINFO_PROD:
+      v *= r;
+      if (equals_point(v, 0.0)) return -1;
+      return 0;
+    case EXPRINFO_MAX:
+      v = imax(v, r * coeff(k));
+      break;
+    case EXPRINFO_MIN:
+      v = imin(v, r * coeff(k));
+      break;
+    case EXPRINFO_MONOME:
+      v *= __power(coeff(k), r, n.params.n().at(k));
+      ++d.child_index;
+      return equals_point(v, 0.0) ? -1 : 0;
+    case EXPRINFO_SCPROD:
+      if (k % 2 == 0)
+        d.scratch.term = coeff(k) * r;
+      else
+        v += d.scratch.term * (coeff(k) * r);
+      break;
+    case EXPRINFO_NORM: {
+      const double p = n.params.nd();
+      if (p > DBL_MAX) {
+        v = imax(v, abs(r * coeff(k)));
+      } else {
+        v += pow(abs(coeff(k) * r), interval(p));
+        if (k + 1 == n.n_children) v = pow(v, interval(1.0) / p);
+      }
+      break;
+    }
+    case EXPRINFO_RECIPROCAL:
+      v /= r;
+      return 0;
+    case EXPRINFO_SQUARE: v = sqr(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_SQRT: v = sqrt(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_ABS: v = abs(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_EXP: v = exp(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_LOG: v = log(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_SIN: v = sin(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_COS: v = cos(coeff(0) * r + n.params.nd()); return 0;
+    case EXPRINFO_IPOW:
+      v = __power(coeff(0), r, n.params.nn());
+      return 0;
+    case EXPRINFO_GAUSS: {
+      auto const& g = n.params.d();
+      v = gauss((coeff(0) * r - g.at(0)) / g.at(1));
+      return 0;
+    }
+    case EXPRINFO_POW:
+      v = k == 0 ? r * coeff(k) + n.params.nd() : pow(v, r * coeff(k));
+      break;
+    case EXPRINFO_DIV:
+      if (k == 0) v *= r; else v /= r;
+      break;
+    case EXPRINFO_ATAN2:
+      v = k == 0 ? r * coeff(k) : atan2(v, r * coeff(k));
+      break;
+    case EXPRINFO_XEXP:
+      v = xexp_range(r, coeff(0));
+      return 0;
+    case EXPRINFO_SINHSQRT:
+      v = sinhsqrt_range(r, coeff(0));
+      return 0;
+    case EXPRINFO_ASQR:
+      if (k == 0) d.scratch.term = r;
+      else if (k == 1) v = r;
+      else v = asqr_range(d.scratch.term, v, r);
+      break;
+    default:
+      return combine_truth(n, r);
+  }
+  ++d.child_index;
+  return 0;
+}
+
+}  // namespace zeph

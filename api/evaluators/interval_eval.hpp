@@ -1,0 +1,57 @@
+#pragma once
+// Interval enclosure of an expression-graph node over a box.
+
+#include <vector>
+
+#include "api/evaluators/cached_forward_evaluator_base.hpp"
+#include "api/evaluators/node_scratch.hpp"
+#include "api/evaluators/walk_memo.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+struct interval_eval_type {
+  std::vector<interval> const* box = nullptr;  // range of each variable
+  std::vector<interval>* cache = nullptr;      // per-node values, may be null
+  zeph::model const* model = nullptr;
+  node_scratch scratch;
+  interval value;  // the current node's accumulated value
+  int child_index = 0;
+  bool intersect_bounds = false;  // intersect node values with node bounds
+};
+
+class interval_eval final
+    : public cached_forward_evaluator_base<interval_eval_type, expression_node,
+                                           interval, model::walker> {
+public:
+  interval_eval(std::vector<interval> const& box, std::vector<interval>* cache,
+                zeph::model const& m, variable_indicator const* changed,
+                bool intersect_bounds = false);
+
+  // A node with several parents is computed once per walk.
+  void start_walk() { memo_->start(); }
+
+  model::walker short_cut_to(expression_node const& n) override;
+  bool is_cached(expression_node const& n) override;
+  void initialize() override {}
+  int initialize(expression_node const& n) override;
+  void calculate(expression_node const& n) override;
+  void retrieve_from_cache(expression_node const& n) override;
+  int update(expression_node const& n, interval const& r) override;
+  int update(interval const& r) override;
+  interval calculate_value(bool) override { return eval_data.value; }
+
+private:
+  int combine(expression_node const& n, interval const& r);
+  int combine_truth(expression_node const& n, interval const& r);
+  int combine_in(expression_node const& n, interval const& t);
+  int combine_if(expression_node const& n, interval const& t);
+  int combine_alldiff(expression_node const& n, interval const& t);
+  int combine_level(expression_node const& n, interval const& t);
+  void combine_neighbor(expression_node const& n, interval const& r);
+
+  shared_walk_memo<interval> memo_;
+  bool from_memo_ = false;
+};
+
+}  // namespace zeph
