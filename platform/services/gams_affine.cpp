@@ -1,0 +1,114 @@
+#include "platform/services/gams_affine.hpp"
+
+#include <cmath>
+
+namespace zeph::gams {
+
+std::optional<double> exact_sum(double a, double b) {
+  const double s = a + b;
+  if (!std::isfinite(s)) return std::nullopt;
+  const double bb = s - a;
+  if ((a - (s - bb)) + (b - bb) != 0.0) return std::nullopt;
+  return s;
+}
+
+std::optional<double> exact_product(double a, double b) {
+  const double p = a * b;
+  if (!std::isfinite(p) || std::fma(a, b, -p) != 0.0) return std::nullopt;
+  if (p == 0.0 && a != 0.0 && b != 0.0) return std::nullopt;  // underflow
+  return p;
+}
+
+std::optional<double> exact_quotient(double a, double b) {
+  if (b == 0.0) return std::nullopt;
+  const double q = a / b;
+  if (!std::isfinite(q) || std::fma(q, b, -a) != 0.0) return std::nullopt;
+  return q;
+}
+
+affine affine_algebra::add(affine a, const affine& b) {
+  if (auto c = exact_sum(a.constant, b.constant)) {
+    a.constant = *c;
+  } else {
+    a.terms.emplace_back(1.0, model_.constant(b.constant));
+  }
+  for (const auto& [k, w] : b.terms) {
+    bool merged = false;
+    for (auto& [ka, wa] : a.terms) {
+      if (wa != w) continue;
+      if (auto s = exact_sum(ka, k)) {
+        ka = *s;
+        merged = true;
+      }
+      break;
+    }
+    if (!merged) a.terms.emplace_back(k, w);
+  }
+  std::erase_if(a.terms, [](const auto& t) { return t.first == 0.0; });
+  return a;
+}
+
+affine affine_algebra::scale(const affine& a, double k) {
+  if (k == 0.0) return constant(0.0);
+  affine r;
+  auto c = exact_product(a.constant, k);
+  bool exact = c.has_value();
+  if (exact) r.constant = *c;
+  for (const auto& [ka, w] : a.terms) {
+    auto p = exact_product(ka, k);
+    if (!p) {
+      exact = false;
+      break;
+    }
+    r.terms.emplace_back(*p, w);
+  }
+  if (exact) return r;
+  return affine{0.0, {{k, materialize(a)}}};
+}
+
+model::walker affine_algebra::materialize(const affine& a) {
+  if (a.is_constant()) return model_.constant(a.constant);
+  if (a.is_scaled_node() && a.terms[0].first == 1.0) return a.terms[0].second;
+  std::vector<model::walker> children;
+  std::vector<double> coeffs;
+  for (const auto& [k, w] : a.terms) {
+    children.push_back(w);
+    coeffs.push_back(k);
+  }
+  return model_.shared_nary(children, EXPRINFO_SUM, coeffs, basic_alltype(a.constant));
+}
+
+std::pair<double, model::walker> affine_algebra::scaled_node(const affine& a) {
+  if (a.is_scaled_node()) return a.terms[0];
+  return {1.0, materialize(a)};
+}
+
+affine affine_algebra::offset_unary(int kind, const affine& arg) {
+  double c = 1.0;
+  double offset = 0.0;
+  model::walker x;
+  if (arg.terms.size() == 1) {
+    c = arg.terms[0].first;
+    x = arg.terms[0].second;
+    offset = arg.constant;
+  } else {
+    x = materialize(arg);
+  }
+  return node(model_.shared_nary({x}, kind, {c}, basic_alltype(offset)));
+}
+
+affine affine_algebra::apply(int kind, const std::vector<affine>& operands,
+                             const basic_alltype& params) {
+  // These kinds ignore their coefficients, so each operand must be whole.
+  const bool whole = kind == EXPRINFO_PROD || kind == EXPRINFO_DIV || kind == EXPRINFO_RECIPROCAL;
+  std::vector<model::walker> children;
+  std::vector<double> coeffs;
+  for (const affine& a : operands) {
+    const auto [k, w] = whole ? std::pair{1.0, materialize(a)} : scaled_node(a);
+    children.push_back(w);
+    coeffs.push_back(k);
+  }
+  return node(model_.shared_nary(children, kind, coeffs, params));
+}
+
+}  // namespace zeph::gams

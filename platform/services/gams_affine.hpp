@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/core/model.hpp"
+
+namespace zeph::gams {
+
+// constant + sum of coefficient * node: the shape every expression of a
+// problem file is carried in until an operator needs it as one node, so that
+// sums, negations and constant factors end up as coefficients of one sum
+// node instead of chains of nodes.
+struct affine {
+  double constant = 0.0;
+  std::vector<std::pair<double, model::walker>> terms;
+
+  bool is_constant() const { return terms.empty(); }
+  // One term, no constant: the expression is coefficient * node.
+  bool is_scaled_node() const { return terms.size() == 1 && constant == 0.0; }
+};
+
+// Results of double arithmetic that are exact, none when rounding would
+// change the value: a rounded constant would make the model differ from the
+// problem, so such constants stay separate nodes instead.
+std::optional<double> exact_sum(double a, double b);
+std::optional<double> exact_product(double a, double b);
+std::optional<double> exact_quotient(double a, double b);
+
+// Arithmetic on affine forms over one model, and their conversion to nodes.
+class affine_algebra {
+ public:
+  explicit affine_algebra(model& m) : model_(m) {}
+
+  model& target() { return model_; }
+
+  affine constant(double v) const { return affine{v, {}}; }
+  affine node(model::walker w) const { return affine{0.0, {{1.0, w}}}; }
+
+  affine add(affine a, const affine& b);
+  affine scale(const affine& a, double k);
+  affine negate(const affine& a) { return scale(a, -1.0); }
+
+  // The form as one node: a constant node, the node itself, or a sum node.
+  model::walker materialize(const affine& a);
+  // The form as coefficient * node, with the constant folded into a node
+  // when there is one.
+  std::pair<double, model::walker> scaled_node(const affine& a);
+
+  // kind(c * x + offset) for the one-argument kinds that take an offset.
+  affine offset_unary(int kind, const affine& arg);
+  // kind over the given operands as c_i * x_i (whole operands for the
+  // kinds that ignore coefficients), with the given parameters.
+  affine apply(int kind, const std::vector<affine>& operands, const basic_alltype& params = {});
+
+ private:
+  model& model_;
+};
+
+}  // namespace zeph::gams

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <limits>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zeph::gams {
+
+// An expression as written. Sums and products are n-ary so that long rows
+// stay flat: only parentheses, calls, powers and signs add depth.
+struct expr {
+  enum class op {
+    number,   // value
+    name,     // name (a variable)
+    sum,      // args, each negated when `inverted`
+    product,  // args, each a divisor when `inverted`
+    power,    // args[0] ** args[1]
+    negate,   // - args[0]
+    call,     // name(args...)
+  };
+  op kind = op::number;
+  double value = 0.0;
+  std::string name;
+  std::vector<std::unique_ptr<expr>> args;
+  std::vector<bool> inverted;
+  int line = 0;
+};
+using expr_ptr = std::unique_ptr<expr>;
+
+enum class relation { eq, le, ge, none };
+
+struct variable_decl {
+  std::string name;
+  double lo = -std::numeric_limits<double>::infinity();
+  double up = std::numeric_limits<double>::infinity();
+  double level = 0.0;
+  int line = 0;        // declaration
+  int bound_line = 0;  // last bound assignment, 0 if none
+};
+
+struct equation_decl {
+  std::string name;
+  int line = 0;  // declaration
+  bool defined = false;
+  int def_line = 0;
+  expr_ptr lhs, rhs;
+  relation rel = relation::eq;
+};
+
+// Everything a problem file states, before any graph is built.
+struct problem {
+  std::string file;
+  std::vector<variable_decl> variables;
+  std::map<std::string, std::size_t> variable_index;  // lower-case name
+  std::vector<equation_decl> equations;
+  std::map<std::string, std::size_t> equation_index;  // lower-case name
+  std::string model_name;                             // lower case
+  bool solved = false;
+  int solve_line = 0;
+  bool has_objective = false;
+  bool maximize = false;
+  std::string objective;  // lower case
+};
+
+}  // namespace zeph::gams

@@ -1,0 +1,74 @@
+#include "platform/services/gams_expression_builder.hpp"
+
+#include "platform/services/gams_error.hpp"
+#include "platform/services/gams_functions.hpp"
+
+namespace zeph::gams {
+
+affine expression_builder::build(const expr& e) { return build_without(e, nullptr); }
+
+affine expression_builder::build_without(const expr& e, const expr* skip) {
+  if (&e == skip) return algebra_.constant(0.0);
+  switch (e.kind) {
+    case expr::op::number: return algebra_.constant(e.value);
+    case expr::op::name: return algebra_.node(variables_.at(e.name));
+    case expr::op::negate: return algebra_.negate(build(*e.args[0]));
+    case expr::op::sum: {
+      affine total;
+      for (std::size_t i = 0; i < e.args.size(); ++i) {
+        if (e.args[i].get() == skip) continue;
+        affine t = build(*e.args[i]);
+        total = algebra_.add(std::move(total), e.inverted[i] ? algebra_.negate(t) : t);
+      }
+      return total;
+    }
+    case expr::op::product: return product(e);
+    case expr::op::power: return build_power(e, *this);
+    case expr::op::call: return build_call(e, *this);
+  }
+  fail(file_, e.line, "unknown expression");
+}
+
+// Constant factors are gathered into one coefficient as long as that stays
+// exact; the other factors form a product, the divisors a quotient.
+affine expression_builder::product(const expr& e) {
+  double k = 1.0;
+  std::vector<affine> numerators, denominators;
+  for (std::size_t i = 0; i < e.args.size(); ++i) {
+    const bool divide = e.inverted[i];
+    affine f = build(*e.args[i]);
+    if (divide && f.is_constant() && f.constant == 0.0) fail(file_, e.args[i]->line, "division by zero");
+    double factor = 1.0;
+    if (f.is_constant()) {
+      factor = f.constant;
+      f = algebra_.constant(1.0);
+    } else if (f.is_scaled_node()) {
+      factor = f.terms[0].first;
+      f.terms[0].first = 1.0;
+    }
+    auto folded = divide ? exact_quotient(k, factor) : exact_product(k, factor);
+    if (folded) {
+      k = *folded;
+    } else if (factor != 1.0) {
+      (divide ? denominators : numerators).push_back(algebra_.constant(factor));
+    }
+    if (!f.is_constant()) (divide ? denominators : numerators).push_back(std::move(f));
+  }
+  if (k == 0.0) return algebra_.constant(0.0);
+  if (numerators.empty() && denominators.empty()) return algebra_.constant(k);
+  affine core;
+  if (denominators.empty()) {
+    core = numerators.size() == 1 ? numerators[0] : algebra_.apply(EXPRINFO_PROD, numerators);
+  } else {
+    affine below = denominators.size() == 1 ? denominators[0] : algebra_.apply(EXPRINFO_PROD, denominators);
+    if (numerators.empty()) {
+      core = algebra_.apply(EXPRINFO_RECIPROCAL, {below}, basic_alltype(1.0));
+    } else {
+      affine above = numerators.size() == 1 ? numerators[0] : algebra_.apply(EXPRINFO_PROD, numerators);
+      core = algebra_.apply(EXPRINFO_DIV, {above, below}, basic_alltype(1.0));
+    }
+  }
+  return algebra_.scale(core, k);
+}
+
+}  // namespace zeph::gams

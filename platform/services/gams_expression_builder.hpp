@@ -1,0 +1,36 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/services/gams_affine.hpp"
+#include "platform/services/gams_ast.hpp"
+
+namespace zeph::gams {
+
+// Turns expressions of a problem file into nodes of a model. Equal
+// sub-expressions become one shared node.
+class expression_builder {
+ public:
+  // variables: lower-case name -> variable node of the model.
+  expression_builder(model& m, const std::string& file,
+                     const std::map<std::string, model::walker>& variables)
+      : algebra_(m), file_(file), variables_(variables) {}
+
+  affine build(const expr& e);
+  // As build, but leaves out the operand `skip` of a top-level sum (or the
+  // whole expression when it is `skip`).
+  affine build_without(const expr& e, const expr* skip);
+
+  affine_algebra& algebra() { return algebra_; }
+  const std::string& file() const { return file_; }
+
+ private:
+  affine product(const expr& e);
+
+  affine_algebra algebra_;
+  const std::string& file_;
+  const std::map<std::string, model::walker>& variables_;
+};
+
+}  // namespace zeph::gams

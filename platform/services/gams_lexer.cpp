@@ -1,0 +1,190 @@
+#include "platform/services/gams_lexer.hpp"
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "platform/services/gams_error.hpp"
+
+namespace zeph::gams {
+
+namespace {
+
+bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+std::string_view first_word(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  std::size_t e = b;
+  while (e < s.size() && is_ident_char(s[e])) ++e;
+  return s.substr(b, e - b);
+}
+
+class lexer {
+ public:
+  lexer(std::string_view src, const std::string& file) : src_(src), file_(file) {}
+
+  std::vector<token> run() {
+    std::size_t pos = 0;
+    while (pos < src_.size()) {
+      std::size_t eol = src_.find('\n', pos);
+      if (eol == std::string_view::npos) eol = src_.size();
+      std::string_view line = src_.substr(pos, eol - pos);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      ++line_no_;
+      if (in_text_block_) {
+        if (!line.empty() && line[0] == '$' && same_name(first_word(line.substr(1)), "offtext"))
+          in_text_block_ = false;
+      } else if (!line.empty() && line[0] == '*') {
+        // comment line
+      } else if (!line.empty() && line[0] == '$') {
+        directive(line.substr(1));
+      } else {
+        scan(line);
+      }
+      pos = eol + 1;
+    }
+    if (in_text_block_) fail(file_, line_no_, "$ontext without $offtext");
+    tokens_.push_back(token{token_kind::end, "", 0.0, line_no_});
+    return std::move(tokens_);
+  }
+
+ private:
+  // Conditional directives are taken as false: the only ones the problem
+  // libraries use include a user file when one is given, and none is.
+  void directive(std::string_view rest) {
+    const std::string word = lower(first_word(rest));
+    if (word == "ontext") {
+      in_text_block_ = true;
+    } else if (word == "include" || word == "batinclude" || word == "libinclude" ||
+               word == "sysinclude") {
+      fail(file_, line_no_, "$" + word + " is not supported: the model must be in one file");
+    }
+  }
+
+  void push(token_kind k, std::string text, double value = 0.0) {
+    tokens_.push_back(token{k, std::move(text), value, line_no_});
+  }
+
+  void scan(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      const char c = s[i];
+      if (c == ' ' || c == '\t' || c == '\f' || c == '\v') {
+        ++i;
+      } else if (is_ident_start(c)) {
+        std::size_t e = i;
+        while (e < s.size() && is_ident_char(s[e])) ++e;
+        push(token_kind::ident, std::string(s.substr(i, e - i)));
+        i = e;
+      } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
+        i = number(s, i);
+      } else if (c == '.') {
+        if (i + 1 < s.size() && s[i + 1] == '.') {
+          push(token_kind::dotdot, "..");
+          i += 2;
+        } else {
+          push(token_kind::dot, ".");
+          ++i;
+        }
+      } else if (c == '=') {
+        i = relation(s, i);
+      } else if (c == '\'' || c == '"') {
+        const std::size_t e = s.find(c, i + 1);
+        if (e == std::string_view::npos) fail(file_, line_no_, "unterminated quoted text");
+        push(token_kind::text, std::string(s.substr(i + 1, e - i - 1)));
+        i = e + 1;
+      } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '*') {
+        push(token_kind::power, "**");
+        i += 2;
+      } else {
+        single(c);
+        ++i;
+      }
+    }
+  }
+
+  void single(char c) {
+    switch (c) {
+      case '+': push(token_kind::plus, "+"); return;
+      case '-': push(token_kind::minus, "-"); return;
+      case '*': push(token_kind::star, "*"); return;
+      case '/': push(token_kind::slash, "/"); return;
+      case '(': push(token_kind::lparen, "("); return;
+      case ')': push(token_kind::rparen, ")"); return;
+      case ',': push(token_kind::comma, ","); return;
+      case ';': push(token_kind::semicolon, ";"); return;
+      default: break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isprint(byte))
+      fail(file_, line_no_, std::string("unexpected character '") + c + "'");
+    fail(file_, line_no_, "unexpected character code " + std::to_string(byte));
+  }
+
+  std::size_t number(std::string_view s, std::size_t i) {
+    std::size_t e = i;
+    while (e < s.size() && is_digit(s[e])) ++e;
+    if (e < s.size() && s[e] == '.' && !(e + 1 < s.size() && s[e + 1] == '.')) {
+      ++e;
+      while (e < s.size() && is_digit(s[e])) ++e;
+    }
+    if (e < s.size() && (s[e] == 'e' || s[e] == 'E')) {
+      std::size_t x = e + 1;
+      if (x < s.size() && (s[x] == '+' || s[x] == '-')) ++x;
+      if (x < s.size() && is_digit(s[x])) {
+        while (x < s.size() && is_digit(s[x])) ++x;
+        e = x;
+      }
+    }
+    const std::string text(s.substr(i, e - i));
+    const double v = std::strtod(text.c_str(), nullptr);
+    if (!std::isfinite(v)) fail(file_, line_no_, "number " + text + " is out of range");
+    push(token_kind::number, text, v);
+    return e;
+  }
+
+  std::size_t relation(std::string_view s, std::size_t i) {
+    if (i + 2 < s.size() && s[i + 2] == '=') {
+      const char r = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
+      if (r == 'E' || r == 'L' || r == 'G' || r == 'N') {
+        push(token_kind::relation, std::string(1, r));
+        return i + 3;
+      }
+      if (r == 'X' || r == 'C' || r == 'B')
+        fail(file_, line_no_, std::string("relation =") + r + "= is not supported");
+    }
+    push(token_kind::assign, "=");
+    return i + 1;
+  }
+
+  std::string_view src_;
+  const std::string& file_;
+  std::vector<token> tokens_;
+  int line_no_ = 0;
+  bool in_text_block_ = false;
+};
+
+}  // namespace
+
+std::string lower(std::string_view s) {
+  std::string r(s);
+  for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return r;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::vector<token> tokenize(std::string_view source, const std::string& file) {
+  return lexer(source, file).run();
+}
+
+}  // namespace zeph::gams

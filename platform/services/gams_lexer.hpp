@@ -1,0 +1,44 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zeph::gams {
+
+enum class token_kind {
+  ident,
+  number,
+  text,       // a quoted string
+  dotdot,     // ".." after an equation name
+  dot,        // attribute selector
+  relation,   // =E= =L= =G= =N=; text holds the letter in upper case
+  assign,     // =
+  plus,
+  minus,
+  star,
+  slash,
+  power,      // **
+  lparen,
+  rparen,
+  comma,
+  semicolon,
+  end,
+};
+
+struct token {
+  token_kind kind = token_kind::end;
+  std::string text;  // identifiers as written; compare with same_name
+  double value = 0.0;
+  int line = 0;
+};
+
+// Splits a problem file into tokens, dropping comment lines, ignored and
+// conditional directives and $ontext blocks. The last token is `end`.
+std::vector<token> tokenize(std::string_view source, const std::string& file);
+
+// Names and keywords are case-insensitive.
+bool same_name(std::string_view a, std::string_view b);
+std::string lower(std::string_view s);
+
+}  // namespace zeph::gams

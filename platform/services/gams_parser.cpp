@@ -1,0 +1,340 @@
+#include "platform/services/gams_parser.hpp"
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "platform/services/gams_error.hpp"
+#include "platform/services/gams_lexer.hpp"
+
+namespace zeph::gams {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+// Parentheses and calls nest at most this deep; deeper input is refused
+// instead of exhausting the stack.
+constexpr int max_depth = 256;
+
+class parser {
+ public:
+  parser(std::string_view source, const std::string& file)
+      : file_(file), toks_(tokenize(source, file)) {
+    prob_.file = file;
+  }
+
+  problem run() {
+    while (!at(token_kind::end)) statement();
+    return std::move(prob_);
+  }
+
+  // Point files: name.attr = value; and stray semicolons.
+  std::map<std::string, double> levels() {
+    std::map<std::string, double> out;
+    while (!at(token_kind::end)) {
+      if (accept(token_kind::semicolon)) continue;
+      const token& name = expect(token_kind::ident, "a name");
+      expect(token_kind::dot, "'.'");
+      const std::string attr = lower(expect(token_kind::ident, "an attribute").text);
+      expect(token_kind::assign, "'='");
+      const double v = signed_value();
+      end_statement();
+      if (attr == "l") out[lower(name.text)] = v;
+    }
+    return out;
+  }
+
+ private:
+  // --- token access ---
+  const token& peek(std::size_t k = 0) const {
+    return toks_[std::min(pos_ + k, toks_.size() - 1)];
+  }
+  bool at(token_kind k) const { return peek().kind == k; }
+  bool at_word(std::string_view w, std::size_t k = 0) const {
+    return peek(k).kind == token_kind::ident && same_name(peek(k).text, w);
+  }
+  const token& next() {
+    const token& t = peek();
+    if (pos_ + 1 < toks_.size()) ++pos_;
+    return t;
+  }
+  bool accept(token_kind k) {
+    if (!at(k)) return false;
+    next();
+    return true;
+  }
+  [[noreturn]] void unexpected(const std::string& wanted) const {
+    const token& t = peek();
+    const std::string got = t.kind == token_kind::end ? "end of file" : "'" + t.text + "'";
+    fail(file_, t.line, "expected " + wanted + ", found " + got);
+  }
+  const token& expect(token_kind k, const std::string& wanted) {
+    if (!at(k)) unexpected(wanted);
+    return next();
+  }
+  void end_statement() { expect(token_kind::semicolon, "';'"); }
+
+  // --- statements ---
+  void statement() {
+    if (accept(token_kind::semicolon)) return;
+    const token& t = peek();
+    if (t.kind != token_kind::ident) unexpected("a statement");
+    const std::string w = lower(t.text);
+    if (is_variables_word(0)) {
+      next();
+      variable_list("free");
+    } else if ((w == "free" || w == "positive" || w == "negative") && is_variables_word(1)) {
+      next();
+      next();
+      variable_list(w);
+    } else if ((w == "binary" || w == "integer" || w == "sos1" || w == "sos2" ||
+                w == "semicont" || w == "semiint") &&
+               is_variables_word(1)) {
+      fail(file_, t.line, t.text + " variables are not supported: only continuous models");
+    } else if (w == "equation" || w == "equations") {
+      next();
+      equation_list();
+    } else if (w == "model" || w == "models") {
+      next();
+      model_statement();
+    } else if (w == "solve") {
+      next();
+      solve_statement();
+    } else if (peek(1).kind == token_kind::dotdot) {
+      equation_definition();
+    } else if (peek(1).kind == token_kind::dot) {
+      attribute_assignment();
+    } else {
+      fail(file_, t.line, "unknown statement '" + t.text + "'");
+    }
+  }
+
+  bool is_variables_word(std::size_t k) const {
+    return at_word("variables", k) || at_word("variable", k);
+  }
+
+  void variable_list(const std::string& kind) {
+    do {
+      const token& n = expect(token_kind::ident, "a variable name");
+      while (accept(token_kind::text)) {
+      }
+      const std::string key = lower(n.text);
+      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text + "' is an equation");
+      auto [it, added] = prob_.variable_index.emplace(key, prob_.variables.size());
+      if (added) prob_.variables.push_back(variable_decl{n.text, -inf, inf, 0.0, n.line, 0});
+      variable_decl& v = prob_.variables[it->second];
+      if (kind == "positive") v.lo = 0.0, v.up = inf;
+      if (kind == "negative") v.lo = -inf, v.up = 0.0;
+    } while (accept(token_kind::comma) || at(token_kind::ident));
+    end_statement();
+  }
+
+  void equation_list() {
+    do {
+      const token& n = expect(token_kind::ident, "an equation name");
+      while (accept(token_kind::text)) {
+      }
+      const std::string key = lower(n.text);
+      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text + "' is a variable");
+      if (!prob_.equation_index.emplace(key, prob_.equations.size()).second)
+        fail(file_, n.line, "equation '" + n.text + "' is declared twice");
+      equation_decl e;
+      e.name = n.text;
+      e.line = n.line;
+      prob_.equations.push_back(std::move(e));
+    } while (accept(token_kind::comma) || at(token_kind::ident));
+    end_statement();
+  }
+
+  void model_statement() {
+    const token& n = expect(token_kind::ident, "a model name");
+    expect(token_kind::slash, "'/'");
+    if (!at_word("all")) fail(file_, peek().line, "only models over all equations (/ all /) are supported");
+    next();
+    expect(token_kind::slash, "'/'");
+    end_statement();
+    prob_.model_name = lower(n.text);
+  }
+
+  void solve_statement() {
+    const token& m = expect(token_kind::ident, "a model name");
+    if (lower(m.text) != prob_.model_name) fail(file_, m.line, "unknown model '" + m.text + "'");
+    if (prob_.solved) fail(file_, m.line, "only one solve statement is supported");
+    prob_.solved = true;
+    prob_.solve_line = m.line;
+    bool typed = false;
+    while (!at(token_kind::semicolon) && !at(token_kind::end)) {
+      const token& w = expect(token_kind::ident, "'using', 'minimizing' or 'maximizing'");
+      const std::string word = lower(w.text);
+      if (word == "using" && !typed) {
+        const token& type = expect(token_kind::ident, "a model type");
+        const std::string t = lower(type.text);
+        if (t != "nlp" && t != "dnlp" && t != "cns")
+          fail(file_, type.line, "model type '" + type.text + "' is not supported (NLP, DNLP or CNS)");
+        typed = true;
+      } else if ((word == "minimizing" || word == "maximizing") && !prob_.has_objective) {
+        prob_.has_objective = true;
+        prob_.maximize = word == "maximizing";
+        prob_.objective = lower(expect(token_kind::ident, "the objective variable").text);
+        if (!prob_.variable_index.count(prob_.objective))
+          fail(file_, w.line, "unknown variable '" + prob_.objective + "'");
+      } else {
+        fail(file_, w.line, "unexpected '" + w.text + "' in the solve statement");
+      }
+    }
+    if (!typed) fail(file_, m.line, "the solve statement needs 'using' and a model type");
+    accept(token_kind::semicolon);  // CNS files may end without one
+  }
+
+  void equation_definition() {
+    const token& n = next();
+    next();  // ..
+    auto it = prob_.equation_index.find(lower(n.text));
+    if (it == prob_.equation_index.end()) fail(file_, n.line, "unknown equation '" + n.text + "'");
+    equation_decl& e = prob_.equations[it->second];
+    if (e.defined) fail(file_, n.line, "equation '" + n.text + "' is defined twice");
+    e.lhs = expression(0);
+    const token& r = expect(token_kind::relation, "a relation (=E=, =L=, =G= or =N=)");
+    e.rel = r.text == "E" ? relation::eq : r.text == "L" ? relation::le : r.text == "G" ? relation::ge : relation::none;
+    e.rhs = expression(0);
+    end_statement();
+    e.defined = true;
+    e.def_line = n.line;
+  }
+
+  void attribute_assignment() {
+    const token& n = next();
+    next();  // .
+    const token& a = expect(token_kind::ident, "an attribute");
+    expect(token_kind::assign, "'='");
+    const std::string key = lower(n.text);
+    const std::string attr = lower(a.text);
+    if (key == prob_.model_name) {  // model options do not change the problem
+      while (!at(token_kind::semicolon) && !at(token_kind::end)) next();
+      end_statement();
+      return;
+    }
+    const double v = signed_value();
+    end_statement();
+    if (auto e = prob_.equation_index.find(key); e != prob_.equation_index.end()) return;
+    auto it = prob_.variable_index.find(key);
+    if (it == prob_.variable_index.end()) fail(file_, n.line, "unknown name '" + n.text + "'");
+    variable_decl& var = prob_.variables[it->second];
+    if (attr == "lo" || attr == "up" || attr == "fx") {
+      if (std::isnan(v)) fail(file_, a.line, "bound of '" + n.text + "' is not a number");
+      if (attr != "up") var.lo = v;
+      if (attr != "lo") var.up = v;
+      var.bound_line = a.line;
+    } else if (attr == "l") {
+      var.level = v;
+    } else if (attr != "m" && attr != "scale" && attr != "prior") {
+      fail(file_, a.line, "unknown attribute '" + a.text + "'");
+    }
+  }
+
+  // [+|-] number | inf | eps | na
+  double signed_value() {
+    double sign = 1.0;
+    if (accept(token_kind::minus)) sign = -1.0;
+    else accept(token_kind::plus);
+    if (at(token_kind::number)) return sign * next().value;
+    if (at_word("inf")) return next(), sign * inf;
+    if (at_word("eps")) return next(), 0.0;
+    if (at_word("na")) fail(file_, peek().line, "value NA (not available) is not a number");
+    unexpected("a number");
+  }
+
+  // --- expressions ---
+  expr_ptr make(expr::op k, int line) {
+    auto e = std::make_unique<expr>();
+    e->kind = k;
+    e->line = line;
+    return e;
+  }
+
+  expr_ptr expression(int depth) {
+    if (depth > max_depth) fail(file_, peek().line, "expression nested too deeply");
+    auto s = make(expr::op::sum, peek().line);
+    bool negated = false;
+    if (accept(token_kind::minus)) negated = true;
+    else accept(token_kind::plus);
+    s->args.push_back(term(depth));
+    s->inverted.push_back(negated);
+    while (at(token_kind::plus) || at(token_kind::minus)) {
+      s->inverted.push_back(next().kind == token_kind::minus);
+      s->args.push_back(term(depth));
+    }
+    if (s->args.size() == 1 && !s->inverted[0]) return std::move(s->args[0]);
+    return s;
+  }
+
+  expr_ptr term(int depth) {
+    auto p = make(expr::op::product, peek().line);
+    p->args.push_back(factor(depth));
+    p->inverted.push_back(false);
+    while (at(token_kind::star) || at(token_kind::slash)) {
+      p->inverted.push_back(next().kind == token_kind::slash);
+      p->args.push_back(factor(depth));
+    }
+    if (p->args.size() == 1) return std::move(p->args[0]);
+    return p;
+  }
+
+  expr_ptr factor(int depth) {
+    expr_ptr base = primary(depth);
+    while (at(token_kind::power)) {
+      auto pw = make(expr::op::power, next().line);
+      pw->args.push_back(std::move(base));
+      pw->args.push_back(primary(depth));
+      base = std::move(pw);
+    }
+    return base;
+  }
+
+  expr_ptr primary(int depth) {
+    const token& t = peek();
+    if (t.kind == token_kind::number) {
+      auto e = make(expr::op::number, t.line);
+      e->value = next().value;
+      return e;
+    }
+    if (accept(token_kind::lparen)) {
+      expr_ptr e = expression(depth + 1);
+      expect(token_kind::rparen, "')'");
+      return e;
+    }
+    if (t.kind != token_kind::ident) unexpected("a number, a name or '('");
+    next();
+    if (same_name(t.text, "eps")) return make(expr::op::number, t.line);
+    if (accept(token_kind::lparen)) {
+      auto c = make(expr::op::call, t.line);
+      c->name = lower(t.text);
+      do c->args.push_back(expression(depth + 1));
+      while (accept(token_kind::comma));
+      expect(token_kind::rparen, "')'");
+      return c;
+    }
+    const std::string key = lower(t.text);
+    if (!prob_.variable_index.count(key)) fail(file_, t.line, "unknown variable '" + t.text + "'");
+    auto e = make(expr::op::name, t.line);
+    e->name = key;
+    return e;
+  }
+
+  const std::string& file_;
+  std::vector<token> toks_;
+  std::size_t pos_ = 0;
+  problem prob_;
+};
+
+}  // namespace
+
+problem parse(std::string_view source, const std::string& file) {
+  return parser(source, file).run();
+}
+
+std::map<std::string, double> parse_levels(std::string_view source, const std::string& file) {
+  return parser(source, file).levels();
+}
+
+}  // namespace zeph::gams
