@@ -127,6 +127,7 @@ class _KELP_col {
 struct _KELP_colflags {
   _KELP_colflags() = default;
   _KELP_colflags(bool required_, bool has_default_) : required(required_), has_default(has_default_) {}
+  bool operator==(_KELP_colflags const&) const = default;
   bool required = false;
   bool has_default = false;
 };
