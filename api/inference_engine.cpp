@@ -29,9 +29,4 @@ work_node_context* inference_engine::node_context() const {
 
 kelp::viewdbase* inference_engine::node_view() const { return (*wnode)->view.get(); }
 
-void inference_engine::__prep_delta_list() {
-  std::list<unsigned long long> const& applied = (*wnode)->applied;
-  delta_list.assign(applied.begin(), applied.end());
-}
-
 }  // namespace zeph

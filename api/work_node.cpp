@@ -6,6 +6,7 @@
 #include "api/kelp_viewdbase.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/core/problem_tables.hpp"
 
 namespace zeph {
 
@@ -62,6 +63,13 @@ work_node& work_node::operator=(work_node const& other) {
 work_node::~work_node() {
   view.reset();
   context.reset();
+}
+
+void work_node::bind_database(gptr<kelp::database>& db, unsigned id) {
+  dbase = std::make_unique<ptr<kelp::database>>(&*db);
+  user_id = id;
+  delta_table = db->table(delta_table_name);
+  refresh_view();
 }
 
 void work_node::refresh_view() {

@@ -53,6 +53,10 @@ class work_node : public full_node {
   work_node& operator=(work_node const& other);
   ~work_node() override;
 
+  // Gives the node its own handle on db, the problem's delta table and a
+  // view, as user user_id, over the rows in visible.
+  void bind_database(gptr<kelp::database>& db, unsigned user_id);
+
   // Remakes the context and the view over visible. Without a database the
   // node has no view.
   void refresh_view();

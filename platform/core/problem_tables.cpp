@@ -1,9 +1,8 @@
-// The per-problem tables of the database and the work node's binding to them.
+// The per-problem tables of the database.
 
 #include "platform/core/problem_tables.hpp"
 
 #include "api/delta_column.hpp"
-#include "api/work_node.hpp"
 #include "platform/core/kelp_database.hpp"
 
 namespace zeph {
@@ -17,13 +16,6 @@ void create_problem_tables(kelp::database& db) {
   db.add_table(point_table_name);
   db.add_table(search_info_table_name);
   db.add_table(global_info_table_name);
-}
-
-void bind_to_database(work_node& node, gptr<kelp::database>& db, unsigned user_id) {
-  node.dbase = std::make_unique<ptr<kelp::database>>(&*db);
-  node.user_id = user_id;
-  node.delta_table = db->table(delta_table_name);
-  node.refresh_view();
 }
 
 }  // namespace zeph

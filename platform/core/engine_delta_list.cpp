@@ -1,0 +1,13 @@
+// The delta-id lists an engine keeps of its work node.
+
+#include "api/inference_engine.hpp"
+#include "api/work_node.hpp"
+
+namespace zeph {
+
+void inference_engine::__prep_delta_list() {
+  std::list<unsigned long long> const& applied = (*wnode)->applied;
+  delta_list.assign(applied.begin(), applied.end());
+}
+
+}  // namespace zeph
