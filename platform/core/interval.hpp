@@ -64,7 +64,7 @@ public:
     interval operator-() const { return interval(-hi, -lo); }
 
     // Upper bound of hi - lo (NaN for the empty interval).
-    double width() const { return directed::sub_up(hi, lo); }
+    double width() const { return is_empty() ? lo : directed::sub_up(hi, lo); }
     double diam() const { return width(); }
     // A finite point inside the interval, also when it is unbounded.
     double mid() const;

@@ -99,7 +99,13 @@ inline double mul_up(double a, double b)
 inline int quotient_error_sign(double a, double b, double q)
 {
     if (std::isinf(a) || std::isinf(b) || a == 0.0) return 0;
-    if (std::fabs(q) < residual_floor || std::fabs(a) < residual_floor) return 2;
+    if (std::fabs(q) < residual_floor) return 2;
+    if (std::fabs(a) < residual_floor) {
+        if (std::fabs(b) >= 0x1p300) return 2;
+        // Scaling both by a power of two is exact and leaves q unchanged.
+        a *= 0x1p600;
+        b *= 0x1p600;
+    }
     double r = std::fma(-q, b, a);  // a - q b, exact here
     if (r == 0.0) return 0;
     return ((r > 0.0) == (b > 0.0)) ? 1 : -1;

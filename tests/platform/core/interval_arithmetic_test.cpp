@@ -1,0 +1,201 @@
+// The four operations against exact MPFR arithmetic: enclosure over sampled
+// points, optimal outward rounding of point operations, the exact cases and the
+// rules for zero divisors, infinities and the empty interval.
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "platform/core/interval.hpp"
+#include "tests/support/mpfr_real.hpp"
+
+using zeph::interval;
+using zeph::test::mpfr_real;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct operation {
+    char const* name;
+    std::function<interval(interval const&, interval const&)> on_intervals;
+    std::function<mpfr_real(mpfr_real const&, mpfr_real const&)> exact;
+};
+
+std::vector<operation> const operations = {
+    {"+", [](interval const& a, interval const& b) { return a + b; },
+     [](mpfr_real const& a, mpfr_real const& b) { return a + b; }},
+    {"-", [](interval const& a, interval const& b) { return a - b; },
+     [](mpfr_real const& a, mpfr_real const& b) { return a - b; }},
+    {"*", [](interval const& a, interval const& b) { return a * b; },
+     [](mpfr_real const& a, mpfr_real const& b) { return a * b; }},
+    {"/", [](interval const& a, interval const& b) { return a / b; },
+     [](mpfr_real const& a, mpfr_real const& b) { return a / b; }},
+};
+
+std::vector<interval> const special_intervals = {
+    interval(0.0),       interval(-0.0, 0.0),    interval(0, 1),        interval(-1, 0),
+    interval(-2, 3),     interval(-inf, 3),      interval(2, inf),      interval(-inf, inf),
+    interval(inf),       interval(-inf),         interval(-DBL_MAX, DBL_MAX),
+    interval(1e-310, 1e-300), interval(-5e-324, 5e-324), interval(DBL_MAX / 4, DBL_MAX),
+};
+
+bool normal_form(interval const& x)
+{
+    return x.is_empty() || (x.lo <= x.hi && x.hi != -inf && x.lo != inf);
+}
+
+std::string text(interval const& x)
+{
+    std::ostringstream s;
+    s.precision(17);
+    s << '[' << x.lo << ", " << x.hi << ']';
+    return s.str();
+}
+
+void check_encloses_samples(operation const& op, interval const& a, interval const& b, std::mt19937_64& rng)
+{
+    interval r = op.on_intervals(a, b);
+    ASSERT_TRUE(normal_form(r)) << text(a) << op.name << text(b) << " = " << text(r);
+    for (double x : zeph::test::sample_points(a, 2, rng)) {
+        for (double y : zeph::test::sample_points(b, 2, rng)) {
+            if (op.name[0] == '/' && y == 0.0) continue;
+            EXPECT_TRUE(zeph::test::encloses(r, op.exact(mpfr_real(x), mpfr_real(y))))
+                << text(a) << op.name << text(b) << " at " << x << ", " << y;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(IntervalArithmetic, EnclosesExactResultsAtSampledPoints)
+{
+    std::mt19937_64 rng(1);
+    for (auto const& op : operations) {
+        SCOPED_TRACE(op.name);
+        for (int i = 0; i < 3000; ++i) check_encloses_samples(op, zeph::test::random_interval(rng), zeph::test::random_interval(rng), rng);
+        for (auto const& a : special_intervals) {
+            for (auto const& b : special_intervals) check_encloses_samples(op, a, b, rng);
+        }
+    }
+}
+
+TEST(IntervalArithmetic, PointOperationsAreRoundedOutwardByAtMostOneStep)
+{
+    std::mt19937_64 rng(2);
+    for (auto const& op : operations) {
+        SCOPED_TRACE(op.name);
+        for (int i = 0; i < 20000; ++i) {
+            double x = zeph::test::random_double(rng), y = zeph::test::random_double(rng);
+            if (op.name[0] == '/' && y == 0.0) continue;
+            interval r = op.on_intervals(interval(x), interval(y));
+            mpfr_real exact = op.exact(mpfr_real(x), mpfr_real(y));
+            double down = exact.rounded(MPFR_RNDD), up = exact.rounded(MPFR_RNDU);
+            if (std::fabs(down) >= 0x1p-960 || (down == 0.0 && up == 0.0)) {
+                // Outside the underflow range the bounds are the directed roundings.
+                EXPECT_EQ(r.lo, down) << x << op.name << y;
+                EXPECT_EQ(r.hi, up) << x << op.name << y;
+            } else {
+                EXPECT_TRUE(zeph::test::encloses(r, exact)) << x << op.name << y;
+                // Near underflow a bound may be one step further out.
+                EXPECT_GE(r.lo, std::nextafter(down, -inf)) << x << op.name << y;
+                EXPECT_LE(r.hi, std::nextafter(up, inf)) << x << op.name << y;
+            }
+        }
+    }
+}
+
+TEST(IntervalArithmetic, ExactResultsAreNotWidened)
+{
+    struct Case {
+        interval result;
+        double want;
+    } const cases[] = {
+        {interval(2) * interval(2), 4},
+        {interval(1) / interval(4), 0.25},
+        {interval(0.1) + interval(0.0), 0.1},
+        {interval(3) - interval(3), 0},
+        {interval(1.5) * interval(-2), -3},
+        {interval(0.0) * interval(-inf, inf), 0},
+        {interval(0.0) * interval(1, inf), 0},
+        {interval(-0.0, 0.0) * interval(-inf, 5), 0},
+        {interval(0.0) / interval(1, 2), 0},
+        {interval(0x1p-500) * interval(0x1p-400), 0x1p-900},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.result.lo, c.want) << text(c.result);
+        EXPECT_EQ(c.result.hi, c.want) << text(c.result);
+    }
+}
+
+TEST(IntervalArithmetic, InfiniteBoundsNeverGiveNaN)
+{
+    struct Case {
+        interval result, want;
+    } const cases[] = {
+        {interval(0, 1) * interval(1, inf), interval(0, inf)},
+        {interval(-1, 0) * interval(-inf, inf), interval(-inf, inf)},
+        {interval(-inf) + interval(inf), interval(-inf, inf)},
+        {interval(inf) - interval(inf), interval(-inf, inf)},
+        {interval(1, 2) / interval(1, inf), interval(0, 2)},
+        {interval(1, inf) / interval(2, inf), interval(0, inf)},
+        {interval(DBL_MAX) + interval(DBL_MAX), interval(DBL_MAX, inf)},
+        {interval(-DBL_MAX) * interval(2), interval(-inf, -DBL_MAX)},
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(c.result.lo, c.want.lo) << text(c.result);
+        EXPECT_EQ(c.result.hi, c.want.hi) << text(c.result);
+    }
+}
+
+TEST(IntervalArithmetic, DivisorsHoldingZero)
+{
+    struct Case {
+        interval a, b, want;
+    } const cases[] = {
+        {interval(1, 2), interval(0, 4), interval(0.25, inf)},
+        {interval(0, 2), interval(0, 4), interval(0, inf)},
+        {interval(-2, -1), interval(0, 4), interval(-inf, -0.25)},
+        {interval(1, 2), interval(-4, 0), interval(-inf, -0.25)},
+        {interval(-2, -1), interval(-4, 0), interval(0.25, inf)},
+        {interval(-1, 2), interval(0, 4), interval(-inf, inf)},
+        {interval(1, 2), interval(-1, 1), interval(-inf, inf)},
+        {interval(0.0), interval(-1, 1), interval(0.0)},
+        // The identically vanishing divisor gives the whole line.
+        {interval(1, 2), interval(0.0), interval(-inf, inf)},
+        {interval(0.0), interval(0.0), interval(-inf, inf)},
+    };
+    for (auto const& c : cases) {
+        interval r = c.a / c.b;
+        EXPECT_EQ(r.lo, c.want.lo) << text(c.a) << " / " << text(c.b) << " = " << text(r);
+        EXPECT_EQ(r.hi, c.want.hi) << text(c.a) << " / " << text(c.b) << " = " << text(r);
+    }
+}
+
+TEST(IntervalArithmetic, EmptyOperandGivesEmpty)
+{
+    for (auto const& op : operations) {
+        EXPECT_TRUE(op.on_intervals(interval::empty(), interval(1, 2)).is_empty()) << op.name;
+        EXPECT_TRUE(op.on_intervals(interval(1, 2), interval::empty()).is_empty()) << op.name;
+        EXPECT_TRUE(op.on_intervals(interval::empty(), interval(0.0)).is_empty()) << op.name;
+    }
+}
+
+TEST(IntervalArithmetic, DoubleOperandsAndCompoundForms)
+{
+    interval third = 1.0 / interval(3);
+    EXPECT_TRUE(zeph::test::encloses(third, mpfr_real(1.0) / mpfr_real(3.0)));
+    EXPECT_EQ(third.hi, std::nextafter(third.lo, inf));
+    interval x(1, 2);
+    x += 1.0;
+    x -= interval(0.5);
+    x *= 2.0;
+    x /= interval(5);
+    EXPECT_EQ(x.lo, 0.6 - 0.0) << text(x);
+    EXPECT_TRUE(zeph::test::encloses(x, (mpfr_real(2.5) * mpfr_real(2.0)) / mpfr_real(5.0)));
+    EXPECT_TRUE((interval(2) * 3.0).lo == 6 && (3.0 - interval(2)).hi == 1);
+}
