@@ -1,7 +1,6 @@
 #include "platform/core/sparsity.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <set>
 #include <utility>
 
@@ -9,82 +8,49 @@ namespace zeph {
 
 namespace {
 
-using pair_set = std::set<std::pair<unsigned, unsigned>>;
-
-bool is_linear(int kind) {
-  return kind == EXPRINFO_SUM || kind == EXPRINFO_LINEAR || kind == EXPRINFO_LIN ||
-         kind == EXPRINFO_CONSTANT || kind == EXPRINFO_VARIABLE;
+bool passes_pairs_through(int kind) {
+  return kind == EXPRINFO_SUM || kind == EXPRINFO_LINEAR || kind == EXPRINFO_LIN;
 }
 
-class pattern_builder {
- public:
-  explicit pattern_builder(const model& m) : m_(m), vars_(m.number_of_nodes()), known_(m.number_of_nodes()) {}
-
-  void add(const expression_node& node) {
-    if (visited_.insert(node.node_num).second == false) return;
-    if (is_linear(node.function_type)) {
-      if (node.function_type == EXPRINFO_VARIABLE || node.function_type == EXPRINFO_CONSTANT) return;
-      for (const expression_node* child : node.child_nodes()) add(*child);
-      return;
-    }
-    // The variables of a nonlinear node may all be coupled; the pairs of its
-    // descendants are among them.
-    const auto& v = variables(node);
-    for (unsigned a : v)
-      for (unsigned b : v)
-        if (a >= b) pairs_.insert({a, b});
-  }
-
-  const pair_set& pairs() const { return pairs_; }
-
- private:
-  // The variables a node depends on, from the graph itself.
-  const std::vector<unsigned>& variables(const expression_node& node) {
-    const unsigned k = node.node_num;
-    if (known_[k]) return vars_[k];
-    std::vector<unsigned> result;
-    if (node.function_type == EXPRINFO_VARIABLE) {
-      result.push_back(static_cast<unsigned>(node.params.nn()));
-    } else if (node.function_type != EXPRINFO_CONSTANT) {
-      if (node.function_type == EXPRINFO_LIN) result = linear_form_variables(node.params.nn());
-      for (const expression_node* child : node.child_nodes()) {
-        const auto& cv = variables(*child);
-        std::vector<unsigned> merged;
-        std::set_union(result.begin(), result.end(), cv.begin(), cv.end(), std::back_inserter(merged));
-        result.swap(merged);
-      }
-    }
-    known_[k] = true;
-    vars_[k] = std::move(result);
-    return vars_[k];
-  }
-
-  std::vector<unsigned> linear_form_variables(int row) const {
-    std::vector<unsigned> result;
-    const auto& s = m_.linear_forms().storage();
-    if (row < 0 || row >= s.nrows()) return result;
-    for (int k = s.row_begin(row); k < s.row_end(row); ++k)
-      if (s.value(k) != 0.0) result.push_back(static_cast<unsigned>(s.column(k)));
-    return result;
-  }
-
-  const model& m_;
-  std::vector<std::vector<unsigned>> vars_;
-  std::vector<bool> known_;
-  std::set<unsigned> visited_;
-  pair_set pairs_;
-};
+std::vector<unsigned> variables_of(const expression_node& node) {
+  std::vector<unsigned> result;
+  const auto& words = node.var_indicator.words();
+  for (std::size_t w = 0; w < words.size(); ++w)
+    for (unsigned b = 0; b < 32; ++b)
+      if ((words[w] >> b) & 1u) result.push_back(static_cast<unsigned>(32 * w + b));
+  return result;
+}
 
 }  // namespace
 
 void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
                      std::vector<unsigned>& rows, std::vector<unsigned>& cols) {
-  pattern_builder builder(m);
+  std::set<std::pair<unsigned, unsigned>> pairs;
+  std::vector<bool> visited(m.number_of_nodes(), false);
+  // An explicit stack: expressions can nest deeper than the call stack allows.
+  std::vector<const expression_node*> stack;
   for (const auto& root : roots)
-    if (!root.empty()) builder.add(*root);
+    if (!root.empty()) stack.push_back(root.get());
+  while (!stack.empty()) {
+    const expression_node& node = *stack.back();
+    stack.pop_back();
+    if (visited[node.node_num]) continue;
+    visited[node.node_num] = true;
+    const int kind = node.function_type;
+    if (kind == EXPRINFO_VARIABLE || kind == EXPRINFO_CONSTANT) continue;
+    if (passes_pairs_through(kind)) {
+      for (const expression_node* child : node.child_nodes()) stack.push_back(child);
+      continue;
+    }
+    // Any other node may couple all its variables; the pairs of its
+    // descendants are among them.
+    const auto v = variables_of(node);
+    for (std::size_t a = 0; a < v.size(); ++a)
+      for (std::size_t b = 0; b <= a; ++b) pairs.insert({v[a], v[b]});
+  }
   rows.clear();
   cols.clear();
-  for (auto [r, c] : builder.pairs()) {
+  for (auto [r, c] : pairs) {
     rows.push_back(r);
     cols.push_back(c);
   }

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/model.hpp"
+#include "platform/services/dual_number.hpp"
+
+namespace zeph {
+
+// Evaluates expressions of a model's graph in double arithmetic, with exact
+// derivatives by automatic differentiation: gradients by one reverse sweep,
+// Hessian-vector products by a forward tangent sweep followed by a reverse
+// sweep on dual numbers. Point x holds one value per model variable.
+//
+// The roots are fixed at construction; the nodes below them are ordered once.
+// Unsupported node kinds raise zeph::nyi_exception when evaluated.
+class double_evaluator {
+ public:
+  using walker = model::walker;
+
+  double_evaluator(const model& m, std::vector<walker> roots);
+
+  std::size_t number_of_roots() const { return roots_.size(); }
+
+  // Computes every node value at x and keeps the local partials for the
+  // derivative sweeps. False when a root's value is not finite.
+  bool evaluate(const std::vector<double>& x);
+  // The value of root r at the last evaluated point.
+  double value(std::size_t r) const { return value_[roots_[r]->node_num]; }
+  // weight times the gradient of root r at the last evaluated point, added
+  // into g (one entry per model variable).
+  void add_gradient(std::size_t r, double weight, std::vector<double>& g);
+  // The sum over roots r of weights[r] times (Hessian of root r) times dir at
+  // point x, written to hv (one entry per model variable).
+  void hessian_vector(const std::vector<double>& x, const std::vector<double>& weights,
+                      const std::vector<double>& dir, std::vector<double>& hv);
+
+ private:
+  template <class T>
+  void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<std::vector<T>>& partials) const;
+  template <class T>
+  void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint,
+                const std::vector<std::vector<T>>& partials, std::vector<T>* variables) const;
+
+  const model& model_;
+  std::vector<walker> roots_;
+  std::vector<unsigned> order_;                    // nodes below all roots, children first
+  std::vector<std::vector<unsigned>> root_order_;  // the same, restricted to one root
+  std::vector<double> value_;
+  std::vector<std::vector<double>> partials_;
+  std::vector<double> adjoint_;
+  std::vector<dual> dual_value_, dual_adjoint_;
+  std::vector<std::vector<dual>> dual_partials_;
+};
+
+}  // namespace zeph

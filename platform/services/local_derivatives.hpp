@@ -1,0 +1,214 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "api/exceptions.hpp"
+#include "platform/core/expression_node.hpp"
+#include "platform/core/interval.hpp"
+#include "platform/services/dual_number.hpp"
+
+namespace zeph::local_math {
+
+// Double counterparts of the interval and dual functions, so that one
+// templated body serves all three number types.
+using std::atan;
+using std::cos;
+using std::exp;
+using std::log;
+using std::pow;
+using std::sin;
+using std::sqrt;
+inline double sqr(double a) { return a * a; }
+inline double power(double a, int n) { return std::pow(a, n); }
+inline double imax(double a, double b) { return std::max(a, b); }
+inline double imin(double a, double b) { return std::min(a, b); }
+inline double abs(double a) { return std::fabs(a); }
+
+// The point value that decides the branch of max, min and abs.
+inline double local_value(double a) { return a; }
+inline double local_value(const dual& a) { return a.v; }
+
+inline const std::vector<double>& extra_doubles(const expression_node& node) { return node.params.d(); }
+
+[[noreturn]] inline void unsupported(const expression_node& node) {
+  throw nyi_exception("local derivatives: node kind " + std::to_string(node.function_type) +
+                      " is not supported");
+}
+
+// The value of an operator node from the values x of its children (in child
+// order) and, when d is given, its partial derivative with respect to each
+// child. T is double, dual (partials along a direction) or interval (a value
+// enclosure). Variables and constants carry no operator and are not handled.
+template <class T>
+T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T>* d) {
+  const std::size_t k = x.size();
+  const auto& c = node.coeffs;
+  if (d) d->assign(k, T(0.0));
+  auto set = [d](std::size_t i, const T& v) {
+    if (d) (*d)[i] = v;
+  };
+  // u = c_0 x_0 + nd, the argument of most unary kinds.
+  auto arg = [&]() { return T(c[0]) * x[0] + T(node.params.nd()); };
+
+  switch (node.function_type) {
+    case EXPRINFO_SUM:
+    case EXPRINFO_LINEAR:
+    case EXPRINFO_LIN: {
+      T s(node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0);
+      for (std::size_t i = 0; i < k; ++i) {
+        s += T(c[i]) * x[i];
+        set(i, T(c[i]));
+      }
+      return s;
+    }
+    case EXPRINFO_PROD: {
+      // Prefix and suffix products avoid dividing by a zero factor.
+      std::vector<T> before(k + 1, T(1.0)), after(k + 1, T(1.0));
+      for (std::size_t i = 0; i < k; ++i) before[i + 1] = before[i] * x[i];
+      for (std::size_t i = k; i-- > 0;) after[i] = after[i + 1] * x[i];
+      const T nd(node.params.nd());
+      for (std::size_t i = 0; i < k; ++i) set(i, nd * before[i] * after[i + 1]);
+      return nd * before[k];
+    }
+    case EXPRINFO_MAX:
+    case EXPRINFO_MIN: {
+      const bool is_max = node.function_type == EXPRINFO_MAX;
+      T best(node.params.nd());
+      for (std::size_t i = 0; i < k; ++i) best = is_max ? imax(best, T(c[i]) * x[i]) : imin(best, T(c[i]) * x[i]);
+      if (d) {
+        // Only a point evaluation has a branch; the first child at the
+        // extremum carries the derivative.
+        if constexpr (!std::is_same_v<T, interval>)
+          for (std::size_t i = 0; i < k; ++i)
+            if (local_value(T(c[i]) * x[i]) == local_value(best)) {
+              set(i, T(c[i]));
+              break;
+            }
+      }
+      return best;
+    }
+    case EXPRINFO_MONOME: {
+      const auto& e = node.params.n();
+      std::vector<T> f(k);
+      for (std::size_t i = 0; i < k; ++i) f[i] = power(T(c[i]) * x[i], e[i]);
+      T prod(1.0);
+      for (std::size_t i = 0; i < k; ++i) prod *= f[i];
+      if (d)
+        for (std::size_t i = 0; i < k; ++i) {
+          T rest(1.0);
+          for (std::size_t j = 0; j < k; ++j)
+            if (j != i) rest *= f[j];
+          set(i, T(e[i] * c[i]) * power(T(c[i]) * x[i], e[i] - 1) * rest);
+        }
+      return prod;
+    }
+    case EXPRINFO_SCPROD: {
+      T s(0.0);
+      for (std::size_t i = 0; i + 1 < k; i += 2) {
+        const T a = T(c[i]) * x[i], b = T(c[i + 1]) * x[i + 1];
+        s += a * b;
+        set(i, T(c[i]) * b);
+        set(i + 1, T(c[i + 1]) * a);
+      }
+      return s;
+    }
+    case EXPRINFO_RECIPROCAL: {
+      const T nd(node.params.nd());
+      set(0, -nd / sqr(x[0]));
+      return nd / x[0];
+    }
+    case EXPRINFO_SQUARE: {
+      const T u = arg();
+      set(0, T(2.0 * c[0]) * u);
+      return sqr(u);
+    }
+    case EXPRINFO_SQRT: {
+      const T r = sqrt(arg());
+      set(0, T(c[0]) / (T(2.0) * r));
+      return r;
+    }
+    case EXPRINFO_ABS: {
+      const T u = arg();
+      if constexpr (!std::is_same_v<T, interval>) set(0, T(local_value(u) < 0.0 ? -c[0] : c[0]));
+      return abs(u);
+    }
+    case EXPRINFO_IPOW: {
+      const int n = node.params.nn();
+      const T u = T(c[0]) * x[0];
+      set(0, T(n * c[0]) * power(u, n - 1));
+      return power(u, n);
+    }
+    case EXPRINFO_EXP: {
+      const T e = exp(arg());
+      set(0, T(c[0]) * e);
+      return e;
+    }
+    case EXPRINFO_LOG: {
+      const T u = arg();
+      set(0, T(c[0]) / u);
+      return log(u);
+    }
+    case EXPRINFO_SIN: {
+      const T u = arg();
+      set(0, T(c[0]) * cos(u));
+      return sin(u);
+    }
+    case EXPRINFO_COS: {
+      const T u = arg();
+      set(0, -T(c[0]) * sin(u));
+      return cos(u);
+    }
+    case EXPRINFO_GAUSS: {
+      const auto& p = extra_doubles(node);
+      const T w = (T(c[0]) * x[0] - T(p[0])) / T(p[1]);
+      const T g = exp(-sqr(w));
+      set(0, T(-2.0 * c[0] / p[1]) * w * g);
+      return g;
+    }
+    case EXPRINFO_POW: {
+      const T u = arg(), v = T(c[1]) * x[1];
+      const T r = pow(u, v);
+      set(0, T(c[0]) * v * pow(u, v - T(1.0)));
+      set(1, T(c[1]) * log(u) * r);
+      return r;
+    }
+    case EXPRINFO_DIV: {
+      T denom(1.0);
+      for (std::size_t i = 1; i < k; ++i) denom *= x[i];
+      const T scaled = T(node.params.nd()) / denom;
+      const T r = scaled * x[0];
+      set(0, scaled);
+      for (std::size_t i = 1; i < k; ++i) set(i, -r / x[i]);
+      return r;
+    }
+    case EXPRINFO_ATAN2: {
+      // atan(a / b), the system's two-argument arc tangent.
+      const T a = T(c[0]) * x[0], b = T(c[1]) * x[1];
+      const T q = sqr(a) + sqr(b);
+      set(0, T(c[0]) * b / q);
+      set(1, -T(c[1]) * a / q);
+      return atan(a / b);
+    }
+    case EXPRINFO_XEXP: {
+      const T e = exp(T(c[0]) * x[0]);
+      set(0, e * (T(1.0) + T(c[0]) * x[0]));
+      return x[0] * e;
+    }
+    case EXPRINFO_ASQR: {
+      const T s = x[0] - x[1] + x[2];
+      set(0, T(2.0) * s + T(4.0) * x[1]);
+      set(1, T(-2.0) * s + T(4.0) * x[0]);
+      set(2, T(2.0) * s);
+      return sqr(s) + T(4.0) * x[0] * x[1];
+    }
+    default:
+      unsupported(node);
+  }
+}
+
+}  // namespace zeph::local_math
