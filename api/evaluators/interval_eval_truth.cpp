@@ -2,9 +2,8 @@
 // are [1,1] certainly true, [0,0] certainly false, [0,1] undecided; a kind
 // stops walking its children as soon as its value is settled.
 
-#include <climits>
-
 #include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/truth_kinds.hpp"
 #include "api/evaluators/truth_tests.hpp"
 
 namespace zeph {
@@ -94,32 +93,11 @@ int interval_eval::combine_truth(expression_node const& n, interval const& r) {
   return result;
 }
 
-// IN: 1 when every term lies strictly inside its interval, 0 when some lies
-// on a boundary, -1 when some lies outside.
 int interval_eval::combine_in(expression_node const& n, interval const& t) {
   auto& d = eval_data;
-  interval& v = d.value;
   interval const& b = n.params.i().at(static_cast<std::size_t>(d.child_index));
   ++d.child_index;
-  if (t.is_empty() || disjoint(t, b)) {
-    v = interval(-1.0);
-    return -1;
-  }
-  if (equals_point(v, -1.0)) return 0;
-  if (inside(t, b)) {
-    if (t.inf() == b.inf() || t.sup() == b.sup()) {
-      if (v.inf() == 1.0)
-        v = is_point(t) ? interval(0.0) : interval(0.0, 1.0);
-      else if (is_point(t) && v.inf() == 0.0)
-        v = interval(0.0);
-    }
-  } else if (b.sup() != t.inf() && t.sup() != b.inf()) {
-    // The term may lie outside: -1 becomes possible whatever was known.
-    v = interval(-1.0, v.sup());
-  } else {
-    v = interval(-1.0, 0.0);
-  }
-  return 0;
+  return in_value_update(d.value, t, b);
 }
 
 // IF: the then-branch when the condition certainly holds, the else-branch
@@ -172,34 +150,11 @@ int interval_eval::combine_alldiff(expression_node const& n, interval const& t) 
   return 0;
 }
 
-// LEVEL: the first level whose row contains every term. The lower end moves
-// up to the first level every term so far may meet; the upper end is the
-// first level that certainly contains all terms, known only once all terms
-// are there.
 int interval_eval::combine_level(expression_node const& n, interval const& t) {
   auto& d = eval_data;
-  auto const& levels = n.params.im();
-  const int rows = levels.nrows();
   const int k = d.child_index++;
-  d.scratch.terms.push_back(t);
-
-  int lo = static_cast<int>(d.value.inf());
-  while (lo < rows && !meets(t, levels(lo, k))) ++lo;
-  if (lo >= rows) {
-    d.value = interval(INT_MAX);
-    return -1;
-  }
-  int hi = INT_MAX;
-  if (d.child_index == static_cast<int>(n.n_children)) {
-    for (int l = lo; l < rows && hi == INT_MAX; ++l) {
-      bool all_inside = true;
-      for (int i = 0; i < static_cast<int>(d.scratch.terms.size()) && all_inside; ++i)
-        all_inside = inside(d.scratch.terms[static_cast<std::size_t>(i)], levels(l, i));
-      if (all_inside) hi = l;
-    }
-  }
-  d.value = interval(lo, hi);
-  return 0;
+  return level_value_update(d.value, n.params.im(), k, t, d.scratch.terms,
+                            d.child_index == static_cast<int>(n.n_children));
 }
 
 // NEIGHBOR: whether the pair of terms is one of the listed integer pairs.
