@@ -1,0 +1,274 @@
+// Small models read from text: the graph they give, the values their
+// expressions take, and the messages bad files get.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <numbers>
+
+#include "api/exceptions.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "tests/support/model_point_eval.hpp"
+
+namespace {
+
+using zeph::model;
+using zeph::gams::read_model_text;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+std::unique_ptr<model> load(const std::string& body) { return read_model_text(body, "t.gms"); }
+
+double objective_at(const model& m, const std::vector<double>& x) {
+  return zeph::testing::point_values(m, x)[m.objective()->node_num];
+}
+
+TEST(gams_reader, converted_objective_row_is_substituted_and_dropped) {
+  auto m = load(R"(* header comment
+Variables  x1,x2,objvar;
+Positive Variables x1;
+Equations  e1,e2;
+e1..  - (sqr(x1) + 3*x2) + objvar =E= 0;
+e2.. x1 + x2 =G= 1;
+x2.lo = -2; x2.up = 5; x1.l = 0.5;
+Model m / all /;
+m.limrow=0; m.limcol=0;
+$if NOT '%gams.u1%' == '' $include '%gams.u1%'
+Solve m using NLP minimizing objvar;
+)");
+  ASSERT_EQ(m->number_of_variables(), 2u);
+  EXPECT_EQ(m->variable_names(), (std::vector<std::string>{"x1", "x2"}));
+  ASSERT_EQ(m->constraints().size(), 1u);
+  EXPECT_EQ(m->constraint_names()[0], "e2");
+  EXPECT_EQ(m->objective_factor(), 1);
+  EXPECT_EQ(m->objective_sense(), model::sense::minimize);
+  // x1 + x2 in [1, inf): one sum node with both variables
+  const auto& c = *m->constraints()[0];
+  EXPECT_EQ(c.function_type, zeph::EXPRINFO_SUM);
+  EXPECT_EQ(c.coeffs, (std::vector<double>{1.0, 1.0}));
+  EXPECT_EQ(c.bounds.inf(), 1.0);
+  EXPECT_EQ(c.bounds.sup(), inf);
+  // bounds and start point of the variables
+  EXPECT_EQ(m->var(0)->bounds.inf(), 0.0);
+  EXPECT_EQ(m->var(1)->bounds.inf(), -2.0);
+  EXPECT_EQ(m->var(1)->bounds.sup(), 5.0);
+  EXPECT_EQ(m->start_point(), (std::vector<double>{0.5, 0.0}));
+  EXPECT_DOUBLE_EQ(objective_at(*m, {2.0, 1.0}), 4.0 + 3.0);
+  // the objective is a sum of sqr(x1) and x2, not a copy wrapped in -(-...)
+  EXPECT_EQ(m->objective()->function_type, zeph::EXPRINFO_SUM);
+  EXPECT_EQ(m->objective()->n_children, 2u);
+}
+
+TEST(gams_reader, objective_variable_kept_when_bounded_or_used_elsewhere) {
+  // Dropping a bounded objective variable would drop its bounds.
+  auto bounded = load(R"(Variables x, z; Equations e1;
+e1.. z - x*x =E= 0; z.lo = 1;
+Model m / all /; Solve m using NLP minimizing z;)");
+  EXPECT_EQ(bounded->number_of_variables(), 2u);
+  EXPECT_EQ(bounded->constraints().size(), 1u);
+  EXPECT_EQ(bounded->objective()->function_type, zeph::EXPRINFO_VARIABLE);
+
+  auto used = load(R"(Variables x, z; Equations e1, e2;
+e1.. z - x =E= 0; e2.. z + x =L= 3;
+Model m / all /; Solve m using NLP minimizing z;)");
+  EXPECT_EQ(used->number_of_variables(), 2u);
+  EXPECT_EQ(used->constraints().size(), 2u);
+}
+
+TEST(gams_reader, maximization_negates_and_records_the_sense) {
+  auto m = load(R"(Variables x, objvar; Equations e1;
+e1.. objvar =E= 2*x - sqr(x);
+x.lo = -1; x.up = 3;
+Model m / all /; Solve m maximizing objvar using NLP;)");
+  EXPECT_EQ(m->objective_factor(), 1);
+  EXPECT_EQ(m->objective_sense(), model::sense::maximize);
+  EXPECT_EQ(m->constraints().size(), 0u);
+  // the model minimizes -(2x - x^2)
+  EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), -1.0);
+  EXPECT_DOUBLE_EQ(objective_at(*m, {3.0}), 3.0);
+}
+
+TEST(gams_reader, cns_has_no_objective_and_may_end_without_semicolon) {
+  auto m = load("Variables x; Equations e; e.. x*x =E= 2;\nModel m / all /;\nSolve m using CNS");
+  EXPECT_EQ(m->objective_factor(), 0);
+  ASSERT_EQ(m->constraints().size(), 1u);
+  EXPECT_EQ(m->constraints()[0]->bounds.inf(), 2.0);
+}
+
+TEST(gams_reader, equal_subexpressions_are_one_node) {
+  auto m = load(R"(Variables x, y, objvar; Equations e1, e2, e3;
+e1.. objvar =E= exp(x*y) + sqr(x*y);
+e2.. exp(x*y) =L= 4;
+e3.. x*y =G= -1;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  unsigned products = 0, exps = 0;
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) {
+    products += m->node(i).function_type == zeph::EXPRINFO_PROD;
+    exps += m->node(i).function_type == zeph::EXPRINFO_EXP;
+  }
+  EXPECT_EQ(products, 1u);
+  EXPECT_EQ(exps, 1u);
+  // the product node has three parents (exp, sqr, and the entry as constraint e3)
+  const auto& prod = *m->constraints()[1];
+  EXPECT_EQ(prod.function_type, zeph::EXPRINFO_PROD);
+  EXPECT_EQ(prod.n_parents, 3u);
+  EXPECT_EQ(prod.bounds.inf(), -1.0);
+  EXPECT_TRUE(prod.var_indicator.test(0) && prod.var_indicator.test(1));
+}
+
+TEST(gams_reader, inexact_constant_folding_keeps_constant_nodes) {
+  // 0.1 * 3 is not exactly 0.3 in doubles: the factor 3 stays a node.
+  auto m = load(R"(Variables x, objvar; Equations e1;
+e1.. objvar =E= 0.1*3*x + 2*4*x;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), 0.1 * 3 + 8.0);
+  bool found_three = false;
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) {
+    const auto& n = m->node(i);
+    if (n.function_type == zeph::EXPRINFO_CONSTANT && n.params.nd() == 3.0) found_three = true;
+  }
+  EXPECT_TRUE(found_three);
+}
+
+struct value_case {
+  const char* expression;
+  std::vector<double> point;  // x, y
+  double expected;
+};
+
+class gams_expression_values : public ::testing::TestWithParam<value_case> {};
+
+TEST_P(gams_expression_values, evaluate_to_the_gams_meaning) {
+  const value_case& c = GetParam();
+  auto m = load(std::string("Variables x, y, objvar; Positive Variables y; Equations e1;\n"
+                            "e1.. objvar =E= ") +
+                c.expression + ";\nModel m / all /; Solve m using NLP minimizing objvar;");
+  EXPECT_NEAR(objective_at(*m, c.point), c.expected, 1e-12 * std::max(1.0, std::fabs(c.expected)))
+      << c.expression;
+}
+
+const double x0 = 0.7, y0 = 2.5;
+INSTANTIATE_TEST_SUITE_P(
+    table, gams_expression_values,
+    ::testing::Values(
+        value_case{"x + y - 3", {x0, y0}, x0 + y0 - 3},
+        value_case{"-(x - y)*2", {x0, y0}, -(x0 - y0) * 2},
+        value_case{"2*x*y/3/x", {x0, y0}, 2 * x0 * y0 / 3 / x0},
+        value_case{"1/(x*y)", {x0, y0}, 1 / (x0 * y0)},
+        value_case{"sqr(x - 1)", {x0, y0}, (x0 - 1) * (x0 - 1)},
+        value_case{"sqrt(y)", {x0, y0}, std::sqrt(y0)},
+        value_case{"exp(2*x + 1)", {x0, y0}, std::exp(2 * x0 + 1)},
+        value_case{"log(y)", {x0, y0}, std::log(y0)},
+        value_case{"log10(y)", {x0, y0}, std::log10(y0)},
+        value_case{"sin(x) + cos(y)", {x0, y0}, std::sin(x0) + std::cos(y0)},
+        value_case{"tan(x)", {x0, y0}, std::tan(x0)},
+        value_case{"arctan(x)", {-x0, y0}, std::atan(-x0)},
+        value_case{"arctan2(x, y)", {x0, -y0}, std::atan2(x0, -y0)},
+        value_case{"abs(x - y)", {x0, y0}, std::fabs(x0 - y0)},
+        value_case{"min(x, 0.5, y)", {x0, y0}, 0.5},
+        value_case{"max(x, y)", {x0, y0}, y0},
+        value_case{"power(x, 3)", {-x0, y0}, -x0 * x0 * x0},
+        value_case{"power(x, -2)", {-x0, y0}, 1 / (x0 * x0)},
+        value_case{"y**3", {x0, y0}, y0 * y0 * y0},
+        value_case{"y**(-3.55)", {x0, y0}, std::pow(y0, -3.55)},
+        value_case{"0.99**y", {x0, y0}, std::pow(0.99, y0)},
+        value_case{"(y + 1)**x", {x0, y0}, std::pow(y0 + 1, x0)},
+        value_case{"x**2", {x0, y0}, x0 * x0},
+        value_case{"ifThen(rel_lt(x, y), x, y)", {x0, y0}, x0},
+        value_case{"ifThen(rel_lt(x, y), x, y)", {y0, x0}, x0},
+        value_case{"ifThen(rel_ge(x, y), 1, 2)", {x0, x0}, 1},
+        value_case{"ifThen(rel_ne(x, y), 1, 2)", {x0, x0}, 2},
+        value_case{"ifThen(rel_gt(x, y), 1, 2)", {x0, x0}, 2},
+        value_case{"ifThen(x, 1, 2)", {0.0, y0}, 2},
+        value_case{"ifThen(1, x, y)", {x0, y0}, x0},
+        value_case{"eps + 1.5E+1 + 6e-6", {x0, y0}, 15 + 6e-6}));
+
+TEST(gams_reader, power_of_a_possibly_negative_base_stays_a_real_power) {
+  // x**3 is undefined for x < 0 in GAMS; an integer power would extend it.
+  auto m = load(R"(Variables x, objvar; Equations e1;
+e1.. objvar =E= x**3;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  EXPECT_EQ(m->objective()->function_type, zeph::EXPRINFO_POW);
+  auto pos = load(R"(Variables x, objvar; Positive Variables x; Equations e1;
+e1.. objvar =E= x**3;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  EXPECT_EQ(pos->objective()->function_type, zeph::EXPRINFO_IPOW);
+  EXPECT_EQ(pos->objective()->params.nn(), 3);
+}
+
+struct error_case {
+  const char* text;
+  const char* message;
+};
+
+class gams_bad_input : public ::testing::TestWithParam<error_case> {};
+
+TEST_P(gams_bad_input, is_refused_with_place_and_reason) {
+  const error_case& c = GetParam();
+  try {
+    load(c.text);
+    FAIL() << "accepted: " << c.text;
+  } catch (const zeph::api_exception& e) {
+    EXPECT_EQ(e.type(), zeph::api_data_error);
+    EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+  }
+}
+
+#define SOLVE "\nModel m / all /; Solve m using NLP minimizing z;"
+INSTANTIATE_TEST_SUITE_P(
+    table, gams_bad_input,
+    ::testing::Values(
+        error_case{"Variables x, z; Equations e; e.. z =E= x +* 2;" SOLVE, "t.gms:1: expected a number"},
+        error_case{"Variables x, z;\nEquations e;\ne.. z =E= w;" SOLVE, "t.gms:3: unknown variable 'w'"},
+        error_case{"Variables x, z; Equations e; e.. z =E= errorf(x);" SOLVE,
+                   "function 'errorf' is not supported"},
+        error_case{"Variables x, z; Equations e; e.. z =E= sqrt(x, 2);" SOLVE,
+                   "function 'sqrt' takes 1 argument, not 2"},
+        error_case{"Variables x, z; Equations e; e.. z =E= power(x, 0.5);" SOLVE,
+                   "exponent of 'power' must be an integer"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x/0;" SOLVE, "division by zero"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.lo = 3;\nx.up = 2;" SOLVE,
+                   "t.gms:3: bounds of 'x' are inconsistent"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x; x.lo = NA;" SOLVE, "not a number"},
+        error_case{"Variables x, z; Binary Variables x; Equations e; e.. z =E= x;" SOLVE,
+                   "Binary variables are not supported"},
+        error_case{"Variables x, z; Integer Variables x;" SOLVE, "Integer variables are not supported"},
+        error_case{"Variables x, z; Equations e, f; e.. z =E= x;" SOLVE,
+                   "equation 'f' is declared but not defined"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x; e.. z =E= 1;" SOLVE, "defined twice"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x; y.lo = 1;" SOLVE, "unknown name 'y'"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x; x.foo = 1;" SOLVE, "unknown attribute 'foo'"},
+        error_case{"$include other.gms\nVariables x;", "t.gms:1: $include is not supported"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nModel m / all /;\nSolve m using MINLP minimizing z;",
+                   "t.gms:3: model type 'MINLP' is not supported"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nModel m / all /;", "no solve statement"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x ? 1;" SOLVE, "unexpected character '?'"},
+        error_case{"Variables x, z; Equations e; e.. z =E= 1e999;" SOLVE, "out of range"},
+        error_case{"Variables x, z; Equations e; e.. z =E= rel_le(x, 1);" SOLVE, "only supported as the condition"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x =E= 1;" SOLVE, "expected ';'"}));
+
+TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
+  std::string deep(100000, '(');
+  deep += "x" + std::string(100000, ')');
+  EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + deep + ";" SOLVE), zeph::api_exception);
+}
+
+TEST(gams_reader, missing_file_is_a_clear_error) {
+  try {
+    zeph::gams::read_model("/nonexistent/dir/p.gms");
+    FAIL();
+  } catch (const zeph::api_exception& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("/nonexistent/dir/p.gms: cannot open"));
+  }
+  EXPECT_THROW(zeph::gams::read_model("/"), zeph::api_exception);
+}
+
+TEST(gams_reader, point_file_gives_known_optimum_by_variable) {
+  auto m = load("Variables a, b, z; Equations e; e.. z =E= a + b;" SOLVE);
+  const std::string path = std::string(ZEPH_BINARY_DIR) + "/gams_reader_test_point.inc";
+  std::ofstream(path) << "$onEmpty\n B.L  = 1.5 ;\n e.M  = Eps ;\n ;\n z.L = 7;\n$offListing\n";
+  zeph::gams::read_known_optimum(*m, path);
+  EXPECT_EQ(m->known_optima().at(0), (std::vector<double>{0.0, 1.5}));
+}
+
+}  // namespace
