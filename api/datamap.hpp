@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "api/basic_alltype.hpp"
@@ -58,71 +59,26 @@ namespace detail {
 
 // How control_data::assign reads a value as T: through the accessor of T.
 template <class T>
-struct alltype_read;
-template <>
-struct alltype_read<bool> {
-  static bool get(const basic_alltype& v) { return v.nb(); }
-};
-template <>
-struct alltype_read<int> {
-  static int get(const basic_alltype& v) { return v.nn(); }
-};
-template <>
-struct alltype_read<unsigned> {
-  static unsigned get(const basic_alltype& v) { return v.nu(); }
-};
-template <>
-struct alltype_read<double> {
-  static double get(const basic_alltype& v) { return v.nd(); }
-};
-template <>
-struct alltype_read<interval> {
-  static interval get(const basic_alltype& v) { return v.ni(); }
-};
-template <>
-struct alltype_read<std::string> {
-  static const std::string& get(const basic_alltype& v) { return v.s(); }
-};
-template <>
-struct alltype_read<std::vector<bool>> {
-  static const std::vector<bool>& get(const basic_alltype& v) { return v.b(); }
-};
-template <>
-struct alltype_read<std::vector<int>> {
-  static const std::vector<int>& get(const basic_alltype& v) { return v.n(); }
-};
-template <>
-struct alltype_read<std::vector<unsigned>> {
-  static const std::vector<unsigned>& get(const basic_alltype& v) { return v.u(); }
-};
-template <>
-struct alltype_read<std::vector<double>> {
-  static const std::vector<double>& get(const basic_alltype& v) { return v.d(); }
-};
-template <>
-struct alltype_read<std::vector<interval>> {
-  static const std::vector<interval>& get(const basic_alltype& v) { return v.i(); }
-};
-template <>
-struct alltype_read<std::vector<std::string>> {
-  static const std::vector<std::string>& get(const basic_alltype& v) { return v.sv(); }
-};
-template <>
-struct alltype_read<linalg::matrix<double>> {
-  static const linalg::matrix<double>& get(const basic_alltype& v) { return v.m(); }
-};
-template <>
-struct alltype_read<linalg::matrix<int>> {
-  static const linalg::matrix<int>& get(const basic_alltype& v) { return v.nm(); }
-};
-template <>
-struct alltype_read<linalg::matrix<interval>> {
-  static const linalg::matrix<interval>& get(const basic_alltype& v) { return v.im(); }
-};
-template <>
-struct alltype_read<linalg::matrix<std::string>> {
-  static const linalg::matrix<std::string>& get(const basic_alltype& v) { return v.sm(); }
-};
+decltype(auto) alltype_read(const basic_alltype& v) {
+  using linalg::matrix;
+  if constexpr (std::is_same_v<T, bool>) return v.nb();
+  else if constexpr (std::is_same_v<T, int>) return v.nn();
+  else if constexpr (std::is_same_v<T, unsigned>) return v.nu();
+  else if constexpr (std::is_same_v<T, double>) return v.nd();
+  else if constexpr (std::is_same_v<T, interval>) return v.ni();
+  else if constexpr (std::is_same_v<T, std::string>) return v.s();
+  else if constexpr (std::is_same_v<T, std::vector<bool>>) return v.b();
+  else if constexpr (std::is_same_v<T, std::vector<int>>) return v.n();
+  else if constexpr (std::is_same_v<T, std::vector<unsigned>>) return v.u();
+  else if constexpr (std::is_same_v<T, std::vector<double>>) return v.d();
+  else if constexpr (std::is_same_v<T, std::vector<interval>>) return v.i();
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>) return v.sv();
+  else if constexpr (std::is_same_v<T, matrix<double>>) return v.m();
+  else if constexpr (std::is_same_v<T, matrix<int>>) return v.nm();
+  else if constexpr (std::is_same_v<T, matrix<interval>>) return v.im();
+  else if constexpr (std::is_same_v<T, matrix<std::string>>) return v.sm();
+  else static_assert(sizeof(T) == 0, "no tagged-value kind holds this type");
+}
 
 }  // namespace detail
 
@@ -158,23 +114,23 @@ class control_data : private datamap {
     if (v.empty())
       out = def;
     else
-      out = detail::alltype_read<T>::get(v);
+      out = detail::alltype_read<T>(v);
   }
   // Required parameter: a missing or empty entry raises api_exception (missing
   // parameter).
   template <class T>
   void assign(const char* name, T& out) const {
-    out = detail::alltype_read<T>::get(required(name));
+    out = detail::alltype_read<T>(required(name));
   }
   void assign(const std::string& name, std::string& out) const { assign(name.c_str(), out); }
   // Required parameters handed out by address, valid while the entry is unchanged.
   template <class T>
   void assign(const char* name, const std::vector<T>*& out) const {
-    out = &detail::alltype_read<std::vector<T>>::get(required(name));
+    out = &detail::alltype_read<std::vector<T>>(required(name));
   }
   template <class T>
   void assign(const char* name, const linalg::matrix<T>*& out) const {
-    out = &detail::alltype_read<linalg::matrix<T>>::get(required(name));
+    out = &detail::alltype_read<linalg::matrix<T>>(required(name));
   }
 
  private:
