@@ -21,6 +21,23 @@ struct row_walk {
 std::size_t* place_of(void* data) { return static_cast<std::size_t*>(data); }
 row_walk* walk_of(void* data) { return static_cast<row_walk*>(data); }
 
+void destroy_place(void*& data) {
+  delete place_of(data);
+  data = nullptr;
+}
+
+void* copy_place(void* data) { return data ? new std::size_t(*place_of(data)) : nullptr; }
+
+// Defaults show the columns that have one; a row's columns also show the
+// columns the row holds a value for.
+auto with_default(_KELP_table const* table) {
+  return [table](unsigned long long col) { return table->has_default(col); };
+}
+
+auto in_row(_KELP_table const* table, unsigned long long row) {
+  return [table, row](unsigned long long col) { return table->has_default(col) || table->row_has_col(row, col); };
+}
+
 }  // namespace
 
 _KELP_standardview::_KELP_standardview(unsigned const& table_id, _KELP_table* table, _KELP_context const& context,
@@ -65,27 +82,22 @@ position _KELP_standardview::step_cols(std::ptrdiff_t from, int dir, std::size_t
 
 position _KELP_standardview::_next_def_col(unsigned const&, unsigned long long const& col, void* data) const {
   if (col == 0 || !data) return null_position;
-  return step_cols(*place_of(data), 1, *place_of(data), [this](auto c) { return table_->has_default(c); });
+  return step_cols(*place_of(data), 1, *place_of(data), with_default(table_));
 }
 
 position _KELP_standardview::_prev_def_col(unsigned const&, unsigned long long const& col, void* data) const {
   if (!data) return null_position;
   auto from = col == 0 ? col_list_.size() : *place_of(data);
-  return step_cols(from, -1, *place_of(data), [this](auto c) { return table_->has_default(c); });
+  return step_cols(from, -1, *place_of(data), with_default(table_));
 }
 
-void _KELP_standardview::_destroy_def_data(void*& data) const {
-  delete place_of(data);
-  data = nullptr;
-}
+void _KELP_standardview::_destroy_def_data(void*& data) const { destroy_place(data); }
 
-void* _KELP_standardview::_copy_def_data(void* data) const {
-  return data ? new std::size_t(*place_of(data)) : nullptr;
-}
+void* _KELP_standardview::_copy_def_data(void* data) const { return copy_place(data); }
 
 _KELP_view::_default_iterator_base _KELP_standardview::defaults_begin() const {
   auto place = std::make_unique<std::size_t>(0);
-  auto pos = step_cols(-1, 1, *place, [this](auto c) { return table_->has_default(c); });
+  auto pos = step_cols(-1, 1, *place, with_default(table_));
   return _default_iterator_base(pos, 0, this, place.release());
 }
 
@@ -98,31 +110,23 @@ _KELP_view::_default_iterator_base _KELP_standardview::defaults_end() const {
 position _KELP_standardview::_next_col(unsigned const&, unsigned long long const& row, unsigned long long const& col,
                                        void* data) const {
   if (col == 0 || !data) return null_position;
-  return step_cols(*place_of(data), 1, *place_of(data),
-                   [this, row](auto c) { return table_->has_default(c) || table_->row_has_col(row, c); });
+  return step_cols(*place_of(data), 1, *place_of(data), in_row(table_, row));
 }
 
 position _KELP_standardview::_prev_col(unsigned const&, unsigned long long const& row, unsigned long long const& col,
                                        void* data) const {
   if (!data) return null_position;
   auto from = col == 0 ? col_list_.size() : *place_of(data);
-  return step_cols(from, -1, *place_of(data),
-                   [this, row](auto c) { return table_->has_default(c) || table_->row_has_col(row, c); });
+  return step_cols(from, -1, *place_of(data), in_row(table_, row));
 }
 
-void _KELP_standardview::_destroy_col_data(void*& data) const {
-  delete place_of(data);
-  data = nullptr;
-}
+void _KELP_standardview::_destroy_col_data(void*& data) const { destroy_place(data); }
 
-void* _KELP_standardview::_copy_col_data(void* data) const {
-  return data ? new std::size_t(*place_of(data)) : nullptr;
-}
+void* _KELP_standardview::_copy_col_data(void* data) const { return copy_place(data); }
 
 _KELP_view::_col_iterator_base _KELP_standardview::cols_begin(unsigned long long const& row) const {
   auto place = std::make_unique<std::size_t>(0);
-  auto pos = step_cols(-1, 1, *place,
-                       [this, row](auto c) { return table_->has_default(c) || table_->row_has_col(row, c); });
+  auto pos = step_cols(-1, 1, *place, in_row(table_, row));
   return _col_iterator_base(pos, row, this, place.release());
 }
 
