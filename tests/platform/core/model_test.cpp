@@ -1,0 +1,173 @@
+// The expression graph as the evaluators and the Karush-John generator see
+// it: numbering, the entry and exit nodes, links and counts, sharing,
+// constraints and growth.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "api/exceptions.hpp"
+#include "platform/core/model.hpp"
+
+namespace {
+
+using zeph::interval;
+using zeph::model;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Every link has its mirror, counts match the lists, coefficients match the
+// children, and the only leaf is the exit node.
+void expect_consistent(const model& m) {
+  for (unsigned i = 0; i < m.number_of_nodes(); ++i) {
+    const auto& n = m.node(i);
+    EXPECT_EQ(n.node_num, i);
+    EXPECT_EQ(n.n_children, n.child_nodes().size());
+    EXPECT_EQ(n.n_parents, n.parent_nodes().size());
+    EXPECT_EQ(n.coeffs.size(), n.child_nodes().size()) << "node " << i;
+    for (const auto* c : n.child_nodes()) {
+      const auto& ps = c->parent_nodes();
+      EXPECT_EQ(std::count(ps.begin(), ps.end(), &n),
+                std::count(n.child_nodes().begin(), n.child_nodes().end(), c));
+    }
+    if (i != 1) {
+      EXPECT_GT(n.n_children, 0u) << "leaf other than the exit node: " << i;
+    }
+    if (i != 0) {
+      EXPECT_GT(n.n_parents, 0u) << "node unreachable from the entry: " << i;
+    }
+  }
+  EXPECT_TRUE(m.entry().is_root());
+  EXPECT_TRUE(m.exit().is_leaf());
+}
+
+TEST(model, small_graph_is_linked_numbered_and_ordered) {
+  model m;
+  auto x = m.add_variable("x", interval(-1, 2));
+  auto y = m.add_variable("y", interval(0, inf));
+  auto xy = m.nary({x, y}, zeph::EXPRINFO_PROD);
+  auto s = m.nary({xy, x}, zeph::EXPRINFO_SUM, {2.0, -1.0}, zeph::basic_alltype(3.0));
+  m.add_constraint(s, interval(-inf, 4), "c");
+  m.set_objective(xy, 1);
+  expect_consistent(m);
+
+  EXPECT_EQ(x->node_num, 2u);
+  EXPECT_EQ(x->function_type, zeph::EXPRINFO_VARIABLE);
+  EXPECT_EQ(x->params.nn(), 0);
+  EXPECT_EQ(y->params.nn(), 1);
+  EXPECT_TRUE(x->is(zeph::ex_original));
+  EXPECT_EQ(xy->params.nd(), 1.0);  // product default
+  EXPECT_EQ(s->params.nd(), 3.0);
+  EXPECT_EQ(xy->coeffs, (std::vector<double>{1.0, 1.0}));
+  // x is used by the product and the sum; the exit node is below both variables
+  EXPECT_EQ(x->n_parents, 2u);
+  EXPECT_EQ(m.exit()->n_parents, 2u);
+  EXPECT_EQ(m.exit().parents().size(), 2u);
+  // entry: parent of the constraint and the objective, no longer of x or y
+  const auto entry_children = m.entry().children();
+  EXPECT_EQ(std::vector<zeph::expression_node*>(entry_children.begin(), entry_children.end()),
+            (std::vector<zeph::expression_node*>{s.get(), xy.get()}));
+  EXPECT_TRUE(xy->var_indicator.test(0) && xy->var_indicator.test(1));
+  EXPECT_EQ(s->bounds.sup(), 4.0);
+  EXPECT_EQ(m.node_to_constraint().at(s->node_num), 0u);
+
+  const auto order = m.topological_order();
+  ASSERT_EQ(order.size(), m.number_of_nodes());
+  std::vector<std::size_t> pos(order.size());
+  for (std::size_t i = 0; i < order.size(); ++i) pos[order[i]] = i;
+  for (unsigned i = 0; i < m.number_of_nodes(); ++i)
+    for (const auto* c : m.node(i).child_nodes()) EXPECT_LT(pos[c->node_num], pos[i]);
+}
+
+TEST(model, shared_nodes_are_found_again_plain_ones_are_not) {
+  model m;
+  auto x = m.add_variable("x", interval(-1, 1));
+  auto a = m.shared_nary({x}, zeph::EXPRINFO_EXP, {2.0});
+  EXPECT_EQ(m.shared_nary({x}, zeph::EXPRINFO_EXP, {2.0}), a);
+  EXPECT_NE(m.shared_nary({x}, zeph::EXPRINFO_EXP, {3.0}), a);
+  EXPECT_NE(m.shared_nary({x}, zeph::EXPRINFO_EXP, {2.0}, zeph::basic_alltype(1.0)), a);
+  EXPECT_NE(m.nary({x}, zeph::EXPRINFO_EXP, {2.0}), a);
+  EXPECT_EQ(m.constant(2.5), m.constant(2.5));
+  EXPECT_EQ(m.constant(2.5)->bounds.inf(), 2.5);
+  expect_consistent(m);
+}
+
+TEST(model, growth_keeps_numbers_dense_and_old_indicators_valid) {
+  model m;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto f = m.nary({x}, zeph::EXPRINFO_SQUARE);
+  m.set_objective(f, 1);
+  const unsigned before = m.number_of_nodes();
+  // a generator appends multipliers and a derivative row
+  auto kappa = m.variable(40);
+  kappa->sem.addinfo = -1;
+  EXPECT_EQ(m.number_of_variables(), 41u);
+  EXPECT_FALSE(m.var(5)->is(zeph::ex_original));
+  auto row = m.nary({x, kappa}, zeph::EXPRINFO_PROD);
+  row->sem.property = zeph::ex_kj_derivative;
+  row->sem.addinfo = -3 - static_cast<int>(x->node_num);
+  m.add_constraint(row, interval(0, 0));
+  EXPECT_EQ(m.number_of_nodes(), before + 40 + 1);
+  EXPECT_TRUE(row->is(0x80));
+  EXPECT_FALSE(row->is(zeph::ex_evaluated_constraint));
+  EXPECT_TRUE(row->var_indicator.test(40));
+  EXPECT_EQ(f->var_indicator.words().size(), 1u);
+  expect_consistent(m);
+}
+
+TEST(model, linear_form_row_matches_its_matrix) {
+  model m;
+  m.add_variable("a", interval(0, 1));
+  m.add_variable("b", interval(0, 1));
+  auto l = m.linear_form({{1, 2.5}, {0, -1.0}});
+  EXPECT_EQ(l->function_type, zeph::EXPRINFO_LIN);
+  EXPECT_EQ(l->params.nn(), 0);
+  EXPECT_EQ(m.linear_forms().nrows(), 1);
+  EXPECT_EQ(m.linear_forms()(0, 1), 2.5);
+  EXPECT_EQ(m.linear_forms()(0, 0), -1.0);
+  // a later variable widens the matrix
+  m.add_variable("c", interval(0, 1));
+  EXPECT_EQ(m.linear_forms().ncols(), 3);
+  EXPECT_EQ(m.linear_forms()(0, 1), 2.5);
+  expect_consistent(m);
+}
+
+TEST(model, misuse_is_a_data_error) {
+  model m;
+  model other;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto foreign = other.add_variable("y", interval(0, 1));
+  auto is_data_error = [](auto&& f) {
+    try {
+      f();
+    } catch (const zeph::api_exception& e) {
+      return e.type() == zeph::api_data_error;
+    }
+    return false;
+  };
+  EXPECT_TRUE(is_data_error([&] { m.nary({}, zeph::EXPRINFO_SUM); }));
+  EXPECT_TRUE(is_data_error([&] { m.nary({x}, zeph::EXPRINFO_SUM, {1.0, 2.0}); }));
+  EXPECT_TRUE(is_data_error([&] { m.nary({foreign}, zeph::EXPRINFO_SUM); }));
+  EXPECT_TRUE(is_data_error([&] { m.nary({m.exit()}, zeph::EXPRINFO_SUM); }));
+  EXPECT_TRUE(is_data_error([&] { m.constant(std::nan("")); }));
+  EXPECT_TRUE(is_data_error([&] { m.node(99); }));
+  EXPECT_TRUE(is_data_error([&] { m.var(1); }));
+  EXPECT_TRUE(is_data_error([&] { m.linear_form({{7, 1.0}}); }));
+}
+
+TEST(model, write_names_every_node_constraint_and_objective) {
+  model m;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto e = m.nary({x}, zeph::EXPRINFO_EXP);
+  m.add_constraint(e, interval(-inf, 2), "cap");
+  m.set_objective(m.nary({e}, zeph::EXPRINFO_SUM, {-1.0}), 1, model::sense::maximize);
+  std::ostringstream os;
+  m.write(os);
+  const std::string text = os.str();
+  EXPECT_NE(text.find("variable 0 'x'"), std::string::npos) << text;
+  EXPECT_NE(text.find("constraint 0 'cap'"), std::string::npos) << text;
+  EXPECT_NE(text.find("objective: maximize"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 5 + 1 + 1);
+}
+
+}  // namespace
