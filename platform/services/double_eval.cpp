@@ -3,35 +3,10 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/services/graph_order.hpp"
 #include "platform/services/local_derivatives.hpp"
 
 namespace zeph {
-
-namespace {
-
-bool is_leaf_kind(int kind) { return kind == EXPRINFO_VARIABLE || kind == EXPRINFO_CONSTANT; }
-
-// The nodes below the given roots, children before parents. Variables and
-// constants end the descent (their only child is the graph's exit node).
-std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots) {
-  std::vector<char> reached(m.number_of_nodes(), 0);
-  std::vector<const expression_node*> stack;
-  for (const auto& r : roots) stack.push_back(r.get());
-  while (!stack.empty()) {
-    const expression_node* n = stack.back();
-    stack.pop_back();
-    if (reached[n->node_num]) continue;
-    reached[n->node_num] = 1;
-    if (is_leaf_kind(n->function_type)) continue;
-    for (const expression_node* c : n->child_nodes()) stack.push_back(c);
-  }
-  std::vector<unsigned> order;
-  for (unsigned k : m.topological_order())
-    if (reached[k]) order.push_back(k);
-  return order;
-}
-
-}  // namespace
 
 double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
     : model_(m), roots_(std::move(roots)), order_(order_below(m, roots_)) {

@@ -1,0 +1,187 @@
+#include "platform/services/kj_derivative.hpp"
+
+#include <string>
+
+#include "api/exceptions.hpp"
+#include "platform/services/graph_order.hpp"
+
+namespace zeph {
+
+namespace {
+
+using walker = model::walker;
+
+scaled_node constant(double s) { return {s, walker()}; }
+scaled_node scaled(double s, walker e) { return {s, e}; }
+
+}  // namespace
+
+kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
+    : m_(m), roots_(roots), order_(order_below(m, roots)) {}
+
+walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
+  return m_.shared_nary({child}, kind, {coeff}, basic_alltype(nd));
+}
+
+scaled_node kj_derivative::product(const scaled_node& a, const scaled_node& b) {
+  if (a.is_zero() || b.is_zero()) return constant(0.0);
+  if (a.expr.empty()) return scaled(a.scale * b.scale, b.expr);
+  if (b.expr.empty()) return scaled(a.scale * b.scale, a.expr);
+  return scaled(a.scale * b.scale, m_.shared_nary({a.expr, b.expr}, EXPRINFO_PROD));
+}
+
+scaled_node kj_derivative::sum(const std::vector<scaled_node>& terms) {
+  double fixed = 0.0;
+  std::vector<walker> children;
+  std::vector<double> coeffs;
+  for (const auto& t : terms) {
+    if (t.expr.empty()) {
+      fixed += t.scale;
+    } else if (t.scale != 0.0) {
+      children.push_back(t.expr);
+      coeffs.push_back(t.scale);
+    }
+  }
+  if (children.empty()) return constant(fixed);
+  if (children.size() == 1 && fixed == 0.0) return scaled(coeffs[0], children[0]);
+  return scaled(1.0, m_.shared_nary(children, EXPRINFO_SUM, coeffs, basic_alltype(fixed)));
+}
+
+std::vector<scaled_node> kj_derivative::local_partials(const expression_node& node) {
+  const std::size_t k = node.n_children;
+  const auto& c = node.coeffs;
+  std::vector<walker> ch;
+  for (expression_node* child : node.child_nodes()) ch.emplace_back(child);
+  const walker self(const_cast<expression_node*>(&node));
+  std::vector<scaled_node> p(k, constant(0.0));
+
+  switch (node.function_type) {
+    case EXPRINFO_SUM:
+    case EXPRINFO_LINEAR:
+    case EXPRINFO_LIN:
+      for (std::size_t j = 0; j < k; ++j) p[j] = constant(c[j]);
+      return p;
+    case EXPRINFO_PROD: {
+      const double nd = node.params.nd();
+      for (std::size_t j = 0; j < k; ++j) {
+        std::vector<walker> others;
+        for (std::size_t i = 0; i < k; ++i)
+          if (i != j) others.push_back(ch[i]);
+        p[j] = others.empty() ? constant(nd) : scaled(nd, m_.shared_nary(others, EXPRINFO_PROD));
+      }
+      return p;
+    }
+    case EXPRINFO_MONOME: {
+      const std::vector<int> e = node.params.n();
+      for (std::size_t j = 0; j < k; ++j) {
+        std::vector<int> lowered = e;
+        lowered[j] -= 1;
+        p[j] = scaled(e[j] * c[j], m_.shared_nary(ch, EXPRINFO_MONOME, c, basic_alltype(lowered)));
+      }
+      return p;
+    }
+    case EXPRINFO_SCPROD:
+      for (std::size_t j = 0; j + 1 < k; j += 2) {
+        p[j] = scaled(c[j] * c[j + 1], ch[j + 1]);
+        p[j + 1] = scaled(c[j] * c[j + 1], ch[j]);
+      }
+      return p;
+    case EXPRINFO_RECIPROCAL:
+      p[0] = scaled(-node.params.nd(), m_.shared_nary({ch[0]}, EXPRINFO_IPOW, {1.0}, basic_alltype(-2)));
+      return p;
+    case EXPRINFO_SQUARE:
+      p[0] = scaled(2.0 * c[0], unary(EXPRINFO_SUM, ch[0], c[0], node.params.nd()));
+      return p;
+    case EXPRINFO_SQRT:
+      p[0] = scaled(c[0] / 2.0, unary(EXPRINFO_RECIPROCAL, self, 1.0, 1.0));
+      return p;
+    case EXPRINFO_IPOW: {
+      const int n = node.params.nn();
+      p[0] = n == 1 ? constant(c[0])
+                    : scaled(n * c[0], m_.shared_nary({ch[0]}, EXPRINFO_IPOW, {c[0]}, basic_alltype(n - 1)));
+      return p;
+    }
+    case EXPRINFO_EXP:
+      p[0] = scaled(c[0], self);
+      return p;
+    case EXPRINFO_LOG:
+      p[0] = scaled(c[0], unary(EXPRINFO_RECIPROCAL, unary(EXPRINFO_SUM, ch[0], c[0], node.params.nd()), 1.0, 1.0));
+      return p;
+    case EXPRINFO_SIN:
+      p[0] = scaled(c[0], unary(EXPRINFO_COS, ch[0], c[0], node.params.nd()));
+      return p;
+    case EXPRINFO_COS:
+      p[0] = scaled(-c[0], unary(EXPRINFO_SIN, ch[0], c[0], node.params.nd()));
+      return p;
+    case EXPRINFO_GAUSS: {
+      const double d0 = node.params.d().at(0), d1 = node.params.d().at(1);
+      const walker w = unary(EXPRINFO_SUM, ch[0], c[0] / d1, -d0 / d1);
+      p[0] = scaled(-2.0 * c[0] / d1, m_.shared_nary({w, self}, EXPRINFO_PROD));
+      return p;
+    }
+    case EXPRINFO_POW: {
+      const double nd = node.params.nd();
+      const walker u = unary(EXPRINFO_SUM, ch[0], c[0], nd);
+      const walker v = unary(EXPRINFO_SUM, ch[1], c[1], 0.0);
+      p[0] = scaled(c[0], m_.shared_nary({v, self, unary(EXPRINFO_RECIPROCAL, u, 1.0, 1.0)}, EXPRINFO_PROD));
+      p[1] = scaled(c[1], m_.shared_nary({unary(EXPRINFO_LOG, ch[0], c[0], nd), self}, EXPRINFO_PROD));
+      return p;
+    }
+    case EXPRINFO_DIV: {
+      const double nd = node.params.nd();
+      std::vector<walker> denominators{m_.constant(1.0)};
+      for (std::size_t j = 1; j < k; ++j) denominators.push_back(ch[j]);
+      p[0] = k == 1 ? constant(nd) : scaled(1.0, m_.shared_nary(denominators, EXPRINFO_DIV, {}, basic_alltype(nd)));
+      for (std::size_t j = 1; j < k; ++j)
+        p[j] = scaled(-1.0, m_.shared_nary({self, ch[j]}, EXPRINFO_DIV, {}, basic_alltype(1.0)));
+      return p;
+    }
+    case EXPRINFO_ATAN2: {
+      // d/da atan(a / b) = b / (a^2 + b^2), d/db = -a / (a^2 + b^2).
+      const walker q = m_.shared_nary({unary(EXPRINFO_SQUARE, ch[0], c[0], 0.0), unary(EXPRINFO_SQUARE, ch[1], c[1], 0.0)},
+                                      EXPRINFO_SUM);
+      p[0] = scaled(c[0] * c[1], m_.shared_nary({ch[1], q}, EXPRINFO_DIV, {}, basic_alltype(1.0)));
+      p[1] = scaled(-c[0] * c[1], m_.shared_nary({ch[0], q}, EXPRINFO_DIV, {}, basic_alltype(1.0)));
+      return p;
+    }
+    case EXPRINFO_XEXP:
+      p[0] = scaled(1.0, m_.shared_nary({unary(EXPRINFO_EXP, ch[0], c[0], 0.0), unary(EXPRINFO_SUM, ch[0], c[0], 1.0)},
+                                        EXPRINFO_PROD));
+      return p;
+    case EXPRINFO_ASQR: {
+      // (a - b + c)^2 + 4ab
+      const std::vector<std::vector<double>> rows = {{2, 2, 2}, {2, 2, -2}, {2, -2, 2}};
+      for (std::size_t j = 0; j < 3; ++j) p[j] = scaled(1.0, m_.shared_nary(ch, EXPRINFO_LINEAR, rows[j]));
+      return p;
+    }
+    default:
+      throw nyi_exception("kj_generation: cannot differentiate node kind " +
+                          std::to_string(node.function_type));
+  }
+}
+
+std::vector<scaled_node> kj_derivative::differentiate(unsigned variable) {
+  std::vector<scaled_node> d(m_.number_of_nodes(), constant(0.0));
+  for (unsigned k : order_) {
+    const expression_node& node = m_.node(k);
+    if (node.function_type == EXPRINFO_VARIABLE) {
+      if (static_cast<unsigned>(node.params.nn()) == variable) d[k] = constant(1.0);
+      continue;
+    }
+    if (node.function_type == EXPRINFO_CONSTANT || !node.var_indicator.test(static_cast<int>(variable))) continue;
+    auto it = partials_.find(k);
+    if (it == partials_.end()) it = partials_.emplace(k, local_partials(node)).first;
+    std::vector<scaled_node> terms;
+    const auto& children = node.child_nodes();
+    for (std::size_t j = 0; j < children.size(); ++j) {
+      const scaled_node& dj = d[children[j]->node_num];
+      if (!dj.is_zero()) terms.push_back(product(it->second[j], dj));
+    }
+    d[k] = sum(terms);
+  }
+  std::vector<scaled_node> result;
+  for (const auto& r : roots_) result.push_back(d[r->node_num]);
+  return result;
+}
+
+}  // namespace zeph
