@@ -52,6 +52,7 @@ public:
   int initialize(expression_node const& n) override;
   void calculate(expression_node const&) override {}
   void retrieve_from_cache(expression_node const& n) override;
+  using cached_forward_evaluator_base::update;
   int update(expression_node const& n, ihessForwardEvaluatorReturnValue const& r) override;
   ihessForwardEvaluatorReturnValue calculate_value(bool) override;
 
