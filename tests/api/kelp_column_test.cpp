@@ -10,6 +10,7 @@
 #include "api/delta_column.hpp"
 #include "api/kelp_delta_action.hpp"
 #include "api/kelp_dbt_row.hpp"
+#include "api/kelp_interval_value.hpp"
 #include "api/kelp_row.hpp"
 
 namespace {
@@ -181,6 +182,23 @@ TEST(KelpColumn, DeltaActionReadsTheRowsDeltaOrNothing) {
   EXPECT_EQ(zeph::delta_get_action(4, &row).def(), "change bounds");
   for (unsigned long long col : {5ull, 6ull, 7ull}) EXPECT_EQ(zeph::delta_get_action(col, &row)(), "") << col;
   EXPECT_EQ(zeph::delta_get_action(4, nullptr)(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KelpColumn, IntervalValuesCompareEmptyAsEqual) {
+  using zeph::interval;
+  auto empty = erased(interval::empty());
+  EXPECT_TRUE(*empty == *erased(interval::empty()));
+  EXPECT_FALSE(*empty != *erased(interval::empty()));
+  EXPECT_TRUE(*empty != *erased(interval(1.0, 2.0)));
+  EXPECT_TRUE(*erased(interval(1.0, 2.0)) == *erased(interval(1.0, 2.0)));
+  EXPECT_TRUE(*erased(interval(1.0, 2.0)) != *erased(interval(1.0, 3.0)));
+  // Vectors compare their elements by the same rule.
+  auto v = erased(std::vector<interval>{interval::empty(), interval(0.0, 1.0)});
+  EXPECT_TRUE(*v == *erased(std::vector<interval>{interval::empty(), interval(0.0, 1.0)}));
 }
 
 }  // namespace
