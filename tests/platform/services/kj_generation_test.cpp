@@ -1,0 +1,107 @@
+#include "platform/services/kj_generation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "platform/services/double_eval.hpp"
+#include "platform/services/gams_reader.hpp"
+
+namespace {
+
+using zeph::model;
+
+constexpr const char* problem = R"(
+Variables x, y, z, w, obj;
+x.lo = 0.5; x.up = 2; y.lo = 0.2; z.up = 3; w.lo = -1; w.up = 1;
+Equations e0, e1, e2;
+e0.. obj =e= exp(x*y) + log(x + 2*y) * sqrt(x) - x/(y + 3) + sqr(z - x) + power(y, 3)
+             + x**y + sin(x*z) * cos(y) + arctan(z + y) + 1/x + 2*w;
+e1.. x*x + y*y - z*exp(y) =l= 4;
+e2.. sqrt(x*y) + x/y + z =g= 0.1;
+Model m /all/;
+Solve m using nlp minimizing obj;
+)";
+
+struct kj_model {
+  std::unique_ptr<model> m = zeph::gams::read_model_text(problem, "kj.gms");
+  unsigned n = m->number_of_variables();
+  unsigned nodes_before = m->number_of_nodes();
+  bool added = zeph::kj_generation(*m);
+  std::vector<model::walker> derivative_rows() const {
+    std::vector<model::walker> rows;
+    for (const auto& c : m->constraints())
+      if (c->is(zeph::ex_kj_derivative)) rows.push_back(c);
+    return rows;
+  }
+};
+
+TEST(KjGeneration, AddsFlaggedMultipliersAndOneRowPerVariable) {
+  kj_model k;
+  ASSERT_TRUE(k.added);
+  const model& m = *k.m;
+  ASSERT_EQ(m.number_of_variables(), k.n + 3);  // kappa and two constraint multipliers
+  EXPECT_EQ(m.var(k.n)->sem.addinfo, -1);
+  for (unsigned v = k.n; v < m.number_of_variables(); ++v) EXPECT_FALSE(m.var(v)->is(zeph::ex_original));
+  const auto rows = k.derivative_rows();
+  ASSERT_EQ(rows.size(), k.n);
+  for (unsigned i = 0; i < k.n; ++i) {
+    EXPECT_EQ(rows[i]->sem.addinfo, -3 - static_cast<int>(m.var(i)->node_num));
+    EXPECT_FALSE(rows[i]->is(zeph::ex_evaluated_constraint));
+  }
+  // Two finite bounds: free; one lower bound: <= 0; one upper bound: >= 0.
+  EXPECT_TRUE(std::isinf(rows[0]->bounds.inf()) && std::isinf(rows[0]->bounds.sup()));
+  EXPECT_EQ(rows[1]->bounds.sup(), 0.0);
+  EXPECT_EQ(rows[2]->bounds.inf(), 0.0);
+
+  std::vector<zeph::interval> ranges(k.nodes_before, zeph::interval(0.0));
+  zeph::extend_ranges(m, ranges);
+  ASSERT_EQ(ranges.size(), m.number_of_nodes());
+  EXPECT_EQ(ranges[m.var(k.n)->node_num].sup(), 1.0);
+
+  const unsigned nodes = m.number_of_nodes();
+  EXPECT_FALSE(zeph::kj_generation(*k.m));
+  EXPECT_EQ(k.m->number_of_nodes(), nodes);
+}
+
+// Row i equals -(kappa * df/dx_i + sum_j y_j dg_j/dx_i), checked against
+// central differences of the objective and the constraints at random points
+// and random multipliers, kappa = 1 and y = 0 included.
+TEST(KjGeneration, RowsAreMinusTheLagrangianGradient) {
+  kj_model k;
+  const model& m = *k.m;
+  const auto rows = k.derivative_rows();
+  std::vector<model::walker> problem_roots{m.objective()};
+  for (const auto& c : m.constraints())
+    if (c->is(zeph::ex_evaluated_constraint)) problem_roots.push_back(c);
+  ASSERT_EQ(problem_roots.size(), 3u);
+  zeph::double_evaluator problem_eval(m, problem_roots), row_eval(m, rows);
+
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<double> u(0.3, 1.8), mult(-1, 1);
+  for (int trial = 0; trial < 25; ++trial) {
+    std::vector<double> x(m.number_of_variables());
+    for (unsigned i = 0; i < k.n; ++i) x[i] = u(rng);
+    x[k.n] = trial == 0 ? 1.0 : std::fabs(mult(rng));
+    for (unsigned j = k.n + 1; j < x.size(); ++j) x[j] = trial == 0 ? 0.0 : mult(rng);
+    ASSERT_TRUE(row_eval.evaluate(x));
+    for (unsigned i = 0; i < k.n; ++i) {
+      const double h = 1e-6;
+      std::vector<double> xp = x, xm = x;
+      xp[i] += h;
+      xm[i] -= h;
+      problem_eval.evaluate(xp);
+      std::vector<double> fp(3), fm(3);
+      for (std::size_t r = 0; r < 3; ++r) fp[r] = problem_eval.value(r);
+      problem_eval.evaluate(xm);
+      for (std::size_t r = 0; r < 3; ++r) fm[r] = problem_eval.value(r);
+      double expected = 0.0;
+      for (std::size_t r = 0; r < 3; ++r) expected -= x[k.n + r] * (fp[r] - fm[r]) / (2 * h);
+      EXPECT_NEAR(row_eval.value(i), expected, 1e-5 * (1 + std::fabs(expected)))
+          << "variable " << i << ", trial " << trial;
+    }
+  }
+}
+
+}  // namespace
