@@ -219,7 +219,8 @@ void func_id_eval::combine_unary(expression_node const& n, interval const& r) {
   auto& v = eval_data.value;
   auto& p0 = partials_of(n)[0];
   const double c = n.coeffs[0];
-  const interval u = c * r + n.params.nd();
+  // Only the kinds of f(c x + nd) hold a double parameter.
+  auto shifted = [&] { return c * r + n.params.nd(); };
   switch (n.function_type) {
     case EXPRINFO_RECIPROCAL: {
       const double nd = n.params.nd();
@@ -229,41 +230,55 @@ void func_id_eval::combine_unary(expression_node const& n, interval const& r) {
       p0 = nd == 0.0 ? interval(0.0) : ((-v) * v) / nd;
       return;
     }
-    case EXPRINFO_SQUARE:
+    case EXPRINFO_SQUARE: {
+      const interval u = shifted();
       v = sqr(u);
       intersect(n);
       p0 = (2.0 * u) * c;
       return;
-    case EXPRINFO_SQRT:
+    }
+    case EXPRINFO_SQRT: {
+      const interval u = shifted();
       v = sqrt(u);
       intersect(n);
       p0 = (0.5 * c) / v;
       return;
-    case EXPRINFO_ABS:
+    }
+    case EXPRINFO_ABS: {
+      const interval u = shifted();
       v = abs(u);
       intersect(n);
       p0 = sign_range(u) * c;
       return;
-    case EXPRINFO_EXP:
+    }
+    case EXPRINFO_EXP: {
+      const interval u = shifted();
       v = exp(u);
       intersect(n);
       p0 = v * c;
       return;
-    case EXPRINFO_LOG:
+    }
+    case EXPRINFO_LOG: {
+      const interval u = shifted();
       v = log(u);
       intersect(n);
       p0 = c / u;
       return;
-    case EXPRINFO_SIN:
+    }
+    case EXPRINFO_SIN: {
+      const interval u = shifted();
       v = sin(u);
       intersect(n);
       p0 = c * cos(u);
       return;
-    case EXPRINFO_COS:
+    }
+    case EXPRINFO_COS: {
+      const interval u = shifted();
       v = cos(u);
       intersect(n);
       p0 = (-c) * sin(u);
       return;
+    }
     case EXPRINFO_GAUSS: {
       auto const& g = n.params.d();
       const interval q = (c * r - g.at(0)) / g.at(1);

@@ -20,6 +20,7 @@ public:
 
   // A node prepared before is passed over with everything below it.
   bool is_cached(expression_node const& n) override;
+  void initialize() override {}
   int initialize(expression_node const& n) override;
   bool calculate_value(bool) override { return true; }
 };
