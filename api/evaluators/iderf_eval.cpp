@@ -1,0 +1,220 @@
+#include "api/evaluators/iderf_eval.hpp"
+
+#include "api/evaluators/iderf_refusals.hpp"
+#include "api/evaluators/linear_form.hpp"
+#include "api/evaluators/node_math.hpp"
+#include "api/evaluators/user_callbacks.hpp"
+#include "api/exceptions.hpp"
+#include "api/interval_functions.hpp"
+
+namespace zeph {
+namespace {
+
+using gradient_type = linalg::sparse_vector<interval>;
+
+iderf_eval_type initial_state(std::vector<interval> const& box,
+                              std::vector<interval> const& ranges, zeph::model const& m) {
+  iderf_eval_type s;
+  s.box = &box;
+  s.ranges = &ranges;
+  s.model = &m;
+  return s;
+}
+
+// Every stored entry divided by x.
+gradient_type divided(gradient_type const& g, interval const& x) {
+  gradient_type r(g.size());
+  for (std::size_t k = 0; k < g.indices().size(); ++k) r[g.indices()[k]] = g.values()[k] / x;
+  return r;
+}
+
+}  // namespace
+
+iderf_eval::iderf_eval(std::vector<interval> const& box, std::vector<interval> const& ranges,
+                       zeph::model const& m, variable_indicator const* changed)
+    : cached_forward_evaluator_base(initial_state(box, ranges, m), changed) {}
+
+model::walker iderf_eval::short_cut_to(expression_node const&) {
+  return eval_data.model->node_walker(0);
+}
+
+bool iderf_eval::is_cached(expression_node const& n) {
+  return n.function_type == EXPRINFO_LIN || n.function_type == EXPRINFO_QUAD;
+}
+
+int iderf_eval::initialize(expression_node const& n) {
+  auto& s = eval_data;
+  s.child_index = 0;
+  refuse_for_forward_gradient(n);
+  if (auto callback = user_callback_for<iderf_eval_callback>(n, iderf_eval_slot)) {
+    iderf_ret_type r = callback(*s.box, changed_vars);
+    s.value = r.value;
+    g() = std::move(r.gradient);
+    return 0;
+  }
+  switch (n.function_type) {
+    case EXPRINFO_SUM:
+    case EXPRINFO_PROD:
+    case EXPRINFO_RECIPROCAL:
+    case EXPRINFO_DIV:
+      s.value = interval(n.params.nd());
+      break;
+    case EXPRINFO_LINEAR:
+      s.value = interval(0.0);
+      break;
+    default:
+      break;
+  }
+  g() = gradient_type(static_cast<int>(s.model->number_of_variables()));
+  return 1;
+}
+
+void iderf_eval::retrieve_from_cache(expression_node const& n) {
+  if (n.function_type == EXPRINFO_QUAD) throw nyi_exception("iderf_evaluator: QUAD");
+  auto& s = eval_data;
+  s.value = interval(0.0);
+  gradient_type r(static_cast<int>(s.model->number_of_variables()));
+  for_each_linear_entry(*s.model, n.params.nn(), [&](int j, double a) {
+    s.value = s.value + s.box->at(static_cast<std::size_t>(j)) * a;
+    r[j] = interval(a);
+  });
+  g() = std::move(r);
+}
+
+int iderf_eval::update(expression_node const& n, iderf_ret_type const& r) {
+  combine(n, r);
+  auto& s = eval_data;
+  ++s.child_index;
+  if (s.cache != nullptr) (*s.cache)[n.node_num] = {s.value, g()};
+  return 0;
+}
+
+int iderf_eval::update(iderf_ret_type const& r) {
+  eval_data.value = r.value;
+  g() = r.gradient;
+  return 0;
+}
+
+void iderf_eval::calculate(expression_node const& n) { intersect(n); }
+
+iderf_ret_type iderf_eval::calculate_value(bool) { return {eval_data.value, g()}; }
+
+void iderf_eval::intersect(expression_node const& n) {
+  auto& s = eval_data;
+  if (!s.intersect_bounds) return;
+  s.value.intersectwith(n.bounds);
+  s.value.intersectwith((*s.ranges)[n.node_num]);
+}
+
+void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
+  auto& s = eval_data;
+  interval const& x = r.value;
+  gradient_type const& gx = r.gradient;
+  switch (n.function_type) {
+    case EXPRINFO_CONSTANT:
+      s.value = interval(n.params.nd());
+      return;
+    case EXPRINFO_VARIABLE: {
+      int const v = n.params.nn();
+      if (v < 0 || static_cast<std::size_t>(v) >= s.box->size())
+        throw api_exception(api_data_error,
+                            "iderf_evaluator: variable " + convert_to_str(v) + " is not in the box");
+      s.value = (*s.box)[static_cast<std::size_t>(v)];
+      g()[v] = interval(1.0);
+      return;
+    }
+    case EXPRINFO_SUM:
+    case EXPRINFO_LINEAR: {
+      double const c = n.coeffs.at(static_cast<std::size_t>(s.child_index));
+      s.value = s.value + c * x;
+      g() = g() + interval(c) * gx;
+      return;
+    }
+    case EXPRINFO_PROD:
+      g() = x * g() + s.value * gx;
+      s.value = s.value * x;
+      return;
+    case EXPRINFO_DIV:
+      return combine_quotient(n, r);
+    default:
+      return combine_unary(n, r);
+  }
+}
+
+void iderf_eval::combine_unary(expression_node const& n, iderf_ret_type const& r) {
+  auto& s = eval_data;
+  interval const& x = r.value;
+  if (n.function_type == EXPRINFO_RECIPROCAL) {
+    double const nd = n.params.nd();
+    s.value = s.value / x;
+    g() = (-nd / sqr(x)) * r.gradient;
+    return;
+  }
+  double const c = n.coeffs.at(0);
+  // Only the kinds of the form f(c x + nd) carry a double parameter.
+  bool const shifted = n.function_type != EXPRINFO_IPOW && n.function_type != EXPRINFO_GAUSS;
+  interval const y = shifted ? c * x + n.params.nd() : interval(0.0);
+  interval factor;
+  switch (n.function_type) {
+    case EXPRINFO_SQUARE:
+      s.value = sqr(y);
+      factor = y * (2.0 * c);
+      break;
+    case EXPRINFO_SQRT:
+      s.value = sqrt(y);
+      factor = c / (2.0 * s.value);
+      break;
+    case EXPRINFO_IPOW: {
+      int const e = n.params.nn();
+      s.value = __power(c, x, e);
+      factor = (__power(c, x, e - 1) * c) * double(e);
+      break;
+    }
+    case EXPRINFO_EXP:
+      s.value = exp(y);
+      factor = s.value * c;
+      break;
+    case EXPRINFO_LOG:
+      s.value = log(y);
+      factor = c / y;
+      break;
+    case EXPRINFO_SIN:
+      s.value = sin(y);
+      factor = c * cos(y);
+      break;
+    case EXPRINFO_COS:
+      s.value = cos(y);
+      factor = (-c) * sin(y);
+      break;
+    case EXPRINFO_GAUSS: {
+      std::vector<double> const& d = n.params.d();
+      if (d.size() < 2)
+        throw api_exception(api_data_error, "iderf_evaluator: EXPRINFO_GAUSS needs two parameters");
+      interval const z = (c * x - d[0]) / d[1];
+      s.value = gauss(z);
+      factor = (((-2.0 * c) * s.value) * z) / d[1];
+      break;
+    }
+    default:
+      // Kind 0 and the refused kinds never get here (see initialize).
+      throw api_exception(api_programming_error, "Programming error");
+  }
+  g() = factor * r.gradient;
+}
+
+// nd x_0 / x_1 / x_2 ...: each further divisor follows the quotient rule
+// d(p / x) = (dp - (p / x) dx) / x.
+void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const& r) {
+  auto& s = eval_data;
+  interval const& x = r.value;
+  if (s.child_index == 0) {
+    s.value = s.value * x;
+    g() = interval(n.params.nd()) * r.gradient;
+    return;
+  }
+  s.value = s.value / x;
+  intersect(n);
+  g() = divided(g() + (-s.value) * r.gradient, x);
+}
+
+}  // namespace zeph

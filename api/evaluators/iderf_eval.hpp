@@ -1,0 +1,74 @@
+#pragma once
+// Forward interval gradient: one forward walk gives a node's value over the
+// box together with the enclosure of its gradient with respect to the model's
+// variables. A gradient is sparse: a node carries entries only for the
+// variables below it.
+
+#include <vector>
+
+#include "api/evaluators/cached_forward_evaluator_base.hpp"
+#include "api/sparse_vector.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+struct iderf_ret_type {
+  interval value;
+  linalg::sparse_vector<interval> gradient;  // a missing entry means [0,0]
+};
+
+// The gradient a node visit builds. Every child visit starts its own gradient
+// afresh, so a copy made for a child carries none of its parent's entries.
+struct visit_gradient {
+  linalg::sparse_vector<interval> entries;
+
+  visit_gradient() = default;
+  visit_gradient(visit_gradient const&) {}
+  visit_gradient& operator=(visit_gradient const&) {
+    entries = {};
+    return *this;
+  }
+};
+
+struct iderf_eval_type {
+  std::vector<interval> const* box = nullptr;     // by variable number
+  std::vector<interval> const* ranges = nullptr;  // by node number
+  std::vector<iderf_ret_type>* cache = nullptr;   // by node number, may be null
+  zeph::model const* model = nullptr;
+  interval value;
+  visit_gradient gradient;
+  int child_index = 0;
+  bool intersect_bounds = false;
+};
+
+// Slot 19 of a user kind's callback table: the node's value and gradient.
+inline constexpr int iderf_eval_slot = 19;
+using iderf_eval_callback = iderf_ret_type (*)(std::vector<interval> const& box,
+                                               variable_indicator const* changed);
+
+class iderf_eval final
+    : public cached_forward_evaluator_base<iderf_eval_type, expression_node, iderf_ret_type,
+                                           model::walker> {
+public:
+  iderf_eval(std::vector<interval> const& box, std::vector<interval> const& ranges,
+             zeph::model const& m, variable_indicator const* changed);
+
+  model::walker short_cut_to(expression_node const& n) override;
+  bool is_cached(expression_node const& n) override;
+  void initialize() override {}
+  int initialize(expression_node const& n) override;
+  void calculate(expression_node const& n) override;
+  void retrieve_from_cache(expression_node const& n) override;
+  int update(expression_node const& n, iderf_ret_type const& r) override;
+  int update(iderf_ret_type const& r) override;
+  iderf_ret_type calculate_value(bool) override;
+
+private:
+  void combine(expression_node const& n, iderf_ret_type const& r);
+  void combine_unary(expression_node const& n, iderf_ret_type const& r);
+  void combine_quotient(expression_node const& n, iderf_ret_type const& r);
+  void intersect(expression_node const& n);
+  linalg::sparse_vector<interval>& g() { return eval_data.gradient.entries; }
+};
+
+}  // namespace zeph
