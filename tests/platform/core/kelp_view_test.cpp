@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
 
 namespace {
@@ -362,6 +363,27 @@ TEST_F(KelpView, DatabaseViewsByKind) {
   EXPECT_EQ(readonly.get_view("point"), later);
   EXPECT_EQ(readonly.get_view("none"), nullptr);
   EXPECT_EQ(visible_rows(*readonly.get_view("search info")), (ids{2, 4}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KelpView, RemovingRowsWhileWalkingAWritableView) {
+  auto v = make(kelp::V_writable);
+  ids seen;
+  for (auto it = v.rows_begin(); it != v.rows_end(); ++it) {
+    seen.push_back(it.pos().second);
+    if (it.pos().second % 2 == 1) {
+      EXPECT_TRUE(v.remove(it.pos()));
+    }
+  }
+  EXPECT_EQ(seen, (ids{1, 2, 3, 4, 5}));
+  EXPECT_EQ(visible_rows(v), (ids{2, 4}));
+}
+
+TEST_F(KelpView, AViewNeedsATable) {
+  EXPECT_THROW(_KELP_standardview(7, nullptr, context, kelp::V_writable), zeph::api_exception);
 }
 
 }  // namespace
