@@ -49,9 +49,6 @@ class cloning_handle {
   bool empty() const { return !obj_; }
   explicit operator bool() const { return static_cast<bool>(obj_); }
 
-  // Hands the object to the caller and leaves the handle empty.
-  std::unique_ptr<Base> release() { return std::move(obj_); }
-
  private:
   std::unique_ptr<Base> obj_;
 };

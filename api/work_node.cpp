@@ -72,6 +72,13 @@ void work_node::bind_database(gptr<kelp::database>& db, unsigned id) {
   refresh_view();
 }
 
+void work_node::bind_model(gptr<model>& m) {
+  model_handle = std::make_unique<ptr<model>>(&*m);
+  ranges.clear();
+  ranges.reserve(m->number_of_nodes());
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) ranges.push_back(m->node(i).bounds);
+}
+
 void work_node::refresh_view() {
   view.reset();
   context = std::make_unique<work_node_context>(this);

@@ -57,6 +57,10 @@ class work_node : public full_node {
   // view, as user user_id, over the rows in visible.
   void bind_database(gptr<kelp::database>& db, unsigned user_id);
 
+  // Gives the node its own handle on m and, as its box, the declared bounds
+  // of every node of m.
+  void bind_model(gptr<model>& m);
+
   // Remakes the context and the view over visible. Without a database the
   // node has no view.
   void refresh_view();

@@ -1,9 +1,13 @@
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "api/delta_infeasible.hpp"
+#include "api/delta_split.hpp"
 #include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
+#include "platform/core/expression_kinds.hpp"
+#include "platform/core/model.hpp"
 #include "tests/api/work_node_fixture.hpp"
 
 namespace zeph::testing {
@@ -145,6 +149,32 @@ TEST(search_node_without_database, RemovesNothingWhenDestroyed) {
   node->annotations = {annotation(1, 1)};
   node->set_owns_rows(true);
   EXPECT_NO_THROW(node.reset());
+}
+
+TEST_F(work_node_copy, OnAModelStartsFromTheDeclaredBoundsAndSplitsAVariable) {
+  model m;
+  auto const x = m.add_variable("x", interval(0, 2));
+  auto const y = m.add_variable("y", interval(-1, 1));
+  auto const product = m.nary({x, y}, EXPRINFO_PROD);
+  m.add_constraint(product, interval(-std::numeric_limits<double>::infinity(), 1));
+  ptr<model> model_handle(m);
+  node.bind_model(model_handle);
+  ASSERT_EQ(node.ranges.size(), m.number_of_nodes());
+  unsigned const xn = (*x).node_num;
+  EXPECT_EQ(node.ranges[xn].sup(), 2);
+  EXPECT_EQ(node.ranges[(*product).node_num].sup(), 1);
+
+  apply(split_delta(xn, interval(0, 1), interval(1, 2)));
+  work_node copy(node);
+  EXPECT_EQ(copy.model_handle->get_local_copy(), &m);
+  EXPECT_NE(copy.model_handle.get(), node.model_handle.get());
+  for (auto const& branch : copy.pending_splits.at(1)) {
+    work_node child(copy);
+    undelta_base* undo = nullptr;
+    ASSERT_TRUE(branch.front()->apply(child, undo, 0));
+    delete undo;
+    EXPECT_EQ(child.ranges[xn].width(), 1);
+  }
 }
 
 }  // namespace
