@@ -1,4 +1,4 @@
-// Every shared library problem loads, matches the counts its header states,
+// Every shared library problem and every example loads, matches the counts its header states,
 // and its known point reproduces the objective value stated with it and
 // satisfies the constraints.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 const fs::path library = fs::path(ZEPH_SHARED_DIR) / "problems" / "globallib";
+const fs::path examples = fs::path(ZEPH_SOURCE_DIR) / "examples";
 
 struct header_counts {
   int equations = -1, equalities = -1, variables = -1;
@@ -65,10 +66,11 @@ std::map<std::string, double> best_known() {
   return best;
 }
 
-class globallib : public ::testing::TestWithParam<std::string> {};
+// Parameter: the problem file; its point file sits beside it as NAME.inc.
+class problem_file : public ::testing::TestWithParam<fs::path> {};
 
-TEST_P(globallib, loads_with_header_counts_and_known_optimum) {
-  const fs::path file = library / (GetParam() + ".gms");
+TEST_P(problem_file, loads_with_header_counts_and_known_point) {
+  const fs::path file = GetParam();
   auto m = zeph::gams::read_model(file.string());
   const header_counts h = read_header(file);
   ASSERT_GT(h.equations, 0);
@@ -86,7 +88,7 @@ TEST_P(globallib, loads_with_header_counts_and_known_optimum) {
   for (unsigned k = 0; k < m->number_of_variables(); ++k) EXPECT_TRUE(m->var(k)->is(zeph::ex_original));
   for (const auto& c : m->constraints()) EXPECT_TRUE(c->is(zeph::ex_evaluated_constraint));
 
-  const fs::path point = library / (GetParam() + ".inc");
+  const fs::path point = fs::path(file).replace_extension(".inc");
   zeph::gams::read_known_optimum(*m, point.string());
   const auto values = zeph::testing::point_values(*m, m->known_optima().at(0));
 
@@ -100,7 +102,9 @@ TEST_P(globallib, loads_with_header_counts_and_known_optimum) {
   double f = values[m->objective()->node_num];
   if (m->objective_sense() == zeph::model::sense::maximize) f = -f;
   EXPECT_NEAR(f, stated, 1e-6 * std::max(1.0, std::fabs(stated)));
-  EXPECT_LE(best_known().at(GetParam()), stated + 1e-6 * std::max(1.0, std::fabs(stated)));
+  const auto best = best_known();
+  if (auto it = best.find(file.stem().string()); it != best.end())
+    EXPECT_LE(it->second, stated + 1e-6 * std::max(1.0, std::fabs(stated)));
 
   // The point is feasible to about 1e-5.
   for (std::size_t i = 0; i < m->constraints().size(); ++i) {
@@ -112,17 +116,21 @@ TEST_P(globallib, loads_with_header_counts_and_known_optimum) {
   }
 }
 
-std::vector<std::string> problem_names() {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(library))
-    if (entry.path().extension() == ".gms") names.push_back(entry.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
+std::vector<fs::path> problem_files(const fs::path& dir) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    if (entry.path().extension() == ".gms") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
 }
 
-INSTANTIATE_TEST_SUITE_P(shared, globallib, ::testing::ValuesIn(problem_names()),
-                         [](const auto& info) { return info.param; });
+std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
+  return info.param.stem().string();
+}
 
-TEST(globallib_library, holds_37_problems) { EXPECT_EQ(problem_names().size(), 37u); }
+INSTANTIATE_TEST_SUITE_P(globallib, problem_file, ::testing::ValuesIn(problem_files(library)), test_name);
+INSTANTIATE_TEST_SUITE_P(examples, problem_file, ::testing::ValuesIn(problem_files(examples)), test_name);
+
+TEST(problem_library, holds_37_problems) { EXPECT_EQ(problem_files(library).size(), 37u); }
 
 }  // namespace
