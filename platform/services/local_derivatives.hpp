@@ -35,6 +35,21 @@ inline double local_value(const dual& a) { return a.v; }
 
 inline const std::vector<double>& extra_doubles(const expression_node& node) { return node.params.d(); }
 
+// The kinds local_eval computes.
+inline bool has_local_eval(int kind) {
+  switch (kind) {
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_LIN: case EXPRINFO_PROD:
+    case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_MONOME: case EXPRINFO_SCPROD:
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
+    case EXPRINFO_IPOW: case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN:
+    case EXPRINFO_COS: case EXPRINFO_GAUSS: case EXPRINFO_POW: case EXPRINFO_DIV:
+    case EXPRINFO_ATAN2: case EXPRINFO_XEXP: case EXPRINFO_ASQR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 [[noreturn]] inline void unsupported(const expression_node& node) {
   throw nyi_exception("local derivatives: node kind " + std::to_string(node.function_type) +
                       " is not supported");

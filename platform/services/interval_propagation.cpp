@@ -1,0 +1,171 @@
+#include "platform/services/interval_propagation.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "platform/services/graph_order.hpp"
+#include "platform/services/interval_inverse.hpp"
+#include "platform/services/local_derivatives.hpp"
+
+namespace zeph {
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr int max_sweeps = 50;
+constexpr double noticeable = 0.01;
+
+bool narrow(interval& r, const interval& by) {
+  r.intersectwith(by);
+  return !r.is_empty();
+}
+
+// u = c x + nd with u known to lie in U narrows x.
+bool narrow_affine(interval& x, double c, double nd, const interval& U) {
+  if (c == 0.0) return true;
+  return narrow(x, (U - interval(nd)) / interval(c));
+}
+
+interval affine(const interval& x, double c, double nd) { return interval(c) * x + interval(nd); }
+
+bool holds_zero(const interval& x) { return x.inf() <= 0.0 && x.sup() >= 0.0; }
+
+// Largest relative shrink of a range between two sweeps; a range that became
+// bounded counts as fully shrunk.
+double shrink(const interval& before, const interval& after) {
+  const double w0 = before.sup() - before.inf(), w1 = after.sup() - after.inf();
+  if (!(w0 > 0.0)) return 0.0;
+  if (std::isinf(w0)) return std::isinf(w1) ? 0.0 : 1.0;
+  return (w0 - w1) / w0;
+}
+
+std::vector<model::walker> propagation_roots(const model& m) {
+  std::vector<model::walker> roots;
+  if (m.objective_factor() != 0) roots.push_back(m.objective());
+  for (const auto& c : m.constraints())
+    if (!c->is(ex_kj_derivative)) roots.push_back(c);
+  return roots;
+}
+
+}  // namespace
+
+interval_propagation::interval_propagation(const model& m) : m_(m), order_(order_below(m, propagation_roots(m))) {}
+
+bool interval_propagation::run(std::vector<interval>& ranges) const {
+  for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
+    ranges.push_back(m_.node(k).bounds);
+  for (int sweep = 0; sweep < max_sweeps; ++sweep) {
+    std::vector<interval> before;
+    before.reserve(order_.size());
+    for (unsigned k : order_) before.push_back(ranges[k]);
+    if (!forward(ranges) || !backward(ranges)) return false;
+    double most = 0.0;
+    for (std::size_t t = 0; t < order_.size(); ++t) most = std::max(most, shrink(before[t], ranges[order_[t]]));
+    if (most < noticeable) break;
+  }
+  return true;
+}
+
+bool interval_propagation::forward(std::vector<interval>& r) const {
+  std::vector<interval> args;
+  for (unsigned k : order_) {
+    const expression_node& node = m_.node(k);
+    if (!narrow(r[k], node.bounds)) return false;
+    if (!local_math::has_local_eval(node.function_type)) continue;
+    args.clear();
+    for (const expression_node* c : node.child_nodes()) args.push_back(r[c->node_num]);
+    // An empty enclosure from non-empty operands means the function is
+    // undefined everywhere on them: no point of the box is feasible.
+    if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
+  }
+  return true;
+}
+
+bool interval_propagation::backward(std::vector<interval>& r) const {
+  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+    if (!project(m_.node(*it), r)) return false;
+  return true;
+}
+
+bool interval_propagation::project(const expression_node& node, std::vector<interval>& r) const {
+  const auto& ch = node.child_nodes();
+  const auto& c = node.coeffs;
+  const std::size_t k = ch.size();
+  const interval v = r[node.node_num];
+  auto at = [&](std::size_t i) -> interval& { return r[ch[i]->node_num]; };
+
+  switch (node.function_type) {
+    case EXPRINFO_SUM:
+    case EXPRINFO_LINEAR:
+    case EXPRINFO_LIN: {
+      const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
+      for (std::size_t i = 0; i < k; ++i) {
+        interval rest = v - interval(nd);
+        for (std::size_t j = 0; j < k; ++j)
+          if (j != i) rest -= interval(c[j]) * at(j);
+        if (!narrow_affine(at(i), c[i], 0.0, rest)) return false;
+      }
+      return true;
+    }
+    case EXPRINFO_PROD: {
+      for (std::size_t i = 0; i < k; ++i) {
+        interval others(node.params.nd());
+        for (std::size_t j = 0; j < k; ++j)
+          if (j != i) others *= at(j);
+        if (!holds_zero(others) && !narrow(at(i), v / others)) return false;
+      }
+      return true;
+    }
+    case EXPRINFO_DIV: {
+      // v = nd x0 / (x1 ... xk-1)
+      const double nd = node.params.nd();
+      interval denominators(1.0);
+      for (std::size_t j = 1; j < k; ++j) denominators *= at(j);
+      if (nd != 0.0 && !narrow(at(0), v * denominators / interval(nd))) return false;
+      for (std::size_t i = 1; i < k; ++i) {
+        interval rest = v;
+        for (std::size_t j = 1; j < k; ++j)
+          if (j != i) rest *= at(j);
+        if (!holds_zero(rest) && !narrow(at(i), interval(nd) * at(0) / rest)) return false;
+      }
+      return true;
+    }
+    case EXPRINFO_RECIPROCAL: {
+      const double nd = node.params.nd();
+      return nd == 0.0 || holds_zero(v) || narrow(at(0), interval(nd) / v);
+    }
+    case EXPRINFO_SQUARE: {
+      const double nd = node.params.nd();
+      const interval u = power_preimage(affine(at(0), c[0], nd), v, 2);
+      return !u.is_empty() && narrow_affine(at(0), c[0], nd, u);
+    }
+    case EXPRINFO_IPOW: {
+      const int n = node.params.nn();
+      if (n <= 0) return true;
+      const interval u = power_preimage(affine(at(0), c[0], 0.0), v, n);
+      return !u.is_empty() && narrow_affine(at(0), c[0], 0.0, u);
+    }
+    case EXPRINFO_SQRT: {
+      const double nd = node.params.nd();
+      interval nonneg = v;
+      if (!narrow(nonneg, interval(0.0, inf))) return false;
+      interval u = affine(at(0), c[0], nd);
+      return narrow(u, sqr(nonneg)) && narrow_affine(at(0), c[0], nd, u);
+    }
+    case EXPRINFO_EXP: {
+      const double nd = node.params.nd();
+      interval u = affine(at(0), c[0], nd);
+      return narrow(u, log(v)) && narrow_affine(at(0), c[0], nd, u);
+    }
+    case EXPRINFO_LOG: {
+      const double nd = node.params.nd();
+      interval u = affine(at(0), c[0], nd);
+      return narrow(u, exp(v)) && narrow_affine(at(0), c[0], nd, u);
+    }
+    default:
+      return true;
+  }
+}
+
+}  // namespace zeph

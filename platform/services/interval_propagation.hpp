@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/interval.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// Forward-backward interval constraint propagation over a model's graph.
+//
+// Each node's range is intersected with its declared bounds (a constraint's
+// bounds are its allowed values) and with the enclosure of its value computed
+// from its children; then, from the roots down, each node's range is
+// projected back onto its children through the inverse of its function
+// (sums, products, quotients, reciprocals, squares, square roots, integer
+// powers, exp and log). Sweeps repeat while some range still shrinks by more
+// than a hundredth of its width.
+//
+// Every narrowing keeps every point of the box at which all constraints hold
+// and the objective lies in the objective node's given range, so capping that
+// range at the best known value keeps every point that can improve on it.
+class interval_propagation {
+ public:
+  // Propagates over the objective (when the model has one) and every
+  // constraint that is not a derivative row of the Karush-John system.
+  explicit interval_propagation(const model& m);
+
+  // Narrows ranges (one per node, by node number; nodes it does not hold are
+  // taken at their bounds). False when the box is proved to hold no such
+  // point; ranges are then meaningless.
+  bool run(std::vector<interval>& ranges) const;
+
+ private:
+  bool forward(std::vector<interval>& r) const;
+  bool backward(std::vector<interval>& r) const;
+  bool project(const expression_node& node, std::vector<interval>& r) const;
+
+  const model& m_;
+  std::vector<unsigned> order_;
+};
+
+}  // namespace zeph

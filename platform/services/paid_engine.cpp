@@ -1,0 +1,76 @@
+#include "platform/services/paid_engine.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "api/delta_bound.hpp"
+#include "api/exceptions.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+unsigned node_count(gptr<zeph::work_node> const& node) {
+  return static_cast<unsigned>(node->ranges.size());
+}
+
+}  // namespace
+
+paid_statistics::paid_statistics(unsigned nodes)
+    : zeph::statistic_info(1.0, 0), narrowings(nodes, 0.0), reduction(nodes, 0.0), last_ratio(nodes, 1.0) {}
+
+void paid_statistics::record(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after) {
+  ++calls;
+  const std::size_t n = std::min({before.size(), after.size(), narrowings.size()});
+  for (std::size_t k = 0; k < n; ++k) {
+    const double w0 = before[k].sup() - before[k].inf();
+    const double w1 = after[k].is_empty() ? 0.0 : after[k].sup() - after[k].inf();
+    last_ratio[k] = w0 > 0.0 && w1 < w0 ? w1 / w0 : 1.0;
+    if (last_ratio[k] < 1.0) {
+      narrowings[k] += 1.0;
+      reduction[k] += 1.0 - last_ratio[k];
+    }
+  }
+}
+
+paid_engine::paid_engine(gptr<zeph::work_node> const& node)
+    : zeph::inference_engine(node, "paid"), last_stats(node_count(node)), cumulative_stats(node_count(node)) {}
+
+paid_engine::~paid_engine() { free_parms(); }
+
+void paid_engine::free_parms() { propagation_.reset(); }
+
+const zeph::model& paid_engine::bound_model() const {
+  const zeph::work_node& node = **wnode;
+  if (!node.model_handle || !node.model_handle->get_local_copy())
+    throw zeph::inference_engine_exception("paid: the work node has no model!");
+  return *node.model_handle->get_local_copy();
+}
+
+zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
+  if (!data.check_service("improve bounds")) throw zeph::inference_engine_exception("paid: unknown service!");
+  data.assign("propagator type", propagator, 0);
+  if (propagator != 0) throw zeph::inference_engine_exception("paid: unknown propagator type!");
+
+  const zeph::work_node& node = **wnode;
+  propagation_ = std::make_unique<zeph::interval_propagation>(bound_model());
+  std::vector<zeph::interval> ranges = node.ranges;
+  const bool feasible = propagation_->run(ranges);
+  ranges.resize(node.ranges.size());
+
+  zeph::ie_return_type answer;
+  if (feasible) {
+    zeph::bound_delta narrowed({}, ranges);
+    answer += {&narrowed, 1.0};
+  } else {
+    answer.state = "box is infeasible";
+    answer.code = 1;
+  }
+  last_code = answer.code;
+  last_stats = paid_statistics(static_cast<unsigned>(node.ranges.size()));
+  last_stats.record(node.ranges, ranges);
+  cumulative_stats.record(node.ranges, ranges);
+  return answer;
+}
+
+}  // namespace zeph_im

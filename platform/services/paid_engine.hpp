@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "api/inference_engine.hpp"
+#include "api/statistic_info.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/interval_propagation.hpp"
+
+namespace zeph_im {
+
+// Per-node record of what propagation achieved.
+class paid_statistics : public zeph::statistic_info {
+ public:
+  explicit paid_statistics(unsigned nodes);
+
+  // Adds one call that took the ranges from before to after.
+  void record(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after);
+
+  std::vector<double> narrowings;  // calls in which the node's range shrank
+  std::vector<double> reduction;   // summed relative shrink of the node's range
+  std::vector<double> last_ratio;  // width after / width before in the last call
+};
+
+// The propagation engine "paid". Service "improve bounds" (entry
+// "propagator type", int, 0 = forward-backward propagation on the graph, the
+// only one there is): code 1 with no delta when the box provably holds no
+// feasible point whose objective lies in the objective node's range; code 0
+// with one bound delta over all nodes otherwise (it may change nothing).
+class paid_engine : public zeph::inference_engine {
+ public:
+  explicit paid_engine(gptr<zeph::work_node> const& node);
+  ~paid_engine() override;
+
+  zeph::ie_return_type infer(zeph::control_data const& data) override;
+  zeph::statistic_info last_call_stat() override { return last_stats; }
+  zeph::statistic_info cumulative_stat() override { return cumulative_stats; }
+
+  // Releases the working data of the last call; safe to call any number of
+  // times.
+  void free_parms();
+
+  int propagator = 0;     // the propagator type of the last call
+  int last_code = -1;     // the code of the last answer; -1 before any call
+  paid_statistics last_stats;
+  paid_statistics cumulative_stats;
+
+ private:
+  const zeph::model& bound_model() const;
+
+  std::unique_ptr<zeph::interval_propagation> propagation_;
+};
+
+}  // namespace zeph_im
