@@ -35,7 +35,8 @@ class delta_base {
                       undelta_base*& undo, unsigned long long const& id) const;
 
   virtual bool operator==(delta_base const& other) const = 0;
-  virtual bool operator!=(delta_base const& other) const = 0;
+  // The negation of ==, unless a delta knows better.
+  virtual bool operator!=(delta_base const& other) const { return !(*this == other); }
 
   // The kind of change: "split", "change bounds", "infeasible", "add point".
   std::string const& action() const { return action_; }

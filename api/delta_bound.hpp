@@ -23,7 +23,6 @@ class bound_delta : public cloneable<bound_delta, delta_base> {
              unsigned long long const& id) const override;
 
   bool operator==(delta_base const& other) const override;
-  bool operator!=(delta_base const& other) const override { return !(*this == other); }
 
   std::vector<unsigned> indices;
   std::vector<interval> new_ranges;

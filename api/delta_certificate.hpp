@@ -22,7 +22,8 @@ class certificate_base {
   virtual bool verify(work_node const&) const { return false; }
 
   virtual bool operator==(certificate_base const& other) const = 0;
-  virtual bool operator!=(certificate_base const& other) const = 0;
+  // The negation of ==, unless a certificate knows better.
+  virtual bool operator!=(certificate_base const& other) const { return !(*this == other); }
 
  protected:
   certificate_base(certificate_base const&) = default;
@@ -44,9 +45,6 @@ class no_certificate : public cloneable<no_certificate, certificate_base> {
 
   bool operator==(certificate_base const& other) const override {
     return get_contents() == other.get_contents();
-  }
-  bool operator!=(certificate_base const& other) const override {
-    return !(*this == other);
   }
 };
 

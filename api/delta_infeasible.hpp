@@ -16,7 +16,6 @@ class infeasible_delta : public cloneable<infeasible_delta, delta_base> {
   bool operator==(delta_base const& other) const override {
     return action() == other.action();
   }
-  bool operator!=(delta_base const& other) const override { return !(*this == other); }
 };
 
 class infeasible_undelta : public cloneable<infeasible_undelta, undelta_base> {

@@ -27,7 +27,6 @@ class split_delta : public cloneable<split_delta, delta_base> {
              unsigned long long const& id) const override;
 
   bool operator==(delta_base const& other) const override;
-  bool operator!=(delta_base const& other) const override { return !(*this == other); }
 
   std::list<branch> branches;
 };

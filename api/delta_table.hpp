@@ -25,7 +25,6 @@ class table_delta : public delta_base {
              unsigned long long const& id) const override;
 
   bool operator==(delta_base const& other) const override;
-  bool operator!=(delta_base const& other) const override { return !(*this == other); }
 
   std::vector<table_row> rows;
   std::vector<annotation> table_annotations;
