@@ -11,14 +11,18 @@ namespace zeph::libm {
 inline constexpr int basic_error_ulps = 2;
 inline constexpr int hyperbolic_error_ulps = 4;
 
+// An infinite value is either exact or an overflow just past DBL_MAX, so it
+// moves at most to the nearest finite double.
 inline double lower(double v, int ulps)
 {
+    if (std::isinf(v)) return directed::next_down(v);
     for (int i = 0; i < ulps; ++i) v = directed::next_down(v);
     return v;
 }
 
 inline double upper(double v, int ulps)
 {
+    if (std::isinf(v)) return directed::next_up(v);
     for (int i = 0; i < ulps; ++i) v = directed::next_up(v);
     return v;
 }
