@@ -1,0 +1,56 @@
+#pragma once
+// The basic splitter: bisects the box under work in one variable.
+
+#include <vector>
+
+#include "api/inference_engine.hpp"
+#include "platform/core/interval.hpp"
+
+namespace zeph {
+class model;
+}
+
+namespace zeph_im {
+
+// The splitter's counters of objective, gradient and constraint-gradient
+// evaluations.
+class basic_split_statistics : public zeph::statistic_info {
+ public:
+  basic_split_statistics() = default;
+  void calc_effectiveness(int) override { effectiveness = 1.0; }
+
+  int nfev = 0;
+  int ngev = 0;
+  int ncgev = 0;
+};
+
+// "split", "direction selection rule" (string, "B"), optional "objgrad"
+// (vector of interval, one per original variable): one split delta that
+// bisects an original variable of positive width. The variable is the one
+// of greatest width, or with "objgrad" the one of greatest width times
+// gradient magnitude (the width alone when that is not finite); an unbounded
+// range is cut at a finite point. Code 0 with the delta, code 1 and no delta
+// when no variable has positive width.
+class basic_split : public zeph::inference_engine {
+ public:
+  explicit basic_split(gptr<zeph::work_node> const& node);
+
+  zeph::ie_return_type infer(zeph::control_data const& data) override;
+  zeph::statistic_info last_call_stat() override { return last_call; }
+  zeph::statistic_info cumulative_stat() override { return cumulative; }
+
+  // Over all calls, and of the last call.
+  basic_split_statistics cumulative;
+  basic_split_statistics last_call;
+  zeph::model* problem_model;
+  std::vector<zeph::interval> const* ranges;
+  // Share of the width kept away from an end when cutting next to it.
+  double end_margin = 0.1;
+  int last_variable = 0;
+};
+
+// The point at which a range is cut: the midpoint of a bounded range,
+// otherwise a finite point inside it (never an end).
+double split_point(zeph::interval const& range);
+
+}  // namespace zeph_im

@@ -1,0 +1,59 @@
+#pragma once
+// The report modules of the toolkit.
+
+#include <ostream>
+#include <string>
+
+#include "api/report_module.hpp"
+
+namespace zeph {
+class model;
+}
+
+namespace zeph_rm {
+
+// The solution report of a problem (see solution_report.cpp for its format).
+class solution_report : public zeph::report_module {
+ public:
+  solution_report(gptr<zeph::work_node> const& node, gptr<kelp::database> const& db);
+  std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
+};
+
+// The variable ranges of the work node, as C initialisers of two arrays
+// lower[] and upper[] ("compact" true: one line "name in [lo, hi]" each).
+class ranges_write : public zeph::report_module {
+ public:
+  explicit ranges_write(gptr<zeph::work_node> const& node);
+  std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
+
+  std::string head = "ranges: ";
+  std::string tail = "\n\n";
+};
+
+// The model as compilable C: double objective(double* x) and
+// double constraint(int i, double* x); "with multipliers" adds the
+// Karush-John multipliers as a second array y.
+class c_write : public zeph::report_module {
+ public:
+  explicit c_write(gptr<zeph::work_node> const& node);
+  std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
+  void c_print(zeph::model const& m, std::ostream& out, zeph::control_data const& data) const;
+
+  std::string includes = "#include <math.h>\n\n";
+  std::string objective_head = "double objective(";
+  std::string objective_open = ")\n{\n";
+  std::string objective_close = "}\n\n";
+  std::string constraint_head = "double constraint(int i, ";
+  std::string constraint_open = ")\n{\n";
+  std::string variable_array = "x";
+  std::string multiplier_array = "y";
+  std::string index_name = "k";
+  std::string switch_open = "  switch(i)\n  {\n";
+  std::string switch_close = "  }\n";
+  std::string constraint_close = "}\n\n";
+  std::string qualifier;
+  std::string array_type = "double*";
+  std::string value_type = "double";
+};
+
+}  // namespace zeph_rm

@@ -1,0 +1,127 @@
+#pragma once
+// The search graph: a tree of search nodes, each holding the committed state
+// of its box. One node at a time is extracted into the work node; splitting
+// adds children, finishing a box removes its node. Node ids are unique and
+// increase with creation, so a removed id is never reused.
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "api/datamap.hpp"
+#include "api/handles.hpp"
+#include "api/search_node.hpp"
+#include "api/wnc_hook_base.hpp"
+#include "platform/core/dag_walker.hpp"
+#include "platform/core/interval.hpp"
+
+namespace kelp {
+class database;
+class viewdbase;
+class _KELP_context;
+}  // namespace kelp
+
+namespace zeph {
+
+class work_node;
+class search_graph;
+
+// A node of the search graph. It owns the database rows its annotations name
+// (its row of "search info"), which go with it.
+class search_graph_node : public full_node {
+ public:
+  search_graph_node() { set_owns_rows(true); }
+  search_graph_node(search_graph_node const&) = delete;
+  search_graph_node& operator=(search_graph_node const&) = delete;
+  ~search_graph_node() override = default;
+
+  std::vector<search_graph_node*> const& child_nodes() const { return children; }
+  std::vector<search_graph_node*> const& parent_nodes() const { return parents; }
+
+  // The committed box: the range of every expression-graph node.
+  std::vector<interval> ranges;
+  bool infeasible = false;
+  double log_volume = 0.0;
+  datamap info;
+
+ private:
+  friend class search_graph;
+  std::vector<search_graph_node*> children;
+  std::vector<search_graph_node*> parents;
+};
+
+// The focus walker: it stands on one node of the search graph, or on none.
+class search_graph_walker : public wisp::_DG_walker<search_graph_node> {
+ public:
+  using _DG_walker::_DG_walker;
+  search_graph_walker(_DG_walker const& w) : _DG_walker(w) {}
+};
+
+class search_graph {
+ public:
+  // The root holds the state of root_box, which must carry the model and the
+  // database; root_box is then set on the root.
+  explicit search_graph(work_node& root_box);
+  ~search_graph();
+  search_graph(search_graph const&) = delete;
+  search_graph& operator=(search_graph const&) = delete;
+
+  // The node with that id, or an empty walker when the graph holds none.
+  search_graph_walker find(unsigned id) const;
+  bool holds(unsigned id) const { return nodes_.count(id) != 0; }
+  // No node is left: the search has nothing more to explore.
+  bool empty() const { return nodes_.empty(); }
+  std::size_t size() const { return nodes_.size(); }
+  // The first node created, while the graph holds it.
+  search_graph_walker root() const { return find(root_id_); }
+  // The nodes without children, in creation order.
+  std::list<search_graph_walker> const& leaves() const { return leaves_; }
+  std::map<unsigned, std::unique_ptr<search_graph_node>> const& nodes() const { return nodes_; }
+
+  // A new work node standing on w, and the same into an existing work node,
+  // which keeps its address: engines bound to it stay bound.
+  std::unique_ptr<work_node> extract(search_graph_walker const& w) const;
+  void extract(work_node& into, search_graph_walker const& w) const;
+
+  // Stores the state of node (its current box) as w's committed state and
+  // renews w's row of "search info".
+  void commit(search_graph_walker const& w, work_node const& node);
+  // A new child of parent holding the state of box.
+  search_graph_walker add_child(search_graph_walker const& parent, work_node const& box);
+  // Removes w's node with its database rows; its children, if any, move up
+  // to its parents. Unless just_this, parents left without children are
+  // removed as well: their boxes are fully explored.
+  void remove(search_graph_walker const& w, bool just_this);
+
+  // Keeps a copy of hook; from now on every new or committed node gets the
+  // hook's values in its row of "search info".
+  void register_hook(work_node_comp_hook const& hook);
+  std::vector<work_node_comp_hook> const& hooks() const { return hooks_; }
+
+  // The graph's view of the database (all rows of every table).
+  kelp::viewdbase& view() const { return *view_; }
+  gptr<kelp::database>& database() const { return *dbase_; }
+  // The model of the problem; it grows with the Karush-John system.
+  model& problem_model() const { return **model_; }
+
+ private:
+  void record_info_row(search_graph_node& n, work_node const& state);
+  void store_state(search_graph_node& n, work_node const& state) const;
+  void unlink(search_graph_node& n);
+
+  std::unique_ptr<gptr<kelp::database>> dbase_;
+  std::unique_ptr<gptr<model>> model_;
+  unsigned user_id_ = 0;
+  std::vector<annotation> visible_;
+  unsigned last_id_ = 0;
+  unsigned root_id_ = 0;
+  std::map<unsigned, std::unique_ptr<search_graph_node>> nodes_;
+  std::list<search_graph_walker> leaves_;
+  std::vector<work_node_comp_hook> hooks_;
+  std::unique_ptr<kelp::_KELP_context> context_;
+  std::unique_ptr<kelp::viewdbase> view_;
+};
+
+}  // namespace zeph
