@@ -1,6 +1,7 @@
 #include "platform/services/gams_affine.hpp"
 
 #include <cmath>
+#include <unordered_map>
 
 namespace zeph::gams {
 
@@ -26,26 +27,28 @@ std::optional<double> exact_quotient(double a, double b) {
   return q;
 }
 
-affine affine_algebra::add(affine a, const affine& b) {
-  if (auto c = exact_sum(a.constant, b.constant)) {
-    a.constant = *c;
-  } else {
-    a.terms.emplace_back(1.0, model_.constant(b.constant));
-  }
-  for (const auto& [k, w] : b.terms) {
-    bool merged = false;
-    for (auto& [ka, wa] : a.terms) {
-      if (wa != w) continue;
-      if (auto s = exact_sum(ka, k)) {
-        ka = *s;
-        merged = true;
-      }
-      break;
+affine affine_algebra::sum(std::vector<affine> parts) {
+  affine r;
+  std::unordered_map<const expression_node*, std::size_t> position;  // node -> index in r.terms
+  for (affine& part : parts) {
+    if (auto c = exact_sum(r.constant, part.constant)) {
+      r.constant = *c;
+    } else {
+      r.terms.emplace_back(1.0, model_.constant(part.constant));
     }
-    if (!merged) a.terms.emplace_back(k, w);
+    for (auto& [k, w] : part.terms) {
+      auto [it, added] = position.emplace(w.get(), r.terms.size());
+      if (!added) {
+        if (auto s = exact_sum(r.terms[it->second].first, k)) {
+          r.terms[it->second].first = *s;
+          continue;
+        }
+      }
+      r.terms.emplace_back(k, w);
+    }
   }
-  std::erase_if(a.terms, [](const auto& t) { return t.first == 0.0; });
-  return a;
+  std::erase_if(r.terms, [](const auto& t) { return t.first == 0.0; });
+  return r;
 }
 
 affine affine_algebra::scale(const affine& a, double k) {

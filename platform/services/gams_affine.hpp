@@ -38,7 +38,9 @@ class affine_algebra {
   affine constant(double v) const { return affine{v, {}}; }
   affine node(model::walker w) const { return affine{0.0, {{1.0, w}}}; }
 
-  affine add(affine a, const affine& b);
+  affine add(affine a, const affine& b) { return sum({std::move(a), b}); }
+  // All forms added up; terms over the same node merge where that is exact.
+  affine sum(std::vector<affine> parts);
   affine scale(const affine& a, double k);
   affine negate(const affine& a) { return scale(a, -1.0); }
 

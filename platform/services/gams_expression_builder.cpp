@@ -14,13 +14,13 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
     case expr::op::name: return algebra_.node(variables_.at(e.name));
     case expr::op::negate: return algebra_.negate(build(*e.args[0]));
     case expr::op::sum: {
-      affine total;
+      std::vector<affine> parts;
       for (std::size_t i = 0; i < e.args.size(); ++i) {
         if (e.args[i].get() == skip) continue;
         affine t = build(*e.args[i]);
-        total = algebra_.add(std::move(total), e.inverted[i] ? algebra_.negate(t) : t);
+        parts.push_back(e.inverted[i] ? algebra_.negate(t) : std::move(t));
       }
-      return total;
+      return algebra_.sum(std::move(parts));
     }
     case expr::op::product: return product(e);
     case expr::op::power: return build_power(e, *this);

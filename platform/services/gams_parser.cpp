@@ -283,6 +283,8 @@ class parser {
   expr_ptr factor(int depth) {
     expr_ptr base = primary(depth);
     while (at(token_kind::power)) {
+      // Each power nests the one before it.
+      if (++depth > max_depth) fail(file_, peek().line, "expression nested too deeply");
       auto pw = make(expr::op::power, next().line);
       pw->args.push_back(std::move(base));
       pw->args.push_back(primary(depth));

@@ -103,8 +103,9 @@ TEST_P(problem_file, loads_with_header_counts_and_known_point) {
   if (m->objective_sense() == zeph::model::sense::maximize) f = -f;
   EXPECT_NEAR(f, stated, 1e-6 * std::max(1.0, std::fabs(stated)));
   const auto best = best_known();
-  if (auto it = best.find(file.stem().string()); it != best.end())
+  if (auto it = best.find(file.stem().string()); it != best.end()) {
     EXPECT_LE(it->second, stated + 1e-6 * std::max(1.0, std::fabs(stated)));
+  }
 
   // The point is feasible to about 1e-5.
   for (std::size_t i = 0; i < m->constraints().size(); ++i) {

@@ -251,6 +251,9 @@ TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
   std::string deep(100000, '(');
   deep += "x" + std::string(100000, ')');
   EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + deep + ";" SOLVE), zeph::api_exception);
+  std::string powers = "x";
+  for (int i = 0; i < 100000; ++i) powers += "**x";
+  EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + powers + ";" SOLVE), zeph::api_exception);
 }
 
 TEST(gams_reader, missing_file_is_a_clear_error) {
