@@ -1,0 +1,134 @@
+#include "platform/services/paid_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <random>
+
+#include "api/delta_bound.hpp"
+#include "api/exceptions.hpp"
+#include "platform/services/double_eval.hpp"
+#include "platform/services/gams_reader.hpp"
+
+namespace {
+
+using zeph::interval;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// A work node over a model read from text, its box at the declared bounds.
+struct bound_node {
+  std::unique_ptr<zeph::model> m;
+  zeph::work_node node;
+  ptr<zeph::work_node> handle{node};
+
+  explicit bound_node(const std::string& text) : m(zeph::gams::read_model_text(text, "paid.gms")) {
+    node.model_handle = std::make_unique<ptr<zeph::model>>(*m);
+    for (unsigned k = 0; k < m->number_of_nodes(); ++k) node.ranges.push_back(m->node(k).bounds);
+  }
+
+  interval& var(unsigned i) { return node.ranges[m->var(i)->node_num]; }
+
+  zeph::ie_return_type propagate() {
+    zeph_im::paid_engine engine(handle);
+    zeph::control_data cd;
+    cd.service("improve bounds");
+    cd.set("propagator type", zeph::basic_alltype(0));
+    auto answer = engine.infer(cd);
+    engine.free_parms();
+    engine.free_parms();
+    return answer;
+  }
+
+  // The ranges the answer's single delta carries.
+  static const std::vector<interval>& narrowed(const zeph::ie_return_type& a) {
+    return dynamic_cast<const zeph::bound_delta&>(*a.deltas.front()).new_ranges;
+  }
+};
+
+TEST(PaidEngine, NarrowsToTheConstraintAndProvesEmptiness) {
+  bound_node f("Variables x, obj; x.lo = 0; x.up = 10; Equations e1, e2;\n"
+               "e1.. obj =e= sqr(x - 3); e2.. x =l= 1;\nModel m /all/; Solve m using nlp minimizing obj;");
+  const auto a = f.propagate();
+  ASSERT_EQ(a.code, 0);
+  ASSERT_EQ(a.deltas.size(), 1u);
+  const interval x = bound_node::narrowed(a)[f.m->var(0)->node_num];
+  EXPECT_EQ(x.inf(), 0.0);
+  EXPECT_GE(x.sup(), 1.0);
+  EXPECT_LT(x.sup(), 1.0 + 1e-9);
+
+  bound_node g("Variables x, obj; x.lo = 0; x.up = 10; Equations e1, e2, e3;\n"
+               "e1.. obj =e= sqr(x - 3); e2.. x =g= 2; e3.. x =l= 1;\nModel m /all/; Solve m using nlp minimizing obj;");
+  const auto b = g.propagate();
+  EXPECT_EQ(b.code, 1);
+  EXPECT_TRUE(b.deltas.empty());
+}
+
+// Nonlinear constraints and an objective cap on random boxes: every sampled
+// point that satisfies the constraints (with a margin) and the cap stays in
+// the narrowed box, and a box reported empty holds no such sample.
+TEST(PaidEngine, NeverLosesFeasiblePoints) {
+  const std::string text =
+      "Variables x, y, z, obj;\n"
+      "Equations e0, e1, e2, e3, e4;\n"
+      "e0.. obj =e= sqr(x) + exp(y) - log(z + 3) + x*y/(z + 4);\n"
+      "e1.. x*y + sqrt(z + 2) =l= 2;\n"
+      "e2.. exp(x) - power(y, 3) =g= -1;\n"
+      "e3.. sqr(x + z) + 2*y =l= 3;\n"
+      "e4.. log(x + 3) + z/(y + 3) =g= 0.2;\n"
+      "Model m /all/; Solve m using nlp minimizing obj;";
+  std::mt19937 rng(21);
+  std::uniform_real_distribution<double> corner(-2.0, 1.0), side(0.2, 2.0), unit(0.0, 1.0);
+  int empties = 0, narrowed_boxes = 0;
+  for (int trial = 0; trial < 60; ++trial) {
+    bound_node f(text);
+    for (unsigned i = 0; i < 3; ++i) {
+      const double lo = corner(rng);
+      f.var(i) = interval(lo, lo + side(rng));
+    }
+    const double cap = 1.0 + 3.0 * unit(rng);
+    interval& o = f.node.ranges[f.m->objective()->node_num];
+    o = interval(o.inf(), cap);
+    const std::vector<interval> box = {f.var(0), f.var(1), f.var(2)};
+    const auto a = f.propagate();
+    if (a.code == 1) ++empties;
+
+    std::vector<zeph::model::walker> roots{f.m->objective()};
+    for (const auto& c : f.m->constraints()) roots.push_back(c);
+    zeph::double_evaluator ev(*f.m, roots);
+    for (int s = 0; s < 400; ++s) {
+      std::vector<double> p(3);
+      for (unsigned i = 0; i < 3; ++i) p[i] = box[i].inf() + unit(rng) * (box[i].sup() - box[i].inf());
+      if (!ev.evaluate(p) || ev.value(0) > cap - 1e-9) continue;
+      bool feasible = true;
+      for (std::size_t j = 0; j < f.m->constraints().size(); ++j) {
+        const interval b = f.m->constraints()[j]->bounds;
+        feasible = feasible && ev.value(j + 1) >= b.inf() + 1e-9 && ev.value(j + 1) <= b.sup() - 1e-9;
+      }
+      if (!feasible) continue;
+      ASSERT_EQ(a.code, 0) << "feasible point in a box reported empty, trial " << trial;
+      const auto& r = bound_node::narrowed(a);
+      for (unsigned i = 0; i < 3; ++i)
+        EXPECT_TRUE(r[f.m->var(i)->node_num].contains(p[i])) << "trial " << trial << " variable " << i;
+    }
+    if (a.code == 0) {
+      const auto& r = bound_node::narrowed(a);
+      for (unsigned i = 0; i < 3; ++i)
+        if (r[f.m->var(i)->node_num].width() < box[i].width()) ++narrowed_boxes;
+    }
+  }
+  EXPECT_GT(empties, 0);
+  EXPECT_GT(narrowed_boxes, 0);
+}
+
+TEST(PaidEngine, RejectsUnknownServiceAndPropagator) {
+  bound_node f("Variables x, obj; Equations e1; e1.. obj =e= sqr(x);\nModel m /all/; Solve m using nlp minimizing obj;");
+  zeph_im::paid_engine engine(f.handle);
+  zeph::control_data cd;
+  cd.service("improve");
+  EXPECT_THROW(engine.infer(cd), zeph::inference_engine_exception);
+  cd.service("improve bounds");
+  cd.set("propagator type", zeph::basic_alltype(3));
+  EXPECT_THROW(engine.infer(cd), zeph::inference_engine_exception);
+}
+
+}  // namespace
