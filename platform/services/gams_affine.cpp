@@ -86,18 +86,14 @@ std::pair<double, model::walker> affine_algebra::scaled_node(const affine& a) {
   return {1.0, materialize(a)};
 }
 
+affine_algebra::offset_operand affine_algebra::split_offset(const affine& a) {
+  if (a.terms.size() == 1) return {a.terms[0].first, a.terms[0].second, a.constant};
+  return {1.0, materialize(a), 0.0};
+}
+
 affine affine_algebra::offset_unary(int kind, const affine& arg) {
-  double c = 1.0;
-  double offset = 0.0;
-  model::walker x;
-  if (arg.terms.size() == 1) {
-    c = arg.terms[0].first;
-    x = arg.terms[0].second;
-    offset = arg.constant;
-  } else {
-    x = materialize(arg);
-  }
-  return node(model_.shared_nary({x}, kind, {c}, basic_alltype(offset)));
+  const offset_operand op = split_offset(arg);
+  return node(model_.shared_nary({op.x}, kind, {op.c}, basic_alltype(op.offset)));
 }
 
 affine affine_algebra::apply(int kind, const std::vector<affine>& operands,

@@ -50,6 +50,14 @@ class affine_algebra {
   // when there is one.
   std::pair<double, model::walker> scaled_node(const affine& a);
 
+  // The form as c * x + offset, the operand shape of the kinds with an
+  // offset parameter.
+  struct offset_operand {
+    double c;
+    model::walker x;
+    double offset;
+  };
+  offset_operand split_offset(const affine& a);
   // kind(c * x + offset) for the one-argument kinds that take an offset.
   affine offset_unary(int kind, const affine& arg);
   // kind over the given operands as c_i * x_i (whole operands for the

@@ -52,17 +52,9 @@ std::optional<int> as_int(const affine& a) {
 
 affine general_power(const affine& base, const affine& exponent, expression_builder& b) {
   affine_algebra& alg = b.algebra();
-  double c0 = 1.0, offset = 0.0;
-  model::walker x;
-  if (base.terms.size() == 1) {
-    c0 = base.terms[0].first;
-    x = base.terms[0].second;
-    offset = base.constant;
-  } else {
-    x = alg.materialize(base);
-  }
+  const auto op = alg.split_offset(base);
   const auto [c1, y] = alg.scaled_node(exponent);
-  return alg.node(alg.target().shared_nary({x, y}, EXPRINFO_POW, {c0, c1}, basic_alltype(offset)));
+  return alg.node(alg.target().shared_nary({op.x, y}, EXPRINFO_POW, {op.c, c1}, basic_alltype(op.offset)));
 }
 
 // Extrema: constant operands fold into the node's start value, which for
