@@ -77,7 +77,8 @@ bound_undelta::bound_undelta(std::vector<unsigned> indices, std::vector<interval
 bool bound_undelta::unapply(work_node& node, unsigned long long const&) const {
   for (unsigned i : indices)
     if (i >= node.ranges.size()) return false;
-  for (std::size_t k = 0; k < indices.size(); ++k) node.ranges[indices[k]] = old_ranges[k];
+  // Backwards, so that a node listed twice ends with the range it had first.
+  for (std::size_t k = indices.size(); k-- > 0;) node.ranges[indices[k]] = old_ranges[k];
   node.infeasible = old_infeasible;
   return true;
 }

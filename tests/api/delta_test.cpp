@@ -39,6 +39,13 @@ TEST_F(applying, ABoundDeltaOnlyNarrowsAndIsUndoneAndRedone) {
   expect_range(node.ranges[1], -1, 0.5);
 }
 
+TEST_F(applying, ABoundDeltaListingANodeTwiceIsUndoneToTheFirstRange) {
+  unsigned long long const id = apply(bound_delta({2, 2}, {interval(2, 2.5), interval(2.25, 3)}));
+  expect_range(node.ranges[2], 2.25, 2.5);
+  EXPECT_TRUE(node.undeltas.at(id)->unapply(node, id));
+  expect_range(node.ranges[2], 2, 3);
+}
+
 TEST_F(applying, ABoundDeltaWithoutIndicesCoversTheWholeBoxAndMarksEmptiness) {
   apply(bound_delta({}, {interval(1, 2), interval(5, 6), interval(-inf, inf)}));
   expect_range(node.ranges[0], 1, 2);
