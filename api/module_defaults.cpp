@@ -3,6 +3,7 @@
 
 #include <iostream>
 
+#include "api/exceptions.hpp"
 #include "api/management_module.hpp"
 #include "api/report_module.hpp"
 #include "api/work_node.hpp"
@@ -14,12 +15,23 @@ int management_module::manage(control_data const&) {
   return 0;
 }
 
+namespace {
+
+gptr<work_node> const* checked(gptr<work_node> const& node, std::string const& module) {
+  if (node.operator->() == nullptr)
+    throw api_exception(api_data_error, "report_module: " + module + " is given no work node");
+  return &node;
+}
+
+}  // namespace
+
 report_module::report_module(std::string name, gptr<work_node> const& node)
-    : name(std::move(name)), wnode(&node) {}
+    : name(std::move(name)), wnode(checked(node, this->name)) {}
 
 report_module::report_module(std::string name, gptr<work_node> const& node,
                              gptr<kelp::database> const& db, bool)
-    : name(std::move(name)), wnode(&node), database(&db), prefer_alt_view_(true) {}
+    : name(std::move(name)), wnode(checked(node, this->name)), database(&db),
+      prefer_alt_view_(true) {}
 
 std::ostream& report_module::print(control_data const&, std::ostream&) const {
   std::cerr << "called the virtual print function" << std::endl;

@@ -119,6 +119,12 @@ TEST_F(engine_base, AnswersSuccessAndNeutralStatisticsAndTracksTheNode) {
   EXPECT_EQ(engine.node_context(), node.context.get());
 }
 
+TEST(engine_and_report_on_no_node, AreRefused) {
+  ptr<work_node> nothing;
+  EXPECT_THROW(inference_engine(nothing, "engine"), api_exception);
+  EXPECT_THROW(report_module("report", nothing), api_exception);
+}
+
 TEST_F(engine_base, ManagementAndReportDefaultsReportMisuse) {
   management_module manager("test manager");
   ::testing::internal::CaptureStderr();
