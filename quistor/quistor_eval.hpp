@@ -1,0 +1,165 @@
+#pragma once
+// The built-in inference engine of quistor: encloses the objective and the
+// constraints over the box of its work node, tests and narrows that box, and
+// analyses points of it. Services are chosen by name (see qix_service); most
+// of them leave their results in the public members f, gradient, hessian and
+// point, which the strategy copies right after each call.
+
+#include <string>
+#include <vector>
+
+#include "api/evaluators/ihess_eval.hpp"
+#include "api/evaluators/prep_id_eval.hpp"
+#include "api/handles.hpp"
+#include "api/inference_engine.hpp"
+#include "api/sparse_matrix.hpp"
+#include "api/sparse_vector.hpp"
+#include "api/statistic_info.hpp"
+#include "api/variable_indicator.hpp"
+#include "platform/core/interval.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+class work_node;
+
+// Feasibility of a box or point.
+enum tristate_e { certainly_infeasible = -1, undetermined = 0, certainly_feasible = 1 };
+}  // namespace zeph
+
+namespace zeph_im {
+
+// The service names, in the order infer tests them.
+namespace qix_service {
+inline constexpr char const obj_feval[] = "obj_feval";
+inline constexpr char const obj_fgeval[] = "obj_fgeval";
+inline constexpr char const cent_form_update0[] = "cent_form_update0";
+inline constexpr char const cent_form_update[] = "cent_form_update";
+inline constexpr char const cent_form_update2[] = "cent_form_update2";
+inline constexpr char const obj_heval[] = "obj_heval";
+inline constexpr char const cstr_feval[] = "cstr_feval";
+inline constexpr char const monotonicity_test[] = "monotonicity_test";
+inline constexpr char const point_analyze[] = "point_analyze";
+inline constexpr char const bisection[] = "bisection";
+inline constexpr char const Newton_test[] = "Newton_test";
+inline constexpr char const interior_start[] = "interior_start";
+inline constexpr char const constraint_propagation[] = "constraint_propagation";
+}  // namespace qix_service
+
+class qix_statistics : public zeph::statistic_info {
+ public:
+  qix_statistics() : zeph::statistic_info(1.0, 0) {}
+
+  int infer_calls = 0;
+  int nfev = 0;
+  int ngev = 0;
+  int nhev = 0;
+  int ncev = 0;
+  int ncgev = 0;
+};
+
+class qix_engine : public zeph::inference_engine {
+ public:
+  using walker = zeph::model::walker;
+  using interval = zeph::interval;
+  using box_type = std::vector<interval>;
+  using matrix_type = std::vector<std::vector<interval>>;
+
+  // The model must carry its Karush-John system (derivative constraints and
+  // the objective multiplier); raises inference_engine_exception otherwise.
+  explicit qix_engine(gptr<zeph::work_node> const& node);
+  ~qix_engine() override = default;
+
+  bool update_engine(gptr<zeph::work_node> const& node) override;
+  zeph::ie_return_type infer(zeph::control_data const& data) override;
+
+  // --- per-model set-up ----------------------------------------------------
+  int set_var_data();
+  int set_cstr_data();
+  void set_kjder_cstr_data();
+  void set_sparsity_data();
+  qix_engine& set_statistics();
+  void feas_check(zeph::tristate_e& t) const;
+
+  // --- services ------------------------------------------------------------
+  void obj_feval(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void obj_fgeval(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void cent_form_update0(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void cent_form_update(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void cent_form_update2(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void obj_heval(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void cstr_feval(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void monotonicity_test(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void point_analyze(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void bisection(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void Newton_test(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void interior_start(zeph::control_data const& data, zeph::ie_return_type& answer);
+  void constraint_propagation(zeph::control_data const& data, zeph::ie_return_type& answer);
+
+  // --- the computations behind the services ----------------------------------
+  void obj_fgeval_fwd(box_type const& x, interval& f, box_type& grad);
+  void obj_fgeval_bwd(box_type const& x, interval& f, box_type& grad);
+  void obj_fgeval_kjder(interval& f, box_type& grad);
+  interval eval_cent_form(box_type const& x, box_type const& grad,
+                          zeph::control_data const& data) const;
+  void heval_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag, matrix_type& H,
+                    box_type& g);
+  void eval_hess_vector_prod(ihess_eval& he, std::vector<diffI> const& dir, double seed,
+                             walker& w, bool flag, interval* out);
+  void obj_heval_kjder(matrix_type& H);
+
+  // --- per-model data ----------------------------------------------------------
+  zeph::model* model = nullptr;                          // not owned
+  std::vector<interval> const* node_ranges = nullptr;    // the work node's ranges
+  std::vector<walker> constraints;
+  std::vector<walker> kj_derivs;
+  int kappa = 0;
+  int n = 0;
+  int m = 0;
+  zeph::partials_store partials;
+  zeph::partials_store kj_partials;
+  ihess_eval hess_orig;
+  ihess_eval hess_all;
+  qix_statistics cumulative_stats;
+  qix_statistics last_stats;
+  std::vector<unsigned> hess_rows;
+  std::vector<unsigned> hess_cols;
+  bool hess_sparse = false;
+  std::vector<std::vector<unsigned>> color_groups;
+  std::vector<linalg::sparse_vector<unsigned>> color_maps;
+
+  // --- results -----------------------------------------------------------------
+  interval f{0.0, 0.0};
+  box_type gradient;
+  box_type kj_box;
+  matrix_type hessian;
+  box_type cstr_ranges;
+  box_type point;
+  int nfev = 0;
+  int ngev = 0;
+  int nhev = 0;
+  int ncev = 0;
+  int ncgev = 0;
+
+ private:
+  zeph::work_node& bound_node() const;
+  // The objective factor as a double; 0 means the model has no objective.
+  double objective_factor() const;
+  // Entry i: the current range of original variable i.
+  box_type original_box() const;
+  // Every original variable marked as changed, so that no cached value is
+  // reused by an evaluator.
+  zeph::variable_indicator full_indicator() const;
+  // The node number of original variable i.
+  unsigned var_node(int i) const;
+  // Ranges of the m constraints over box x.
+  box_type constraint_ranges(box_type const& x) const;
+  // Objective value and gradient (both times the objective factor) over box
+  // x, through the value-and-partials walk and the backward gradient walk.
+  interval value_and_gradient(box_type const& x, box_type& grad);
+  // True when no constraint can be active anywhere in box x: there are none,
+  // or each one's range over x lies strictly inside its bounds.
+  bool constraints_inactive(box_type const& x) const;
+  void prepare_partials(zeph::partials_store& store) const;
+};
+
+}  // namespace zeph_im
