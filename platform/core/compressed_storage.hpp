@@ -85,22 +85,25 @@ class compressed1D {
   std::vector<T> values_;
 };
 
-// Row-compressed storage: row r holds the entries row_start[r] .. row_start[r+1]-1,
-// their column indices sorted within the row.
+// Row-compressed storage: row r holds the entries row_begin(r) .. row_end(r)-1,
+// their column indices sorted within the row. Row starts are kept only up to the
+// last row holding an entry (later rows start at the end), so that filling a
+// matrix row by row costs constant time per entry.
 template <class T>
 class compressed2D {
  public:
   compressed2D(int rows = 0, int cols = 0) : rows_(rows), cols_(cols) {
     if (rows < 0 || cols < 0)
       throw assertion("rows >= 0 && cols >= 0", "compressed2D::compressed2D");
-    row_start_.assign(static_cast<std::size_t>(rows) + 1, 0);
   }
 
   int nrows() const { return rows_; }
   int ncols() const { return cols_; }
   int nnz() const { return static_cast<int>(columns_.size()); }
-  int row_begin(int r) const { return row_start_[r]; }
-  int row_end(int r) const { return row_start_[r + 1]; }
+  int row_begin(int r) const {
+    return static_cast<std::size_t>(r) < row_start_.size() ? row_start_[r] : nnz();
+  }
+  int row_end(int r) const { return row_begin(r + 1); }
   int column(int k) const { return columns_[k]; }
   const T& value(int k) const { return values_[k]; }
 
@@ -124,9 +127,11 @@ class compressed2D {
       values_[pos] = v;
       return;
     }
+    const auto last = static_cast<std::size_t>(r) + 1;
+    if (row_start_.size() <= last) row_start_.resize(last + 1, nnz());
     columns_.insert(columns_.begin() + pos, c);
     values_.insert(values_.begin() + pos, v);
-    for (int k = r + 1; k <= rows_; ++k) ++row_start_[k];
+    for (std::size_t k = last; k < row_start_.size(); ++k) ++row_start_[k];
   }
 
  private:

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "api/sparse_matrix.hpp"
 
@@ -63,6 +65,32 @@ TEST(SparseMatrix, RowsKeepColumnsSorted) {
   for (int k = s.row_begin(1); k < s.row_end(1); ++k, expected += 2) {
     EXPECT_EQ(s.column(k), expected);
     EXPECT_EQ(s.value(k), expected + 10);
+  }
+}
+
+// Entries written in any order read back like a dense array, rows stay sorted,
+// and a copy equals its source.
+TEST(SparseMatrix, AgreesWithADenseArrayUnderRandomWrites) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 50; ++round) {
+    const int rows = 1 + static_cast<int>(rng() % 7), cols = 1 + static_cast<int>(rng() % 7);
+    matrix<int> m(rows, cols);
+    std::vector<int> dense(static_cast<std::size_t>(rows * cols), 0);
+    for (int w = 0; w < 20; ++w) {
+      const int r = static_cast<int>(rng() % rows), c = static_cast<int>(rng() % cols);
+      const int v = 1 + static_cast<int>(rng() % 100);
+      m(r, c) = v;
+      dense[static_cast<std::size_t>(r * cols + c)] = v;
+    }
+    const auto& s = m.storage();
+    for (int r = 0; r < rows; ++r) {
+      for (int k = s.row_begin(r); k + 1 < s.row_end(r); ++k)
+        EXPECT_LT(s.column(k), s.column(k + 1));
+      for (int c = 0; c < cols; ++c)
+        EXPECT_EQ(static_cast<const matrix<int>&>(m)(r, c), dense[static_cast<std::size_t>(r * cols + c)]);
+    }
+    EXPECT_EQ(s.row_end(rows - 1), m.nnz());
+    EXPECT_TRUE(matrix<int>(m) == m);
   }
 }
 
