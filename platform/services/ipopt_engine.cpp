@@ -1,0 +1,104 @@
+#include "platform/services/ipopt_engine.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "IpIpoptApplication.hpp"
+#include "api/exceptions.hpp"
+#include "platform/services/ipopt_nlp.hpp"
+
+namespace zeph_im {
+
+struct ipopt_engine::solver {
+  // No console journal: Ipopt must not write on the program's streams.
+  Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+};
+
+namespace {
+
+const zeph::model& model_of(const zeph::work_node& node) {
+  if (!node.model_handle || !node.model_handle->get_local_copy())
+    throw zeph::inference_engine_exception("Ipopt: the work node has no model!");
+  return *node.model_handle->get_local_copy();
+}
+
+// The box of the original variables: the work node's ranges within the
+// problem's bounds, or the bounds alone.
+std::vector<zeph::interval> variable_box(const zeph::model& m, const zeph::work_node& node, bool global) {
+  std::vector<zeph::interval> box;
+  for (unsigned i = 0; i < m.number_of_variables() && m.var(i)->is(zeph::ex_original); ++i) {
+    zeph::interval b = m.var(i)->bounds;
+    const unsigned k = m.var(i)->node_num;
+    if (!global && k < node.ranges.size()) b.intersectwith(node.ranges[k]);
+    box.push_back(b);
+  }
+  return box;
+}
+
+bool succeeded(Ipopt::ApplicationReturnStatus s) {
+  return s == Ipopt::Solve_Succeeded || s == Ipopt::Solved_To_Acceptable_Level;
+}
+
+}  // namespace
+
+ipopt_engine::ipopt_engine(gptr<zeph::work_node> const& node) : zeph::inference_engine(node, "Ipopt") {}
+
+ipopt_engine::~ipopt_engine() { destroy_nlp(); }
+
+void ipopt_engine::create_nlp() {
+  if (solver_) return;
+  auto s = std::make_unique<solver>();
+  auto options = s->app->Options();
+  options->SetStringValue("sb", "yes");
+  options->SetIntegerValue("print_level", 0);
+  // An empty name: no options file is read from the working directory.
+  if (s->app->Initialize("") != Ipopt::Solve_Succeeded)
+    throw zeph::inference_engine_exception("Ipopt: the solver cannot be initialised!");
+  solver_ = std::move(s);
+}
+
+void ipopt_engine::destroy_nlp() { solver_.reset(); }
+
+zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
+  if (!data.check_service("solve")) throw zeph::inference_engine_exception("Ipopt: unknown service!");
+  const std::vector<double>* start = nullptr;
+  data.assign("x_start", start);
+  bool global = false, hessian = true;
+  int iterations = 3000, seconds = 0;
+  data.assign("global", global, false);
+  data.assign("iterma", iterations, 3000);
+  data.assign("maxtimereal", seconds, 0);
+  data.assign("provide Hessian", hessian, true);
+
+  const zeph::work_node& node = **wnode;
+  const zeph::model& m = model_of(node);
+  const std::vector<zeph::interval> box = variable_box(m, node, global);
+  if (start->size() < box.size())
+    throw zeph::api_exception(zeph::api_data_error, "Ipopt: x_start needs one value per original variable");
+
+  zeph::ie_return_type answer("no local optimum found", 1);
+  for (const auto& b : box)
+    if (b.is_empty()) return answer;
+  std::vector<double> x0(start->begin(), start->begin() + static_cast<std::ptrdiff_t>(box.size()));
+  for (std::size_t i = 0; i < box.size(); ++i) x0[i] = std::clamp(x0[i], box[i].inf(), box[i].sup());
+
+  create_nlp();
+  auto options = solver_->app->Options();
+  options->SetIntegerValue("max_iter", std::max(iterations, 0));
+  if (seconds > 0) options->SetNumericValue("max_cpu_time", seconds);
+  options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
+
+  Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(m, box, x0);
+  const Ipopt::ApplicationReturnStatus result = solver_->app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
+  status = static_cast<int>(result);
+  if (nlp->failure()) std::rethrow_exception(nlp->failure());
+  if (succeeded(result) && nlp->solution().size() == box.size()) {
+    answer.state = "SUCCESS";
+    answer.code = 0;
+    answer.set_information("x", zeph::basic_alltype(nlp->solution()), false);
+  }
+  return answer;
+}
+
+}  // namespace zeph_im

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <memory>
+
+#include "api/inference_engine.hpp"
+#include "api/work_node.hpp"
+
+namespace zeph_im {
+
+// The local optimizer "Ipopt". Service "solve" runs Ipopt on the problem of
+// the bound work node's model, with values and exact derivatives from the
+// graph. Entries: "x_start" (vector of double, one value per original
+// variable, required), "global" (bool, default false: the variables keep to
+// the box of the work node; true: to the problem's bounds), "iterma" (int,
+// iteration limit, default 3000), "maxtimereal" (int, seconds of processor
+// time, 0 for none; default 0), "provide Hessian" (bool, default true; false
+// lets Ipopt approximate it).
+// On success the answer's information holds "x", the local optimum (one value
+// per original variable), with code 0; otherwise there is no "x" and code 1.
+// Ipopt writes nothing on any stream.
+class ipopt_engine : public zeph::inference_engine {
+ public:
+  explicit ipopt_engine(gptr<zeph::work_node> const& node);
+  ~ipopt_engine() override;
+
+  zeph::ie_return_type infer(zeph::control_data const& data) override;
+
+  // Sets up the solver; "solve" does it itself when it was not done.
+  void create_nlp();
+  // Releases the solver; safe to call any number of times.
+  void destroy_nlp();
+
+  int status = 0;  // Ipopt's return status of the last solve
+
+ private:
+  struct solver;
+  std::unique_ptr<solver> solver_;
+};
+
+}  // namespace zeph_im

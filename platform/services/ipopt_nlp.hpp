@@ -1,0 +1,53 @@
+#pragma once
+
+// Only the engine's implementation includes this header: it needs Ipopt's.
+
+#include <exception>
+#include <vector>
+
+#include "IpTNLP.hpp"
+#include "platform/services/ipopt_problem.hpp"
+
+namespace zeph {
+
+// Hands the problem of a model over a box to Ipopt and keeps the solution.
+// The solver may hold on to this object after a solve, so it owns its data.
+class ipopt_nlp : public Ipopt::TNLP {
+ public:
+  ipopt_nlp(const model& m, const std::vector<interval>& box, std::vector<double> start);
+
+  bool get_nlp_info(Ipopt::Index& n, Ipopt::Index& m, Ipopt::Index& nnz_jac_g, Ipopt::Index& nnz_h_lag,
+                    IndexStyleEnum& index_style) override;
+  bool get_bounds_info(Ipopt::Index n, Ipopt::Number* x_l, Ipopt::Number* x_u, Ipopt::Index m,
+                       Ipopt::Number* g_l, Ipopt::Number* g_u) override;
+  bool get_starting_point(Ipopt::Index n, bool init_x, Ipopt::Number* x, bool init_z, Ipopt::Number* z_L,
+                          Ipopt::Number* z_U, Ipopt::Index m, bool init_lambda, Ipopt::Number* lambda) override;
+  bool eval_f(Ipopt::Index n, const Ipopt::Number* x, bool new_x, Ipopt::Number& obj_value) override;
+  bool eval_grad_f(Ipopt::Index n, const Ipopt::Number* x, bool new_x, Ipopt::Number* grad_f) override;
+  bool eval_g(Ipopt::Index n, const Ipopt::Number* x, bool new_x, Ipopt::Index m, Ipopt::Number* g) override;
+  bool eval_jac_g(Ipopt::Index n, const Ipopt::Number* x, bool new_x, Ipopt::Index m, Ipopt::Index nele_jac,
+                  Ipopt::Index* iRow, Ipopt::Index* jCol, Ipopt::Number* values) override;
+  bool eval_h(Ipopt::Index n, const Ipopt::Number* x, bool new_x, Ipopt::Number obj_factor, Ipopt::Index m,
+              const Ipopt::Number* lambda, bool new_lambda, Ipopt::Index nele_hess, Ipopt::Index* iRow,
+              Ipopt::Index* jCol, Ipopt::Number* values) override;
+  void finalize_solution(Ipopt::SolverReturn status, Ipopt::Index n, const Ipopt::Number* x,
+                         const Ipopt::Number* z_L, const Ipopt::Number* z_U, Ipopt::Index m,
+                         const Ipopt::Number* g, const Ipopt::Number* lambda, Ipopt::Number obj_value,
+                         const Ipopt::IpoptData* ip_data, Ipopt::IpoptCalculatedQuantities* ip_cq) override;
+
+  const std::vector<double>& solution() const { return solution_; }
+  // An exception raised while evaluating, kept because it must not cross
+  // the solver; the caller rethrows it after the solve.
+  std::exception_ptr failure() const { return failure_; }
+
+ private:
+  template <class F>
+  bool guarded(F&& f);
+
+  ipopt_problem problem_;
+  std::vector<double> start_;
+  std::vector<double> solution_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace zeph

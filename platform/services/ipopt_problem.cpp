@@ -1,0 +1,113 @@
+#include "platform/services/ipopt_problem.hpp"
+
+#include <cmath>
+
+#include "api/exceptions.hpp"
+#include "platform/core/sparsity.hpp"
+
+namespace zeph {
+
+namespace {
+
+std::vector<model::walker> problem_constraints(const model& m) {
+  std::vector<model::walker> result;
+  for (const auto& c : m.constraints())
+    if (c->is(ex_evaluated_constraint) && !c->is(ex_kj_derivative)) result.push_back(c);
+  return result;
+}
+
+std::vector<model::walker> roots_of(const model& m) {
+  std::vector<model::walker> roots;
+  if (m.objective_factor() != 0) roots.push_back(m.objective());
+  for (const auto& c : problem_constraints(m)) roots.push_back(c);
+  return roots;
+}
+
+}  // namespace
+
+ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
+    : model_(m),
+      n_(static_cast<unsigned>(box.size())),
+      factor_(m.objective_factor()),
+      box_(box),
+      eval_(m, roots_of(m)),
+      first_constraint_(m.objective_factor() != 0 ? 1 : 0),
+      point_(m.number_of_variables(), 0.0) {
+  if (n_ > m.number_of_variables())
+    throw api_exception(api_data_error, "Ipopt: more variable bounds than the model has variables");
+  const auto constraints = problem_constraints(m);
+  for (unsigned j = 0; j < constraints.size(); ++j) {
+    constraint_bounds_.push_back(constraints[j]->bounds);
+    for (unsigned v = 0; v < n_; ++v)
+      if (constraints[j]->var_indicator.test(static_cast<int>(v))) {
+        jac_rows_.push_back(j);
+        jac_cols_.push_back(v);
+      }
+  }
+  std::vector<unsigned> rows, cols;
+  hessian_pattern(m, roots_of(m), rows, cols);
+  for (std::size_t t = 0; t < rows.size(); ++t)
+    if (rows[t] < n_) {
+      hess_rows_.push_back(rows[t]);
+      hess_cols_.push_back(cols[t]);
+    }
+}
+
+bool ipopt_problem::at(const double* x) {
+  for (unsigned i = 0; i < n_; ++i) point_[i] = x[i];
+  return eval_.evaluate(point_);
+}
+
+bool ipopt_problem::objective(const double* x, double& f) {
+  if (!at(x)) return false;
+  f = factor_ == 0 ? 0.0 : factor_ * eval_.value(0);
+  return true;
+}
+
+bool ipopt_problem::objective_gradient(const double* x, double* g) {
+  if (!at(x)) return false;
+  std::vector<double> full(point_.size(), 0.0);
+  if (factor_ != 0) eval_.add_gradient(0, factor_, full);
+  for (unsigned i = 0; i < n_; ++i) g[i] = full[i];
+  return true;
+}
+
+bool ipopt_problem::constraints(const double* x, double* g) {
+  if (!at(x)) return false;
+  for (unsigned j = 0; j < m(); ++j) g[j] = eval_.value(first_constraint_ + j);
+  return true;
+}
+
+bool ipopt_problem::jacobian(const double* x, double* values) {
+  if (!at(x)) return false;
+  std::vector<double> row(point_.size());
+  std::size_t t = 0;
+  for (unsigned j = 0; j < m(); ++j) {
+    std::fill(row.begin(), row.end(), 0.0);
+    eval_.add_gradient(first_constraint_ + j, 1.0, row);
+    for (; t < jac_rows_.size() && jac_rows_[t] == j; ++t) values[t] = row[jac_cols_[t]];
+  }
+  return true;
+}
+
+bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const double* lambda, double* values) {
+  for (unsigned i = 0; i < n_; ++i) point_[i] = x[i];
+  std::vector<double> weights(eval_.number_of_roots());
+  if (factor_ != 0) weights[0] = sigma * factor_;
+  for (unsigned j = 0; j < m(); ++j) weights[first_constraint_ + j] = lambda[j];
+  // Column c of the Hessian is its product with the unit vector e_c.
+  std::vector<double> dir(point_.size(), 0.0), column;
+  std::vector<std::vector<double>> columns(n_);
+  for (unsigned c = 0; c < n_; ++c) {
+    dir[c] = 1.0;
+    eval_.hessian_vector(point_, weights, dir, columns[c]);
+    dir[c] = 0.0;
+  }
+  for (std::size_t t = 0; t < hess_rows_.size(); ++t) {
+    values[t] = columns[hess_cols_[t]][hess_rows_[t]];
+    if (!std::isfinite(values[t])) return false;
+  }
+  return true;
+}
+
+}  // namespace zeph

@@ -1,0 +1,92 @@
+#include "platform/services/ipopt_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include "api/exceptions.hpp"
+#include "platform/services/gams_reader.hpp"
+
+namespace {
+
+struct solve_fixture {
+  std::unique_ptr<zeph::model> m;
+  zeph::work_node node;
+  ptr<zeph::work_node> handle{node};
+
+  explicit solve_fixture(const std::string& text) : m(zeph::gams::read_model_text(text, "ipopt.gms")) {
+    node.model_handle = std::make_unique<ptr<zeph::model>>(*m);
+    for (unsigned k = 0; k < m->number_of_nodes(); ++k) node.ranges.push_back(m->node(k).bounds);
+  }
+
+  zeph::ie_return_type solve(const std::vector<double>& start) {
+    zeph_im::ipopt_engine engine(handle);
+    engine.create_nlp();
+    zeph::control_data cd;
+    cd.service("solve");
+    cd.set("x_start", zeph::basic_alltype(start));
+    cd.set("global", zeph::basic_alltype(false));
+    cd.set("iterma", zeph::basic_alltype(10000));
+    cd.set("maxtimereal", zeph::basic_alltype(300));
+    cd.set("provide Hessian", zeph::basic_alltype(true));
+    return engine.infer(cd);
+  }
+};
+
+TEST(IpoptEngine, ReachesKnownLocalMinimaSilently) {
+  struct case_t {
+    const char* text;
+    std::vector<double> start, optimum;
+  };
+  const case_t cases[] = {
+      {"Variables x, y, obj; x.lo = -5; x.up = 5; y.lo = -5; y.up = 5; Equations e;\n"
+       "e.. obj =e= 100*sqr(y - sqr(x)) + sqr(1 - x);\nModel m /all/; Solve m using nlp minimizing obj;",
+       {-1.2, 1.0},
+       {1.0, 1.0}},
+      {"Variables x, y, obj; Equations e, c;\ne.. obj =e= x + y; c.. sqr(x) + sqr(y) =l= 2;\n"
+       "Model m /all/; Solve m using nlp minimizing obj;",
+       {1.0, 0.5},
+       {-1.0, -1.0}},
+      {"Variables x, y, obj; x.lo = 0.1; x.up = 4; y.lo = 0.1; y.up = 4; Equations e, c;\n"
+       "e.. obj =e= -x*y; c.. x + 2*y =e= 4;\nModel m /all/; Solve m using nlp minimizing obj;",
+       {3.5, 0.2},
+       {2.0, 1.0}},
+  };
+  for (const auto& c : cases) {
+    solve_fixture f(c.text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const auto answer = f.solve(c.start);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_EQ(answer.code, 0) << c.text;
+    const auto& x = answer.information.sfind("x").d();
+    ASSERT_EQ(x.size(), c.optimum.size());
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], c.optimum[i], 1e-6) << c.text;
+  }
+}
+
+TEST(IpoptEngine, InfeasibleProblemGivesNoPointAndBadRequestsRaise) {
+  solve_fixture f("Variables x, obj; x.lo = 0; x.up = 10; Equations e, c1, c2;\n"
+                  "e.. obj =e= sqr(x); c1.. x =g= 2; c2.. sqr(x) =l= 1;\n"
+                  "Model m /all/; Solve m using nlp minimizing obj;");
+  testing::internal::CaptureStdout();
+  const auto answer = f.solve({5.0});
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(answer.code, 0);
+  EXPECT_TRUE(answer.information.sfind("x").empty());
+
+  zeph_im::ipopt_engine engine(f.handle);
+  zeph::control_data cd;
+  cd.service("solve");
+  try {
+    engine.infer(cd);
+    ADD_FAILURE() << "missing x_start accepted";
+  } catch (const zeph::api_exception& e) {
+    EXPECT_EQ(e.type(), zeph::api_missing_parameter);
+  }
+  cd.set("x_start", zeph::basic_alltype(std::vector<double>{}));
+  EXPECT_THROW(engine.infer(cd), zeph::api_exception);
+  cd.service("optimize");
+  EXPECT_THROW(engine.infer(cd), zeph::inference_engine_exception);
+}
+
+}  // namespace
