@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <random>
 
 #include "platform/services/double_eval.hpp"
@@ -100,6 +101,45 @@ TEST(KjGeneration, RowsAreMinusTheLagrangianGradient) {
       for (std::size_t r = 0; r < 3; ++r) expected -= x[k.n + r] * (fp[r] - fm[r]) / (2 * h);
       EXPECT_NEAR(row_eval.value(i), expected, 1e-5 * (1 + std::fabs(expected)))
           << "variable " << i << ", trial " << trial;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every shared library problem gets its system, and at its known point the
+// rows with kappa = 1 and y = 0 agree with central differences of the
+// objective.
+TEST(KjGeneration, LibraryProblemsRowsMatchObjectiveGradient) {
+  const std::string dir = std::string(ZEPH_SHARED_DIR) + "/problems/globallib/";
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".gms") continue;
+    auto m = zeph::gams::read_model(entry.path().string());
+    const unsigned n = m->number_of_variables();
+    zeph::gams::read_known_optimum(*m, dir + entry.path().stem().string() + ".inc");
+    ASSERT_TRUE(zeph::kj_generation(*m)) << entry.path();
+    if (m->objective_factor() == 0) continue;
+    std::vector<model::walker> rows;
+    for (const auto& c : m->constraints())
+      if (c->is(zeph::ex_kj_derivative)) rows.push_back(c);
+    ASSERT_EQ(rows.size(), n);
+    zeph::double_evaluator objective(*m, {m->objective()}), row_eval(*m, rows);
+    std::vector<double> x = m->known_optima().at(0);
+    x.resize(m->number_of_variables(), 0.0);
+    x[n] = 1.0;
+    if (!row_eval.evaluate(x)) continue;
+    for (unsigned i = 0; i < n; ++i) {
+      const double h = 1e-6 * (1 + std::fabs(x[i]));
+      std::vector<double> xp = x, xm = x;
+      xp[i] += h;
+      xm[i] -= h;
+      if (!objective.evaluate(xp)) continue;
+      const double fp = objective.value(0);
+      if (!objective.evaluate(xm)) continue;
+      const double expected = -m->objective_factor() * (fp - objective.value(0)) / (2 * h);
+      EXPECT_NEAR(row_eval.value(i), expected, 1e-4 * (1 + std::fabs(expected))) << entry.path() << " x" << i;
     }
   }
 }
