@@ -1,5 +1,6 @@
 #include "platform/services/kj_derivative.hpp"
 
+#include <limits>
 #include <string>
 
 #include "api/exceptions.hpp"
@@ -10,6 +11,7 @@ namespace zeph {
 namespace {
 
 using walker = model::walker;
+constexpr double inf = std::numeric_limits<double>::infinity();
 
 scaled_node constant(double s) { return {s, walker()}; }
 scaled_node scaled(double s, walker e) { return {s, e}; }
@@ -21,6 +23,11 @@ kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
 
 walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
   return m_.shared_nary({child}, kind, {coeff}, basic_alltype(nd));
+}
+
+walker kj_derivative::indicator(walker condition, const interval& where, double inside, double outside) {
+  return m_.shared_nary({condition, m_.constant(inside), m_.constant(outside)}, EXPRINFO_IF, {},
+                        basic_alltype(where));
 }
 
 scaled_node kj_derivative::product(const scaled_node& a, const scaled_node& b) {
@@ -99,6 +106,21 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
       const int n = node.params.nn();
       p[0] = n == 1 ? constant(c[0])
                     : scaled(n * c[0], m_.shared_nary({ch[0]}, EXPRINFO_IPOW, {c[0]}, basic_alltype(n - 1)));
+      return p;
+    }
+    case EXPRINFO_ABS:
+      // The sign of the argument, through the conditional kind; over a box
+      // on both sides of 0 it encloses every one-sided derivative.
+      p[0] = scaled(1.0, indicator(unary(EXPRINFO_SUM, ch[0], c[0], node.params.nd()), interval(0.0, inf), c[0], -c[0]));
+      return p;
+    case EXPRINFO_MAX:
+    case EXPRINFO_MIN: {
+      // Child j carries the derivative where its term is the extremum.
+      const interval at_extremum = node.function_type == EXPRINFO_MAX ? interval(0.0, inf) : interval(-inf, 0.0);
+      for (std::size_t j = 0; j < k; ++j) {
+        const walker gap = m_.shared_nary({self, ch[j]}, EXPRINFO_SUM, {-1.0, c[j]});
+        p[j] = scaled(c[j], indicator(gap, at_extremum, 1.0, 0.0));
+      }
       return p;
     }
     case EXPRINFO_EXP:

@@ -35,6 +35,8 @@ class kj_derivative {
   std::vector<scaled_node> local_partials(const expression_node& node);
   scaled_node product(const scaled_node& a, const scaled_node& b);
   scaled_node sum(const std::vector<scaled_node>& terms);
+  // inside where condition lies in where, else outside.
+  model::walker indicator(model::walker condition, const interval& where, double inside, double outside);
   model::walker unary(int kind, model::walker child, double coeff, double nd);
 
   model& m_;

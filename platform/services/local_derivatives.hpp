@@ -43,7 +43,7 @@ inline bool has_local_eval(int kind) {
     case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
     case EXPRINFO_IPOW: case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN:
     case EXPRINFO_COS: case EXPRINFO_GAUSS: case EXPRINFO_POW: case EXPRINFO_DIV:
-    case EXPRINFO_ATAN2: case EXPRINFO_XEXP: case EXPRINFO_ASQR:
+    case EXPRINFO_ATAN2: case EXPRINFO_IF: case EXPRINFO_XEXP: case EXPRINFO_ASQR:
       return true;
     default:
       return false;
@@ -208,6 +208,26 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       set(0, T(c[0]) * b / q);
       set(1, -T(c[1]) * a / q);
       return atan(a / b);
+    }
+    case EXPRINFO_IF: {
+      // c_1 x_1 where c_0 x_0 lies in b, else c_2 x_2; an enclosure that
+      // cannot decide takes both branches.
+      const interval b = node.params.ni();
+      const T test = T(c[0]) * x[0];
+      const T yes = T(c[1]) * x[1], no = T(c[2]) * x[2];
+      if constexpr (std::is_same_v<T, interval>) {
+        if (test.is_empty()) return test;
+        interval common = test;
+        common.intersectwith(b);
+        if (common.is_empty()) return no;
+        if (test.inf() >= b.inf() && test.sup() <= b.sup()) return yes;
+        interval both = yes;
+        return both.hullwith(no);
+      } else {
+        const bool inside = b.contains(local_value(test));
+        set(inside ? 1 : 2, T(c[inside ? 1 : 2]));
+        return inside ? yes : no;
+      }
     }
     case EXPRINFO_XEXP: {
       const T e = exp(T(c[0]) * x[0]);

@@ -18,7 +18,8 @@ Variables x, y, z, w, obj;
 x.lo = 0.5; x.up = 2; y.lo = 0.2; z.up = 3; w.lo = -1; w.up = 1;
 Equations e0, e1, e2;
 e0.. obj =e= exp(x*y) + log(x + 2*y) * sqrt(x) - x/(y + 3) + sqr(z - x) + power(y, 3)
-             + x**y + sin(x*z) * cos(y) + arctan(z + y) + 1/x + 2*w;
+             + x**y + sin(x*z) * cos(y) + arctan(z + y) + 1/x + 2*w
+             + abs(x - 5) + max(x, y, 1) - min(x*y, z);
 e1.. x*x + y*y - z*exp(y) =l= 4;
 e2.. sqrt(x*y) + x/y + z =g= 0.1;
 Model m /all/;
