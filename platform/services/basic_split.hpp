@@ -25,12 +25,13 @@ class basic_split_statistics : public zeph::statistic_info {
 };
 
 // "split", "direction selection rule" (string, "B"), optional "objgrad"
-// (vector of interval, one per original variable): one split delta that
-// bisects an original variable of positive width. The variable is the one
-// of greatest width, or with "objgrad" the one of greatest width times
-// gradient magnitude (the width alone when that is not finite); an unbounded
-// range is cut at a finite point. Code 0 with the delta, code 1 and no delta
-// when no variable has positive width.
+// (vector of interval, by original-variable index): one split delta that
+// bisects an original variable whose range can be cut. The variable is the
+// widest, or with "objgrad" the one of greatest width times gradient
+// magnitude, unless that one is less than a tenth as wide as the widest: so
+// every side of the boxes keeps shrinking. An unbounded range is cut at a
+// finite point. Code 0 with the delta; code 1 and no delta when no range
+// can be cut.
 class basic_split : public zeph::inference_engine {
  public:
   explicit basic_split(gptr<zeph::work_node> const& node);
@@ -42,15 +43,13 @@ class basic_split : public zeph::inference_engine {
   // Over all calls, and of the last call.
   basic_split_statistics cumulative;
   basic_split_statistics last_call;
-  zeph::model* problem_model;
-  std::vector<zeph::interval> const* ranges;
-  // Share of the width kept away from an end when cutting next to it.
-  double end_margin = 0.1;
-  int last_variable = 0;
+  // The variable index split by the last call; -1 when it split nothing.
+  int last_variable = -1;
 };
 
 // The point at which a range is cut: the midpoint of a bounded range,
-// otherwise a finite point inside it (never an end).
+// otherwise a finite point inside it. NaN when the range holds no point
+// strictly between its ends.
 double split_point(zeph::interval const& range);
 
 }  // namespace zeph_im

@@ -1,14 +1,7 @@
 #pragma once
 // The best-point engine: the best known upper bound of the global minimum.
 
-#include <vector>
-
 #include "api/inference_engine.hpp"
-#include "platform/core/interval.hpp"
-
-namespace zeph {
-class model;
-}
 
 namespace zeph_im {
 
@@ -26,8 +19,6 @@ class best_point : public zeph::inference_engine {
   zeph::statistic_info cumulative_stat() override { return stats; }
 
   zeph::statistic_info stats{1.0, 0};
-  zeph::model* problem_model;
-  std::vector<zeph::interval> const* ranges;
 };
 
 }  // namespace zeph_im

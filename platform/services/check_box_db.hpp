@@ -2,14 +2,7 @@
 // The box-database check: compares a quantity of the box under work with a
 // threshold.
 
-#include <vector>
-
 #include "api/inference_engine.hpp"
-#include "platform/core/interval.hpp"
-
-namespace zeph {
-class model;
-}
 
 namespace zeph_im {
 
@@ -27,8 +20,6 @@ class check_box_db : public zeph::inference_engine {
   zeph::statistic_info cumulative_stat() override { return stats; }
 
   zeph::statistic_info stats{1.0, 0};
-  zeph::model* problem_model;
-  std::vector<zeph::interval> const* ranges;
 };
 
 }  // namespace zeph_im

@@ -47,7 +47,8 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level,
                     ptr<zeph::search_graph>& graph, bool);
 
 // Level 4 surrounds a main loop: init checks that the three handles are those
-// of a loaded problem; cleanup(…, 4, …) releases nothing. cleanup(…, 3, …)
+// of a loaded problem; cleanup(…, 4, …) notes whether the loop ran out of
+// time and, when it ran out of boxes, finishes the last box (kill_current). cleanup(…, 3, …)
 // releases everything the problem's init_from_file made, together with the
 // per-problem records (best value, points, solution boxes). Handles of no
 // loaded problem raise api_exception (type 1) in init; cleanup ignores them.
@@ -79,6 +80,5 @@ void perform_purge(hcs_parameters& params, gptr<zeph::work_node>& node,
 
 }  // namespace zeph_hcs
 
-// Notes the end of a problem file: -1 after the file failed. Writes one line
-// on the error stream for a failure.
+// Notes the end of a problem file: -1 after the file failed.
 void write_output(int status);

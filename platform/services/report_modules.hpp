@@ -19,8 +19,9 @@ class solution_report : public zeph::report_module {
   std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
 };
 
-// The variable ranges of the work node, as C initialisers of two arrays
-// lower[] and upper[] ("compact" true: one line "name in [lo, hi]" each).
+// The variable ranges of the work node as C: two initialised arrays lower[]
+// and upper[] by variable index, each value commented with its variable's
+// name ("compact": each array on one line, without names).
 class ranges_write : public zeph::report_module {
  public:
   explicit ranges_write(gptr<zeph::work_node> const& node);
@@ -31,8 +32,10 @@ class ranges_write : public zeph::report_module {
 };
 
 // The model as compilable C: double objective(double* x) and
-// double constraint(int i, double* x); "with multipliers" adds the
-// Karush-John multipliers as a second array y.
+// double constraint(int i, double* x), which evaluate the graph node by node
+// into temporaries k<node number>. With "with multipliers" the variables the
+// problem did not state (the Karush-John multipliers) are read from a second
+// array y. A node kind without a C form raises zeph::nyi_exception.
 class c_write : public zeph::report_module {
  public:
   explicit c_write(gptr<zeph::work_node> const& node);

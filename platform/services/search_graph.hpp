@@ -92,8 +92,8 @@ class search_graph {
   search_graph_walker add_child(search_graph_walker const& parent, work_node const& box);
   // Removes w's node with its database rows; its children, if any, move up
   // to its parents. Unless just_this, parents left without children are
-  // removed as well: their boxes are fully explored.
-  void remove(search_graph_walker const& w, bool just_this);
+  // removed as well (their boxes are fully explored), except keep.
+  void remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep = nullptr);
 
   // Keeps a copy of hook; from now on every new or committed node gets the
   // hook's values in its row of "search info".
@@ -107,9 +107,9 @@ class search_graph {
   model& problem_model() const { return **model_; }
 
  private:
+  search_graph_node& new_node(work_node const& state);
   void record_info_row(search_graph_node& n, work_node const& state);
-  void store_state(search_graph_node& n, work_node const& state) const;
-  void unlink(search_graph_node& n);
+  void drop_info_row(search_graph_node& n);
 
   std::unique_ptr<gptr<kelp::database>> dbase_;
   std::unique_ptr<gptr<model>> model_;

@@ -1,0 +1,101 @@
+#include "platform/services/basic_split.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "api/delta_split.hpp"
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+// The smear rule must not let a side stay this many times wider than the
+// side it splits.
+constexpr double width_ratio_limit = 10.0;
+
+double magnitude(zeph::interval const& g) { return std::max(std::fabs(g.inf()), std::fabs(g.sup())); }
+
+struct candidate {
+  int index = -1;
+  unsigned node = 0;
+  double width = 0.0;
+  double score = -1.0;
+};
+
+}  // namespace
+
+double split_point(zeph::interval const& r) {
+  double const nan = std::numeric_limits<double>::quiet_NaN();
+  if (r.is_empty()) return nan;
+  double const lo = r.inf();
+  double const hi = r.sup();
+  double c = 0.0;
+  if (std::isfinite(lo) && std::isfinite(hi))
+    c = lo + (hi - lo) / 2.0;
+  else if (std::isfinite(lo) && lo >= 0.0)
+    c = lo + std::max(1.0, lo);
+  else if (std::isfinite(hi) && hi <= 0.0)
+    c = hi - std::max(1.0, -hi);
+  // Otherwise the range holds 0 and an infinite end: cut at 0, or (when 0
+  // is an end) next to it.
+  else if (lo == 0.0)
+    c = 1.0;
+  else if (hi == 0.0)
+    c = -1.0;
+  return std::isfinite(c) && lo < c && c < hi ? c : nan;
+}
+
+basic_split::basic_split(gptr<zeph::work_node> const& node) : inference_engine(node, "Basic Splitter") {}
+
+zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
+  if (!data.check_service("split")) throw zeph::inference_engine_exception(name + ": unknown service!");
+  std::string rule;
+  data.assign("direction selection rule", rule, std::string("B"));
+  if (rule != "B") throw zeph::inference_engine_exception(name + ": unknown direction selection rule '" + rule + "'");
+  std::vector<zeph::interval> gradient;
+  data.assign("objgrad", gradient, std::vector<zeph::interval>{});
+
+  last_call = basic_split_statistics();
+  ++last_call.calls;
+  ++cumulative.calls;
+  zeph::work_node const& node = **wnode;
+  if (!node.model_handle) throw zeph::api_exception(zeph::api_data_error, name + ": the work node has no model");
+  zeph::model const& m = **node.model_handle;
+
+  candidate widest, chosen;
+  int index = 0;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    zeph::expression_node const& v = *m.var(j);
+    if (!v.is(zeph::ex_original)) continue;
+    zeph::interval const& r = node.ranges.at(v.node_num);
+    int const k = index++;
+    if (std::isnan(split_point(r))) continue;
+    candidate c{k, v.node_num, r.sup() - r.inf(), 0.0};
+    c.score = c.width;
+    if (static_cast<std::size_t>(k) < gradient.size()) {
+      double const smear = c.width * magnitude(gradient[k]);
+      if (std::isfinite(smear)) c.score = smear;
+    }
+    if (c.width > widest.width || widest.index < 0) widest = c;
+    if (c.score > chosen.score) chosen = c;
+  }
+  if (widest.index < 0) {
+    last_variable = -1;
+    return zeph::ie_return_type("no variable can be split", 1);
+  }
+  if (chosen.width * width_ratio_limit < widest.width) chosen = widest;
+
+  zeph::interval const& r = node.ranges.at(chosen.node);
+  double const c = split_point(r);
+  zeph::split_delta split(chosen.node, zeph::interval(r.inf(), c), zeph::interval(c, r.sup()));
+  zeph::ie_return_type answer("SUCCESS", 0);
+  answer += {&split, 1.0};
+  last_variable = chosen.index;
+  return answer;
+}
+
+}  // namespace zeph_im

@@ -1,0 +1,28 @@
+#include "platform/services/box_quantities.hpp"
+
+#include <limits>
+
+namespace zeph {
+
+std::vector<double> variable_widths(model const& m, std::vector<interval> const& ranges) {
+  std::vector<double> widths;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    expression_node const& v = *m.var(j);
+    if (!v.is(ex_original)) continue;
+    interval const& r = ranges.at(v.node_num);
+    widths.push_back(r.is_empty() ? std::numeric_limits<double>::quiet_NaN() : r.sup() - r.inf());
+  }
+  return widths;
+}
+
+interval objective_range(model const& m, std::vector<interval> const& ranges) {
+  if (m.objective_factor() == 0) return interval(0.0, 0.0);
+  return ranges.at(m.objective()->node_num) * double(m.objective_factor());
+}
+
+double objective_diameter(model const& m, std::vector<interval> const& ranges) {
+  interval const r = objective_range(m, ranges);
+  return r.is_empty() ? std::numeric_limits<double>::quiet_NaN() : r.sup() - r.inf();
+}
+
+}  // namespace zeph

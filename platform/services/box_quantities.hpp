@@ -1,0 +1,20 @@
+#pragma once
+// Sizes of a box that the search compares with thresholds.
+
+#include <vector>
+
+#include "platform/core/interval.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// Width of each original variable's range, by variable index (+infinity
+// for an unbounded range, NaN for an empty one).
+std::vector<double> variable_widths(model const& m, std::vector<interval> const& ranges);
+// The range of the objective value (the objective node's range times the
+// objective factor; [0, 0] without objective).
+interval objective_range(model const& m, std::vector<interval> const& ranges);
+// Diameter of that range (NaN when it is empty).
+double objective_diameter(model const& m, std::vector<interval> const& ranges);
+
+}  // namespace zeph

@@ -1,0 +1,72 @@
+// Loading a problem file and releasing what it made.
+
+#include <ctime>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/problem_session.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+void check_level(int level, int expected, char const* what) {
+  if (level != expected)
+    throw zeph::api_exception(zeph::api_data_error, std::string(what) + ": unsupported level " +
+                                                        std::to_string(level));
+}
+
+// After a main loop that ran out of boxes, the box under work was the last
+// one, finished when kill_current says so: its node goes, so that the graph
+// holds only what is left to explore. After a loop stopped by time the box
+// under work may be one chosen but not yet worked on: it stays.
+void finish_main_loop(hcs_parameters const& params, problem_session& s) {
+  s.stopped_by_time =
+      interrupt_noted() || (params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit);
+  if (s.stopped_by_time || !params.kill_current) return;
+  zeph::search_graph_walker const here = s.graph->find(s.node->node_id);
+  if (here.empty()) return;
+  s.graph->remove(here, false);
+  s.node->graph_node.reset();
+}
+
+}  // namespace
+
+void init_from_file(hcs_parameters& params, std::string const& path, int level, ptr<kelp::database>& db,
+                    ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph, bool) {
+  check_level(level, 3, "init_from_file");
+  // A budget an interrupt replaced belongs to the problem before.
+  restore_after_interrupt(params);
+  problem_session& s = problem_session::open(zeph::gams::read_model(path), path);
+  db = s.db_handle;
+  node = s.node_handle;
+  graph = s.graph_handle;
+}
+
+void init(hcs_parameters&, int level, gptr<kelp::database>& db, gptr<zeph::work_node>& node,
+          gptr<zeph::search_graph>& graph) {
+  check_level(level, 4, "init");
+  problem_session& s = problem_session::of(db.get_local_copy());
+  if (node.get_local_copy() != s.node.get() || graph.get_local_copy() != s.graph.get())
+    throw zeph::api_exception(zeph::api_data_error, "init: work node and search graph are not those of the problem");
+}
+
+void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<zeph::work_node>&,
+             gptr<zeph::search_graph>&) {
+  problem_session* s = problem_session::find(db.get_local_copy());
+  if (level == 3) {
+    problem_session::close(db.get_local_copy());
+    restore_after_interrupt(params);
+  } else if (level == 4 && s != nullptr) {
+    finish_main_loop(params, *s);
+  }
+}
+
+}  // namespace zeph_hcs
+
+// The toolkit writes no result file of its own, so a failed problem leaves
+// nothing half written to finish.
+void write_output(int) {}

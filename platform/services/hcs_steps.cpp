@@ -1,0 +1,129 @@
+// The toolkit's search steps on the work node and the search graph.
+
+#include <limits>
+#include <list>
+
+#include "api/delta_undo.hpp"
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/kelp_database.hpp"
+#include "platform/core/problem_tables.hpp"
+#include "platform/services/box_volume.hpp"
+#include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/interval_propagation.hpp"
+#include "platform/services/kj_generation.hpp"
+#include "platform/services/problem_session.hpp"
+#include "platform/services/table_reads.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+zeph::model& model_of(zeph::work_node const& node) {
+  if (!node.model_handle) throw zeph::api_exception(zeph::api_data_error, "strategy toolkit: the work node has no model");
+  return **node.model_handle;
+}
+
+kelp::database const* database_of(zeph::work_node const& node) {
+  return node.dbase ? node.dbase->get_local_copy() : nullptr;
+}
+
+using branch_combination = std::vector<zeph::delta const*>;
+
+// Every way of taking one branch of each pending split: the children that
+// together cover the box.
+std::list<branch_combination> child_branches(zeph::work_node const& node) {
+  std::list<branch_combination> combos{{}};
+  for (auto const& [split_id, branches] : node.pending_splits) {
+    std::list<branch_combination> next;
+    for (branch_combination const& c : combos)
+      for (auto const& branch : branches) {
+        branch_combination grown = c;
+        for (zeph::delta const& d : branch) grown.push_back(&d);
+        next.push_back(std::move(grown));
+      }
+    combos = std::move(next);
+  }
+  return combos;
+}
+
+// The parent's box narrowed by the branch. A delta that refuses leaves the
+// box wider, which loses no point.
+bool narrow_by_branch(zeph::work_node& child, branch_combination const& branch) {
+  for (zeph::delta const* d : branch) {
+    if (d->empty()) continue;
+    zeph::undelta_base* undo = nullptr;
+    (*d)->apply(child, undo, 0);
+    delete undo;
+  }
+  for (zeph::interval const& r : child.ranges)
+    if (r.is_empty()) return false;
+  return true;
+}
+
+}  // namespace
+
+bool search_box_reduction(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  zeph::model const& m = model_of(wn);
+  std::vector<zeph::interval> ranges = wn.ranges;
+  zeph::interval_propagation propagation(m);
+  if (!propagation.run(ranges)) {
+    // Proved empty: the box is kept whole and marked, so the strategy's own
+    // infeasibility check reports it.
+    wn.infeasible = true;
+    return false;
+  }
+  bool changed = false;
+  for (std::size_t i = 0; i < ranges.size(); ++i)
+    changed = changed || ranges[i].inf() != wn.ranges[i].inf() || ranges[i].sup() != wn.ranges[i].sup();
+  if (!changed) return false;
+  wn.ranges = std::move(ranges);
+  wn.log_volume = zeph::box_log_volume(m, wn.ranges);
+  if (problem_session* s = problem_session::find(database_of(wn)))
+    if (auto root = s->graph->find(wn.node_id); !root.empty()) s->graph->commit(root, wn);
+  return true;
+}
+
+bool kj_generation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  return zeph::kj_generation(model_of(*node));
+}
+
+void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,
+                   gptr<zeph::search_graph>& graph, gptr<kelp::database>&) {
+  honour_interrupt(params);
+  zeph::work_node& wn = *node;
+  if (wn.pending_splits.empty()) return;
+  if (walker.empty() || !graph->holds(walker->node_id))
+    throw zeph::api_exception(zeph::api_strategy_error, "perform_split: the walker stands on no node of the search graph");
+  for (branch_combination const& branch : child_branches(wn)) {
+    zeph::work_node child(wn);
+    child.pending_splits.clear();
+    child.split_of_delta.clear();
+    if (narrow_by_branch(child, branch)) graph->add_child(walker, child);
+  }
+  // The branches are children now; a second split step must not repeat them.
+  wn.pending_splits.clear();
+  wn.split_of_delta.clear();
+}
+
+void perform_purge(hcs_parameters& params, gptr<zeph::work_node>&, zeph::search_graph_walker& walker,
+                   gptr<zeph::search_graph>& graph, gptr<kelp::database>& db) {
+  honour_interrupt(params);
+  double const best = params.best_value;
+  if (!(best < std::numeric_limits<double>::infinity())) return;
+  kelp::standard_table const* info = db->table(zeph::search_info_table_name);
+  if (info == nullptr) return;
+  std::list<zeph::search_graph_walker> const leaves = graph->leaves();
+  for (zeph::search_graph_walker const& leaf : leaves) {
+    if (leaf == walker || leaf->info_row == zeph::full_node::no_row) continue;
+    double low = 0.0;
+    // Only a bound known to lie above the best value condemns a box; a
+    // missing or NaN bound keeps it.
+    if (zeph::read_cell(*info, leaf->info_row, "obj lowbound", low) && low > best)
+      graph->remove(leaf, false, walker.get());
+  }
+}
+
+}  // namespace zeph_hcs

@@ -1,0 +1,61 @@
+#pragma once
+// Everything the toolkit keeps for one loaded problem: the model, the
+// database, the work node, the search graph, the handles it hands out and
+// the solution boxes. Sessions are found by their database, so that modules
+// built on a database handle reach their problem's records; closing a
+// session frees all of it, and nothing carries over to the next problem.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/handles.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/interval.hpp"
+#include "platform/core/kelp_database.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/search_graph.hpp"
+
+namespace zeph_hcs {
+
+// A box that the search finished as small enough: its original variables'
+// ranges and the objective's range over it (minimization sense).
+struct solution_box {
+  unsigned node_id = 0;
+  std::vector<zeph::interval> variables;
+  zeph::interval objective;
+};
+
+class problem_session {
+ public:
+  // Opens a session on m: fresh database with the problem tables, work node
+  // on the declared bounds, search graph rooted at that box.
+  static problem_session& open(std::unique_ptr<zeph::model> m, std::string source);
+  // The session of db, or null.
+  static problem_session* find(kelp::database const* db);
+  // The session of db; api_exception (type 1) when there is none.
+  static problem_session& of(kelp::database const* db);
+  static void close(kelp::database const* db);
+  static std::size_t open_count();
+
+  problem_session(problem_session const&) = delete;
+  problem_session& operator=(problem_session const&) = delete;
+  ~problem_session();
+
+  std::string source;
+  std::unique_ptr<zeph::model> problem;
+  std::unique_ptr<kelp::database> database;
+  std::unique_ptr<zeph::work_node> node;
+  std::unique_ptr<zeph::search_graph> graph;
+  ptr<kelp::database> db_handle;
+  ptr<zeph::work_node> node_handle;
+  ptr<zeph::search_graph> graph_handle;
+  std::vector<solution_box> solutions;
+  // Set when the main loop ended: whether its time budget had run out.
+  bool stopped_by_time = false;
+
+ private:
+  problem_session() = default;
+};
+
+}  // namespace zeph_hcs

@@ -1,0 +1,175 @@
+// The search graph keeps each node's committed box; the work node is a
+// separate object that is loaded from a node and committed back to it.
+
+#include "platform/services/search_graph.hpp"
+
+#include <algorithm>
+
+#include "api/exceptions.hpp"
+#include "api/kelp_viewdbase.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/kelp_database.hpp"
+#include "platform/core/problem_tables.hpp"
+#include "platform/services/box_volume.hpp"
+
+namespace zeph {
+
+namespace {
+
+void erase_one(std::vector<search_graph_node*>& v, search_graph_node const* n) {
+  v.erase(std::remove(v.begin(), v.end(), n), v.end());
+}
+
+void add_unique(std::vector<search_graph_node*>& v, search_graph_node* n) {
+  if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
+}
+
+}  // namespace
+
+search_graph::search_graph(work_node& root_box) {
+  if (!root_box.dbase || !root_box.model_handle)
+    throw api_exception(api_data_error, "search_graph: the root box needs a database and a model");
+  dbase_ = std::make_unique<ptr<kelp::database>>(&**root_box.dbase);
+  model_ = std::make_unique<ptr<model>>(&**root_box.model_handle);
+  user_id_ = root_box.user_id;
+  visible_ = root_box.visible;
+  context_ = std::make_unique<kelp::_KELP_context>();
+  view_ = std::make_unique<kelp::viewdbase>(**dbase_, user_id_, *context_, std::vector<annotation>{},
+                                            kelp::V_readonly);
+  search_graph_node& root = new_node(root_box);
+  root_id_ = root.node_id;
+  leaves_.emplace_back(&root);
+  extract(root_box, search_graph_walker(&root));
+}
+
+// The nodes go before the view and the database rows they name.
+search_graph::~search_graph() {
+  leaves_.clear();
+  nodes_.clear();
+}
+
+search_graph_walker search_graph::find(unsigned id) const {
+  auto it = nodes_.find(id);
+  return it == nodes_.end() ? search_graph_walker() : search_graph_walker(it->second.get());
+}
+
+search_graph_node& search_graph::new_node(work_node const& state) {
+  auto n = std::make_unique<search_graph_node>();
+  n->node_id = ++last_id_;
+  n->dbase = std::make_unique<ptr<kelp::database>>(&**dbase_);
+  n->model_handle = std::make_unique<ptr<model>>(&**model_);
+  n->user_id = user_id_;
+  n->visible = visible_;
+  n->graph_node = std::make_unique<ptr<search_node>>(n.get());
+  search_graph_node& made = *n;
+  nodes_.emplace(made.node_id, std::move(n));
+  commit(search_graph_walker(&made), state);
+  return made;
+}
+
+std::unique_ptr<work_node> search_graph::extract(search_graph_walker const& w) const {
+  auto node = std::make_unique<work_node>();
+  extract(*node, w);
+  return node;
+}
+
+void search_graph::extract(work_node& into, search_graph_walker const& w) const {
+  if (w.empty()) throw api_exception(api_data_error, "search_graph::extract: the walker stands on no node");
+  search_graph_node const& n = *w;
+  // The deltas of the box left behind are committed or dropped; their rows
+  // would only grow the delta table.
+  if (into.delta_table != nullptr)
+    for (unsigned long long id : into.applied) into.delta_table->remove(id);
+  into.full_node::operator=(n);
+  into.graph_node = std::make_unique<ptr<search_node>>(const_cast<search_graph_node*>(&n));
+  into.applied.clear();
+  into.deltanew_it = into.applied.end();
+  into.undeltas.clear();
+  into.pending_splits.clear();
+  into.split_of_delta.clear();
+  into.split_counter = 0;
+  into.ranges = n.ranges;
+  into.infeasible = n.infeasible;
+  into.log_volume = n.log_volume;
+  into.info = n.info;
+  into.delta_table = (**dbase_).table(delta_table_name);
+  into.refresh_view();
+}
+
+void search_graph::commit(search_graph_walker const& w, work_node const& node) {
+  search_graph_node& n = *w;
+  n.ranges = node.ranges;
+  n.infeasible = node.infeasible;
+  n.log_volume = box_log_volume(**model_, node.ranges);
+  n.info = node.info;
+  record_info_row(n, node);
+}
+
+search_graph_walker search_graph::add_child(search_graph_walker const& parent, work_node const& box) {
+  if (parent.empty() || !holds(parent->node_id))
+    throw api_exception(api_data_error, "search_graph::add_child: the parent is not a node of the graph");
+  search_graph_node& p = *parent;
+  search_graph_node& child = new_node(box);
+  if (p.children.empty()) leaves_.remove(search_graph_walker(&p));
+  p.children.push_back(&child);
+  child.parents.push_back(&p);
+  leaves_.emplace_back(&child);
+  return search_graph_walker(&child);
+}
+
+void search_graph::remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep) {
+  if (w.empty() || !holds(w->node_id)) return;
+  search_graph_node* n = w.get();
+  std::vector<search_graph_node*> const parents = n->parents;
+  // The children's boxes are still to be explored: they take n's place.
+  for (search_graph_node* c : n->children) {
+    erase_one(c->parents, n);
+    for (search_graph_node* p : parents) {
+      add_unique(c->parents, p);
+      add_unique(p->children, c);
+    }
+  }
+  for (search_graph_node* p : parents) erase_one(p->children, n);
+  leaves_.remove(w);
+  nodes_.erase(n->node_id);
+  for (search_graph_node* p : parents) {
+    if (!p->children.empty()) continue;
+    if (just_this || p == keep)
+      leaves_.emplace_back(p);
+    else
+      remove(search_graph_walker(p), false, keep);
+  }
+}
+
+void search_graph::register_hook(work_node_comp_hook const& hook) {
+  if (hook.empty()) throw api_exception(api_data_error, "search_graph::register_hook: empty hook");
+  hooks_.push_back(hook);
+  kelp::standard_table* table = (**dbase_).table(search_info_table_name);
+  if (table == nullptr)
+    throw api_exception(api_data_error, "search_graph::register_hook: the database has no table \"search info\"");
+  hooks_.back()->init_columns(*table);
+}
+
+void search_graph::drop_info_row(search_graph_node& n) {
+  if (n.info_row == full_node::no_row) return;
+  unsigned const table_id = (**dbase_).table_id(search_info_table_name);
+  (**dbase_).remove_row(table_id, n.info_row);
+  annotation const row(table_id, n.info_row);
+  n.annotations.erase(std::remove(n.annotations.begin(), n.annotations.end(), row), n.annotations.end());
+  n.info_row = full_node::no_row;
+}
+
+void search_graph::record_info_row(search_graph_node& n, work_node const& state) {
+  if (hooks_.empty()) return;
+  drop_info_row(n);
+  dbt_row row;
+  for (work_node_comp_hook const& hook : hooks_) (*hook)(state, row, nullptr, nullptr);
+  unsigned const table_id = (**dbase_).table_id(search_info_table_name);
+  unsigned long long id = 0;
+  if (!(**dbase_).table(table_id)->insert(row, id))
+    throw api_exception(api_data_error, "search_graph: the hooks' row was refused by \"search info\"");
+  n.info_row = id;
+  n.annotations.emplace_back(table_id, id);
+}
+
+}  // namespace zeph
