@@ -158,8 +158,9 @@ TEST(BasicAlltype, AssigningFromItsOwnPayloadIsSafe) {
   const basic_alltype& alias = v;
   v = alias;
   EXPECT_EQ(v.d(), (std::vector<double>{1.5, 2.5}));
-  v = std::move(v);
-  EXPECT_EQ(v.kind(), alltype_double_vector);
+  basic_alltype& same_value = v;
+  v = std::move(same_value);
+  EXPECT_EQ(v.d(), (std::vector<double>{1.5, 2.5}));
 }
 
 TEST(BasicAlltype, CopiesOwnTheirPayload) {
