@@ -1,0 +1,18 @@
+#pragma once
+// Solving each problem file named on the command line.
+
+#include <string>
+
+#include "quistor/strategy_parameters.hpp"
+
+// The file's name without its folder and without the extension after its
+// last ".".
+std::string problem_base_name(std::string const& path);
+
+// Loads and solves one problem file. An environment exception ends the file
+// with a message on the standard error stream; other exceptions pass.
+void solve_problem_file(strategy_parameters& params, std::string const& path);
+
+// The program: parse, solve each file, print the processor time. Answers the
+// exit status.
+int quistor_main(int argc, char** argv);

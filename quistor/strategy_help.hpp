@@ -1,0 +1,52 @@
+#pragma once
+// Box processing: the road of one box through the built-in engine, deciding
+// after each step whether the box is kept or finished.
+
+#include "api/handles.hpp"
+#include "platform/core/interval.hpp"
+#include "platform/services/search_graph.hpp"
+#include "quistor/quistor_eval.hpp"
+#include "quistor/quistor_strategy.hpp"
+#include "quistor/strategy_utils.hpp"
+
+namespace kelp {
+class database;
+}
+
+// Results of ProcessBox and ProcessBox2.
+enum box_result : int {
+  box_kept = 0,
+  box_infeasible = -1,
+  box_discarded = -2,
+  box_eliminated = -3,
+  box_small = -4,
+};
+
+// What the main loop hands to every box processing; it owns all of it.
+struct search_context {
+  strategy_parameters& params;
+  ptr<zeph::work_node>& node;
+  ptr<zeph::search_graph>& graph;
+  ptr<kelp::database>& db;
+  zeph::search_graph_walker& walker;
+  zeph_im::qix_engine& engine;
+  // The best objective value found so far.
+  double& fbest;
+  strategy_stats& stats;
+  objgrad_map& objgrads;
+  Boxinfo& box;
+};
+
+// One box: feasibility, point analysis, propagation, objective enclosure,
+// suboptimality and monotonicity. feas_in 1 (the initial box was certainly
+// feasible) spares the constraint evaluation; feas receives the box's
+// feasibility; first is cleared by the first call.
+int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& feas, bool& first);
+
+// The second pass of a box with an interval Hessian: a higher-order centered
+// form (or the improved gradient), then the same tests as ProcessBox.
+int ProcessBox2(search_context& s, zeph::tristate_e feas);
+
+// The box cannot hold the global minimum: its objective lower bound lies
+// above fbest, or the objective is empty over it.
+bool check_subopt(zeph::interval const& f, double const& fbest);
