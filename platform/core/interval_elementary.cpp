@@ -18,6 +18,26 @@ interval nonnegative_part(interval const& x)
     return r.intersectwith(interval(0.0, directed::infinity));
 }
 
+double exp_of(double v) { return std::exp(v); }
+double log_of(double v) { return std::log(v); }
+double sinh_of(double v) { return std::sinh(v); }
+double atan_of(double v) { return std::atan(v); }
+
+// [f(lo), f(hi)] for an increasing libm function f, moved out by its error.
+interval increasing_image(double (*f)(double), interval const& x, int ulps)
+{
+    return interval(libm::lower(f(x.lo), ulps), libm::upper(f(x.hi), ulps));
+}
+
+// For an increasing f with f(p) = v exactly, f stays >= v on x >= p and <= v
+// on x <= p, which the libm margin alone would blur (exp(0) stays 1).
+interval pinned(interval r, interval const& x, double p, double v)
+{
+    if (x.lo >= p) r.lo = std::max(r.lo, v);
+    if (x.hi <= p) r.hi = std::min(r.hi, v);
+    return r;
+}
+
 }  // namespace
 
 double interval::mid() const
@@ -56,48 +76,28 @@ interval sqrt(interval const& x)
 interval exp(interval const& x)
 {
     if (x.is_empty()) return x;
-    using libm::basic_error_ulps;
-    double l = std::max(libm::lower(std::exp(x.lo), basic_error_ulps), 0.0);
-    double h = libm::upper(std::exp(x.hi), basic_error_ulps);
-    // exp(x) >= 1 exactly when x >= 0; keeps exp(0) a point.
-    if (x.lo >= 0.0) l = std::max(l, 1.0);
-    if (x.hi <= 0.0) h = std::min(h, 1.0);
-    return interval(l, h);
+    interval r = pinned(increasing_image(exp_of, x, libm::basic_error_ulps), x, 0.0, 1.0);
+    return r.intersectwith(interval(0.0, directed::infinity));
 }
 
 interval log(interval const& x)
 {
     interval d = nonnegative_part(x);
     if (d.is_empty()) return d;
-    using libm::basic_error_ulps;
-    double l = libm::lower(std::log(d.lo), basic_error_ulps);
-    double h = libm::upper(std::log(d.hi), basic_error_ulps);
-    if (d.lo >= 1.0) l = std::max(l, 0.0);
-    if (d.hi <= 1.0) h = std::min(h, 0.0);
-    return interval(l, h);
+    return pinned(increasing_image(log_of, d, libm::basic_error_ulps), d, 1.0, 0.0);
 }
 
-// sinh and atan are increasing and keep the sign of their argument.
 interval sinh(interval const& x)
 {
     if (x.is_empty()) return x;
-    using libm::hyperbolic_error_ulps;
-    double l = libm::lower(std::sinh(x.lo), hyperbolic_error_ulps);
-    double h = libm::upper(std::sinh(x.hi), hyperbolic_error_ulps);
-    if (x.lo >= 0.0) l = std::max(l, 0.0);
-    if (x.hi <= 0.0) h = std::min(h, 0.0);
-    return interval(l, h);
+    return pinned(increasing_image(sinh_of, x, libm::hyperbolic_error_ulps), x, 0.0, 0.0);
 }
 
 interval atan(interval const& x)
 {
     if (x.is_empty()) return x;
-    using libm::basic_error_ulps;
-    double l = std::max(libm::lower(std::atan(x.lo), basic_error_ulps), -half_pi_up);
-    double h = std::min(libm::upper(std::atan(x.hi), basic_error_ulps), half_pi_up);
-    if (x.lo >= 0.0) l = std::max(l, 0.0);
-    if (x.hi <= 0.0) h = std::min(h, 0.0);
-    return interval(l, h);
+    interval r = pinned(increasing_image(atan_of, x, libm::basic_error_ulps), x, 0.0, 0.0);
+    return r.intersectwith(interval(-half_pi_up, half_pi_up));
 }
 
 interval cosh(interval const& x)

@@ -31,118 +31,100 @@ inline double next_up(double x)
 
 inline double next_down(double x) { return -next_up(-x); }
 
-// Bounds of a result that came out infinite or NaN. An overflow of finite
-// operands lies beyond DBL_MAX but is finite, so the inner bound is DBL_MAX;
-// a NaN (inf - inf, 0 * inf outside the cases that define it) could be anything.
-inline double overflow_down(double r, bool finite_operands)
+enum class toward { down, up };
+
+// One ulp further in the given direction.
+template <toward D>
+double step(double x)
 {
-    if (r != r) return -infinity;
-    return (r > 0.0 && finite_operands) ? DBL_MAX : r;
+    return D == toward::down ? next_down(x) : next_up(x);
 }
 
-inline double overflow_up(double r, bool finite_operands)
+// The rounded result r, moved one ulp when err (exact minus r; NaN when
+// unknown) says the exact value lies beyond it in direction D.
+template <toward D>
+double corrected(double r, double err)
 {
-    if (r != r) return infinity;
-    return (r < 0.0 && finite_operands) ? -DBL_MAX : r;
+    bool inside = D == toward::down ? err >= 0.0 : err <= 0.0;
+    return inside ? r : step<D>(r);
 }
 
-// Exact error of s = fl(a + b) (Knuth's 2Sum); NaN only when an intermediate
-// overflowed, which the callers treat as "unknown".
-inline double sum_error(double a, double b, double s)
+// Bound of a result that came out infinite or NaN. An overflow of finite
+// operands lies beyond DBL_MAX but is finite, so its inner bound is DBL_MAX;
+// a NaN (inf - inf) could be anything.
+template <toward D>
+double nonfinite(double r, bool finite_operands)
 {
-    double bb = s - a;
-    return (a - (s - bb)) + (b - bb);
+    double const outward = D == toward::down ? -infinity : infinity;
+    if (r != r) return outward;
+    return (r != outward && finite_operands) ? step<D>(r) : r;
 }
 
-inline double add_down(double a, double b)
+template <toward D>
+double add(double a, double b)
 {
     double s = a + b;
-    if (!std::isfinite(s)) return overflow_down(s, std::isfinite(a) && std::isfinite(b));
-    return sum_error(a, b, s) >= 0.0 ? s : next_down(s);
+    if (!std::isfinite(s)) return nonfinite<D>(s, std::isfinite(a) && std::isfinite(b));
+    double bb = s - a;  // Knuth's 2Sum: the exact error of s
+    return corrected<D>(s, (a - (s - bb)) + (b - bb));
 }
-
-inline double add_up(double a, double b)
-{
-    double s = a + b;
-    if (!std::isfinite(s)) return overflow_up(s, std::isfinite(a) && std::isfinite(b));
-    return sum_error(a, b, s) <= 0.0 ? s : next_up(s);
-}
-
-inline double sub_down(double a, double b) { return add_down(a, -b); }
-inline double sub_up(double a, double b) { return add_up(a, -b); }
 
 // Products follow the interval convention 0 * inf = 0: a zero bound of a
 // factor is a real zero, and the hull of the finite products is what counts.
-inline double mul_down(double a, double b)
+template <toward D>
+double mul(double a, double b)
 {
     double p = a * b;
-    if (!std::isfinite(p)) {
-        if (p != p) return 0.0;
-        return overflow_down(p, std::isfinite(a) && std::isfinite(b));
-    }
-    if (std::fabs(p) < residual_floor) return (a == 0.0 || b == 0.0) ? p : next_down(p);
-    return std::fma(a, b, -p) >= 0.0 ? p : next_down(p);
+    if (!std::isfinite(p)) return p != p ? 0.0 : nonfinite<D>(p, std::isfinite(a) && std::isfinite(b));
+    if (std::fabs(p) < residual_floor) return (a == 0.0 || b == 0.0) ? p : step<D>(p);
+    return corrected<D>(p, std::fma(a, b, -p));
 }
 
-inline double mul_up(double a, double b)
+// Sign of (a / b - q) for q = fl(a / b) as a double of that sign; NaN when
+// it cannot be told.
+inline double quotient_error_sign(double a, double b, double q)
 {
-    double p = a * b;
-    if (!std::isfinite(p)) {
-        if (p != p) return 0.0;
-        return overflow_up(p, std::isfinite(a) && std::isfinite(b));
-    }
-    if (std::fabs(p) < residual_floor) return (a == 0.0 || b == 0.0) ? p : next_up(p);
-    return std::fma(a, b, -p) <= 0.0 ? p : next_up(p);
-}
-
-// Sign of (a / b - q) for q = fl(a / b): +1 above, -1 below, 0 exact, 2 unknown.
-inline int quotient_error_sign(double a, double b, double q)
-{
-    if (std::isinf(a) || std::isinf(b) || a == 0.0) return 0;
-    if (std::fabs(q) < residual_floor) return 2;
+    if (std::isinf(a) || std::isinf(b) || a == 0.0) return 0.0;
+    if (std::fabs(q) < residual_floor) return std::numeric_limits<double>::quiet_NaN();
     if (std::fabs(a) < residual_floor) {
-        if (std::fabs(b) >= 0x1p300) return 2;
+        if (std::fabs(b) >= 0x1p300) return std::numeric_limits<double>::quiet_NaN();
         // Scaling both by a power of two is exact and leaves q unchanged.
         a *= 0x1p600;
         b *= 0x1p600;
     }
     double r = std::fma(-q, b, a);  // a - q b, exact here
-    if (r == 0.0) return 0;
-    return ((r > 0.0) == (b > 0.0)) ? 1 : -1;
+    if (r == 0.0) return 0.0;
+    return ((r > 0.0) == (b > 0.0)) ? 1.0 : -1.0;
 }
 
 // Callers never divide by a zero bound.
-inline double div_down(double a, double b)
+template <toward D>
+double div(double a, double b)
 {
     double q = a / b;
-    if (!std::isfinite(q)) return overflow_down(q, std::isfinite(a) && std::isfinite(b));
-    int s = quotient_error_sign(a, b, q);
-    return (s == 0 || s == 1) ? q : next_down(q);
+    if (!std::isfinite(q)) return nonfinite<D>(q, std::isfinite(a) && std::isfinite(b));
+    return corrected<D>(q, quotient_error_sign(a, b, q));
 }
 
-inline double div_up(double a, double b)
-{
-    double q = a / b;
-    if (!std::isfinite(q)) return overflow_up(q, std::isfinite(a) && std::isfinite(b));
-    int s = quotient_error_sign(a, b, q);
-    return (s == 0 || s == -1) ? q : next_up(q);
-}
-
-// Square roots of a >= 0.
-inline double sqrt_down(double a)
+// Square root of a >= 0.
+template <toward D>
+double root(double a)
 {
     double s = std::sqrt(a);
     if (a == 0.0 || std::isinf(a)) return s;
-    if (a < residual_floor) return next_down(s);
-    return std::fma(-s, s, a) >= 0.0 ? s : next_down(s);
+    if (a < residual_floor) return step<D>(s);
+    return corrected<D>(s, std::fma(-s, s, a));
 }
 
-inline double sqrt_up(double a)
-{
-    double s = std::sqrt(a);
-    if (a == 0.0 || std::isinf(a)) return s;
-    if (a < residual_floor) return next_up(s);
-    return std::fma(-s, s, a) <= 0.0 ? s : next_up(s);
-}
+inline double add_down(double a, double b) { return add<toward::down>(a, b); }
+inline double add_up(double a, double b) { return add<toward::up>(a, b); }
+inline double sub_down(double a, double b) { return add<toward::down>(a, -b); }
+inline double sub_up(double a, double b) { return add<toward::up>(a, -b); }
+inline double mul_down(double a, double b) { return mul<toward::down>(a, b); }
+inline double mul_up(double a, double b) { return mul<toward::up>(a, b); }
+inline double div_down(double a, double b) { return div<toward::down>(a, b); }
+inline double div_up(double a, double b) { return div<toward::up>(a, b); }
+inline double sqrt_down(double a) { return root<toward::down>(a); }
+inline double sqrt_up(double a) { return root<toward::up>(a); }
 
 }  // namespace zeph::directed
