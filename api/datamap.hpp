@@ -109,7 +109,7 @@ class control_data : private datamap {
 
   // Optional parameter: out = the entry's value, or def when it is absent or empty.
   template <class T>
-  void assign(const char* name, T& out, T def) const {
+  void assign(const char* name, T& out, std::type_identity_t<T> def) const {
     const basic_alltype& v = sfind(name);
     if (v.empty())
       out = def;

@@ -36,6 +36,9 @@ TEST(ControlData, OptionalReadTakesTheDefaultForAbsentOrEmptyEntries) {
   EXPECT_TRUE(out);
   cd.assign("off", out, true);
   EXPECT_FALSE(out);
+  double eps = 1;
+  cd.assign("eps", eps, 0);  // the default converts to the type read
+  EXPECT_EQ(eps, 0.0);
 
   out = true;
   std::string message;
