@@ -1,0 +1,200 @@
+// The search graph through the calls a strategy makes: focus moves, commits,
+// splits and kills.
+
+#include "platform/services/search_graph.hpp"
+
+#include <gtest/gtest.h>
+
+#include "api/delta_bound.hpp"
+#include "api/exceptions.hpp"
+#include "platform/core/kelp_database.hpp"
+#include "platform/core/problem_tables.hpp"
+#include "toolkit_fixture.hpp"
+
+namespace {
+
+using namespace toolkit_test;
+
+TEST(SearchGraph, FocusMovesRestoreExactlyTheCommittedBox) {
+  loaded_problem p(box_problem);
+  ASSERT_EQ(p.focus("focus"), 0);
+  unsigned const root = p.node->node_id;
+  EXPECT_EQ(p.walker->node_id, root);
+  p.split();
+  std::vector<unsigned> const kids = p.children();
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_LT(root, kids[0]);
+  EXPECT_LT(kids[0], kids[1]);
+
+  // Narrow the first child, commit, wander off and come back.
+  zeph::work_node* const address = p.node.get_local_copy();
+  p.move(kids[0]);
+  unsigned const x2 = p.model().var(1)->node_num;
+  zeph::ie_return_type answer;
+  zeph::bound_delta narrow({x2}, {interval(1.0, 1.5)});
+  answer += {&narrow, 1.0};
+  p.apply(answer);
+  std::vector<interval> const committed = p.node->ranges;
+  p.commit();
+  p.move(kids[1]);
+  EXPECT_FALSE(same_box(p.node->ranges, committed));
+  p.move(kids[0]);
+  EXPECT_TRUE(same_box(p.node->ranges, committed));
+  EXPECT_EQ(p.node->node_id, kids[0]);
+  EXPECT_EQ(p.walker->node_id, kids[0]);
+  // Engines keep the work node's address: a move reloads, never replaces.
+  EXPECT_EQ(p.node.get_local_copy(), address);
+
+  // Applied but uncommitted deltas do not survive a move.
+  zeph::ie_return_type wider;
+  zeph::bound_delta more({x2}, {interval(1.0, 1.1)});
+  wider += {&more, 1.0};
+  p.apply(wider);
+  p.move(kids[1]);
+  p.move(kids[0]);
+  EXPECT_TRUE(same_box(p.node->ranges, committed));
+}
+
+TEST(SearchGraph, UnknownIdsAreErrorsAndKillsAcceptBothSpellings) {
+  loaded_problem p(box_problem);
+  p.focus("focus");
+  p.split();
+  std::vector<unsigned> const kids = p.children();
+  EXPECT_THROW(p.move(999), zeph::api_exception);
+  EXPECT_EQ(p.walker->node_id, 1u);
+  EXPECT_THROW(p.focus("no such service"), zeph::api_exception);
+
+  p.move(kids[0]);
+  p.split();
+  std::vector<unsigned> const grandkids = p.children();
+  p.move(grandkids[0]);
+
+  // Underscore spelling, only that node.
+  zeph::control_data cd;
+  cd.service("move focus and kill");
+  cd.set("#", zeph::basic_alltype(grandkids[1]));
+  cd.set("relaxation_kills", zeph::basic_alltype(false));
+  cd.set("just_this", zeph::basic_alltype(true));
+  p.focus(cd);
+  EXPECT_FALSE(p.graph->holds(grandkids[0]));
+  EXPECT_TRUE(p.graph->holds(kids[0]));
+
+  // Blank spelling, finished parents go too: kids[0] lost its last child.
+  zeph::control_data blank;
+  blank.service("move focus and kill");
+  blank.set("#", zeph::basic_alltype(kids[1]));
+  blank.set("relaxation kills", zeph::basic_alltype(true));
+  blank.set("just that node", zeph::basic_alltype(false));
+  p.focus(blank);
+  EXPECT_FALSE(p.graph->holds(grandkids[1]));
+  EXPECT_FALSE(p.graph->holds(kids[0]));
+  EXPECT_TRUE(p.graph->holds(1u));
+  ASSERT_EQ(p.graph->leaves().size(), 1u);
+  EXPECT_EQ(p.graph->leaves().front()->node_id, kids[1]);
+}
+
+TEST(SearchGraph, AKillToleratesANodeSolutionManagementFinished) {
+  loaded_problem p(box_problem);
+  p.focus("focus");
+  p.split();
+  std::vector<unsigned> const kids = p.children();
+  p.move(kids[0]);
+  zeph::solution_management sm(&p.node, &p.walker, &p.db, &p.graph);
+  zeph::control_data add;
+  add.service("add/remove");
+  sm.manage(add);
+  EXPECT_FALSE(p.graph->holds(kids[0]));
+  EXPECT_TRUE(p.walker.empty());
+  // The strategy then moves on with kill: nothing left to remove, no error.
+  zeph::control_data cd;
+  cd.service("move focus and kill");
+  cd.set("#", zeph::basic_alltype(kids[1]));
+  EXPECT_EQ(p.focus(cd), 0);
+  EXPECT_EQ(p.walker->node_id, kids[1]);
+  EXPECT_EQ(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.size(), 1u);
+}
+
+// Children of a split cover the parent's box, and meet only on the cut.
+TEST(SearchGraph, SplitChildrenPartitionTheParentBox) {
+  loaded_problem p("Variables x1, x2, x3, obj; x1.lo = -1; x1.up = 1; x2.lo = 5; x3.up = 2;\n"
+                   "Equations e1; e1.. obj =e= x1 + x2 - x3;\nModel m /all/; Solve m using nlp minimizing obj;");
+  p.focus("focus");
+  for (int round = 0; round < 6; ++round) {
+    std::vector<interval> const parent = p.node->ranges;
+    p.split();
+    std::vector<unsigned> const kids = p.children();
+    ASSERT_EQ(kids.size(), 2u) << "round " << round;
+    auto const a = p.graph->find(kids[0])->ranges;
+    auto const b = p.graph->find(kids[1])->ranges;
+    int cut = 0;
+    for (unsigned j = 0; j < p.model().number_of_variables(); ++j) {
+      unsigned const k = p.model().var(j)->node_num;
+      if (same(a[k], parent[k]) && same(b[k], parent[k])) continue;
+      ++cut;
+      EXPECT_EQ(a[k].inf(), parent[k].inf());
+      EXPECT_EQ(b[k].sup(), parent[k].sup());
+      EXPECT_EQ(a[k].sup(), b[k].inf());
+      EXPECT_TRUE(std::isfinite(a[k].sup()));
+      EXPECT_LT(parent[k].inf(), a[k].sup());
+      EXPECT_LT(a[k].sup(), parent[k].sup());
+    }
+    EXPECT_EQ(cut, 1) << "round " << round;
+    p.move(kids[round % 2]);
+  }
+}
+
+TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
+  struct width_hook : zeph::wnc_hook_base {
+    width_hook() : wnc_hook_base("width") {}
+    wnc_hook_base* new_copy() const override { return new width_hook(*this); }
+    void operator()(zeph::work_node const& n, zeph::dbt_row& row, std::list<zeph::delta>*,
+                    std::list<zeph::certificate>*) const override {
+      interval const& x1 = n.ranges[(**n.model_handle).var(0)->node_num];
+      row.add<double>("x1 width", x1.sup() - x1.inf());
+    }
+    bool init_columns(kelp::standard_table& t) override { return _init_column<double>(t, "x1 width", inf); }
+  };
+  loaded_problem p(box_problem);
+  p.focus("focus");
+  p.graph->register_hook(zeph::work_node_comp_hook(width_hook()));
+  kelp::standard_table* info = p.db->table(zeph::search_info_table_name);
+  p.split();
+  std::vector<unsigned> const kids = p.children();
+  EXPECT_EQ(info->row_count(), 2u);
+  auto const child = p.graph->find(kids[0]);
+  ASSERT_NE(child->info_row, zeph::full_node::no_row);
+  p.move(kids[0]);
+  zeph::control_data cd;
+  cd.service("kill focus");
+  p.focus(cd);
+  EXPECT_EQ(info->row_count(), 1u);
+  EXPECT_FALSE(p.graph->holds(kids[0]));
+}
+
+TEST(SearchGraph, PurgeDropsLeavesAboveTheBestValueButNeverTheNodeUnderWork) {
+  loaded_problem p(box_problem);
+  struct bound_hook : zeph::wnc_hook_base {
+    bound_hook() : wnc_hook_base("objbounds") {}
+    wnc_hook_base* new_copy() const override { return new bound_hook(*this); }
+    void operator()(zeph::work_node const& n, zeph::dbt_row& row, std::list<zeph::delta>*,
+                    std::list<zeph::certificate>*) const override {
+      // x1 + x2 over the box, a valid lower bound of the objective.
+      zeph::model const& m = **n.model_handle;
+      row.add<double>("obj lowbound", n.ranges[m.var(0)->node_num].inf() + n.ranges[m.var(1)->node_num].inf());
+    }
+  };
+  p.focus("focus");
+  p.graph->register_hook(zeph::work_node_comp_hook(bound_hook()));
+  p.split();  // x2 is widest: [0, 2] and [2, 4]
+  std::vector<unsigned> const kids = p.children();
+  p.move(kids[1]);
+  p.params.best_value = -1.0;  // the children's bounds are -2 and 0
+  zeph_hcs::perform_purge(p.params, p.node, p.walker, p.graph, p.db);
+  EXPECT_TRUE(p.graph->holds(kids[1])) << "the node under work stays";
+  p.move(kids[0]);
+  zeph_hcs::perform_purge(p.params, p.node, p.walker, p.graph, p.db);
+  EXPECT_FALSE(p.graph->holds(kids[1]));
+  EXPECT_TRUE(p.graph->holds(kids[0]));
+}
+
+}  // namespace
