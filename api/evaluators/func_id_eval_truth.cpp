@@ -130,20 +130,7 @@ int func_id_eval::combine_truth(expression_node const& n, interval const& r) {
         v = t;
         break;
       }
-      const interval a = v;
-      auto const& pairs = n.params.n();
-      v = interval(0.0);
-      for (std::size_t j = 0; j + 1 < pairs.size(); j += 2) {
-        const double x = pairs[j], y = pairs[j + 1];
-        if (equals_point(a, x) && equals_point(t, y)) {
-          v = interval(1.0);
-          break;
-        }
-        if (a.contains(x) && t.contains(y)) {
-          v = interval(0.0, 1.0);
-          break;
-        }
-      }
+      v = neighbor_value(v, t, n.params.n());
       break;
     }
     case EXPRINFO_NOGOOD: {

@@ -165,21 +165,7 @@ void interval_eval::combine_neighbor(expression_node const& n, interval const& r
     d.value = n.coeffs[0] * r;
     return;
   }
-  const interval a = d.value;
-  const interval t = n.coeffs[1] * r;
-  auto const& pairs = n.params.n();
-  d.value = interval(0.0);
-  for (std::size_t j = 0; j + 1 < pairs.size(); j += 2) {
-    const double x = pairs[j], y = pairs[j + 1];
-    if (equals_point(a, x) && equals_point(t, y)) {
-      d.value = interval(1.0);
-      return;
-    }
-    if (a.contains(x) && t.contains(y)) {
-      d.value = interval(0.0, 1.0);
-      return;
-    }
-  }
+  d.value = neighbor_value(d.value, n.coeffs[1] * r, n.params.n());
 }
 
 }  // namespace zeph

@@ -51,4 +51,13 @@ int level_value_update(interval& v, linalg::matrix<interval> const& levels, int 
   return 0;
 }
 
+interval neighbor_value(interval const& a, interval const& t, std::vector<int> const& pairs) {
+  for (std::size_t j = 0; j + 1 < pairs.size(); j += 2) {
+    const double x = pairs[j], y = pairs[j + 1];
+    if (equals_point(a, x) && equals_point(t, y)) return interval(1.0);
+    if (a.contains(x) && t.contains(y)) return interval(0.0, 1.0);
+  }
+  return interval(0.0);
+}
+
 }  // namespace zeph

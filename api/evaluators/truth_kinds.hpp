@@ -22,4 +22,9 @@ int in_value_update(interval& v, interval const& t, interval const& b);
 int level_value_update(interval& v, linalg::matrix<interval> const& levels, int k,
                        interval const& t, std::vector<interval>& terms, bool last);
 
+// NEIGHBOR: whether the pair (a, t) is one of the integer pairs listed one
+// after the other in `pairs`: [1,1] for a certain match, [0,1] for a
+// possible one, [0,0] otherwise.
+interval neighbor_value(interval const& a, interval const& t, std::vector<int> const& pairs);
+
 }  // namespace zeph
