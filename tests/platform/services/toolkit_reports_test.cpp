@@ -1,0 +1,150 @@
+// The C and ranges writers produce C that a compiler accepts and that
+// computes what the model computes; the toolkit's box reduction and model
+// update keep every feasible point.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/services/report_modules.hpp"
+#include "tests/support/model_point_eval.hpp"
+#include "toolkit_fixture.hpp"
+
+namespace {
+
+using namespace toolkit_test;
+
+constexpr char const* kinds_problem =
+    "Variables x1, x2, x3, obj; x1.lo = 0.5; x1.up = 2; x2.lo = -1; x2.up = 1; x3.lo = 1; x3.up = 3;\n"
+    "Equations e1, e2, e3;\n"
+    "e1.. obj =e= exp(x1) * sin(x2) + log(x3) / x1 - sqrt(x3) + power(x2, 3) + cos(x1 * x2);\n"
+    "e2.. sqr(x1) + x2 * x3 =l= 4;\n"
+    "e3.. x1 - 2 * x3 + x2 =g= -5;\n"
+    "Model m /all/; Solve m using nlp minimizing obj;";
+
+std::string run_command(std::string const& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+  pclose(pipe);
+  return out;
+}
+
+TEST(CWrite, TheWrittenCComputesTheModelsValues) {
+  loaded_problem p(kinds_problem);
+  zeph::model const& m = p.model();
+  std::ostringstream source;
+  zeph::control_data cd;
+  cd.set("with multipliers", zeph::basic_alltype(false));
+  zeph_rm::c_write(p.node).print(cd, source);
+  zeph_rm::ranges_write ranges(p.node);
+  ranges.print(cd, source);
+
+  std::mt19937 random(7);
+  std::vector<std::vector<double>> points;
+  for (int k = 0; k < 5; ++k) {
+    std::vector<double> x(m.number_of_variables());
+    for (unsigned j = 0; j < x.size(); ++j) {
+      interval const b = m.var(j)->bounds;
+      double const lo = std::isfinite(b.inf()) ? b.inf() : -1, hi = std::isfinite(b.sup()) ? b.sup() : 1;
+      x[j] = std::uniform_real_distribution<double>(lo, hi)(random);
+    }
+    points.push_back(x);
+  }
+  source << "#include <stdio.h>\nint main(void)\n{\n";
+  for (auto const& x : points) {
+    source << "  {\n    double x[] = {";
+    for (double v : x) source << std::hexfloat << v << ", ";
+    source << std::defaultfloat << "0.0};\n    printf(\"%a\\n\", objective(x));\n";
+    for (std::size_t i = 0; i < m.constraints().size(); ++i) source << "    printf(\"%a\\n\", constraint(" << i << ", x));\n";
+    source << "  }\n";
+  }
+  source << "  return lower[0] <= upper[0] ? 0 : 1;\n}\n";
+
+  std::string const dir = std::string(ZEPH_BINARY_DIR) + "/c_write_test";
+  std::string const c_file = dir + ".c", exe = dir + ".exe";
+  std::ofstream(c_file) << source.str();
+  std::string const compiled = run_command("cc -std=c99 -Wall -Werror -o " + exe + " " + c_file + " -lm 2>&1");
+  ASSERT_EQ(compiled, "") << source.str();
+  std::istringstream values(run_command(exe));
+  for (auto const& x : points) {
+    std::vector<double> const reference = zeph::testing::point_values(m, x);
+    std::string line;
+    std::getline(values, line);
+    double const f = std::strtod(line.c_str(), nullptr);
+    double const want = m.objective_factor() * reference[m.objective()->node_num];
+    EXPECT_NEAR(f, want, 1e-12 * (1 + std::fabs(want)));
+    for (auto const& c : m.constraints()) {
+      std::getline(values, line);
+      double const want_c = reference[c->node_num];
+      EXPECT_NEAR(std::strtod(line.c_str(), nullptr), want_c, 1e-12 * (1 + std::fabs(want_c)));
+    }
+  }
+}
+
+// Points sampled in the box that satisfy every constraint stay inside the
+// reduced box; a variable without bounds gets finite ones from the
+// constraints.
+TEST(SearchBoxReduction, KeepsEveryFeasiblePointAndBoundsFreeVariables) {
+  loaded_problem p("Variables x1, x2, obj; x2.lo = -3; x2.up = 3;\nEquations e1, e2, e3;\n"
+                   "e1.. obj =e= sqr(x1) + x2; e2.. sqr(x1) + sqr(x2) =l= 4; e3.. x1 * x2 =g= 0.5;\n"
+                   "Model m /all/; Solve m using nlp minimizing obj;");
+  zeph::model const& m = p.model();
+  EXPECT_FALSE(std::isfinite(p.var(0).inf()));
+  EXPECT_TRUE(zeph_hcs::search_box_reduction(p.params, p.node));
+  interval const x1 = p.var(0), x2 = p.var(1);
+  EXPECT_TRUE(std::isfinite(x1.inf()) && std::isfinite(x1.sup()));
+  // The root keeps the reduced box: a focus move back reproduces it.
+  p.focus("focus");
+  std::vector<interval> const reduced = p.node->ranges;
+  p.move(p.node->node_id);
+  EXPECT_TRUE(same_box(p.node->ranges, reduced));
+
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> u(-3, 3);
+  int feasible = 0;
+  for (int k = 0; k < 20000; ++k) {
+    std::vector<double> const x{u(random), u(random)};
+    std::vector<double> const v = zeph::testing::point_values(m, x);
+    bool ok = true;
+    for (auto const& c : m.constraints()) ok = ok && c->bounds.inf() <= v[c->node_num] && v[c->node_num] <= c->bounds.sup();
+    if (!ok) continue;
+    ++feasible;
+    EXPECT_TRUE(x1.inf() <= x[0] && x[0] <= x1.sup() && x2.inf() <= x[1] && x[1] <= x2.sup());
+  }
+  EXPECT_GT(feasible, 100);
+
+  // A box without feasible points is marked, never emptied.
+  loaded_problem q("Variables x, obj; x.lo = 0; x.up = 1;\nEquations e1, e2; e1.. obj =e= x; e2.. sqr(x) =g= 2;\n"
+                   "Model m /all/; Solve m using nlp minimizing obj;");
+  EXPECT_FALSE(zeph_hcs::search_box_reduction(q.params, q.node));
+  EXPECT_TRUE(q.node->infeasible);
+  EXPECT_FALSE(q.var(0).is_empty());
+}
+
+TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
+  loaded_problem p(kinds_problem);
+  p.focus("focus");
+  p.split();
+  std::size_t const before = p.node->ranges.size();
+  EXPECT_TRUE(zeph_hcs::kj_generation(p.params, p.node));
+  zeph::full_model_management fm(&p.node, &p.db);
+  zeph::control_data cd;
+  cd.service("model update");
+  fm.manage(cd);
+  unsigned const nodes = p.model().number_of_nodes();
+  EXPECT_GT(nodes, before);
+  EXPECT_EQ(p.node->ranges.size(), nodes);
+  for (auto const& [id, n] : p.graph->nodes()) EXPECT_EQ(n->ranges.size(), nodes) << id;
+  // The new nodes start at their declared bounds.
+  for (unsigned k = static_cast<unsigned>(before); k < nodes; ++k)
+    EXPECT_TRUE(same(p.node->ranges[k], p.model().node(k).bounds));
+}
+
+}  // namespace
