@@ -5,6 +5,7 @@
 // of them leave their results in the public members f, gradient, hessian and
 // point, which the strategy copies right after each call.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -141,7 +142,7 @@ class qix_engine : public zeph::inference_engine {
   int ncgev = 0;
 
  private:
-  zeph::work_node& bound_node() const;
+  zeph::work_node const& bound_node() const;
   // The objective factor as a double; 0 means the model has no objective.
   double objective_factor() const;
   // Entry i: the current range of original variable i.
@@ -156,10 +157,17 @@ class qix_engine : public zeph::inference_engine {
   // Objective value and gradient (both times the objective factor) over box
   // x, through the value-and-partials walk and the backward gradient walk.
   interval value_and_gradient(box_type const& x, box_type& grad);
-  // True when no constraint can be active anywhere in box x: there are none,
-  // or each one's range over x lies strictly inside its bounds.
-  bool constraints_inactive(box_type const& x) const;
+  // Feasibility decided from ranges r of the m constraints; an empty range
+  // or a NaN bound counts as infeasible.
+  zeph::tristate_e feasibility(box_type const& r) const;
+  // True when no constraint with ranges r can be active: each range lies
+  // strictly inside its constraint's bounds (true for m = 0).
+  bool strictly_inside(box_type const& r) const;
   void prepare_partials(zeph::partials_store& store) const;
+  // A work node with the bound node's model and ranges only: outside engines
+  // work on it, so that nothing they do reaches the bound node's database
+  // rows or the delta table.
+  std::unique_ptr<zeph::work_node> scratch_node() const;
 };
 
 }  // namespace zeph_im

@@ -1,0 +1,181 @@
+// Centered forms: Taylor expansions of the objective about a centre c of
+// the box, of order 1, 2 and 3, each intersected with the range the caller
+// already has. Orders 2 and 3 also sharpen the gradient (and order 3 the
+// Hessian) with the same expansions.
+
+#include <limits>
+
+#include "quistor/quistor_eval.hpp"
+#include "quistor/quistor_eval_inputs.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+using interval = zeph::interval;
+using box_type = std::vector<interval>;
+using matrix_type = std::vector<std::vector<interval>>;
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+struct centre {
+  box_type c;
+  interval fc;
+};
+
+centre read_centre(zeph::control_data const& data, int n) {
+  centre r{qix_input::box(data, "center", n), interval(0.0)};
+  data.assign("fv_center", r.fc);
+  return r;
+}
+
+bool any_empty(box_type const& v) {
+  for (interval const& x : v)
+    if (x.is_empty()) return true;
+  return false;
+}
+
+bool inside(box_type const& x, box_type const& c) {
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (!(x[i].lo <= c[i].lo && c[i].hi <= x[i].hi)) return false;
+  return true;
+}
+
+// A Taylor form about c holds only when c lies in the box and the function
+// and its derivatives are defined at c; otherwise it must not narrow anything.
+bool expandable(box_type const& x, centre const& at, box_type const& gc) {
+  return !at.fc.is_empty() && !any_empty(gc) && inside(x, at.c);
+}
+
+box_type deviations(box_type const& x, box_type const& c) {
+  box_type d(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) d[i] = x[i] - c[i];
+  return d;
+}
+
+// fc + sum grad_i * (x_i - c_i), or everything when the form does not hold.
+interval first_order(box_type const& x, centre const& at, box_type const& grad) {
+  if (!expandable(x, at, grad)) return interval(-infinity, infinity);
+  interval r = at.fc;
+  const box_type d = deviations(x, at.c);
+  for (std::size_t i = 0; i < x.size(); ++i) r += grad[i] * d[i];
+  return r;
+}
+
+interval meet(interval a, interval const& b) { return a.intersectwith(b); }
+
+}  // namespace
+
+qix_engine::interval qix_engine::eval_cent_form(box_type const& x, box_type const& grad,
+                                                zeph::control_data const& data) const {
+  return first_order(x, read_centre(data, n), grad);
+}
+
+void qix_engine::cent_form_update0(zeph::control_data const& data, zeph::ie_return_type& answer) {
+  const box_type x = original_box();
+  const centre at = read_centre(data, n);
+  interval F;
+  data.assign("f", F);
+  box_type const& G = qix_input::box(data, "gradfx", n);
+  f = meet(F, first_order(x, at, G));
+  answer.state = "success";
+  answer.code = 0;
+}
+
+void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_return_type& answer) {
+  const box_type x = original_box();
+  centre at = read_centre(data, n);
+  box_type gc(n, interval(0.0));
+  at.fc = value_and_gradient(at.c, gc);
+  interval F;
+  data.assign("f", F);
+  box_type const& G = qix_input::box(data, "gradfx", n);
+  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  answer.state = "success";
+  answer.code = 0;
+  f = F;
+  if (!expandable(x, at, gc)) {
+    gradient = G;
+    return;
+  }
+  const box_type d = deviations(x, at.c);
+  interval cf1 = at.fc, cf2 = at.fc;
+  for (int i = 0; i < n; ++i) {
+    interval s(0.0);
+    for (int j = 0; j < n; ++j) s += H[i][j] * d[j];
+    cf2 += (gc[i] + 0.5 * s) * d[i];
+    gradient[i] = meet(gc[i] + s, G[i]);
+    cf1 += gradient[i] * d[i];
+  }
+  f.intersectwith(cf1);
+  f.intersectwith(cf2);
+}
+
+void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_return_type& answer) {
+  const box_type x = original_box();
+  box_type xk(model->number_of_variables(), interval(0.0));
+  std::copy(x.begin(), x.end(), xk.begin());
+  xk[kappa] = interval(1.0);
+  const centre at = read_centre(data, n);
+
+  matrix_type Hc(n, box_type(n, interval(0.0)));
+  box_type gc(n, interval(0.0));
+  heval_hvprod(hess_orig, at.c, model->objective(), false, Hc, gc);
+  ++nhev;
+
+  const box_type d = deviations(x, at.c);
+  const std::size_t V = xk.size();
+  matrix_type T(n, box_type(n, interval(0.0)));
+  matrix_type HK(V, box_type(V, interval(0.0)));
+  box_type gk(V, interval(0.0));
+  for (int i = 0; i < n; ++i) {
+    heval_hvprod(hess_all, xk, kj_derivs[i], false, HK, gk);
+    // The derivative constraint of x_i is minus the objective's partial
+    // derivative, so its Hessian is minus the third-derivative slice.
+    for (int j = 0; j < n; ++j)
+      for (int k = 0; k < n; ++k) {
+        T[j][k] -= HK[j][k] * d[i];
+        HK[j][k] = interval(0.0);
+      }
+    std::fill(gk.begin(), gk.end(), interval(0.0));
+  }
+
+  interval F;
+  data.assign("f", F);
+  box_type const& G = qix_input::box(data, "gradfx", n);
+  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  answer.state = "success";
+  answer.code = 0;
+  f = F;
+  bool hessian_defined = true;
+  for (box_type const& row : Hc) hessian_defined = hessian_defined && !any_empty(row);
+  if (!hessian_defined || !inside(x, at.c)) {
+    gradient = G;
+    hessian = H;
+    return;
+  }
+  // An unusable centre gradient (none from colour groups, or undefined)
+  // leaves only the forms that do not need it.
+  interval cf1 = at.fc, cf2 = at.fc;
+  for (int i = 0; i < n; ++i) {
+    interval s1(0.0), s2(0.0);
+    for (int j = 0; j < n; ++j) {
+      hessian[i][j] = meet(Hc[i][j] + T[i][j], H[i][j]);
+      const interval a = H[i][j] * d[j];
+      s1 += meet(a, (Hc[i][j] + T[i][j] / 3.0) * d[j]);
+      s2 += meet(a, (Hc[i][j] + 0.5 * T[i][j]) * d[j]);
+    }
+    cf2 += (gc[i] + 0.5 * s1) * d[i];
+    gradient[i] = meet(gc[i] + s2, G[i]);
+    cf1 += gradient[i] * d[i];
+  }
+  if (!expandable(x, at, gc)) {
+    gradient = G;
+    cf1 = first_order(x, at, G);
+    cf2 = interval(-infinity, infinity);
+  }
+  f.intersectwith(cf1);
+  f.intersectwith(cf2);
+}
+
+}  // namespace zeph_im

@@ -1,0 +1,25 @@
+#pragma once
+// Reading the built-in engine's control data with the sizes its services
+// rely on, and raising its own errors.
+
+#include <string>
+#include <vector>
+
+#include "api/datamap.hpp"
+#include "platform/core/interval.hpp"
+
+namespace zeph_im::qix_input {
+
+// Raises inference_engine_exception with the engine's message prefix.
+[[noreturn]] void fail(std::string const& what);
+
+// The required interval vector `name`; it must hold exactly n entries
+// (api_exception, data error, otherwise).
+std::vector<zeph::interval> const& box(zeph::control_data const& data, char const* name, int n);
+
+// The required n x n interval matrix `name` as dense rows, [0,0] where the
+// sparse matrix stores nothing.
+std::vector<std::vector<zeph::interval>> matrix(zeph::control_data const& data, char const* name,
+                                                int n);
+
+}  // namespace zeph_im::qix_input

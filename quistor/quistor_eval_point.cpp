@@ -1,0 +1,116 @@
+// "point_analyze": encloses the objective at one point of the box (its
+// centre or a local optimum) and proposes the point when it is certainly
+// feasible and can improve on the best value known.
+
+#include <optional>
+#include <string>
+
+#include "api/delta_table.hpp"
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/ipopt_engine.hpp"
+#include "quistor/quistor_eval.hpp"
+#include "quistor/quistor_eval_inputs.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+// The local optimum from start, or nothing when none was found.
+std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
+                                  std::vector<double> const& start, int n) {
+  ptr<zeph::work_node> handle(*node);
+  ipopt_engine optimizer(handle);
+  optimizer.create_nlp();
+  zeph::control_data request;
+  request.service("solve");
+  request.set("x_start", zeph::basic_alltype(start));
+  request.set("global", zeph::basic_alltype(false));
+  request.set("iterma", zeph::basic_alltype(10000));
+  request.set("maxtimereal", zeph::basic_alltype(300));
+  request.set("provide Hessian", zeph::basic_alltype(true));
+  const zeph::ie_return_type result = optimizer.infer(request);
+  zeph::basic_alltype const& x = result.information.sfind("x");
+  if (x.empty()) return std::nullopt;
+  if (x.kind() != zeph::alltype_double_vector || x.d().size() != static_cast<std::size_t>(n))
+    qix_input::fail("point_analyze(): cannot retrieve result point from locopt!");
+  return x.d();
+}
+
+}  // namespace
+
+void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_type& answer) {
+  std::string method;
+  data.assign("mthd", method, std::string("center"));
+  const box_type x = original_box();
+  if (method == "center") {
+    for (int i = 0; i < n; ++i) point[i] = interval(x[i].mid(), x[i].mid());
+  } else if (method == "locopt") {
+    std::vector<double> const* start = nullptr;
+    data.assign("x_start", start);
+    const auto e = local_optimum(scratch_node(), *start, n);
+    if (!e) {
+      answer.state = "no point is returned by locopt";
+      answer.code = 3;
+      return;
+    }
+    for (int i = 0; i < n; ++i) point[i] = interval((*e)[i], (*e)[i]);
+  } else {
+    qix_input::fail("point_analyze(): unknown method!");
+  }
+  for (int i = 0; i < n; ++i) point[i].intersectwith(model->var(i)->bounds);
+
+  bool with_gradient = false;
+  data.assign("with_gradeval", with_gradient, false);
+  if (with_gradient) gradient.assign(n, interval(0.0));
+  if (objective_factor() == 0.0) {
+    f = interval(0.0);
+  } else if (with_gradient) {
+    f = value_and_gradient(point, gradient);
+  } else {
+    const zeph::variable_indicator vi = full_indicator();
+    f = zeph::recursive_short_cut_walk(model->objective(),
+                                       zeph::interval_eval(point, nullptr, *model, &vi)) *
+        objective_factor();
+    ++nfev;
+  }
+
+  const double fmin = bound_node().global_info("fmin").nd();
+  if (!(f.hi < fmin)) {
+    answer.state = "point certainly does not give a better value than fmax (feasibility not checked)";
+    answer.code = 2;
+    return;
+  }
+  if (m > 0) {
+    cstr_ranges = constraint_ranges(point);
+    ++ncev;
+    switch (feasibility(cstr_ranges)) {
+      case zeph::certainly_infeasible:
+        answer.state = "point is certainly infeasible";
+        answer.code = 0;
+        return;
+      case zeph::undetermined:
+        answer.state = "point feasibility is undetermined";
+        answer.code = 1;
+        return;
+      case zeph::certainly_feasible: break;
+    }
+  }
+  std::vector<double> mids(n);
+  for (int i = 0; i < n; ++i) mids[i] = point[i].mid();
+  zeph::dbt_row row;
+  row.add("x", mids);
+  row.add("f", f.hi);
+  row.add("feasible", true);
+  row.add("best", true);
+  row.add("verified", true);
+  row.add("global", true);
+  row.add("class", 0u);
+  zeph::point_delta d(row);
+  answer += {&d, 1.0};
+  answer.state = "point is certainly feasible";
+  answer.code = 100;
+}
+
+}  // namespace zeph_im

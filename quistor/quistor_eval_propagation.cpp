@@ -1,0 +1,87 @@
+// "constraint_propagation": narrows the box with the outside propagation
+// engine, on a scratch node whose objective is capped by the best value
+// known so far.
+
+#include "api/delta_bound.hpp"
+#include "api/delta_undo.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/paid_engine.hpp"
+#include "quistor/quistor_eval.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+bool same(zeph::interval const& a, zeph::interval const& b) {
+  if (a.is_empty() || b.is_empty()) return a.is_empty() && b.is_empty();
+  return a.lo == b.lo && a.hi == b.hi;
+}
+
+bool proper_subinterval(zeph::interval const& w, zeph::interval const& r) {
+  return w.lo >= r.lo && w.hi <= r.hi && (w.lo > r.lo || w.hi < r.hi);
+}
+
+// Applies the deltas straight to the node: registering them would leave
+// them in the problem's delta table.
+void apply_all(zeph::ie_return_type const& answer, zeph::work_node& node) {
+  for (zeph::delta const& d : answer.deltas) {
+    zeph::undelta_base* undo = nullptr;
+    d->apply(node, undo, 0);
+    delete undo;
+  }
+}
+
+}  // namespace
+
+void qix_engine::constraint_propagation(zeph::control_data const& data,
+                                        zeph::ie_return_type& answer) {
+  bool full = false;
+  data.assign("full_prop", full, false);
+  auto copy = scratch_node();
+  const double fmin = bound_node().global_info("fmin").nd();
+  const bool has_objective = !model->objective().empty();
+  const unsigned o = has_objective ? model->objective()->node_num : 0;
+  if (has_objective) copy->ranges[o] = interval(copy->ranges[o].lo, fmin);
+
+  ptr<zeph::work_node> handle(*copy);
+  paid_engine propagator(handle);
+  zeph::control_data request;
+  request.service("improve bounds");
+  request.set("propagator type", zeph::basic_alltype(0));
+  const zeph::ie_return_type result = propagator.infer(request);
+  answer.state = result.state;
+  answer.code = result.code;
+  if (result.code != 1) {
+    apply_all(result, *copy);
+    std::vector<unsigned> nodes;
+    box_type listed;
+    box_type all = copy->ranges;
+    bool changed = false;
+    for (int i = 0; i < n; ++i) {
+      const unsigned k = var_node(i);
+      interval const& w = copy->ranges[k];
+      interval const& r = (*node_ranges)[k];
+      const interval widened(w.lo, w.hi + 0.01 * w.width());
+      if (full) {
+        all[k] = interval(widened).intersectwith(r);
+        changed = changed || !same(all[k], r);
+      } else if (proper_subinterval(widened, r) || (widened.is_empty() && !r.is_empty())) {
+        nodes.push_back(k);
+        listed.push_back(widened);
+      }
+    }
+    if (full) {
+      if (has_objective) all[o] = (*node_ranges)[o];
+      zeph::bound_delta d({}, all);
+      answer += {&d, 1.0};
+    } else if (!nodes.empty()) {
+      changed = true;
+      zeph::bound_delta d(nodes, listed);
+      answer += {&d, 1.0};
+    }
+    answer.information.sinsert("box_changed", zeph::basic_alltype(changed), false);
+  }
+  propagator.free_parms();
+}
+
+}  // namespace zeph_im
