@@ -11,19 +11,12 @@
 #include "tests/support/mpfr_real.hpp"
 
 using zeph::interval;
+using zeph::test::bounds_text;
 using zeph::test::mpfr_real;
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-std::string text(interval const& x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << '[' << x.lo << ", " << x.hi << ']';
-    return s.str();
-}
 
 }  // namespace
 
@@ -42,12 +35,12 @@ TEST(IntervalAtan2, EnclosesTheAngleOverBoxesInEveryQuadrant)
     }
     for (auto const& [y, x] : boxes) {
         interval r = zeph::atan2(y, x);
-        EXPECT_TRUE(r.lo >= -3.1415926535897936 && r.hi <= 3.1415926535897936) << text(r);
+        EXPECT_TRUE(r.lo >= -3.1415926535897936 && r.hi <= 3.1415926535897936) << bounds_text(r);
         for (double s : zeph::test::sample_points(y, 3, rng)) {
             for (double t : zeph::test::sample_points(x, 3, rng)) {
                 if (s == 0.0 && t == 0.0) continue;
                 EXPECT_TRUE(zeph::test::encloses(r, zeph::test::atan2(mpfr_real(s), mpfr_real(t))))
-                    << "atan2(" << text(y) << ", " << text(x) << ") at " << s << ", " << t;
+                    << "atan2(" << bounds_text(y) << ", " << bounds_text(x) << ") at " << s << ", " << t;
             }
         }
     }
@@ -68,8 +61,8 @@ TEST(IntervalAtan2, QuadrantCases)
     };
     for (auto const& c : cases) {
         interval r = zeph::atan2(c.y, c.x);
-        EXPECT_TRUE(r.contains(c.contains) && !r.contains(c.misses)) << text(c.y) << text(c.x) << " -> " << text(r);
-        EXPECT_LT(r.hi - r.lo, 4e-15) << text(r);
+        EXPECT_TRUE(r.contains(c.contains) && !r.contains(c.misses)) << bounds_text(c.y) << bounds_text(c.x) << " -> " << bounds_text(r);
+        EXPECT_LT(r.hi - r.lo, 4e-15) << bounds_text(r);
     }
     interval across_cut = zeph::atan2(interval(-1, 1), interval(-2, 0));
     EXPECT_TRUE(across_cut.contains(-3.1415926) && across_cut.contains(3.1415926));

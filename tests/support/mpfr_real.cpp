@@ -83,15 +83,20 @@ mpfr_real pi()
     return r;
 }
 
-::testing::AssertionResult encloses(zeph::interval const& x, mpfr_real const& v)
+std::string bounds_text(zeph::interval const& x)
 {
     std::ostringstream bounds;
     bounds.precision(17);
     bounds << '[' << x.lo << ", " << x.hi << ']';
-    if (v.is_nan()) return ::testing::AssertionFailure() << "reference value is undefined; interval " << bounds.str();
+    return bounds.str();
+}
+
+::testing::AssertionResult encloses(zeph::interval const& x, mpfr_real const& v)
+{
+    if (v.is_nan()) return ::testing::AssertionFailure() << "reference value is undefined; interval " << bounds_text(x);
     if (x.is_empty()) return ::testing::AssertionFailure() << "empty interval misses " << v.str();
     if (mpfr_cmp_d(v.get(), x.lo) >= 0 && mpfr_cmp_d(v.get(), x.hi) <= 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << bounds.str() << " misses " << v.str();
+    return ::testing::AssertionFailure() << bounds_text(x) << " misses " << v.str();
 }
 
 double random_double(std::mt19937_64& rng)

@@ -58,6 +58,9 @@ mpfr_real atan2(mpfr_real const& y, mpfr_real const& x);
 mpfr_real pow(mpfr_real const& x, mpfr_real const& y);
 mpfr_real pi();
 
+// "[lo, hi]" with all 17 digits, for failure messages.
+std::string bounds_text(zeph::interval const& x);
+
 // Success when x contains v; a NaN v (undefined value) is a failure.
 ::testing::AssertionResult encloses(zeph::interval const& x, mpfr_real const& v);
 

@@ -14,6 +14,7 @@
 #include "tests/support/mpfr_real.hpp"
 
 using zeph::interval;
+using zeph::test::bounds_text;
 using zeph::test::mpfr_real;
 
 namespace {
@@ -49,23 +50,15 @@ bool normal_form(interval const& x)
     return x.is_empty() || (x.lo <= x.hi && x.hi != -inf && x.lo != inf);
 }
 
-std::string text(interval const& x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << '[' << x.lo << ", " << x.hi << ']';
-    return s.str();
-}
-
 void check_encloses_samples(operation const& op, interval const& a, interval const& b, std::mt19937_64& rng)
 {
     interval r = op.on_intervals(a, b);
-    ASSERT_TRUE(normal_form(r)) << text(a) << op.name << text(b) << " = " << text(r);
+    ASSERT_TRUE(normal_form(r)) << bounds_text(a) << op.name << bounds_text(b) << " = " << bounds_text(r);
     for (double x : zeph::test::sample_points(a, 2, rng)) {
         for (double y : zeph::test::sample_points(b, 2, rng)) {
             if (op.name[0] == '/' && y == 0.0) continue;
             EXPECT_TRUE(zeph::test::encloses(r, op.exact(mpfr_real(x), mpfr_real(y))))
-                << text(a) << op.name << text(b) << " at " << x << ", " << y;
+                << bounds_text(a) << op.name << bounds_text(b) << " at " << x << ", " << y;
         }
     }
 }
@@ -127,8 +120,8 @@ TEST(IntervalArithmetic, ExactResultsAreNotWidened)
         {interval(0x1p-500) * interval(0x1p-400), 0x1p-900},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(c.result.lo, c.want) << text(c.result);
-        EXPECT_EQ(c.result.hi, c.want) << text(c.result);
+        EXPECT_EQ(c.result.lo, c.want) << bounds_text(c.result);
+        EXPECT_EQ(c.result.hi, c.want) << bounds_text(c.result);
     }
 }
 
@@ -147,8 +140,8 @@ TEST(IntervalArithmetic, InfiniteBoundsNeverGiveNaN)
         {interval(-DBL_MAX) * interval(2), interval(-inf, -DBL_MAX)},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(c.result.lo, c.want.lo) << text(c.result);
-        EXPECT_EQ(c.result.hi, c.want.hi) << text(c.result);
+        EXPECT_EQ(c.result.lo, c.want.lo) << bounds_text(c.result);
+        EXPECT_EQ(c.result.hi, c.want.hi) << bounds_text(c.result);
     }
 }
 
@@ -171,8 +164,8 @@ TEST(IntervalArithmetic, DivisorsHoldingZero)
     };
     for (auto const& c : cases) {
         interval r = c.a / c.b;
-        EXPECT_EQ(r.lo, c.want.lo) << text(c.a) << " / " << text(c.b) << " = " << text(r);
-        EXPECT_EQ(r.hi, c.want.hi) << text(c.a) << " / " << text(c.b) << " = " << text(r);
+        EXPECT_EQ(r.lo, c.want.lo) << bounds_text(c.a) << " / " << bounds_text(c.b) << " = " << bounds_text(r);
+        EXPECT_EQ(r.hi, c.want.hi) << bounds_text(c.a) << " / " << bounds_text(c.b) << " = " << bounds_text(r);
     }
 }
 
@@ -195,7 +188,7 @@ TEST(IntervalArithmetic, DoubleOperandsAndCompoundForms)
     x -= interval(0.5);
     x *= 2.0;
     x /= interval(5);
-    EXPECT_EQ(x.lo, 0.6 - 0.0) << text(x);
+    EXPECT_EQ(x.lo, 0.6 - 0.0) << bounds_text(x);
     EXPECT_TRUE(zeph::test::encloses(x, (mpfr_real(2.5) * mpfr_real(2.0)) / mpfr_real(5.0)));
     EXPECT_TRUE((interval(2) * 3.0).lo == 6 && (3.0 - interval(2)).hi == 1);
 }

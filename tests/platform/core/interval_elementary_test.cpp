@@ -14,6 +14,7 @@
 #include "tests/support/mpfr_real.hpp"
 
 using zeph::interval;
+using zeph::test::bounds_text;
 using zeph::test::mpfr_real;
 
 namespace {
@@ -78,23 +79,15 @@ std::vector<function> const functions = {
     {"atan", atan_of, zeph::test::atan, -inf, none},
 };
 
-std::string text(interval const& x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << '[' << x.lo << ", " << x.hi << ']';
-    return s.str();
-}
-
 void check_encloses(function const& f, interval const& x, std::mt19937_64& rng)
 {
     interval r = f.on_interval(x);
-    ASSERT_TRUE(r.is_empty() || (r.lo <= r.hi && r.hi != -inf && r.lo != inf)) << f.name << text(x) << " = " << text(r);
+    ASSERT_TRUE(r.is_empty() || (r.lo <= r.hi && r.hi != -inf && r.lo != inf)) << f.name << bounds_text(x) << " = " << bounds_text(r);
     std::vector<double> points = zeph::test::sample_points(x, 8, rng);
     for (double t : f.turning_points(x.lo, x.hi)) points.push_back(t);
     for (double t : points) {
         if (t < f.domain_lo) continue;
-        EXPECT_TRUE(zeph::test::encloses(r, f.exact(mpfr_real(t)))) << f.name << text(x) << " at " << t;
+        EXPECT_TRUE(zeph::test::encloses(r, f.exact(mpfr_real(t)))) << f.name << bounds_text(x) << " at " << t;
     }
 }
 
@@ -165,13 +158,13 @@ TEST(IntervalElementary, KnownRangesDomainsAndExactPoints)
         {"imax", zeph::imax(interval(1, 5), interval(2, 3)), interval(2, 5)},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(c.got.lo, c.want.lo) << c.what << ": " << text(c.got);
-        EXPECT_EQ(c.got.hi, c.want.hi) << c.what << ": " << text(c.got);
+        EXPECT_EQ(c.got.lo, c.want.lo) << c.what << ": " << bounds_text(c.got);
+        EXPECT_EQ(c.got.hi, c.want.hi) << c.what << ": " << bounds_text(c.got);
     }
     EXPECT_TRUE(zeph::sqrt(interval(-2, -1)).is_empty());
     EXPECT_TRUE(zeph::log(interval(-2, -1e-300)).is_empty());
     interval a = zeph::atan(interval(-inf, inf));
-    EXPECT_TRUE(a.lo >= -1.5707963267948968 && a.hi <= 1.5707963267948968) << text(a);
+    EXPECT_TRUE(a.lo >= -1.5707963267948968 && a.hi <= 1.5707963267948968) << bounds_text(a);
 }
 
 TEST(IntervalElementary, PointArgumentsGiveNarrowEnclosures)
@@ -184,7 +177,7 @@ TEST(IntervalElementary, PointArgumentsGiveNarrowEnclosures)
             interval r = f.on_interval(interval(x));
             double centre = f.exact(mpfr_real(x)).rounded(MPFR_RNDN);
             double ulp = std::nextafter(std::fabs(centre), inf) - std::fabs(centre);
-            EXPECT_LE(r.hi - r.lo, 10 * ulp) << f.name << "(" << x << ") = " << text(r);
+            EXPECT_LE(r.hi - r.lo, 10 * ulp) << f.name << "(" << x << ") = " << bounds_text(r);
         }
     }
 }

@@ -10,19 +10,12 @@
 #include "tests/support/mpfr_real.hpp"
 
 using zeph::interval;
+using zeph::test::bounds_text;
 using zeph::test::mpfr_real;
 
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-
-std::string text(interval const& x)
-{
-    std::ostringstream s;
-    s.precision(17);
-    s << '[' << x.lo << ", " << x.hi << ']';
-    return s.str();
-}
 
 }  // namespace
 
@@ -38,7 +31,7 @@ TEST(IntervalPower, IntegerPowerEnclosesSampledPoints)
             for (double t : zeph::test::sample_points(x, 6, rng)) {
                 if (n < 0 && t == 0.0) continue;
                 EXPECT_TRUE(zeph::test::encloses(r, zeph::test::pow(mpfr_real(t), mpfr_real(n))))
-                    << text(x) << "^" << n << " at " << t;
+                    << bounds_text(x) << "^" << n << " at " << t;
             }
         }
     }
@@ -68,12 +61,12 @@ TEST(IntervalPower, IntegerPowerCases)
     };
     for (auto const& c : cases) {
         interval r = zeph::power(c.x, c.n);
-        EXPECT_EQ(r.lo, c.want.lo) << text(c.x) << "^" << c.n << " = " << text(r);
-        EXPECT_EQ(r.hi, c.want.hi) << text(c.x) << "^" << c.n << " = " << text(r);
+        EXPECT_EQ(r.lo, c.want.lo) << bounds_text(c.x) << "^" << c.n << " = " << bounds_text(r);
+        EXPECT_EQ(r.hi, c.want.hi) << bounds_text(c.x) << "^" << c.n << " = " << bounds_text(r);
     }
     EXPECT_TRUE(zeph::power(interval::empty(), 0).is_empty());
     interval r = zeph::power(interval(2), INT_MIN);
-    EXPECT_TRUE(r.lo == 0.0 && r.hi > 0.0) << text(r);
+    EXPECT_TRUE(r.lo == 0.0 && r.hi > 0.0) << bounds_text(r);
 }
 
 TEST(IntervalPower, RealPowerEnclosesSampledPoints)
@@ -88,7 +81,7 @@ TEST(IntervalPower, RealPowerEnclosesSampledPoints)
             for (double t : zeph::test::sample_points(y, 3, rng)) {
                 if (s == 0.0 && t <= 0.0) continue;
                 EXPECT_TRUE(zeph::test::encloses(r, zeph::test::pow(mpfr_real(s), mpfr_real(t))))
-                    << text(x) << "^" << text(y) << " at " << s << ", " << t;
+                    << bounds_text(x) << "^" << bounds_text(y) << " at " << s << ", " << t;
             }
         }
     }
@@ -104,12 +97,12 @@ TEST(IntervalPower, RealPowerDomain)
         {zeph::pow(interval(-1, 0), interval(2)), interval(0.0)},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(c.got.lo, c.want.lo) << text(c.got);
-        EXPECT_EQ(c.got.hi, c.want.hi) << text(c.got);
+        EXPECT_EQ(c.got.lo, c.want.lo) << bounds_text(c.got);
+        EXPECT_EQ(c.got.hi, c.want.hi) << bounds_text(c.got);
     }
     EXPECT_TRUE(zeph::pow(interval(-2, -1), interval(2)).is_empty());
     EXPECT_TRUE(zeph::pow(interval(2), interval::empty()).is_empty());
     // Negative bases are left out: sqrt-like exponents see only [0, 4].
     interval r = zeph::pow(interval(-1, 4), interval(0.5));
-    EXPECT_TRUE(r.lo == 0.0 && r.contains(2.0) && r.hi < 2.0001) << text(r);
+    EXPECT_TRUE(r.lo == 0.0 && r.contains(2.0) && r.hi < 2.0001) << bounds_text(r);
 }
