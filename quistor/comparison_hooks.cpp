@@ -1,0 +1,119 @@
+// The comparison hooks' columns and values.
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "api/delta_bound.hpp"
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "api/variable_indicator.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+#include "quistor/comparison_hooks.hpp"
+
+namespace zeph {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+model const& model_of(work_node const& node) { return *node.model_handle->get_local_copy(); }
+
+// The enclosure of the expression at w over the node's box, every variable
+// counted as changed so that nothing cached is reused.
+interval enclose(work_node const& node, model::walker const& w, bool intersect_bounds) {
+  model const& m = model_of(node);
+  std::vector<interval> x;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) x.push_back(node.ranges[m.var(j)->node_num]);
+  variable_indicator all(static_cast<int>(m.number_of_variables()));
+  all.set(0, static_cast<int>(m.number_of_variables()));
+  return recursive_short_cut_walk(w, interval_eval(x, nullptr, m, &all, intersect_bounds));
+}
+
+bool same_range(interval const& a, interval const& b) {
+  if (std::isnan(a.inf()) && std::isnan(b.inf())) return true;
+  return a.inf() == b.inf() && a.sup() == b.sup();
+}
+
+// How far the enclosure [a, b] of a constraint sticks out of its bounds
+// [l, u]; -infinity when it misses them.
+double pending(interval const& r, interval const& bounds) {
+  double const a = r.inf(), b = r.sup(), l = bounds.inf(), u = bounds.sup();
+  if (a > u || b < l) return -infinity;
+  if (a >= l && u >= b) return 0.0;
+  double s = 0.0;
+  // Equal ends are left out, so that equal infinite ends add nothing.
+  if (!(u == b)) s += b - u;
+  if (!(a == l)) s += l - a;
+  return s;
+}
+
+}  // namespace
+
+bool rigorous_module_certificate::operator==(certificate_base const& other) const {
+  auto const* o = dynamic_cast<rigorous_module_certificate const*>(&other);
+  return get_contents() == other.get_contents() && o != nullptr && o->module == module;
+}
+
+bool logvol_comp_hook::init_columns(kelp::standard_table& table) {
+  return _init_column<double>(table, "logvol", infinity);
+}
+
+void logvol_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
+                                  std::list<certificate>*) const {
+  row.add<double>("logvol", node.log_volume);
+}
+
+bool objbounds_comp_hook::init_columns(kelp::standard_table& table) {
+  bool const low = _init_column<double>(table, "obj lowbound", -infinity);
+  bool const up = _init_column<double>(table, "obj upbound", infinity);
+  bool const diam = _init_column<double>(table, "obj diameter", infinity);
+  return low || up || diam;
+}
+
+void objbounds_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>* deltas,
+                                     std::list<certificate>* certificates) const {
+  model const& m = model_of(node);
+  double const factor = m.objective_factor();
+  interval r(0.0);
+  if (factor != 0) {
+    unsigned const o = m.objective()->node_num;
+    interval const& R = node.ranges[o];
+    if (!reevaluate) {
+      r = R * interval(factor);
+    } else {
+      // The range of the objective node itself, before the factor.
+      r = enclose(node, m.objective(), true);
+      r.intersectwith(R);
+      if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_range(r, R)) {
+        deltas->push_back(delta(bound_delta({o}, {r})));
+        certificates->push_back(certificate(rigorous_module_certificate("objbounds_hook")));
+      }
+      r = r * interval(factor);
+    }
+  }
+  row.add<double>("obj lowbound", r.inf());
+  row.add<double>("obj upbound", r.sup());
+  row.add<double>("obj diameter", r.diam());
+}
+
+bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
+  return _init_column<double>(table, "pending status", infinity);
+}
+
+void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
+                                          std::list<certificate>*) const {
+  double s = 0.0;
+  for (model::walker const& c : model_of(node).constraints()) {
+    double const p = pending(enclose(node, c, false), c->bounds);
+    if (p == -infinity) {
+      s = p;
+      break;
+    }
+    s += p;
+  }
+  row.add<double>("pending status", s);
+}
+
+}  // namespace zeph

@@ -1,0 +1,123 @@
+// The per-file frame of quistor and the program's entry.
+
+#include <cfenv>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <vector>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/interval.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "quistor/per_file_driver.hpp"
+#include "quistor/quistor_parse.hpp"
+#include "quistor/quistor_strategy.hpp"
+
+#if defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+namespace {
+
+// Every floating-point exception masked, rounding to nearest; on the x87
+// unit also 53-bit precision, so that every double is rounded once.
+void reset_floating_point() {
+#if defined(__i386__)
+  fpu_control_t const word = 0x27F;
+  _FPU_SETCW(word);
+#endif
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::fesetround(FE_TONEAREST);
+}
+
+// What the toolkit's loading leaves that quistor wants otherwise.
+void settle_parameters(strategy_parameters& params) {
+  for (std::size_t i = 0; i < zeph_hcs::hcs_parameters::n_toolkit_steps; ++i)
+    if (i < 12 || i > 14) params.toolkit_step(i) = false;
+  params.setting_66 = 0.0;
+  params.setting_67 = 0.0;
+  params.box_criteria = {{"obj lowbound", 14}};
+  params.small_box_threshold = 0.001;
+  params.setting_32 = 1;
+  params.setting_33 = 0;
+}
+
+struct problem_handles {
+  ptr<kelp::database> db;
+  ptr<zeph::work_node> node;
+  ptr<zeph::search_graph> graph;
+};
+
+void solve(strategy_parameters& params, std::string const& path, std::string const& results_name,
+           problem_handles& h) {
+  std::time_t const start = std::time(nullptr);
+  zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
+  // Each file gets the whole budget of -t, counted from its own start.
+  params.strat.start_time = start;
+  params.start_time = start;
+  params.time_limit = params.strat.time_limit;
+  params.setting_72 = 1000.0;
+  zeph_hcs::search_box_reduction(params, h.node);
+  settle_parameters(params);
+  if (strategy_pre(params, h.node, h.db) == 0 && params.mainloop) {
+    zeph_hcs::init(params, 4, h.db, h.node, h.graph);
+    strategy_main(params, h.node, h.graph, h.db);
+    zeph_hcs::cleanup(params, 4, h.db, h.node, h.graph);
+  }
+  strategy_post(params, h.node, h.db, results_name);
+  zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
+}
+
+// A failed file still releases what its loading made; a clean-up that
+// fails as well must not hide the first failure.
+void release_failed(strategy_parameters& params, problem_handles& h) {
+  try {
+    zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+std::string problem_base_name(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  std::size_t const from = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t const dot = path.rfind('.');
+  std::size_t const to = dot != std::string::npos && dot >= from ? dot : path.size();
+  return path.substr(from, to - from);
+}
+
+void solve_problem_file(strategy_parameters& params, std::string const& path) {
+  std::string const base = problem_base_name(path);
+  zeph_hcs::hcs_catch_standard_signals(base + ".tim", base);
+  reset_floating_point();
+  srandom(static_cast<unsigned>(random()));
+  zeph::interval::precision(8);
+  problem_handles h;
+  try {
+    solve(params, path, base + ".res", h);
+  } catch (zeph::api_exception const& e) {
+    std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
+    write_output(-1);
+    release_failed(params, h);
+  }
+}
+
+int quistor_main(int argc, char** argv) {
+  strategy_parameters params;
+  std::clock_t const start = std::clock();
+  std::vector<std::string> files;
+  if (zeph_quistor_parse(argc, argv, params, files) == 0) return 1;
+  try {
+    for (std::string const& path : files) solve_problem_file(params, path);
+  } catch (char const* text) {
+    std::cerr << "FATAL: Exception caught: `" << text << "'!" << std::endl;
+    return 1;
+  } catch (...) {
+    std::cerr << "FATAL: Unknown exception caught!" << std::endl;
+    return 1;
+  }
+  std::cerr << "elapsed time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
+  return 0;
+}

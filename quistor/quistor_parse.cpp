@@ -1,0 +1,101 @@
+// The quistor command line: the toolkit sorts the arguments, this file reads
+// the program's switches and value options.
+
+#include <iostream>
+#include <sstream>
+
+#include "platform/services/hcs_toolkit.hpp"
+#include "quistor/quistor_parse.hpp"
+
+namespace {
+
+// A value option's text as a decimal integer: leading blanks skipped,
+// reading stops at the first character that cannot continue the number. A
+// text without a leading integer, or one out of range, leaves the field as
+// it was.
+void read_int(std::string const& text, int& field) {
+  std::istringstream in(text);
+  int value = 0;
+  if (in >> value) field = value;
+}
+
+// False for a switch the program does not know.
+bool apply_switch(std::string const& s, strategy_parameters& params) {
+  if (s == "--") return true;
+  bool* flag = nullptr;
+  std::string const name = s.substr(1);
+  if (name == "grad_hev_prod")
+    flag = &params.eval.grad_hev_prod;
+  else if (name == "mainloop")
+    flag = &params.mainloop;
+  else if (name == "solreport")
+    flag = &params.solreport;
+  else if (name == "locopt")
+    flag = &params.strat.locopt;
+  if (flag == nullptr) return false;
+  *flag = s[0] == '+';
+  return true;
+}
+
+// False for an option the program does not know.
+bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
+  if (option == "--") return true;
+  int* field = nullptr;
+  if (option == "-cent_form_order")
+    field = &params.eval.ho_cf;
+  else if (option == "-geval_mode")
+    field = &params.eval.geval_mode;
+  else if (option == "-heval_mode")
+    field = &params.eval.heval_mode;
+  else if (option == "-t")
+    field = &params.strat.time_limit;
+  else if (option == "-cp")
+    field = &params.strat.cp;
+  if (field == nullptr) return false;
+  read_int(value, *field);
+  return true;
+}
+
+}  // namespace
+
+void print_usage(std::ostream& out) {
+  out << "QUISTOR Version ZEPHOS_VERSION \n** Usage: zeph_quistor "
+      << "      [-grad_hev_prod|+grad_hev_prod] [-mainloop|+mainloop]\n"
+      << "      [-solreport|+solreport] [-locopt|+locopt]\n"
+      << "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
+      << "      [-heval_mode <mode>] [-t <seconds>] [-cp <cptype>]\n"
+      << "\n"
+      << "The options +/-grad_hev_prod turns on/off improvement of the gradient by the\n"
+      << "  forward evaluation of the Hessian-vector product.\n"
+      << "The option -cent_form_order <order> sets the order of the centered form evaluations used\n"
+      << "  valid values are 1, 2, and 3\n"
+      << "The option -geval_mode <mode> chooses between the different gradient evaluation\n"
+      << "  modes 0:forward, 1:backward, 2:using the KJ-graph\n"
+      << "The option -heval_mode <mode> chooses between the different Hessian evaluation\n"
+      << "  modes 0:Hessian-vector products, 1:gradients on the KJ-graph\n"
+      << "The option +/-locopt can be used to toggle local optimization.\n"
+      << "The option +/-mainloop can be used to toggle the main loop of the strategy.\n"
+      << "The option +/-solreport can be used to toggle producing a solution report.\n"
+      << "The option -t can be used to set the maximal computation time in seconds.\n"
+      << "The option -cp can be used to set the behaviour of the constraint propagator.\n"
+      << "\n"
+      << "The order of the options is not important; only the latest of contradictory options will be considered.\n"
+      << "\n";
+}
+
+int zeph_quistor_parse(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
+  std::vector<std::string> const value_options{"-cent_form_order", "-geval_mode", "-heval_mode", "-t", "-cp"};
+  std::vector<std::string> switches;
+  zeph_hcs::option_pairs pairs;
+  int const r = zeph_hcs::hcs_parse(argc, argv, params, value_options, switches, pairs, files);
+  int result = r <= 0 ? r + 1 : r;
+  if (r > 0) {
+    for (std::string const& s : switches)
+      if (!apply_switch(s, params)) result = 0;
+    for (auto const& [option, value] : pairs)
+      if (!apply_pair(option, value, params)) result = 0;
+  }
+  if (result != 0 && !files.empty()) return argc - 1;
+  print_usage(std::cout);
+  return result;
+}

@@ -1,0 +1,177 @@
+// Box processing: ProcessBox, ProcessBox2 and the suboptimality test.
+
+#include <cmath>
+#include <string>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "quistor/hessian_matrix.hpp"
+#include "quistor/strategy_help.hpp"
+
+namespace {
+
+// One request to the engine: its service and entries live for one step.
+class engine_request {
+ public:
+  engine_request(search_context& s, char const* service) : s_(s) { cd_.service(service); }
+
+  engine_request& with(char const* name, zeph::basic_alltype const& value) {
+    cd_.set(name, value);
+    return *this;
+  }
+  // Answers the engine's code.
+  int ask() {
+    do_infer(s_.node, s_.engine, cd_, ans_, s_.stats);
+    return ans_.code;
+  }
+  zeph::ie_return_type const& answer() const { return ans_; }
+
+ private:
+  search_context& s_;
+  zeph::control_data cd_;
+  zeph::ie_return_type ans_;
+};
+
+double global_fmin(search_context& s) {
+  update_global_best_point(s.node, &s.graph, s.db, get_best_point(s.node));
+  return s.node->global_info("fmin").nd();
+}
+
+// A better feasible point may have been found: lower fbest and let the
+// toolkit drop the boxes it condemns.
+void update_best_value(search_context& s) {
+  double v = global_fmin(s);
+  if (s.params.strat.locopt) {
+    if (!(s.fbest > v)) return;
+    std::vector<double> x_start;
+    for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
+    engine_request locopt(s, zeph_im::qix_service::point_analyze);
+    if (locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start)).ask() ==
+        100) {
+      double const w = global_fmin(s);
+      if (w < v) v = w;
+    }
+  }
+  if (s.fbest > v) {
+    s.fbest = v;
+    s.params.best_value = v;
+    zeph_hcs::perform_purge(s.params, s.node, s.walker, s.graph, s.db);
+  }
+}
+
+// Analyses the box's point; answers the engine's code (100: the point is
+// certainly feasible).
+int analyse_point(search_context& s) {
+  int const code = engine_request(s, zeph_im::qix_service::point_analyze).ask();
+  s.box.center = s.engine.point;
+  s.box.fv_center = s.engine.f;
+  return code;
+}
+
+zeph::tristate_e feasibility_of(int code, char const* service) {
+  switch (code) {
+    case 100: return zeph::certainly_feasible;
+    case 1: return zeph::undetermined;
+    case 0: return zeph::certainly_infeasible;
+    default:
+      throw zeph::api_exception(zeph::api_strategy_error,
+                                std::string("Unknown return code from qix_engine, service ") + service);
+  }
+}
+
+// The monotonicity test of a certainly feasible box; box_kept unless it
+// finished the box.
+int monotonicity_step(search_context& s) {
+  engine_request test(s, zeph_im::qix_service::monotonicity_test);
+  int const code = test.with("gradfx", zeph::basic_alltype(s.box.gradient)).ask();
+  if (code == 0) return box_eliminated;
+  if (code == 1) {
+    // The box was pruned to a face: its objective range changed.
+    engine_request(s, zeph_im::qix_service::obj_feval).ask();
+    s.box.f = s.engine.f;
+    if (check_subopt(s.box.f, s.fbest)) return box_discarded;
+    analyse_point(s);
+    update_best_value(s);
+  }
+  return box_kept;
+}
+
+// The common end of both passes: commit, the size check, keep the gradient.
+int finish_box(search_context& s) {
+  commit_deltas(s.node, s.walker, s.graph, s.db);
+  if (check_box_db_size(s.params, s.node, s.db, &s.graph, s.walker)) return box_small;
+  s.objgrads[s.node->node_id] = s.box.gradient;
+  return box_kept;
+}
+
+int tests_and_finish(search_context& s, zeph::tristate_e feas) {
+  if (check_subopt(s.box.f, s.fbest)) return box_discarded;
+  if (feas == zeph::certainly_feasible)
+    if (int const r = monotonicity_step(s); r != box_kept) return r;
+  return finish_box(s);
+}
+
+}  // namespace
+
+bool check_subopt(zeph::interval const& f, double const& fbest) {
+  double const low = f.inf();
+  return std::isnan(low) || low > fbest;
+}
+
+int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& feas, bool& first) {
+  int const cp = s.params.strat.cp;
+  bool const propagate = first ? cp != 0 : cp == 3 || cp == 4;
+  first = false;
+
+  if (feas_in == zeph::certainly_feasible) {
+    feas = zeph::certainly_feasible;
+  } else {
+    engine_request check(s, zeph_im::qix_service::cstr_feval);
+    feas = feasibility_of(check.with("with_feas_check", zeph::basic_alltype(true)).ask(),
+                          zeph_im::qix_service::cstr_feval);
+  }
+  if (check_box_infeas(s.params, s.node, s.db, &s.graph, s.walker)) return box_infeasible;
+
+  if (analyse_point(s) == 100) update_best_value(s);
+
+  if (propagate) {
+    engine_request prop(s, zeph_im::qix_service::constraint_propagation);
+    if (cp == 2 || cp == 4) prop.with("full_prop", zeph::basic_alltype(true));
+    if (prop.ask() == 1) return box_discarded;
+    commit_deltas(s.node, s.walker, s.graph, s.db);
+    if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s);
+  }
+
+  engine_request objective(s, zeph_im::qix_service::obj_fgeval);
+  objective.with("grad_eval_mode", zeph::basic_alltype(s.params.eval.geval_mode))
+      .with("with_centered_form", zeph::basic_alltype(true))
+      .with("center", zeph::basic_alltype(s.box.center))
+      .with("fv_center", zeph::basic_alltype(s.box.fv_center))
+      .ask();
+  s.box.f = s.engine.f;
+  s.box.gradient = s.engine.gradient;
+  return tests_and_finish(s, feas);
+}
+
+int ProcessBox2(search_context& s, zeph::tristate_e feas) {
+  int const order = s.params.eval.ho_cf;
+  if (order < 2 && !s.params.eval.grad_hev_prod)
+    throw zeph::api_exception(zeph::api_strategy_error,
+                              "qix_engine: internal error. ProcessBox2 should be called only whengrad_hev_prod is "
+                              "set or centered forms of order 2 are used");
+  char const* const service = order == 2  ? zeph_im::qix_service::cent_form_update
+                              : order > 2 ? zeph_im::qix_service::cent_form_update2
+                                          : zeph_im::qix_service::cent_form_update0;
+  engine_request update(s, service);
+  update.with("center", zeph::basic_alltype(s.box.center))
+      .with("fv_center", zeph::basic_alltype(s.box.fv_center))
+      .with("f", zeph::basic_alltype(s.box.f))
+      .with("gradfx", zeph::basic_alltype(s.box.gradient));
+  if (order >= 2) update.with("hessfx", zeph::basic_alltype(hessian_matrix(s.box.hessian)));
+  update.ask();
+  s.box.f = s.engine.f;
+  if (order >= 2) s.box.gradient = s.engine.gradient;
+  if (order > 2) s.box.hessian = s.engine.hessian;
+  return tests_and_finish(s, feas);
+}

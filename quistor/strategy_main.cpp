@@ -1,0 +1,223 @@
+// The main loop of quistor: best-first interval branch and bound over the
+// boxes of the search graph with the built-in engine.
+
+#include <ctime>
+#include <iostream>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/box_quantities.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/management_modules.hpp"
+#include "quistor/comparison_hooks.hpp"
+#include "quistor/hessian_matrix.hpp"
+#include "quistor/leaves_cache.hpp"
+#include "quistor/quistor_strategy.hpp"
+#include "quistor/strategy_help.hpp"
+
+namespace {
+
+void print_parameters(strategy_parameters const& p) {
+  std::cout << "Strategy parameters: \n"
+            << " eval.geval_mode: " << p.eval.geval_mode << " eval.grad_hev_prod: " << p.eval.grad_hev_prod
+            << " eval.heval_mode: " << p.eval.heval_mode << " eval.ho_cf: " << p.eval.ho_cf << "\n"
+            << " strat.cp: " << p.strat.cp << " strat.locopt: " << p.strat.locopt << "\n";
+}
+
+void register_hooks(ptr<zeph::search_graph>& graph) {
+  graph->register_hook(zeph::work_node_comp_hook(zeph::logvol_comp_hook("logvol")));
+  graph->register_hook(zeph::work_node_comp_hook(zeph::objbounds_comp_hook("objbounds", false, false)));
+  graph->register_hook(zeph::work_node_comp_hook(zeph::pending_status_comp_hook("pending_status")));
+}
+
+std::size_t original_variables(zeph::model const& m) {
+  std::size_t n = 0;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) n += m.var(j)->is(zeph::ex_original);
+  return n;
+}
+
+zeph::tristate_e initial_feasibility(search_context& s) {
+  zeph::control_data cd;
+  zeph::ie_return_type ans;
+  cd.service(zeph_im::qix_service::cstr_feval);
+  cd.set("with_feas_check", zeph::basic_alltype(true));
+  do_infer(s.node, s.engine, cd, ans, s.stats);
+  switch (ans.code) {
+    case 100: return zeph::certainly_feasible;
+    case 1: return zeph::undetermined;
+    case 0: return zeph::certainly_infeasible;
+    default:
+      throw zeph::api_exception(zeph::api_strategy_error, "Unknown return code from qix_engine, service cstr_feval");
+  }
+}
+
+// One pass of the main loop over the boxes it works on.
+class main_pass {
+ public:
+  main_pass(search_context& s, zeph::leaves_cache& cache, zeph::tristate_e feas0)
+      : s_(s), cache_(cache), feas0_(feas0) {}
+
+  // Answers whether another pass is due.
+  bool run() {
+    ++s_.stats.it;
+    std::vector<unsigned> children;
+    if (first_) {
+      children.push_back(s_.node->node_id);
+    } else {
+      do_basic_split(s_.node, s_.stats, s_.objgrads);
+      zeph_hcs::perform_split(s_.params, s_.node, s_.walker, s_.graph, s_.db);
+      get_children_vector(s_.walker, children);
+      // A box no range of which can be cut any more is as small as the
+      // search can make it: it becomes a solution box, never silently lost.
+      if (children.empty()) record_solution_box(s_.node, s_.db, &s_.graph, s_.walker);
+    }
+    killed_ = false;
+    for (unsigned const c : children) work_on(c);
+    purge_point_table(s_.node, &s_.graph, s_.db);
+    s_.params.kill_current = killed_;
+    cache_.cutoff(s_.fbest);
+    return cache_.choose_box(s_.params, s_.node, s_.db, s_.graph, s_.walker) == 1;
+  }
+
+ private:
+  void focus_on(unsigned id) {
+    move_focus2(s_.node, s_.walker, &s_.graph, s_.db, id, killed_);
+    s_.engine.update_engine(s_.node);
+  }
+
+  void keep() {
+    cache_.insert(s_.node->node_id, zeph::objective_range(**s_.node->model_handle, s_.node->ranges).inf());
+    killed_ = false;
+  }
+
+  // ProcessBox, then the box is kept in the cache or finished.
+  void process() {
+    if (ProcessBox(s_, feas0_, feas_, first_) == box_kept)
+      keep();
+    else
+      killed_ = true;
+  }
+
+  void work_on(unsigned id) {
+    if (!s_.graph->holds(id)) return;
+    focus_on(id);
+    if (ProcessBox(s_, feas0_, feas_, first_) != box_kept) {
+      killed_ = true;
+      return;
+    }
+    if (feas_ != zeph::certainly_feasible || !interior()) {
+      keep();
+      return;
+    }
+    second_order();
+  }
+
+  bool interior() {
+    zeph::control_data cd;
+    cd.service(zeph_im::qix_service::interior_start);
+    zeph::ie_return_type ans;
+    do_infer(s_.node, s_.engine, cd, ans, s_.stats);
+    return ans.code == 1;
+  }
+
+  // An interior, certainly feasible box: interval Hessian, the optional
+  // second pass and the interval Newton test.
+  void second_order() {
+    strategy_parameters::eval_settings const& eval = s_.params.eval;
+    zeph::control_data cd;
+    zeph::ie_return_type ans;
+    cd.service(zeph_im::qix_service::obj_heval);
+    cd.set("grad_hev_prod", zeph::basic_alltype(eval.grad_hev_prod));
+    if (eval.grad_hev_prod) cd.set("gradfx", zeph::basic_alltype(s_.box.gradient));
+    cd.set("hess_eval_mode", zeph::basic_alltype(eval.heval_mode));
+    do_infer(s_.node, s_.engine, cd, ans, s_.stats);
+    s_.box.hessian = s_.engine.hessian;
+    if (eval.grad_hev_prod) s_.box.gradient = s_.engine.gradient;
+    if ((eval.ho_cf > 1 || eval.grad_hev_prod) && ProcessBox2(s_, feas_) != box_kept) {
+      killed_ = true;
+      return;
+    }
+    cd.service(zeph_im::qix_service::Newton_test);
+    cd.set("hessfx", zeph::basic_alltype(hessian_matrix(s_.box.hessian)));
+    do_infer(s_.node, s_.engine, cd, ans, s_.stats);
+    switch (ans.code) {
+      case 0: killed_ = true; break;
+      case 1:
+        s_.engine.update_engine(s_.node);
+        process();
+        break;
+      case 2: newton_split(); break;
+      default:
+        throw zeph::api_exception(zeph::api_strategy_error, "Unknown return code from qix_engine, service Newton_test");
+    }
+  }
+
+  void newton_split() {
+    zeph_hcs::perform_split(s_.params, s_.node, s_.walker, s_.graph, s_.db);
+    std::vector<unsigned> parts;
+    get_children_vector(s_.walker, parts);
+    killed_ = false;
+    for (unsigned const g : parts) {
+      if (!s_.graph->holds(g)) continue;
+      focus_on(g);
+      killed_ = true;
+      process();
+    }
+  }
+
+  search_context& s_;
+  zeph::leaves_cache& cache_;
+  zeph::tristate_e const feas0_;
+  zeph::tristate_e feas_ = zeph::undetermined;
+  bool first_ = true;
+  bool killed_ = false;
+};
+
+bool time_is_up(strategy_parameters const& params) {
+  return params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit;
+}
+
+void print_statistics(strategy_stats const& st) {
+  std::cout << "***** End of Strategy Process" << std::endl;
+  std::cout << "***** Strategy runtime statistics: it=" << st.it << ", nfev=" << st.nfev << ", ngev=" << st.ngev
+            << ", nhev=" << st.nhev << ", ncev=" << st.ncev << ", ncgev=" << st.ncgev << std::endl;
+}
+
+}  // namespace
+
+int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
+                  ptr<kelp::database>& db) {
+  print_parameters(params);
+  if (params.use_hooks) register_hooks(graph);
+  params.focus_relaxation_kills = false;
+  params.focus_just_this = false;
+  zeph::search_graph_walker walker;
+  {
+    zeph::focus_management focus(&node, &walker, &db, &graph);
+    zeph::control_data cd;
+    cd.service("focus");
+    if (focus.manage(cd) != 0) return -1;
+  }
+  Boxinfo box(original_variables(**node->model_handle));
+  double fbest = std::numeric_limits<double>::infinity();
+  strategy_stats stats;
+  objgrad_map objgrads;
+  zeph::leaves_cache cache(fbest);
+  zeph_im::qix_engine engine(node);
+  search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
+  main_pass pass(s, cache, initial_feasibility(s));
+  bool stopped_by_time = false;
+  bool more = true;
+  while (more) {
+    more = pass.run();
+    if (time_is_up(params)) {
+      std::cerr << "Time is up" << std::endl;
+      stopped_by_time = true;
+      more = false;
+    }
+  }
+  print_statistics(stats);
+  std::cerr << (stopped_by_time ? " 0 " : " 1 ");
+  return 0;
+}

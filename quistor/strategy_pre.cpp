@@ -1,0 +1,25 @@
+// The start of a problem's search: no best value yet, the trivial cases, the
+// Karush-John system.
+
+#include <limits>
+
+#include "api/work_node.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/management_modules.hpp"
+#include "quistor/quistor_strategy.hpp"
+#include "quistor/strategy_utils.hpp"
+
+int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
+  update_global_best_point(node, nullptr, db, std::numeric_limits<double>::infinity());
+  // Without a graph these checks use no walker.
+  zeph::search_graph_walker walker;
+  if (check_box_infeas(params, node, db, nullptr, walker)) return 1;
+  if (check_box_db_size(params, node, db, nullptr, walker)) return 1;
+  params.setting_49 = false;
+  zeph_hcs::kj_generation(params, node);
+  zeph::full_model_management module(&node, &db);
+  zeph::control_data cd;
+  cd.service("model update");
+  module.manage(cd);
+  return 0;
+}
