@@ -3,19 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "api/exceptions.hpp"
-#include "platform/services/gams_reader.hpp"
+#include "tests/support/text_model_node.hpp"
 
 namespace {
 
-struct solve_fixture {
-  std::unique_ptr<zeph::model> m;
-  zeph::work_node node;
-  ptr<zeph::work_node> handle{node};
-
-  explicit solve_fixture(const std::string& text) : m(zeph::gams::read_model_text(text, "ipopt.gms")) {
-    node.model_handle = std::make_unique<ptr<zeph::model>>(*m);
-    for (unsigned k = 0; k < m->number_of_nodes(); ++k) node.ranges.push_back(m->node(k).bounds);
-  }
+struct solve_fixture : zeph_test::text_model_node {
+  using text_model_node::text_model_node;
 
   zeph::ie_return_type solve(const std::vector<double>& start) {
     zeph_im::ipopt_engine engine(handle);

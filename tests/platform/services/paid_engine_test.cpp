@@ -8,23 +8,15 @@
 #include "api/delta_bound.hpp"
 #include "api/exceptions.hpp"
 #include "platform/services/double_eval.hpp"
-#include "platform/services/gams_reader.hpp"
+#include "tests/support/text_model_node.hpp"
 
 namespace {
 
 using zeph::interval;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// A work node over a model read from text, its box at the declared bounds.
-struct bound_node {
-  std::unique_ptr<zeph::model> m;
-  zeph::work_node node;
-  ptr<zeph::work_node> handle{node};
-
-  explicit bound_node(const std::string& text) : m(zeph::gams::read_model_text(text, "paid.gms")) {
-    node.model_handle = std::make_unique<ptr<zeph::model>>(*m);
-    for (unsigned k = 0; k < m->number_of_nodes(); ++k) node.ranges.push_back(m->node(k).bounds);
-  }
+struct bound_node : zeph_test::text_model_node {
+  using text_model_node::text_model_node;
 
   interval& var(unsigned i) { return node.ranges[m->var(i)->node_num]; }
 
