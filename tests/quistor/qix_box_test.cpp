@@ -84,13 +84,15 @@ TEST(QixBox, MonotonicityEliminatesOrFixesAtTheRightBound) {
   EXPECT_EQ(bounds_of(a).new_ranges.front().hi, 10.0);
 }
 
-// minimise x subject to x >= 1: a box on the constraint's boundary holds the
-// optimum although the gradient never vanishes.
+// minimise x subject to x^2 >= 1 (x >= 1 on the bounds): a box on the
+// constraint's boundary holds the optimum although the gradient never
+// vanishes.
 TEST(QixBox, ActiveConstraintKeepsTheOptimum) {
   qix_problem p(problem(
       "Variables x, obj; x.lo = 0; x.up = 10;\n"
-      "Equations e0, e1; e0.. obj =e= x; e1.. x =g= 1;"));
+      "Equations e0, e1; e0.. obj =e= x; e1.. sqr(x) =g= 1;"));
   p.set_box({interval(1, 2)});
+  ASSERT_EQ(p.model->var(0)->bounds.lo, 0.0);
   const auto a = p.ask(qix_service::monotonicity_test, with_gradient(p));
   ASSERT_EQ(a.code, 1);
   EXPECT_EQ(bounds_of(a).new_ranges.front().lo, 1.0);
