@@ -29,9 +29,12 @@ inline std::string problem(std::string const& body) {
 }
 
 struct qix_problem {
-  explicit qix_problem(std::string const& text)
+  // edit may change the model after its Karush-John system is added.
+  template <class Edit = void (*)(zeph::model&)>
+  explicit qix_problem(std::string const& text, Edit edit = [](zeph::model&) {})
       : model(zeph::gams::read_model_text(text, "qix.gms")) {
     zeph::kj_generation(*model);
+    edit(*model);
     zeph::create_problem_tables(db);
     node.bind_database(db_handle, 1);
     node.model_handle = std::make_unique<ptr<zeph::model>>(*model);
