@@ -13,7 +13,6 @@
 namespace {
 
 using zeph::interval;
-constexpr double inf = std::numeric_limits<double>::infinity();
 
 struct bound_node : zeph_test::text_model_node {
   using text_model_node::text_model_node;
