@@ -119,7 +119,11 @@ struct search_run {
 TEST(ToolkitSearch, KeepsTheKnownMinimizerAndReportsASoundBound) {
   std::size_t const open_before = zeph_hcs::problem_session::open_count();
   search_run s;
+  testing::internal::CaptureStderr();
   std::string const report = s.run(example("disk_inequality.gms"), 400);
+  std::string const errors = testing::internal::GetCapturedStderr();
+  // Every module and report asked has its own operation.
+  EXPECT_EQ(errors.find("called the virtual"), std::string::npos) << errors;
   zeph::model const& m = *s.session().problem;
   auto holds_minimizer = [&](std::vector<interval> const& x1x2) {
     return x1x2[0].inf() <= -1 && -1 <= x1x2[0].sup() && x1x2[1].inf() <= -1 && -1 <= x1x2[1].sup();
