@@ -59,6 +59,28 @@ Solve m using NLP minimizing objvar;
   EXPECT_EQ(m->objective()->n_children, 2u);
 }
 
+TEST(gams_reader, lexical_forms_of_scalar_files) {
+  // text blocks, a '*' after blanks is a product, names and keywords in any
+  // case, relations in lower case, numbers in every form, statements over
+  // lines, several statements on a line
+  auto m = load(R"($ontext
+Variables ignored;
+$offtext
+$title anything
+VARIABLES X1, Objvar;
+equations E1;
+e1.. objvar =e= 2
+  * x1 + .5 + 1.e1 + 2E+0*
+     X1;
+x1.LO = -8.4E-18; X1.Up = 6e-6; x1.M = 1; e1.m = 0;
+MODEL M / ALL /; m.limrow=0;
+solve M using dnlp minimizing OBJVAR;)");
+  ASSERT_EQ(m->number_of_variables(), 1u);
+  EXPECT_EQ(m->var(0)->bounds.inf(), -8.4e-18);
+  EXPECT_EQ(m->var(0)->bounds.sup(), 6e-6);
+  EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), 2 + 0.5 + 10 + 2);
+}
+
 TEST(gams_reader, objective_variable_kept_when_bounded_or_used_elsewhere) {
   // Dropping a bounded objective variable would drop its bounds.
   auto bounded = load(R"(Variables x, z; Equations e1;
