@@ -35,24 +35,26 @@ operands const& data()
     return d;
 }
 
-template <class Op>
-void run_doubles(benchmark::State& state, Op op)
+// One pass applies op to every pair of operands.
+template <class T, class Op>
+void run(benchmark::State& state, std::vector<T> const& a, std::vector<T> const& b, Op op)
 {
-    auto const& d = data();
     for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(op(d.a[i], d.b[i]));
+        for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(op(a[i], b[i]));
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
 
 template <class Op>
+void run_doubles(benchmark::State& state, Op op)
+{
+    run(state, data().a, data().b, op);
+}
+
+template <class Op>
 void run_intervals(benchmark::State& state, Op op)
 {
-    auto const& d = data();
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < count; ++i) benchmark::DoNotOptimize(op(d.x[i], d.y[i]));
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    run(state, data().x, data().y, op);
 }
 
 }  // namespace
