@@ -1,0 +1,67 @@
+#include "tests/support/run_process.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace zeph_test {
+
+namespace {
+
+// A temporary file that goes with this object.
+class temp_file {
+ public:
+  temp_file() {
+    char name[] = "/tmp/zeph_run_XXXXXX";
+    int const fd = mkstemp(name);
+    if (fd < 0) throw std::runtime_error("run_process: no temporary file");
+    close(fd);
+    path = name;
+  }
+  ~temp_file() { std::remove(path.c_str()); }
+  temp_file(temp_file const&) = delete;
+  temp_file& operator=(temp_file const&) = delete;
+
+  std::string contents() const {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  std::string path;
+};
+
+}  // namespace
+
+process_result run_process(std::string const& program, std::vector<std::string> const& args) {
+  temp_file out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.path.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (std::string const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  int const spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) throw std::runtime_error("run_process: cannot start " + program);
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  process_result r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = out.contents();
+  r.err = err.contents();
+  return r;
+}
+
+}  // namespace zeph_test

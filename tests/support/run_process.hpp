@@ -1,0 +1,19 @@
+#pragma once
+// Runs a program as a separate process and captures what it writes on each
+// output stream apart.
+
+#include <string>
+#include <vector>
+
+namespace zeph_test {
+
+struct process_result {
+  int status = -1;  // exit status; -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs program with args (argv[1] onwards) in the current directory.
+process_result run_process(std::string const& program, std::vector<std::string> const& args);
+
+}  // namespace zeph_test
