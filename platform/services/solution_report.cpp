@@ -10,8 +10,9 @@
 //   Global minimum (or maximum): certified enclosure [<low>, <high>]
 //     or  Global minimum: certified lower bound <low>; no feasible point was certified.
 //     or  No feasible point exists: the whole box was proved infeasible.
-//   Solution boxes: <k>      then per box "  box <i> (node <id>): objective in
-//                            [<low>, <high>]" and "    <name> in [<low>, <high>]"
+//   Solution boxes: <k>      then per box, least objective lower bound first,
+//                            "  box <i> (node <id>): objective in [<low>, <high>]"
+//                            and "    <name> in [<low>, <high>]"
 //   Unexplored boxes: <n>, least objective lower bound <low>   (when any)
 //
 // Values are in the model's own sense: for a maximization the objective
@@ -19,6 +20,7 @@
 // are printed with 10 significant digits rounded outward, point values
 // rounded to nearest.
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -134,8 +136,17 @@ void write_optimum(std::ostream& out, findings const& f, bool maximize) {
 void write_solution_boxes(std::ostream& out, zeph_hcs::problem_session const& s, bool maximize) {
   zeph::model const& m = *s.problem;
   out << "Solution boxes: " << s.solutions.size() << "\n";
+  // In the model's sense the most promising boxes come first.
+  std::vector<zeph_hcs::solution_box const*> order;
+  for (zeph_hcs::solution_box const& b : s.solutions) order.push_back(&b);
+  auto key = [](zeph_hcs::solution_box const* b) {
+    double const low = b->objective.inf();
+    return std::isnan(low) ? -infinity : low;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](auto const* a, auto const* b) { return key(a) < key(b); });
   std::size_t i = 0;
-  for (zeph_hcs::solution_box const& b : s.solutions) {
+  for (zeph_hcs::solution_box const* box : order) {
+    zeph_hcs::solution_box const& b = *box;
     out << "  box " << ++i << " (node " << b.node_id << "): objective in " << enclosure(in_sense(b.objective, maximize))
         << "\n";
     unsigned k = 0;
