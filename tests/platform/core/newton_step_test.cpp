@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 #include "api/exceptions.hpp"
@@ -109,6 +110,27 @@ TEST(NewtonStep, UnusableInputKeepsTheBoxAndBadSizesRaise) {
   EXPECT_EQ(out[0][0].inf(), 0.0);
   EXPECT_EQ(out[0][0].sup(), 1.0);
   EXPECT_THROW(zeph::Newton_Step({{interval(1.0)}}, 2, x, x, x, out), zeph::api_exception);
+}
+
+// Infinite bounds and entries must neither break the arithmetic nor drop the
+// zero: g(x) = 2 (x - 1) has its zero at 1.
+TEST(NewtonStep, UnboundedBoxesAndEntries) {
+  const double inf = std::numeric_limits<double>::infinity();
+  imatrix out;
+  ASSERT_TRUE(zeph::Newton_Step({{interval(2.0)}}, 1, {interval(-inf, inf)}, {interval(0.0)}, {interval(2.0)}, out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0][0].contains(1.0));
+  EXPECT_LT(out[0][0].width(), 1e-12);
+
+  const imatrix wild = {{interval(-inf, inf), interval(1.0)}, {interval(1.0), interval(2.0)}};
+  const box x = {interval(-inf, 5), interval(-3, 3)};
+  ASSERT_TRUE(zeph::Newton_Step(wild, 2, x, {interval(0.0), interval(0.0)}, {interval(1.0), interval(2.0)}, out));
+  bool covered = false;  // with the entry 0 in place of [-inf, inf] the zero is (0, 1)
+  for (const auto& s : out) {
+    EXPECT_TRUE(inside(s[0], x[0]) && inside(s[1], x[1]));
+    covered = covered || (s[0].contains(0.0) && s[1].contains(1.0));
+  }
+  EXPECT_TRUE(covered);
 }
 
 }  // namespace
