@@ -1,0 +1,122 @@
+// Problems with known optima solved under every evaluation and search
+// option: the certified enclosure must contain the known optimum.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_process.hpp"
+
+namespace {
+
+using zeph_test::run_process;
+
+std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
+std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
+constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
+
+struct known_problem {
+  char const* name;
+  // The global optimum in the model's sense; NaN for an infeasible problem.
+  double optimum;
+};
+
+known_problem const known[] = {
+    {"rosenbrock", 0.0},           // unconstrained
+    {"product_budget", -2.0},      // inequality, optimum on the constraint
+    {"line_distance", 2.0},        // equality
+    {"corner", 2.0},               // optimum at a corner of the box
+    {"camel", -1.0316284535},      // two symmetric minimizers
+    {"infeasible", infeasible},
+    {"hill", 0.6178794412},        // maximization
+};
+
+char const* const option_sets[] = {
+    "",
+    "-geval_mode 1",
+    "-geval_mode 2",
+    "-heval_mode 1",
+    "-cent_form_order 2",
+    "-cent_form_order 3",
+    "+grad_hev_prod",
+    "-cp 1",
+    "-cp 2",
+    "-cp 3",
+    "-cp 4",
+    "+locopt",
+    "-grad_hev_prod -locopt -geval_mode 0 -heval_mode 0 -cent_form_order 1 -cp 0",
+    "-geval_mode 1 -heval_mode 1 -cent_form_order 3 +grad_hev_prod -cp 4 +locopt",
+    "-geval_mode 2 -cent_form_order 2 -cp 3",
+    "-geval_mode 1 +grad_hev_prod -cp 2 +locopt",
+    "-heval_mode 1 -cent_form_order 3 -cp 1 +grad_hev_prod",
+};
+
+std::vector<std::string> words(std::string const& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The known value, known to about ten digits, may sit a rounding step
+// outside a bound printed with ten digits rounded outward.
+bool at_most(double a, double b) { return a <= b + 1e-9 * std::max(1.0, std::fabs(b)); }
+
+using solve_case = std::tuple<known_problem, char const*>;
+
+class QuistorSolve : public ::testing::TestWithParam<solve_case> {};
+
+TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
+  auto const& [problem, options] = GetParam();
+  // A budget keeps the run short in a debug build; what is certified when
+  // time runs out must hold all the same.
+  std::vector<std::string> args{"-t", "20"};
+  for (std::string const& w : words(options)) args.push_back(w);
+  args.push_back(problems + problem.name + ".gms");
+  auto const r = run_process(quistor, args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("^ [01] elapsed time: "));
+  std::smatch m;
+  if (std::isnan(problem.optimum)) {
+    EXPECT_THAT(r.out, ::testing::AnyOf(::testing::HasSubstr("No feasible point exists"),
+                                        ::testing::HasSubstr("no feasible point was certified")));
+    return;
+  }
+  if (std::regex_search(r.out, m, std::regex("Global (minimum|maximum): certified enclosure \\[([^,]+), ([^\\]]+)\\]"))) {
+    EXPECT_TRUE(at_most(std::stod(m[2]), problem.optimum) && at_most(problem.optimum, std::stod(m[3])))
+        << m[0] << " misses " << problem.optimum;
+  } else if (std::regex_search(r.out, m, std::regex("Global minimum: certified lower bound (\\S+);"))) {
+    EXPECT_TRUE(at_most(std::stod(m[1]), problem.optimum)) << m[0];
+  } else if (std::regex_search(r.out, m, std::regex("Global maximum: certified upper bound (\\S+);"))) {
+    EXPECT_TRUE(at_most(problem.optimum, std::stod(m[1]))) << m[0];
+  } else {
+    ADD_FAILURE() << "no certified bound in:\n" << r.out;
+  }
+}
+
+std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
+  std::string name = std::string(std::get<0>(info.param).name) + "_" + std::to_string(info.index);
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
+                         ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(option_sets)), case_name);
+
+TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
+  auto const start = std::chrono::steady_clock::now();
+  auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/ex8_1_2.gms"});
+  double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up\n 0 elapsed time: [0-9.e+-]+\n"));
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Search: stopped early (time limit)"));
+  // Generous: a pass of the main loop, the report and start-up in a debug build.
+  EXPECT_LT(seconds, 15.0);
+}
+
+}  // namespace
