@@ -119,6 +119,15 @@ bool check_subopt(zeph::interval const& f, double const& fbest) {
   return std::isnan(low) || low > fbest;
 }
 
+void split_chosen_box(search_context& s, std::vector<unsigned>& children) {
+  do_basic_split(s.node, s.stats, s.objgrads);
+  zeph_hcs::perform_split(s.params, s.node, s.walker, s.graph, s.db);
+  get_children_vector(s.walker, children);
+  // A box no range of which can be cut any more is as small as the search
+  // can make it: it becomes a solution box, never silently lost.
+  if (children.empty()) record_solution_box(s.node, s.db, &s.graph, s.walker);
+}
+
 int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& feas, bool& first) {
   int const cp = s.params.strat.cp;
   bool const propagate = first ? cp != 0 : cp == 3 || cp == 4;

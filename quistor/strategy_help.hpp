@@ -2,6 +2,8 @@
 // Box processing: the road of one box through the built-in engine, deciding
 // after each step whether the box is kept or finished.
 
+#include <vector>
+
 #include "api/handles.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/services/search_graph.hpp"
@@ -46,6 +48,11 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
 // The second pass of a box with an interval Hessian: a higher-order centered
 // form (or the improved gradient), then the same tests as ProcessBox.
 int ProcessBox2(search_context& s, zeph::tristate_e feas);
+
+// Splits the box under work into children of its search node; children
+// receives their ids, ascending. A box that cannot be split is recorded as a
+// solution box and leaves the search.
+void split_chosen_box(search_context& s, std::vector<unsigned>& children);
 
 // The box cannot hold the global minimum: its objective lower bound lies
 // above fbest, or the objective is empty over it.

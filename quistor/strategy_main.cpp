@@ -65,12 +65,7 @@ class main_pass {
     if (first_) {
       children.push_back(s_.node->node_id);
     } else {
-      do_basic_split(s_.node, s_.stats, s_.objgrads);
-      zeph_hcs::perform_split(s_.params, s_.node, s_.walker, s_.graph, s_.db);
-      get_children_vector(s_.walker, children);
-      // A box no range of which can be cut any more is as small as the
-      // search can make it: it becomes a solution box, never silently lost.
-      if (children.empty()) record_solution_box(s_.node, s_.db, &s_.graph, s_.walker);
+      split_chosen_box(s_, children);
     }
     killed_ = false;
     for (unsigned const c : children) work_on(c);

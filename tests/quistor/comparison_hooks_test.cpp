@@ -99,7 +99,9 @@ TEST(PendingStatusHook, MeasuresHowFarConstraintEnclosuresStickOut) {
 
 TEST(RigorousModuleCertificate, EqualOnlyForTheSameModule) {
   zeph::rigorous_module_certificate const a("objbounds_hook"), b("objbounds_hook"), c("other");
-  zeph::no_certificate const none;
+  zeph::no_certificate const no;
+  // Compared as the search compares them: through the base.
+  zeph::certificate_base const& none = no;
   EXPECT_TRUE(a == b);
   EXPECT_FALSE(a != b);
   EXPECT_TRUE(a != c);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -110,13 +111,28 @@ INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
 
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   auto const start = std::chrono::steady_clock::now();
-  auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/ex8_1_2.gms"});
+  auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms"});
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up\n 0 elapsed time: [0-9.e+-]+\n"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("Search: stopped early (time limit)"));
   // Generous: a pass of the main loop, the report and start-up in a debug build.
   EXPECT_LT(seconds, 15.0);
+}
+
+// The budget of -t belongs to each file: a second hard file searches for
+// its own second too, instead of stopping after its first pass.
+TEST(QuistorTimeLimit, EachFileGetsItsOwnBudget) {
+  std::string const hard = ZEPH_SHARED_DIR "/problems/globallib/wall.gms";
+  auto const r = run_process(quistor, {"-t", "2", hard, hard});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up\n 0 Time is up\n 0 elapsed time: [0-9.e+-]+\n"));
+  std::regex const passes("it=([0-9]+)");
+  std::vector<int> counts;
+  for (auto i = std::sregex_iterator(r.out.begin(), r.out.end(), passes); i != std::sregex_iterator(); ++i)
+    counts.push_back(std::stoi((*i)[1]));
+  ASSERT_EQ(counts.size(), 2u);
+  EXPECT_GT(counts[1], 1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The strategy's calls of modules and outside engines on a loaded problem.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -31,12 +32,9 @@ TEST(CheckInfeas, AnswersTheWorkNodesInfeasibleFlag) {
   zeph_im::check_infeas engine(p.node);
   zeph::control_data cd;
   cd.service("evaluate");
-  try {
-    engine.infer(cd);
-    ADD_FAILURE() << "no exception";
-  } catch (zeph::inference_engine_exception const& e) {
-    EXPECT_STREQ(e.what(), "Check Infeasibility decision maker: unknown service!");
-  }
+  EXPECT_THAT([&] { engine.infer(cd); },
+              ::testing::ThrowsMessage<zeph::inference_engine_exception>(
+                  ::testing::StrEq("Check Infeasibility decision maker: unknown service!")));
 }
 
 TEST(GlobalBestPoint, OnlyALowerValueReplacesTheKnownOne) {

@@ -1,0 +1,139 @@
+// Box processing on loaded problems: what it keeps must enclose the truth.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "api/exceptions.hpp"
+#include "platform/services/problem_session.hpp"
+#include "quistor/strategy_help.hpp"
+#include "tests/quistor/loaded_problem.hpp"
+#include "tests/support/model_point_eval.hpp"
+
+namespace {
+
+using zeph::interval;
+constexpr double inf = std::numeric_limits<double>::infinity();
+std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
+
+// A loaded problem ready for the main loop: Karush-John system added, the
+// walker on the root, the engine built.
+class prepared_problem : public zeph_test::loaded_problem {
+ public:
+  explicit prepared_problem(std::string const& path)
+      : loaded_problem(path),
+        pre(strategy_pre(params, node, db)),
+        walker(graph->find(node->node_id)),
+        engine(node),
+        box(2),
+        s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box} {}
+
+  int pre;
+  zeph::search_graph_walker walker;
+  zeph_im::qix_engine engine;
+  double fbest = inf;
+  strategy_stats stats;
+  objgrad_map objgrads;
+  Boxinfo box;
+  search_context s;
+};
+
+double objective_at(zeph::model const& m, double x1, double x2) {
+  std::vector<double> x(m.number_of_variables(), 0.0);
+  x[0] = x1;
+  x[1] = x2;
+  return zeph::testing::point_values(m, x)[m.objective()->node_num];
+}
+
+TEST(CheckSubopt, OnlyABoundAboveTheBestValueOrNoneDiscards) {
+  EXPECT_FALSE(check_subopt(interval(1, 2), 1.0));
+  EXPECT_TRUE(check_subopt(interval(1, 2), 0.5));
+  EXPECT_FALSE(check_subopt(interval(-inf, 2), -1e300));
+  EXPECT_TRUE(check_subopt(interval::empty(), inf));
+}
+
+TEST(ProcessBox, AKeptBoxEnclosesTheObjectiveAndItsGradient) {
+  prepared_problem p(problems + "camel.gms");
+  ASSERT_EQ(p.pre, 0);
+  std::mt19937 random(3);
+  for (auto const& [x1, x2] : {std::pair{interval(-3, 3), interval(-2, 2)}, {interval(-0.5, 0.3), interval(0.1, 1.2)},
+                               {interval(1.5, 1.75), interval(-1, -0.5)}}) {
+    p.var_range(0) = x1;
+    p.var_range(1) = x2;
+    p.engine.update_engine(p.node);
+    zeph::tristate_e feas = zeph::undetermined;
+    bool first = false;
+    ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
+    EXPECT_EQ(feas, zeph::certainly_feasible);
+    EXPECT_EQ(p.objgrads.at(p.node->node_id).size(), 2u);
+    zeph::model const& m = p.model();
+    double const h = 1e-6;
+    for (int k = 0; k < 100; ++k) {
+      double const a = std::uniform_real_distribution<double>(x1.inf() + h, x1.sup() - h)(random);
+      double const b = std::uniform_real_distribution<double>(x2.inf() + h, x2.sup() - h)(random);
+      double const f = objective_at(m, a, b);
+      EXPECT_TRUE(p.box.f.inf() <= f && f <= p.box.f.sup()) << f << " outside " << p.box.f;
+      double const g[2] = {(objective_at(m, a + h, b) - objective_at(m, a - h, b)) / (2 * h),
+                           (objective_at(m, a, b + h) - objective_at(m, a, b - h)) / (2 * h)};
+      for (int i = 0; i < 2; ++i) {
+        double const slack = 1e-5 * std::max(1.0, std::fabs(g[i]));
+        EXPECT_TRUE(p.box.gradient[i].inf() - slack <= g[i] && g[i] <= p.box.gradient[i].sup() + slack)
+            << "d/dx" << i + 1 << " = " << g[i] << " outside " << p.box.gradient[i];
+      }
+    }
+  }
+}
+
+TEST(ProcessBox, AMarkedInfeasibleBoxIsFinishedAtOnce) {
+  prepared_problem p(problems + "camel.gms");
+  p.node->infeasible = true;
+  zeph::tristate_e feas = zeph::undetermined;
+  bool first = true;
+  EXPECT_EQ(ProcessBox(p.s, zeph::certainly_feasible, feas, first), box_infeasible);
+  EXPECT_FALSE(first);
+}
+
+TEST(ProcessBox2, RefusedWithoutAHigherOrderForm) {
+  prepared_problem p(problems + "camel.gms");
+  EXPECT_THAT([&] { ProcessBox2(p.s, zeph::certainly_feasible); },
+              ::testing::Throws<zeph::api_exception>(::testing::AllOf(
+                  ::testing::Property(&zeph::api_exception::type, zeph::api_strategy_error),
+                  ::testing::Property(&zeph::api_exception::message,
+                                      "qix_engine: internal error. ProcessBox2 should be called only whengrad_hev_prod "
+                                      "is set or centered forms of order 2 are used"))));
+}
+
+// A box whose every range is two neighbouring doubles cannot be cut: it must
+// be kept as a solution box, not dropped from the search.
+TEST(SplitChosenBox, AnUnsplittableBoxBecomesASolutionBox) {
+  prepared_problem p(problems + "camel.gms");
+  p.var_range(0) = interval(1.0, std::nextafter(1.0, 2.0));
+  p.var_range(1) = interval(0.0, std::nextafter(0.0, 1.0));
+  unsigned const id = p.node->node_id;
+  std::vector<unsigned> children{99};
+  split_chosen_box(p.s, children);
+  EXPECT_TRUE(children.empty());
+  EXPECT_FALSE(p.graph->holds(id));
+  auto const& solutions = zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions;
+  ASSERT_EQ(solutions.size(), 1u);
+  EXPECT_EQ(solutions.front().node_id, id);
+}
+
+TEST(SplitChosenBox, AWideBoxGetsTwoChildren) {
+  prepared_problem p(problems + "camel.gms");
+  std::vector<unsigned> children;
+  split_chosen_box(p.s, children);
+  EXPECT_EQ(children.size(), 2u);
+  EXPECT_LT(children.front(), children.back());
+}
+
+TEST(StrategyPre, AnInfeasibleStartSettlesTheProblem) {
+  zeph_test::loaded_problem p(problems + "camel.gms");
+  p.node->infeasible = true;
+  EXPECT_EQ(strategy_pre(p.params, p.node, p.db), 1);
+}
+
+}  // namespace
