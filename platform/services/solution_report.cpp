@@ -10,9 +10,14 @@
 //   Global minimum (or maximum): certified enclosure [<low>, <high>]
 //     or  Global minimum: certified lower bound <low>; no feasible point was certified.
 //     or  No feasible point exists: the whole box was proved infeasible.
-//   Solution boxes: <k>      then per box, least objective lower bound first,
-//                            "  box <i> (node <id>): objective in [<low>, <high>]"
-//                            and "    <name> in [<low>, <high>]"
+//   Solution boxes: <k>
+//     when k > 1: "  hull of all <k> boxes: objective in [<low>, <high>]"
+//                 and "    <name> in [<low>, <high>]" per original variable;
+//     then the first (at most 10) boxes, most promising first (least lower
+//     bound of the objective in minimization sense, ties by node number):
+//                 "  box <i> (node <id>): objective in [<low>, <high>]"
+//                 and "    <name> in [<low>, <high>]"
+//     when more: "  <k - 10> more boxes not listed; all lie in the hull above."
 //   Unexplored boxes: <n>, least objective lower bound <low>   (when any)
 //
 // Values are in the model's own sense: for a maximization the objective
@@ -26,6 +31,8 @@
 #include <cstdio>
 #include <limits>
 #include <ostream>
+#include <string>
+#include <utility>
 
 #include "api/work_node.hpp"
 #include "platform/services/box_quantities.hpp"
@@ -133,26 +140,61 @@ void write_optimum(std::ostream& out, findings const& f, bool maximize) {
   }
 }
 
-void write_solution_boxes(std::ostream& out, zeph_hcs::problem_session const& s, bool maximize) {
-  zeph::model const& m = *s.problem;
-  out << "Solution boxes: " << s.solutions.size() << "\n";
-  // In the model's sense the most promising boxes come first.
+// A search that cannot separate the minimizers of an equality-constrained
+// problem leaves thousands of tiny boxes; listing them all buries the
+// answer, so only the most promising are shown and the hull stands for the
+// rest.
+constexpr std::size_t listed_solution_boxes = 10;
+
+void write_box(std::ostream& out, std::string const& title, zeph::interval const& objective,
+               std::vector<zeph::interval> const& variables, zeph::model const& m, bool maximize) {
+  out << "  " << title << ": objective in " << enclosure(in_sense(objective, maximize)) << "\n";
+  unsigned k = 0;
+  for (unsigned j = 0; j < m.number_of_variables() && k < variables.size(); ++j)
+    if (m.var(j)->is(zeph::ex_original)) out << "    " << variable_label(m, j) << " in " << enclosure(variables[k++]) << "\n";
+}
+
+// The smallest box holding every solution box, with the hull of their
+// objective ranges.
+zeph_hcs::solution_box hull_of(std::vector<zeph_hcs::solution_box> const& boxes) {
+  zeph_hcs::solution_box h = boxes.front();
+  for (zeph_hcs::solution_box const& b : boxes) {
+    h.objective.hullwith(b.objective);
+    h.variables.resize(std::max(h.variables.size(), b.variables.size()), zeph::interval::empty());
+    for (std::size_t k = 0; k < b.variables.size(); ++k) h.variables[k].hullwith(b.variables[k]);
+  }
+  return h;
+}
+
+// Least objective lower bound first; an unknown bound promises anything and
+// comes first. Ties go by node number, so the order never depends on how the
+// boxes were recorded.
+std::vector<zeph_hcs::solution_box const*> most_promising_first(std::vector<zeph_hcs::solution_box> const& boxes) {
   std::vector<zeph_hcs::solution_box const*> order;
-  for (zeph_hcs::solution_box const& b : s.solutions) order.push_back(&b);
+  for (zeph_hcs::solution_box const& b : boxes) order.push_back(&b);
   auto key = [](zeph_hcs::solution_box const* b) {
     double const low = b->objective.inf();
-    return std::isnan(low) ? -infinity : low;
+    return std::make_pair(std::isnan(low) ? -infinity : low, b->node_id);
   };
-  std::stable_sort(order.begin(), order.end(), [&](auto const* a, auto const* b) { return key(a) < key(b); });
-  std::size_t i = 0;
-  for (zeph_hcs::solution_box const* box : order) {
-    zeph_hcs::solution_box const& b = *box;
-    out << "  box " << ++i << " (node " << b.node_id << "): objective in " << enclosure(in_sense(b.objective, maximize))
-        << "\n";
-    unsigned k = 0;
-    for (unsigned j = 0; j < m.number_of_variables() && k < b.variables.size(); ++j)
-      if (m.var(j)->is(zeph::ex_original)) out << "    " << variable_label(m, j) << " in " << enclosure(b.variables[k++]) << "\n";
+  std::sort(order.begin(), order.end(), [&](auto const* a, auto const* b) { return key(a) < key(b); });
+  return order;
+}
+
+void write_solution_boxes(std::ostream& out, zeph_hcs::problem_session const& s, bool maximize) {
+  zeph::model const& m = *s.problem;
+  std::size_t const count = s.solutions.size();
+  out << "Solution boxes: " << count << "\n";
+  if (count == 0) return;
+  if (count > 1) {
+    zeph_hcs::solution_box const h = hull_of(s.solutions);
+    write_box(out, "hull of all " + std::to_string(count) + " boxes", h.objective, h.variables, m, maximize);
   }
+  std::vector<zeph_hcs::solution_box const*> const order = most_promising_first(s.solutions);
+  std::size_t const shown = std::min(count, listed_solution_boxes);
+  for (std::size_t i = 0; i < shown; ++i)
+    write_box(out, "box " + std::to_string(i + 1) + " (node " + std::to_string(order[i]->node_id) + ")",
+              order[i]->objective, order[i]->variables, m, maximize);
+  if (count > shown) out << "  " << count - shown << " more boxes not listed; all lie in the hull above.\n";
 }
 
 void write_unexplored(std::ostream& out, findings const& f, zeph::model const& m, bool maximize) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -126,6 +127,50 @@ TEST(SearchBoxReduction, KeepsEveryFeasiblePointAndBoundsFreeVariables) {
   EXPECT_FALSE(zeph_hcs::search_box_reduction(q.params, q.node));
   EXPECT_TRUE(q.node->infeasible);
   EXPECT_FALSE(q.var(0).is_empty());
+
+  // A constraint on one variable that contradicts its declared bounds leaves
+  // an empty range: proved infeasible as well.
+  loaded_problem e("Variables x, obj; x.lo = 0; x.up = 1;\nEquations e1, e2; e1.. obj =e= sqr(x); e2.. x =g= 2;\n"
+                   "Model m /all/; Solve m using nlp minimizing obj;");
+  EXPECT_FALSE(zeph_hcs::search_box_reduction(e.params, e.node));
+  EXPECT_TRUE(e.node->infeasible);
+}
+
+// Thousands of solution boxes: the report gives their count and hull, the
+// ten most promising in a fixed order, and says how many it left out; every
+// objective value is in the model's own sense.
+TEST(SolutionReport, SummarisesManySolutionBoxes) {
+  loaded_problem p("Variables x, obj; x.lo = -1; x.up = 1;\nEquations e1; e1.. obj =e= 3 - x;\n"
+                   "Model m /all/; Solve m using nlp maximizing obj;");
+  auto& session = zeph_hcs::problem_session::of(p.db.get_local_copy());
+  // Boxes in scrambled order; box j holds x in [j, j+1] / 1000 and, in
+  // minimization sense, the objective -(3 - x) over it.
+  unsigned const count = 2000;
+  for (unsigned k = 0; k < count; ++k) {
+    unsigned const j = (k * 7919) % count;
+    interval const x(j / 1000.0 - 1, (j + 1) / 1000.0 - 1);
+    session.solutions.push_back({100 + j, {x}, interval(x.inf() - 3, x.sup() - 3)});
+  }
+  std::ostringstream out;
+  zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), out);
+  std::string const report = out.str();
+  std::size_t const at = report.find("Solution boxes: 2000\n");
+  ASSERT_NE(at, std::string::npos) << report;
+  std::string const head =
+      "Solution boxes: 2000\n"
+      "  hull of all 2000 boxes: objective in [2, 4]\n"
+      "    x in [-1, 1]\n"
+      "  box 1 (node 100): objective in [3.99";
+  EXPECT_EQ(report.compare(at, head.size(), head), 0) << report;
+  // Least minimization-sense lower bound first: the greatest maxima first.
+  EXPECT_NE(report.find("  box 10 (node 109): "), std::string::npos) << report;
+  EXPECT_EQ(report.find("  box 11 "), std::string::npos) << report;
+  EXPECT_NE(report.find("  1990 more boxes not listed; all lie in the hull above.\n"), std::string::npos) << report;
+  EXPECT_LT(std::count(report.begin(), report.end(), '\n'), 40) << report;
+
+  std::ostringstream again;
+  zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), again);
+  EXPECT_EQ(again.str(), report);
 }
 
 TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
