@@ -69,6 +69,8 @@ std::vector<std::string> words(std::string const& text) {
 // outside a bound printed with ten digits rounded outward.
 bool at_most(double a, double b) { return a <= b + 1e-9 * std::max(1.0, std::fabs(b)); }
 
+void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
+
 using solve_case = std::tuple<known_problem, char const*>;
 
 class QuistorSolve : public ::testing::TestWithParam<solve_case> {};
@@ -82,7 +84,9 @@ TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   args.push_back(problems + problem.name + ".gms");
   auto const r = run_process(quistor, args);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_THAT(r.err, ::testing::ContainsRegex("^ [01] elapsed time: "));
+  // A problem settled before the search (proved infeasible) has no search
+  // to mark complete or stopped.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("^( [01] )?elapsed time: "));
   std::smatch m;
   if (std::isnan(problem.optimum)) {
     EXPECT_THAT(r.out, ::testing::AnyOf(::testing::HasSubstr("No feasible point exists"),
