@@ -64,6 +64,19 @@ interval first_order(box_type const& x, centre const& at, box_type const& grad) 
 
 interval meet(interval a, interval const& b) { return a.intersectwith(b); }
 
+// The objective's range over the box that the caller already has; every
+// form only narrows it.
+interval known_range(zeph::control_data const& data) {
+  interval F;
+  data.assign("f", F);
+  return F;
+}
+
+void succeed(zeph::ie_return_type& answer) {
+  answer.state = "success";
+  answer.code = 0;
+}
+
 }  // namespace
 
 qix_engine::interval qix_engine::eval_cent_form(box_type const& x, box_type const& grad,
@@ -74,12 +87,9 @@ qix_engine::interval qix_engine::eval_cent_form(box_type const& x, box_type cons
 void qix_engine::cent_form_update0(zeph::control_data const& data, zeph::ie_return_type& answer) {
   const box_type x = original_box();
   const centre at = read_centre(data, n);
-  interval F;
-  data.assign("f", F);
   box_type const& G = qix_input::box(data, "gradfx", n);
-  f = meet(F, first_order(x, at, G));
-  answer.state = "success";
-  answer.code = 0;
+  f = meet(known_range(data), first_order(x, at, G));
+  succeed(answer);
 }
 
 void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_return_type& answer) {
@@ -87,13 +97,10 @@ void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_retur
   centre at = read_centre(data, n);
   box_type gc(n, interval(0.0));
   at.fc = value_and_gradient(at.c, gc);
-  interval F;
-  data.assign("f", F);
   box_type const& G = qix_input::box(data, "gradfx", n);
   const matrix_type H = qix_input::matrix(data, "hessfx", n);
-  answer.state = "success";
-  answer.code = 0;
-  f = F;
+  succeed(answer);
+  f = known_range(data);
   if (!expandable(x, at, gc)) {
     gradient = G;
     return;
@@ -140,13 +147,10 @@ void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_retu
     std::fill(gk.begin(), gk.end(), interval(0.0));
   }
 
-  interval F;
-  data.assign("f", F);
   box_type const& G = qix_input::box(data, "gradfx", n);
   const matrix_type H = qix_input::matrix(data, "hessfx", n);
-  answer.state = "success";
-  answer.code = 0;
-  f = F;
+  succeed(answer);
+  f = known_range(data);
   bool hessian_defined = true;
   for (box_type const& row : Hc) hessian_defined = hessian_defined && !any_empty(row);
   if (!hessian_defined || !inside(x, at.c)) {
