@@ -15,11 +15,6 @@ namespace {
 
 const std::string prefix = "int_evaluator: ";
 
-variable_indicator const& indicator_or_none(variable_indicator const* vi) {
-  static const variable_indicator none;
-  return vi ? *vi : none;
-}
-
 interval const& variable_range(std::vector<interval> const& box, int nn) {
   if (nn < 0 || static_cast<std::size_t>(nn) >= box.size())
     throw api_exception(api_data_error,
@@ -65,14 +60,12 @@ int interval_eval::initialize(expression_node const& n) {
   d.child_index = 0;
   const int kind = n.function_type;
   if (kind > 0) {
-    if (auto cb = user_callback_for<interval_eval_callback>(n, interval_eval_slot)) {
-      d.value = cb(*d.box, changed_vars);
-      return 0;
-    }
-    // The node's own i_evaluate accumulates from here, never from a value
-    // carried in from the parent.
-    d.value = interval(0.0);
-    return 1;
+    // Only the table's callback knows the function; the node's own default
+    // i_evaluate stands for zero, an enclosure that would miss the true value.
+    auto cb = user_callback_for<interval_eval_callback>(n, interval_eval_slot);
+    if (!cb) throw nyi_exception(prefix + "user function without callback");
+    d.value = cb(*d.box, changed_vars);
+    return 0;
   }
   reject_unsupported_kind(prefix, kind);
   check_arity(prefix, n);
@@ -116,9 +109,6 @@ int interval_eval::update(interval const& r) {
 void interval_eval::calculate(expression_node const& n) {
   auto& d = eval_data;
   if (from_memo_) return;  // finished on the first path that reached it
-  if (n.function_type > 0)
-    d.value = n.i_evaluate(-1, n.params.nn(), *d.box, indicator_or_none(changed_vars),
-                           d.value, interval(0.0), nullptr);
   if (d.intersect_bounds) d.value.intersectwith(n.bounds);
   if (n.n_parents >= 2) memo_->store(n.node_num, d.value);
 }
@@ -127,12 +117,6 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
   auto& d = eval_data;
   interval& v = d.value;
   const int kind = n.function_type;
-  if (kind > 0) {
-    v = n.i_evaluate(d.child_index, n.params.nn(), *d.box,
-                     indicator_or_none(changed_vars), v, r, nullptr);
-    ++d.child_index;
-    return 0;
-  }
   const std::size_t k = static_cast<std::size_t>(d.child_index);
   auto coeff = [&n](std::size_t i) { return n.coeffs[i]; };
   switch (kind) {

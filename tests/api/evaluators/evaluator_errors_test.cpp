@@ -89,6 +89,11 @@ interval user_value_and_partials(std::vector<interval> const&, variable_indicato
 
 TEST_F(one_node, user_functions_use_their_callbacks_or_are_refused) {
   model::walker u = m.nary({x}, 7, {1.0}, basic_alltype(3));
+  // Without a callback no evaluator may stand in a value (the node's default
+  // would be zero, missing the function's true range).
+  EXPECT_EQ(failure([&] { value(u); }),
+            std::make_pair(std::string("int_evaluator: user function without callback"),
+                           int(api_not_implemented)));
   EXPECT_EQ(failure([&] { func_id(u); }).second, api_not_implemented);
 
   std::vector<user_callback> table(20, nullptr);
@@ -96,8 +101,9 @@ TEST_F(one_node, user_functions_use_their_callbacks_or_are_refused) {
   table[func_id_eval_slot] = reinterpret_cast<user_callback>(&user_value_and_partials);
   user_evaluator_holder holder{table.data()};
   u->user_evaluators = &holder;
-  // The node's own i_evaluate (zero by default) finishes the callback's value.
-  EXPECT_EQ(value(u).inf(), 0.0);
+  const interval v = value(u);
+  EXPECT_EQ(v.inf(), 3.0);
+  EXPECT_EQ(v.sup(), 4.0);
   EXPECT_EQ(func_id(u).inf(), 3.0);
   std::vector<interval> g(1, interval(0.0));
   recursive_short_cut_walk(u, ider_eval(partials, g, box, m));
