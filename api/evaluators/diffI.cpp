@@ -5,12 +5,15 @@
 #include <limits>
 #include <string>
 
+#include "api/evaluators/node_math.hpp"
 #include "api/exceptions.hpp"
 #include "api/interval_functions.hpp"
 
 namespace {
 
 zeph::interval const zero(0.0);
+
+constexpr long long max_product_form_exponent = 64;
 
 zeph::interval entire()
 {
@@ -242,18 +245,18 @@ diffI atan2(diffI const& a, diffI const& b)
     return r;
 }
 
-diffI power(diffI const& a, int m)
+diffI power(diffI const& a, long long m)
 {
     int const n = a.deg();
     if (m == 0)
         return diffI(1.0, n);
     diffI r(n);
-    r[0] = zeph::power(a[0], m);
+    r[0] = zeph::wide_power(a[0], m);
     if (n >= 1)
-        r[1] = (double(m) * zeph::power(a[0], m - 1)) * a[1];
+        r[1] = (double(m) * zeph::wide_power(a[0], m - 1)) * a[1];
     if (n >= 2)
-        r[2] = (double(m) * zeph::power(a[0], m - 2)) *
-               (((m - 1) / 2.0) * zeph::sqr(a[1]) + a[0] * a[2]);
+        r[2] = (double(m) * zeph::wide_power(a[0], m - 2)) *
+               ((double(m - 1) / 2.0) * zeph::sqr(a[1]) + a[0] * a[2]);
     for (int k = 3; k <= n; ++k) {
         // The recurrence divides by a_0; over a box where the base can
         // vanish it gives no information, and the product form below
@@ -263,14 +266,16 @@ diffI power(diffI const& a, int m)
             continue;
         }
         for (int i = 0; i < k; ++i) {
-            double const weight = double(m) * k - double(i) * (m + 1);
+            double const weight = double(m) * k - double(i) * (double(m) + 1.0);
             r[k] += ((weight * r[i]) * a[k - i]) / double(k);
         }
         r[k] = r[k] / a[0];
     }
-    if (m >= 1) {
+    // The product form costs m - 1 multiplications: it only narrows, so a
+    // large exponent goes without it rather than take that long.
+    if (m >= 1 && m <= max_product_form_exponent) {
         diffI p(a);
-        for (int i = 1; i < m; ++i)
+        for (long long i = 1; i < m; ++i)
             p = p * a;
         for (int k = 0; k <= n; ++k)
             r[k].intersectwith(p[k]);

@@ -67,6 +67,7 @@ diffI sqrt(diffI const& a);
 void sin_cos(diffI const& a, diffI& sine, diffI& cosine);
 // Angle of the point (b, a) in the plane, correct in every quadrant.
 diffI atan2(diffI const& a, diffI const& b);
-diffI power(diffI const& a, int m);
+// The exponent is wide so that lowering it for a derivative never overflows.
+diffI power(diffI const& a, long long m);
 
 #endif

@@ -317,7 +317,7 @@ void func_id_eval::combine_unary(expression_node const& n, interval const& r) {
       if (e == 1) p0 = interval(c);
       else if (e == 2) p0 = (2.0 * w) * c;
       else if (e == -1) p0 = -(v * v) * c;
-      else p0 = (e * ipow(w, e - 1)) * c;
+      else p0 = (e * wide_power(w, e - 1LL)) * c;
       return;
     }
   }
@@ -356,7 +356,7 @@ void func_id_eval::combine_monome(expression_node const& n, interval const& r) {
   const int e = n.params.n().at(k);
   if (k == 0) {
     d.value = e == 0 ? interval(1.0) : __power(c, r, e);
-    p[0] = e == 0 ? interval(0.0) : (e * c) * __power(c, r, e - 1);
+    p[0] = e == 0 ? interval(0.0) : (e * c) * __power(c, r, e - 1LL);
     return;
   }
   if (e == 0) {
@@ -364,7 +364,7 @@ void func_id_eval::combine_monome(expression_node const& n, interval const& r) {
     return;
   }
   const interval w = __power(c, r, e);
-  p[k] = (d.value * e) * (__power(c, r, e - 1) * c);
+  p[k] = (d.value * e) * (__power(c, r, e - 1LL) * c);
   for (unsigned i = k; i-- > 0;) p[i] *= w;
   d.value *= w;
 }

@@ -167,7 +167,7 @@ void iderf_eval::combine_unary(expression_node const& n, iderf_ret_type const& r
     case EXPRINFO_IPOW: {
       int const e = n.params.nn();
       s.value = __power(c, x, e);
-      factor = (__power(c, x, e - 1) * c) * double(e);
+      factor = (__power(c, x, e - 1LL) * c) * double(e);
       break;
     }
     case EXPRINFO_EXP:
@@ -213,7 +213,9 @@ void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const
     return;
   }
   s.value = s.value / x;
-  intersect(n);
+  // The node's bounds hold the whole quotient, not a partial one before the
+  // last divisor.
+  if (static_cast<unsigned>(s.child_index) + 1 == n.n_children) intersect(n);
   g() = divided(g() + (-s.value) * r.gradient, x);
 }
 

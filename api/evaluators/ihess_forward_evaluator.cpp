@@ -297,7 +297,7 @@ void ihessForwardEvaluator::combine_ipow(expression_node const& n, diffI const& 
       return;
     }
     default: {
-      diffI const g = e == 3 ? square(h) : power(h, e - 1);
+      diffI const g = e == 3 ? square(h) : power(h, e - 1LL);
       s.value = g * h;
       intersect(s.value);
       partial(0) = (double(e) * c) * g[0];

@@ -33,7 +33,17 @@ interval asqr_find_f1min(interval const& a, interval const& b,
   return m;
 }
 
-interval __power(double c, interval const& x, int n) {
+interval wide_power(interval const& x, long long n) {
+  constexpr long long lowest = std::numeric_limits<int>::min();
+  constexpr long long highest = std::numeric_limits<int>::max();
+  // Both factors enclose their powers wherever x^n is defined, so their
+  // product encloses x^n.
+  if (n < lowest) return power(x, static_cast<int>(lowest)) * power(x, static_cast<int>(n - lowest));
+  if (n > highest) return power(x, static_cast<int>(highest)) * power(x, static_cast<int>(n - highest));
+  return power(x, static_cast<int>(n));
+}
+
+interval __power(double c, interval const& x, long long n) {
   if (n == 0) return interval(1.0);
   const interval u = c * x;
   switch (n) {
@@ -41,7 +51,7 @@ interval __power(double c, interval const& x, int n) {
     case 1: return u;
     case 2: return sqr(u);
     case -2: return 1.0 / sqr(u);
-    default: return ipow(u, n);
+    default: return wide_power(u, n);
   }
 }
 

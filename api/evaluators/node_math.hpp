@@ -16,8 +16,13 @@ interval asqr_find_f1min(interval const& a, interval const& b,
                          interval const& c);
 
 // (c x)^n with the cheap special cases of small exponents; n = 0 is [1,1]
-// without looking at x.
-interval __power(double c, interval const& x, int n);
+// without looking at x. The exponent is wide so that a derivative's n - 1 of
+// the smallest int needs no overflowing int arithmetic.
+interval __power(double c, interval const& x, long long n);
+
+// x^n for exponents beyond the int range as well (a derivative lowers the
+// exponent of a node by one or two).
+interval wide_power(interval const& x, long long n);
 
 // Enclosure of (a - b + c)^2 + 4ab over the box A x B x C. The edge/corner
 // construction is only valid where the function grows with a

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <random>
 
 #include "api/evaluators/diffI.hpp"
@@ -93,6 +94,20 @@ TEST(DiffI, SeriesEncloseExactTaylorCoefficients) {
        [](mpfr_real const& x, int k) { return binomial(4, k) * pow(x, num(4 - k)); }},
       {"power_minus_3", interval(1.1, 1.2), [](diffI const& a) { return power(a, -3); },
        [](mpfr_real const& x, int k) { return binomial(-3, k) * pow(x, num(-3 - k)); }},
+      // The extreme int exponents: lowering them for a derivative must not
+      // overflow, and the largest must not take a multiplication per unit.
+      {"power_lowest_int", interval(1.0, 1.0001),
+       [](diffI const& a) { return power(a, std::numeric_limits<int>::min()); },
+       [](mpfr_real const& x, int k) {
+         double const m = std::numeric_limits<int>::min();
+         return binomial(m, k) * pow(x, num(m - k));
+       }},
+      {"power_largest_int", interval(1.0, 1.0001),
+       [](diffI const& a) { return power(a, std::numeric_limits<int>::max()); },
+       [](mpfr_real const& x, int k) {
+         double const m = std::numeric_limits<int>::max();
+         return binomial(m, k) * pow(x, num(m - k));
+       }},
       {"sin", interval(0.7, 0.8),
        [](diffI const& a) {
          diffI s(a.deg()), c(a.deg());

@@ -14,6 +14,7 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
 #include "tests/support/derivative_cases.hpp"
+#include "tests/support/mpfr_real.hpp"
 
 namespace zeph {
 namespace {
@@ -106,6 +107,54 @@ TEST(ForwardGradient, SparseEntriesAndLinearForms) {
   EXPECT_EQ(r.gradient[2].hi, -1.0);
   iderf_ret_type const only_y = forward_gradient(m, m.nary({y}, EXPRINFO_EXP), {interval(1.0, 2.0), interval(3.0, 4.0), interval(0.0, 1.0)});
   EXPECT_EQ(only_y.gradient.nnz(), 1);
+}
+
+// With the node's bounds in use, a chain of divisions is narrowed by them only
+// once the whole quotient is known: 2 x / y / z over these ranges has partial
+// quotients 2 x / y far above the node's range.
+TEST(ForwardGradient, DivisionChainNarrowedOnlyByItsWholeQuotient) {
+  model m;
+  std::vector<interval> const box = {interval(8.0, 10.0), interval(1.0, 2.0), interval(4.0, 5.0)};
+  auto x = m.add_variable("x", box[0]);
+  auto y = m.add_variable("y", box[1]);
+  auto z = m.add_variable("z", box[2]);
+  auto root = m.nary({x, y, z}, EXPRINFO_DIV, {}, 2.0);
+  m.node(root->node_num).bounds = interval(1.5, 5.0);  // holds the true range [1.6, 5]
+  std::vector<interval> ranges(m.number_of_nodes(), interval(-inf, inf));
+  iderf_eval eval(box, ranges, m, nullptr);
+  eval.eval_data.intersect_bounds = true;
+  iderf_ret_type const r = recursive_short_cut_walk(root, eval);
+  std::mt19937_64 rng(5);
+  for (double px : test::sample_points(box[0], 3, rng))
+    for (double py : test::sample_points(box[1], 3, rng))
+      for (double pz : test::sample_points(box[2], 3, rng)) {
+        test::mpfr_real const q = test::mpfr_real(2.0) * test::mpfr_real(px) /
+                                  test::mpfr_real(py) / test::mpfr_real(pz);
+        EXPECT_TRUE(encloses(r.value, q));
+        EXPECT_TRUE(encloses(r.gradient[0], q / test::mpfr_real(px)));
+        EXPECT_TRUE(encloses(r.gradient[1], test::mpfr_real(-1.0) * q / test::mpfr_real(py)));
+        EXPECT_TRUE(encloses(r.gradient[2], test::mpfr_real(-1.0) * q / test::mpfr_real(pz)));
+      }
+}
+
+// x^n for the smallest int n: the derivative's exponent n - 1 lies below the
+// int range, and both modes must still enclose n x^(n - 1).
+TEST(ForwardGradient, LowestIntExponentInBothModes) {
+  int const e = std::numeric_limits<int>::min();
+  model m;
+  interval const box(1.0, 1.0001);
+  auto x = m.add_variable("x", box);
+  auto root = m.nary({x}, EXPRINFO_IPOW, {1.0}, basic_alltype(e));
+  iderf_ret_type const forward = forward_gradient(m, root, {box});
+  std::vector<interval> const backward = backward_gradient(m, root, {box});
+  std::mt19937_64 rng(7);
+  for (double px : test::sample_points(box, 6, rng)) {
+    test::mpfr_real const de = test::mpfr_real(double(e));
+    test::mpfr_real const slope = de * pow(test::mpfr_real(px), de - test::mpfr_real(1.0));
+    EXPECT_TRUE(encloses(forward.value, pow(test::mpfr_real(px), de)));
+    EXPECT_TRUE(encloses(forward.gradient[0], slope));
+    EXPECT_TRUE(encloses(backward[0], slope));
+  }
 }
 
 TEST(ForwardGradient, RefusedKinds) {
