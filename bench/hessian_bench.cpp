@@ -1,67 +1,50 @@
-// Forward interval gradient and interval Hessian-vector products on a real
-// problem, against the plain interval evaluation of the same constraints.
+// Interval Hessian-vector products (one forward and one backward sweep per
+// root) against the double Hessian-vector product of the same graph.
 
 #include <benchmark/benchmark.h>
 
-#include <limits>
-#include <memory>
+#include <string>
 
-#include "api/evaluators/iderf_eval.hpp"
 #include "api/evaluators/ihess_eval.hpp"
-#include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
-#include "platform/services/gams_reader.hpp"
+#include "bench/globallib_models.hpp"
+#include "platform/services/double_eval.hpp"
 
 namespace {
 
 using zeph::interval;
+using zeph::bench::loaded_model;
+using zeph::bench::model_named;
 
-struct problem {
-  std::unique_ptr<zeph::model> m;
-  std::vector<interval> box;
-  std::vector<interval> ranges;
-
-  problem()
-      : m(zeph::gams::read_model(ZEPH_SHARED_DIR "/problems/globallib/ex14_1_2.gms")),
-        box(m->number_of_variables(), interval(1.0, 2.0)),
-        ranges(m->number_of_nodes(), interval(-std::numeric_limits<double>::infinity(),
-                                              std::numeric_limits<double>::infinity())) {}
-};
-
-problem& shared() {
-  static problem p;
-  return p;
+void double_hessian_vector(benchmark::State& state, std::string const& name) {
+  loaded_model& l = model_named(name);
+  zeph::double_evaluator d(*l.m, l.roots);
+  std::vector<double> weights(l.roots.size(), 1.0), dir(l.x.size(), 0.0), hv(l.x.size());
+  dir[0] = 1.0;
+  for (auto _ : state) {
+    d.hessian_vector(l.x, weights, dir, hv);
+    benchmark::DoNotOptimize(hv.data());
+  }
 }
 
-void interval_value(benchmark::State& state) {
-  problem& p = shared();
-  for (auto _ : state)
-    for (auto const& c : p.m->constraints())
-      benchmark::DoNotOptimize(
-          zeph::recursive_short_cut_walk(c, zeph::interval_eval(p.box, nullptr, *p.m, nullptr)));
-}
-BENCHMARK(interval_value);
-
-void forward_gradient(benchmark::State& state) {
-  problem& p = shared();
-  for (auto _ : state)
-    for (auto const& c : p.m->constraints())
-      benchmark::DoNotOptimize(
-          zeph::recursive_short_cut_walk(c, zeph::iderf_eval(p.box, p.ranges, *p.m, nullptr)));
-}
-BENCHMARK(forward_gradient);
-
-void hessian_vector_product(benchmark::State& state) {
-  problem& p = shared();
-  zeph_im::ihess_eval he(p.m.get(), &p.ranges, static_cast<int>(p.box.size()));
-  for (std::size_t v = 0; v < p.box.size(); ++v) he.directions[v][0] = p.box[v];
+void interval_hessian_vector(benchmark::State& state, std::string const& name) {
+  loaded_model& l = model_named(name);
+  zeph_im::ihess_eval he(l.m.get(), &l.ranges, static_cast<int>(l.box.size()));
+  for (std::size_t v = 0; v < l.box.size(); ++v) he.directions[v][0] = l.box[v];
   he.directions[0][1] = interval(1.0);
   for (auto _ : state)
-    for (auto const& c : p.m->constraints()) {
-      benchmark::DoNotOptimize(zeph::recursive_short_cut_walk(c, he.forward_eval));
-      zeph::recursive_short_cut_walk(c, he.backward_eval);
+    for (auto const& r : l.roots) {
+      benchmark::DoNotOptimize(zeph::recursive_short_cut_walk(r, he.forward_eval));
+      zeph::recursive_short_cut_walk(r, he.backward_eval);
     }
 }
-BENCHMARK(hessian_vector_product);
+
+#define ZEPH_HESSIAN_BENCH(name)                         \
+  BENCHMARK_CAPTURE(double_hessian_vector, name, #name); \
+  BENCHMARK_CAPTURE(interval_hessian_vector, name, #name)
+
+ZEPH_HESSIAN_BENCH(ex8_1_7);
+ZEPH_HESSIAN_BENCH(ex14_2_7);
+ZEPH_HESSIAN_BENCH(dispatch);
 
 }  // namespace
