@@ -69,7 +69,9 @@ TEST_P(globallib, enclosures_contain_the_known_point) {
     std::vector<interval> ig(x.size(), interval(0.0));
     recursive_short_cut_walk(roots[r], ider_eval(partials, ig, box, *m));
     for (std::size_t j = 0; j < g.size(); ++j)
-      if (std::isfinite(g[j])) EXPECT_TRUE(contains(ig[j], g[j])) << "d/dx" << j << ": " << ig[j] << " misses " << g[j];
+      if (std::isfinite(g[j])) {
+        EXPECT_TRUE(contains(ig[j], g[j])) << "d/dx" << j << ": " << ig[j] << " misses " << g[j];
+      }
   }
   // The objective's enclosure holds the objective variable's known level.
   auto const& names = m->variable_names();
