@@ -39,6 +39,7 @@ class sparse_vector {
     return reference(storage_, i);
   }
 
+  void reserve(std::size_t entries) { storage_.reserve(entries); }
   sparse_vector& operator*=(const T& x) { return *this = x * *this; }
   sparse_vector& operator+=(const sparse_vector& w) { return *this = *this + w; }
 
@@ -53,7 +54,36 @@ class sparse_vector {
 template <class T>
 sparse_vector<T> operator*(const std::type_identity_t<T>& x, const sparse_vector<T>& v) {
   sparse_vector<T> r(v.size());
+  r.reserve(v.indices().size());
   for (std::size_t k = 0; k < v.indices().size(); ++k) r[v.indices()[k]] = x * v.values()[k];
+  return r;
+}
+
+// finish(fa(a) + fb(b)) entry by entry, as the sum of the two mapped vectors
+// would store it (see operator+), built in one pass without the mapped copies.
+// fa and fb map stored entries only; a missing entry stays zero.
+template <class T, class FA, class FB, class Finish>
+sparse_vector<T> merged(const sparse_vector<T>& a, FA fa, const sparse_vector<T>& b, FB fb,
+                        Finish finish) {
+  const int shorter = std::min(a.size(), b.size());
+  sparse_vector<T> r(std::max(a.size(), b.size()));
+  const auto& ia = a.indices();
+  const auto& ib = b.indices();
+  r.reserve(ia.size() + ib.size());
+  std::size_t ka = 0, kb = 0;
+  while (ka < ia.size() || kb < ib.size()) {
+    const int i = kb == ib.size() || (ka < ia.size() && ia[ka] < ib[kb]) ? ia[ka] : ib[kb];
+    const bool in_a = ka < ia.size() && ia[ka] == i;
+    const bool in_b = kb < ib.size() && ib[kb] == i;
+    const T x = in_a ? fa(a.values()[ka++]) : element<T>::zero();
+    const T y = in_b ? fb(b.values()[kb++]) : element<T>::zero();
+    if (i < shorter) {
+      if (!element<T>::is_zero(x) || !element<T>::is_zero(y)) r[i] = finish(x + y);
+    } else {
+      const T& only = in_a ? x : y;
+      if (!element<T>::is_zero(only)) r[i] = finish(only);
+    }
+  }
   return r;
 }
 
@@ -62,25 +92,8 @@ sparse_vector<T> operator*(const std::type_identity_t<T>& x, const sparse_vector
 // or not, get no entry.
 template <class T>
 sparse_vector<T> operator+(const sparse_vector<T>& a, const sparse_vector<T>& b) {
-  const int shorter = std::min(a.size(), b.size());
-  sparse_vector<T> r(std::max(a.size(), b.size()));
-  const auto& ia = a.indices();
-  const auto& ib = b.indices();
-  std::size_t ka = 0, kb = 0;
-  while (ka < ia.size() || kb < ib.size()) {
-    const int i = kb == ib.size() || (ka < ia.size() && ia[ka] < ib[kb]) ? ia[ka] : ib[kb];
-    const bool in_a = ka < ia.size() && ia[ka] == i;
-    const bool in_b = kb < ib.size() && ib[kb] == i;
-    const T x = in_a ? a.values()[ka++] : element<T>::zero();
-    const T y = in_b ? b.values()[kb++] : element<T>::zero();
-    if (i < shorter) {
-      if (!element<T>::is_zero(x) || !element<T>::is_zero(y)) r[i] = x + y;
-    } else {
-      const T& only = in_a ? x : y;
-      if (!element<T>::is_zero(only)) r[i] = only;
-    }
-  }
-  return r;
+  const auto same = [](const T& x) { return x; };
+  return merged(a, same, b, same, same);
 }
 
 // Equal when the dense views are: same length and the same value at every position.

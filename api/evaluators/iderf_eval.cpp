@@ -12,6 +12,8 @@ namespace {
 
 using gradient_type = linalg::sparse_vector<interval>;
 
+interval same(interval const& x) { return x; }
+
 iderf_eval_type initial_state(std::vector<interval> const& box,
                               std::vector<interval> const& ranges, zeph::model const& m) {
   iderf_eval_type s;
@@ -19,13 +21,6 @@ iderf_eval_type initial_state(std::vector<interval> const& box,
   s.ranges = &ranges;
   s.model = &m;
   return s;
-}
-
-// Every stored entry divided by x.
-gradient_type divided(gradient_type const& g, interval const& x) {
-  gradient_type r(g.size());
-  for (std::size_t k = 0; k < g.indices().size(); ++k) r[g.indices()[k]] = g.values()[k] / x;
-  return r;
 }
 
 }  // namespace
@@ -97,7 +92,9 @@ int iderf_eval::update(iderf_ret_type const& r) {
 
 void iderf_eval::calculate(expression_node const& n) { intersect(n); }
 
-iderf_ret_type iderf_eval::calculate_value(bool) { return {eval_data.value, g()}; }
+// A walk asks each evaluator copy for its result once, as the copy's last
+// act, so the gradient moves out instead of being copied per node.
+iderf_ret_type iderf_eval::calculate_value(bool) { return {eval_data.value, std::move(g())}; }
 
 void iderf_eval::intersect(expression_node const& n) {
   auto& s = eval_data;
@@ -127,11 +124,12 @@ void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
     case EXPRINFO_LINEAR: {
       double const c = n.coeffs.at(static_cast<std::size_t>(s.child_index));
       s.value = s.value + c * x;
-      g() = g() + interval(c) * gx;
+      g() = linalg::merged(g(), same, gx, [c](interval const& e) { return interval(c) * e; }, same);
       return;
     }
     case EXPRINFO_PROD:
-      g() = x * g() + s.value * gx;
+      g() = linalg::merged(g(), [&x](interval const& e) { return x * e; }, gx,
+                           [&s](interval const& e) { return s.value * e; }, same);
       s.value = s.value * x;
       return;
     case EXPRINFO_DIV:
@@ -216,7 +214,10 @@ void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const
   // The node's bounds hold the whole quotient, not a partial one before the
   // last divisor.
   if (static_cast<unsigned>(s.child_index) + 1 == n.n_children) intersect(n);
-  g() = divided(g() + (-s.value) * r.gradient, x);
+  interval const minus_quotient = -s.value;
+  g() = linalg::merged(g(), same, r.gradient,
+                       [&minus_quotient](interval const& e) { return minus_quotient * e; },
+                       [&x](interval const& e) { return e / x; });
 }
 
 }  // namespace zeph

@@ -57,9 +57,20 @@ class compressed1D {
     return at(pos, i) ? &values_[pos] : nullptr;
   }
 
+  // Room for n entries, so that filling in index order allocates once.
+  void reserve(std::size_t n) {
+    indices_.reserve(n);
+    values_.reserve(n);
+  }
   // Overwrites the entry at i, or inserts one at its sorted place.
   void store(int i, const T& v) {
     check_index(i);
+    // Filling in index order, the usual way, appends without a search.
+    if (indices_.empty() || indices_.back() < i) {
+      indices_.push_back(i);
+      values_.push_back(v);
+      return;
+    }
     auto pos = lower(i);
     if (at(pos, i)) {
       values_[pos] = v;
