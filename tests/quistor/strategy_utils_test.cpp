@@ -6,7 +6,6 @@
 #include <limits>
 
 #include "api/exceptions.hpp"
-#include "quistor/per_file_driver.hpp"
 #include "quistor/strategy_utils.hpp"
 #include "tests/quistor/loaded_problem.hpp"
 
@@ -14,14 +13,6 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 std::string const corner = ZEPH_SOURCE_DIR "/tests/quistor/problems/corner.gms";
-
-TEST(ProblemBaseName, DropsTheFolderAndTheLastExtension) {
-  std::pair<char const*, char const*> const cases[] = {
-      {"dir/sub.dir/prob", "prob"}, {"./prob.2.dag", "prob.2"}, {"dir/.dag", ""},
-      {"prob.gms", "prob"},         {"prob", "prob"},           {"/a.b/c", "c"},
-  };
-  for (auto const& [path, base] : cases) EXPECT_EQ(problem_base_name(path), base) << path;
-}
 
 TEST(CheckInfeas, AnswersTheWorkNodesInfeasibleFlag) {
   zeph_test::loaded_problem p(corner);

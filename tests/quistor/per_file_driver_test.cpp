@@ -1,0 +1,35 @@
+// The per-file frame: names derived from a path, and a file that fails.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/services/problem_session.hpp"
+#include "quistor/per_file_driver.hpp"
+
+namespace {
+
+TEST(ProblemBaseName, DropsTheFolderAndTheLastExtension) {
+  std::pair<char const*, char const*> const cases[] = {
+      {"dir/sub.dir/prob", "prob"}, {"./prob.2.dag", "prob.2"}, {"dir/.dag", ""},
+      {"prob.gms", "prob"},         {"prob", "prob"},           {"/a.b/c", "c"},
+  };
+  for (auto const& [path, base] : cases) EXPECT_EQ(problem_base_name(path), base) << path;
+}
+
+// A file that fails in the middle of its search still releases its
+// problem, so that nothing of it is left for the next file.
+TEST(SolveProblemFile, AFileFailingInItsSearchIsReportedAndReleased) {
+  std::string const path = ZEPH_SOURCE_DIR "/tests/quistor/problems/abs_objective.gms";
+  strategy_parameters params;
+  std::size_t const open_before = zeph_hcs::problem_session::open_count();
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  solve_problem_file(params, path);
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  std::string const out = ::testing::internal::GetCapturedStdout();
+  EXPECT_THAT(out, ::testing::HasSubstr("Strategy parameters: "));
+  EXPECT_EQ(err, "File " + path + ": not implemented-exception caught: iderf_evaluator: ABS\n");
+  EXPECT_EQ(zeph_hcs::problem_session::open_count(), open_before);
+}
+
+}  // namespace
