@@ -50,4 +50,30 @@ TEST(BasicSplit, APointBoxCannotBeSplit) {
   EXPECT_EQ(do_basic_split(p.node, stats, {}), 0);
 }
 
+TEST(FocusMoves, MoveKillAndDeleteWorkOnTheSearchGraph) {
+  zeph_test::loaded_problem p(corner);
+  zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
+  unsigned const root = p.node->node_id;
+  strategy_stats stats;
+  ASSERT_EQ(do_basic_split(p.node, stats, {}), 1);
+  zeph_hcs::perform_split(p.params, p.node, walker, p.graph, p.db);
+  std::vector<unsigned> children;
+  get_children_vector(walker, children);
+  ASSERT_EQ(children.size(), 2u);
+  move_focus(p.node, walker, p.graph, p.db, children[0]);
+  EXPECT_EQ(p.node->node_id, children[0]);
+  EXPECT_EQ(walker->node_id, children[0]);
+  // Leaving the first child with kill removes it; its parent keeps the other.
+  move_focus2(p.node, walker, &p.graph, p.db, children[1], true);
+  EXPECT_EQ(p.node->node_id, children[1]);
+  EXPECT_FALSE(p.graph->holds(children[0]));
+  EXPECT_TRUE(p.graph->holds(root));
+  delete_box(p.node, p.db, nullptr, walker);
+  EXPECT_TRUE(p.graph->holds(children[1]));
+  // The last child goes, and with it the parent it leaves childless.
+  delete_box(p.node, p.db, &p.graph, walker);
+  EXPECT_FALSE(p.graph->holds(children[1]));
+  EXPECT_FALSE(p.graph->holds(root));
+}
+
 }  // namespace
