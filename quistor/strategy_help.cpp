@@ -1,7 +1,6 @@
 // Box processing: ProcessBox, ProcessBox2 and the suboptimality test.
 
 #include <cmath>
-#include <string>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -69,17 +68,6 @@ int analyse_point(search_context& s) {
   return code;
 }
 
-zeph::tristate_e feasibility_of(int code, char const* service) {
-  switch (code) {
-    case 100: return zeph::certainly_feasible;
-    case 1: return zeph::undetermined;
-    case 0: return zeph::certainly_infeasible;
-    default:
-      throw zeph::api_exception(zeph::api_strategy_error,
-                                std::string("Unknown return code from qix_engine, service ") + service);
-  }
-}
-
 // The monotonicity test of a certainly feasible box; box_kept unless it
 // finished the box.
 int monotonicity_step(search_context& s) {
@@ -114,6 +102,16 @@ int tests_and_finish(search_context& s, zeph::tristate_e feas) {
 
 }  // namespace
 
+zeph::tristate_e feasibility_of(int cstr_feval_code) {
+  switch (cstr_feval_code) {
+    case 100: return zeph::certainly_feasible;
+    case 1: return zeph::undetermined;
+    case 0: return zeph::certainly_infeasible;
+    default:
+      throw zeph::api_exception(zeph::api_strategy_error, "Unknown return code from qix_engine, service cstr_feval");
+  }
+}
+
 bool check_subopt(zeph::interval const& f, double const& fbest) {
   double const low = f.inf();
   return std::isnan(low) || low > fbest;
@@ -137,8 +135,7 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     feas = zeph::certainly_feasible;
   } else {
     engine_request check(s, zeph_im::qix_service::cstr_feval);
-    feas = feasibility_of(check.with("with_feas_check", zeph::basic_alltype(true)).ask(),
-                          zeph_im::qix_service::cstr_feval);
+    feas = feasibility_of(check.with("with_feas_check", zeph::basic_alltype(true)).ask());
   }
   if (check_box_infeas(s.params, s.node, s.db, &s.graph, s.walker)) return box_infeasible;
 

@@ -54,6 +54,10 @@ int ProcessBox2(search_context& s, zeph::tristate_e feas);
 // solution box and leaves the search.
 void split_chosen_box(search_context& s, std::vector<unsigned>& children);
 
+// The feasibility that a code of "cstr_feval" tells; api_exception (type 14)
+// for a code the service does not give.
+zeph::tristate_e feasibility_of(int cstr_feval_code);
+
 // The box cannot hold the global minimum: its objective lower bound lies
 // above fbest, or the objective is empty over it.
 bool check_subopt(zeph::interval const& f, double const& fbest);

@@ -43,13 +43,7 @@ zeph::tristate_e initial_feasibility(search_context& s) {
   cd.service(zeph_im::qix_service::cstr_feval);
   cd.set("with_feas_check", zeph::basic_alltype(true));
   do_infer(s.node, s.engine, cd, ans, s.stats);
-  switch (ans.code) {
-    case 100: return zeph::certainly_feasible;
-    case 1: return zeph::undetermined;
-    case 0: return zeph::certainly_infeasible;
-    default:
-      throw zeph::api_exception(zeph::api_strategy_error, "Unknown return code from qix_engine, service cstr_feval");
-  }
+  return feasibility_of(ans.code);
 }
 
 // One pass of the main loop over the boxes it works on.

@@ -55,6 +55,17 @@ TEST(CheckSubopt, OnlyABoundAboveTheBestValueOrNoneDiscards) {
   EXPECT_TRUE(check_subopt(interval::empty(), inf));
 }
 
+TEST(FeasibilityOf, ReadsTheConstraintCodesAndRefusesOthers) {
+  EXPECT_EQ(feasibility_of(100), zeph::certainly_feasible);
+  EXPECT_EQ(feasibility_of(1), zeph::undetermined);
+  EXPECT_EQ(feasibility_of(0), zeph::certainly_infeasible);
+  EXPECT_THAT([] { feasibility_of(2); },
+              ::testing::Throws<zeph::api_exception>(::testing::AllOf(
+                  ::testing::Property(&zeph::api_exception::type, zeph::api_strategy_error),
+                  ::testing::Property(&zeph::api_exception::message,
+                                      "Unknown return code from qix_engine, service cstr_feval"))));
+}
+
 TEST(ProcessBox, AKeptBoxEnclosesTheObjectiveAndItsGradient) {
   prepared_problem p(problems + "camel.gms");
   ASSERT_EQ(p.pre, 0);
