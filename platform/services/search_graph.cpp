@@ -148,6 +148,10 @@ void search_graph::register_hook(work_node_comp_hook const& hook) {
   if (table == nullptr)
     throw api_exception(api_data_error, "search_graph::register_hook: the database has no table \"search info\"");
   hooks_.back()->init_columns(*table);
+  // A view knows the columns its table had when it was made; make the graph's
+  // view anew so that readers of the search-info rows see the hook's columns.
+  view_ = std::make_unique<kelp::viewdbase>(**dbase_, user_id_, *context_, std::vector<annotation>{},
+                                            kelp::V_readonly);
 }
 
 void search_graph::drop_info_row(search_graph_node& n) {

@@ -7,6 +7,7 @@
 
 #include "api/delta_bound.hpp"
 #include "api/exceptions.hpp"
+#include "api/kelp_viewdbase.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/problem_tables.hpp"
 #include "toolkit_fixture.hpp"
@@ -157,6 +158,8 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
   loaded_problem p(box_problem);
   p.focus("focus");
   p.graph->register_hook(zeph::work_node_comp_hook(width_hook()));
+  EXPECT_TRUE(p.graph->view().get_view(zeph::search_info_table_name)->has_col("x1 width"))
+      << "the graph's view shows a column added by a hook";
   kelp::standard_table* info = p.db->table(zeph::search_info_table_name);
   p.split();
   std::vector<unsigned> const kids = p.children();
