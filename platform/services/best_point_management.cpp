@@ -17,10 +17,16 @@ int best_point_management::manage(control_data const& data) {
   kelp::database& db = module_database(*this);
   std::vector<point_record> const points = read_points(db);
   std::optional<point_record> const best = best_feasible_point(points, !verified_only);
+  // An unverified point may be the best one; the best verified point stays
+  // beside it, since only a verified point certifies an upper bound.
+  std::optional<point_record> const certified = best_feasible_point(points, false);
+  auto const kept = [&](point_record const& p) {
+    return (best && p.row == best->row) || (certified && p.row == certified->row);
+  };
   unsigned const table = db.table_id(point_table_name);
   for (point_record const& p : points) {
     bool const usable = p.feasible && (p.verified || !verified_only);
-    if (!usable || (keep_one && (!best || p.row != best->row))) db.remove_row(table, p.row);
+    if (!usable || (keep_one && !kept(p))) db.remove_row(table, p.row);
   }
   return 0;
 }

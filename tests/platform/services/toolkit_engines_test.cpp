@@ -49,15 +49,17 @@ TEST(BestPointEngine, AnswersTheLeastFeasibleValueNotTheLast) {
   EXPECT_EQ(a.information.sfind("x").d(), (std::vector<double>{-2, 0}));
   EXPECT_EQ(find_bound(p, true).information.sfind("upper bound").nd(), -5.0);
 
-  // Purging to one best keeps exactly the point the engine answers.
+  // Purging to one best keeps the point the engine answers, and beside it
+  // the best verified point: the certified bound must survive.
   zeph::best_point_management bpm(&p.node, &p.db);
   zeph::control_data purge;
   purge.service("purge");
   purge.set("verified only", zeph::basic_alltype(false));
   purge.set("keep only one best", zeph::basic_alltype(true));
   bpm.manage(purge);
-  EXPECT_EQ(p.db->table("point")->row_count(), 1u);
+  EXPECT_EQ(p.db->table("point")->row_count(), 2u);
   EXPECT_EQ(find_bound(p, true).information.sfind("upper bound").nd(), -5.0);
+  EXPECT_EQ(find_bound(p).information.sfind("upper bound").nd(), -2.0);
 
   zeph::control_data other;
   other.service("guess");
