@@ -57,7 +57,7 @@ RealInterval acos(RealInterval const& x)
     if (d.is_empty()) return d;
     // acos decreases from pi at -1 to 0 at 1.
     double l = d.hi == 1.0 ? 0.0 : std::max(0.0, below(std::acos(d.hi)));
-    double h = std::min(pi().hi, above(std::acos(d.lo)));
+    double h = d.lo == 1.0 ? 0.0 : std::min(pi().hi, above(std::acos(d.lo)));
     return RealInterval(l, h);
 }
 
