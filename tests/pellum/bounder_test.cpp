@@ -98,7 +98,9 @@ TEST(RealBounderTest, IntegerExponentInAllEvaluators)
         b->eval_grad(RealInterval(1.0));
         ad->ad_eval();
         EXPECT_EQ(grad.count(&x), 1u);
-        if (!c.value.is_empty()) EXPECT_NO_THROW(b->proj(v)) << c.exponent;
+        if (!c.value.is_empty()) {
+            EXPECT_NO_THROW(b->proj(v)) << c.exponent;
+        }
     }
 }
 
