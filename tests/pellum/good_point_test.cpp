@@ -72,18 +72,21 @@ TEST(GoodPointTest, NoImprovementKeepsTheDomainsAndGivesTheUpperBound)
     EXPECT_TRUE(sameInterval(x.range(), RealInterval(1.0, 1.0 + 1e-7)));
 }
 
-// exp(2) is a good subterm without variables: moving it narrows nothing, and
-// choosing it again and again would never end.
+// exp(2) is a good subterm without variables and the first one found, and no
+// good subterm has a single variable: moving exp(2) narrows nothing, and
+// choosing it again and again would never end. The search then tries the
+// good subterms it has.
 TEST(GoodPointTest, EndsWhenSteeringMakesNoProgress)
 {
-    RealVariable x("x", RealInterval(1.0, 2.0)), y("y", RealInterval(1.0, 2.0));
-    RealBinaryPlus e(new RealUnaryExp(new RealConstant(2.0)), new RealUnarySqr(new RealBinaryPlus(&x, &y)));
+    RealVariable x("x", RealInterval(1.0, 2.0)), y("y", RealInterval(1.0, 2.0)), z("z", RealInterval(-1.0, 1.0));
+    RealBinaryTimes e(new RealUnaryExp(new RealConstant(2.0)),
+                      new RealBinaryPlus(new RealUnarySqr(new RealBinaryPlus(&x, &y)),
+                                         new RealBinaryTimes(new RealUnarySqr(&z), new RealUnarySqr(&z))));
     RealInterval r = searched(e);
-    double const low = std::exp(2.0) + 4.0;
-    EXPECT_LT(r.lo, low);
-    EXPECT_LT(r.hi, low + 1e-12);
+    EXPECT_LT(r.hi, std::exp(2.0) * 5.0 + 1e-9);
     EXPECT_LT(x.range().hi, 1.0 + 1e-12);
     EXPECT_LT(y.range().hi, 1.0 + 1e-12);
+    EXPECT_TRUE(sameInterval(z.range(), RealInterval(-1.0, 1.0)));
 }
 
 // Whatever box the search settles on lies inside the domains it started
