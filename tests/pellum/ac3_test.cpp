@@ -101,8 +101,8 @@ TEST(AC3Test, OperatorReducingItsOwnVariableRunsAgainBehindTheOthers)
     ac3.registerOperator(watch);
     ac3.signalVarReduced(x);
     EXPECT_TRUE(ac3.propagate());
-    // h runs, reduces x and queues itself behind w; the second h reduces x
-    // again and queues w (idle by then) behind itself.
+    // h reduces x and queues itself behind w; its second run reduces x again
+    // and queues itself and then w, which has run meanwhile.
     EXPECT_EQ(std::string(order.begin(), order.end()), "hwhhw");
     EXPECT_TRUE(sameInterval(x.range(), RealInterval(0.0, 2.0)));
 }
