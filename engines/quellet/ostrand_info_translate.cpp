@@ -75,6 +75,9 @@ void ostrand_info::evaluate_optima(info_constants& ic) {
           zeph::convert_to_str(nvars) + " != " + zeph::convert_to_str(point.size()) + ")");
     zeph::recursive_short_cut_walk(model->entry(),
                                    zeph::func_eval(point, &ic.node_values[o], *model, &all));
+    // Linear and quadratic forms read the point, not their children, so a
+    // variable used only by them is never visited by the walk.
+    for (unsigned k = 0; k < nvars; ++k) ic.node_values[o][model->var(k)->node_num] = point[k];
     ++o;
   }
 }
