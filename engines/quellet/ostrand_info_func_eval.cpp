@@ -230,7 +230,9 @@ int func_eval::step(expression_node const& n, double v) {
       }
       break;
     case EXPRINFO_ATAN2:
-      value = k == 0 ? c(0) * v : std::atan2(value, c(k) * v);
+      // + 0.0 turns a negative zero into zero: the angle of (0, x < 0) is pi,
+      // as the interval evaluators have it, not the -pi of a signed zero.
+      value = k == 0 ? c(0) * v : std::atan2(value + 0.0, c(k) * v);
       break;
     case table_pwlin: case table_pwconst: case table_right_closed:
       value = double_kinds::table_lookup(kind, n.params.m(), c(0) * v);
