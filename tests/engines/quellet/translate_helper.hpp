@@ -12,6 +12,7 @@ namespace zeph::testing {
 struct translation {
   ie_return_type answer;
   std::string refusal;  // the exception's text when the engine refused
+  int refusal_type = 0;
 };
 
 inline translation translate(model& m, std::string const& name = "problem") {
@@ -26,7 +27,7 @@ inline translation translate(model& m, std::string const& name = "problem") {
   try {
     return {engine.infer(request), ""};
   } catch (api_exception const& e) {
-    return {ie_return_type(), e.what()};
+    return {ie_return_type(), e.what(), e.type()};
   }
 }
 
