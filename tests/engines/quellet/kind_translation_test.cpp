@@ -126,6 +126,15 @@ std::vector<kind_case> cases() {
        [](point const& x) {
          return x[0] * (x[0] + 2 * x[2]) - x[1] * x[1] + x[2] * 0.5 * x[0] + 3 * x[1] - x[2];
        }},
+      // The objective, a product, becomes a factor of a later product and
+      // gets a variable of its own there: the objective row reads it.
+      {"objective_reused_as_a_factor", {-3, 3},
+       [](model& m, V const& x) {
+         auto p = node(m, {x[0], x[1]}, EXPRINFO_PROD, {}, 1.0);
+         m.add_constraint(node(m, {p, x[2]}, EXPRINFO_PROD, {}, 1.0), interval(-1000, 1000));
+         return p;
+       },
+       [](point const& x) { return x[0] * x[1]; }},
       {"shared_square_of_a_product", {-3, 3},
        [](model& m, V const& x) {
          auto p = node(m, {x[0], x[1]}, EXPRINFO_PROD, {}, 1.0);
