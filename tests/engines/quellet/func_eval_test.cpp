@@ -14,6 +14,7 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "engines/quellet/ostrand_info_func_eval.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "tests/support/globallib_models.hpp"
 
 namespace zeph {
 namespace {
@@ -242,7 +243,7 @@ TEST(double_cache, a_shared_constant_subexpression_is_computed_first) {
 // walk at the new point.
 TEST(double_cache, reuse_gives_the_values_of_a_fresh_walk) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::path(ZEPH_SHARED_DIR) / "problems/globallib";
+  const fs::path dir = testing::globallib_dir();
   for (auto const& e : fs::directory_iterator(dir)) {
     if (e.path().extension() != ".gms") continue;
     SCOPED_TRACE(e.path().stem().string());

@@ -14,6 +14,7 @@
 #include "platform/services/gams_reader.hpp"
 #include "tests/engines/quellet/info_decoder.hpp"
 #include "tests/engines/quellet/translate_helper.hpp"
+#include "tests/support/globallib_models.hpp"
 #include "tests/support/model_point_eval.hpp"
 
 namespace zeph {
@@ -25,15 +26,6 @@ using testing::decoded_info;
 using testing::translate;
 
 constexpr int random_points = 4;
-
-std::vector<std::string> model_names() {
-  std::vector<std::string> names;
-  for (auto const& e : fs::directory_iterator(fs::path(ZEPH_SHARED_DIR) / "problems/globallib"))
-    if (e.path().extension() == ".gms" && fs::exists(fs::path(e.path()).replace_extension(".inc")))
-      names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Agreement to 1e-9 relative to the larger of the two values and the size of
 // the terms that made up the translated one.
@@ -83,7 +75,7 @@ void check_objective(model const& m, decoded_info const& d, unsigned node) {
 class globallib : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(globallib, decoded_translation_equals_the_model) {
-  const fs::path dir = fs::path(ZEPH_SHARED_DIR) / "problems/globallib";
+  const fs::path dir = testing::globallib_dir();
   auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
   gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
   const std::vector<double> known = m->known_optima().at(0);
@@ -143,7 +135,7 @@ TEST_P(globallib, decoded_translation_equals_the_model) {
   m->set_objective(objective, factor, sense);
 }
 
-INSTANTIATE_TEST_SUITE_P(shared, globallib, ::testing::ValuesIn(model_names()),
+INSTANTIATE_TEST_SUITE_P(shared, globallib, ::testing::ValuesIn(testing::globallib_model_names()),
                          [](auto const& info) { return info.param; });
 
 }  // namespace
