@@ -32,6 +32,7 @@ class constant_table {
       if (!nan_) nan_ = next_++;
       return *nan_;
     }
+    if (v == 0.0) v = 0.0;  // -0.0 is the key 0.0 and reads as "0"
     auto [it, fresh] = numbers_.emplace(v, next_);
     if (fresh) ++next_;
     return it->second;
@@ -89,8 +90,8 @@ void ostrand_info::encode(info_constants& ic) {
     if (ic.upper_names[r].empty()) hi += s;
     ic.fbox[r] = zeph::interval(lo, hi);
     made.constr_bounds(at, 0) = at + 1;
-    made.constr_bounds(at, 1) = static_cast<int>(constants.number(lo == 0.0 ? 0.0 : lo)) + 1;
-    made.constr_bounds(at, 2) = static_cast<int>(constants.number(hi == 0.0 ? 0.0 : hi)) + 1;
+    made.constr_bounds(at, 1) = static_cast<int>(constants.number(lo)) + 1;
+    made.constr_bounds(at, 2) = static_cast<int>(constants.number(hi)) + 1;
     std::string const* names[] = {&ic.lower_names[r], &ic.upper_names[r]};
     for (int side = 0; side < 2; ++side) {
       if (names[side]->empty()) continue;

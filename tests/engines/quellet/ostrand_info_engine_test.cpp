@@ -87,6 +87,15 @@ TEST(ostrand_info_engine, zero_and_negative_zero_are_one_constant) {
   }
   EXPECT_EQ(info.sfind("shift").nu(), 0u);
   EXPECT_EQ(info.sfind("opt").nu(), 0u);
+
+  // |x_0 - 0|: the shift -0.0 of the univariate term is the constant 0 (the
+  // infinities bound the objective's row).
+  m.set_objective(m.nary({m.var(0)}, EXPRINFO_ABS, {1}, basic_alltype(-0.0)), 1);
+  auto with_abs = testing::translate(m);
+  ASSERT_TRUE(with_abs.refusal.empty()) << with_abs.refusal;
+  EXPECT_EQ(with_abs.answer.information.sfind("constants").sv(),
+            (std::vector<std::string>{"1", "0", "-inf", "inf"}));
+  EXPECT_EQ(with_abs.answer.information.sfind("uni_string").sv(), std::vector<std::string>{"z 1 * 2 + abs"});
 }
 
 TEST(ostrand_info_engine, refusals) {
