@@ -135,6 +135,13 @@ std::vector<kind_case> cases() {
          return p;
        },
        [](point const& x) { return x[0] * x[1]; }},
+      // A user function has no form: its parents see a variable of its own,
+      // set to the function's value (0 for a node without callbacks).
+      {"user_function_as_its_own_variable", {-3, 3},
+       [](model& m, V const& x) {
+         return node(m, {node(m, {x[0]}, 1), x[1]}, EXPRINFO_SUM, {2, 1}, 0.5);
+       },
+       [](point const& x) { return 0.5 + x[1]; }},
       {"shared_square_of_a_product", {-3, 3},
        [](model& m, V const& x) {
          auto p = node(m, {x[0], x[1]}, EXPRINFO_PROD, {}, 1.0);
