@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/std_printers.hpp"
+#include "tests/support/printed.hpp"
 
-namespace {
-
-template <class T>
-std::string printed(T const& value) {
-  std::ostringstream os;
-  os << value;
-  return os.str();
-}
-
-}  // namespace
+using zeph::testing::printed;
 
 TEST(StdPrinters, VectorsAreCommaSeparatedWithoutBrackets) {
   EXPECT_EQ(printed(std::vector<bool>{true, false, true}), "1,0,1");

@@ -2,25 +2,19 @@
 
 #include <cmath>
 #include <limits>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "api/linalg_matvec.hpp"
 #include "api/sparse_matrix.hpp"
 #include "api/sparse_vector.hpp"
+#include "tests/support/printed.hpp"
 
 using linalg::matrix;
 using dvec = linalg::sparse_vector<double>;
+using zeph::testing::printed;
 
 namespace {
-
-template <class T>
-std::string printed(T const& value) {
-  std::ostringstream os;
-  os << value;
-  return os.str();
-}
 
 dvec entries(int size, std::vector<std::pair<int, double>> const& stored) {
   dvec v(size);
