@@ -144,6 +144,32 @@ TEST(InferenceEngineHook, RefusalsRaiseTheHookErrors) {
       << "the column added before the failure (key order) stays";
 }
 
+TEST(InferenceEngineHook, MakesAColumnOfEveryValueKind) {
+  loaded_problem p(toolkit_test::box_problem);
+  linalg::matrix<double> dm(1, 1);
+  std::vector<basic_alltype> const defaults = {
+      basic_alltype(interval(0, 1)), basic_alltype(1.5), basic_alltype(2u), basic_alltype(-3),
+      basic_alltype(true), basic_alltype(std::vector<bool>{true}), basic_alltype(std::vector<int>{1}),
+      basic_alltype(std::vector<unsigned>{1u}), basic_alltype(std::vector<double>{1.0}),
+      basic_alltype(std::vector<interval>{interval(1)}), basic_alltype(std::vector<std::string>{"s"}),
+      basic_alltype("text"), basic_alltype(dm), basic_alltype(linalg::matrix<int>(2, 2)),
+      basic_alltype(linalg::matrix<interval>(1, 3)), basic_alltype(linalg::matrix<std::string>(0, 0))};
+  std::map<hook_t::info_key, hook_t::column_spec> columns;
+  for (std::size_t k = 0; k < defaults.size(); ++k)
+    columns[{"info", false, static_cast<int>(k)}] = {"kind " + std::to_string(defaults[k].kind()), defaults[k]};
+  hook_t hook("engine", counted_ptr<zeph::inference_engine>(new scripted_engine(p.node)), zeph::control_data(),
+              columns, -inf);
+  kelp::standard_table* info = p.db->table(zeph::search_info_table_name);
+  EXPECT_TRUE(hook.init_columns(*info));
+  EXPECT_EQ(hook.wnc_hook_base::columns.size(), 16u);
+  for (int kind = -5; kind <= 11; ++kind)
+    if (kind != 0) {
+      EXPECT_EQ(info->col_names.count("kind " + std::to_string(kind)), 1u) << kind;
+    }
+  EXPECT_TRUE(hook.drop_columns(*info));
+  EXPECT_EQ(info->col_names.count("kind 7"), 0u);
+}
+
 TEST(InferenceEngineHook, TheEngineGoesWithTheLastCopy) {
   ASSERT_EQ(scripted_engine::alive, 0);
   {
