@@ -28,13 +28,7 @@ bool ostrand_info::update_engine(gptr<zeph::work_node> const& node) {
   zeph::work_node const& w = *node.get_local_copy();
   model = w.model_handle ? (*w.model_handle).get_local_copy() : nullptr;
   ranges = &w.ranges;
-  // A work node without an order of its own is walked in the model's order.
-  if (!w.index_list.empty() || !model) {
-    node_order = &w.index_list;
-  } else {
-    default_order_ = model->topological_order();
-    node_order = &default_order_;
-  }
+  node_order = &w.index_list;
   known_optima = model ? &model->known_optima() : nullptr;
   result_ = info();
   return true;

@@ -226,7 +226,6 @@ class ostrand_info : public zeph::inference_engine {
   std::ostream& trace();
 
   info result_;
-  std::vector<unsigned> default_order_;
 };
 
 std::ostream& operator<<(std::ostream& os, ostrand_info::node_info const& r);

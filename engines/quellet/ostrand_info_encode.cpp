@@ -3,24 +3,16 @@
 // consumer reads each number once as decimal text.
 
 #include <cmath>
-#include <iomanip>
 #include <limits>
 #include <map>
 #include <optional>
-#include <sstream>
 
 #include "api/interval_functions.hpp"
+#include "platform/core/decimal_text.hpp"
 #include "engines/quellet/ostrand_info.hpp"
 
 namespace zeph_im {
 namespace {
-
-// Decimal text that reads back as the same double.
-std::string constant_text(double v) {
-  std::ostringstream os;
-  os << std::setprecision(std::numeric_limits<double>::max_digits10) << v;
-  return os.str();
-}
 
 // The table of constants under construction: numbers and symbolic bound
 // expressions share one numbering in order of first registration. 0.0 and
@@ -45,9 +37,9 @@ class constant_table {
   unsigned size() const { return next_; }
   std::vector<std::string> table() const {
     std::vector<std::string> out(next_);
-    for (auto const& [v, k] : numbers_) out[k] = constant_text(v);
+    for (auto const& [v, k] : numbers_) out[k] = zeph::e2D(v);
     for (auto const& [t, k] : texts_) out[k] = t;
-    if (nan_) out[*nan_] = constant_text(std::numeric_limits<double>::quiet_NaN());
+    if (nan_) out[*nan_] = zeph::e2D(std::numeric_limits<double>::quiet_NaN());
     return out;
   }
 

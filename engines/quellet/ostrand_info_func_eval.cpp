@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "api/evaluators/linear_form.hpp"
+#include "api/linalg_matvec.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
 #include "api/interval_functions.hpp"
@@ -18,21 +19,14 @@ constexpr int table_pwconst = -34;
 constexpr int table_right_closed = -35;
 
 // x^T Q x + b^T x for the matrix whose first n rows are Q and whose row n
-// is b, n the number of variables.
+// is b, n the number of variables: y = M x, then x . y over the first n
+// entries plus y_n. A matrix larger than that fails the product's size check.
 double quadratic_form(linalg::matrix<double> const& m, std::vector<double> const& x) {
-  const int n = static_cast<int>(x.size());
-  if (m.nrows() != n + 1 || m.ncols() > n)
-    throw api_exception(api_data_error,
-                        "func_evaluator: QUAD matrix of " + convert_to_str(m.nrows()) + "x" +
-                            convert_to_str(m.ncols()) + " for " + convert_to_str(n) +
-                            " variables (needs " + convert_to_str(n + 1) + " rows)");
-  auto const& s = m.storage();
-  double value = 0.0;
-  for (int r = 0; r <= n; ++r) {
-    double y = 0.0;
-    for (int k = s.row_begin(r); k < s.row_end(r); ++k) y += s.value(k) * x[s.column(k)];
-    value += r < n ? y * x[r] : y;
-  }
+  const std::size_t n = x.size();
+  std::vector<double> y(n + 1, 0.0);
+  linalg::linalg_matvec(m, x, y);
+  double value = y[n];
+  for (std::size_t j = 0; j < n; ++j) value += y[j] * x[j];
   return value;
 }
 
@@ -104,7 +98,7 @@ int func_eval::initialize(expression_node const& n) {
   d.child = 0;
   const int kind = n.function_type;
   if (kind > 0) {
-    if (auto cb = user_callback_for<func_eval_callback>(n, func_eval_slot)) {
+    if (auto cb = user_callback_for<double_eval_callback>(n, double_eval_slot)) {
       d.value = cb(*d.point, changed_vars);
       return 0;
     }
@@ -164,7 +158,7 @@ int func_eval::update(double const& r) {
 
 void func_eval::calculate(expression_node const& n) {
   auto& d = eval_data;
-  if (n.function_type > 0 && !user_callback_for<func_eval_callback>(n, func_eval_slot))
+  if (n.function_type > 0 && !user_callback_for<double_eval_callback>(n, double_eval_slot))
     d.value = n.f_evaluate(-1, int_parameter(n), *d.point, changed_vars ? *changed_vars : variable_indicator(),
                            d.value, 0.0, nullptr);
 }

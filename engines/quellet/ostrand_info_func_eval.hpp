@@ -40,11 +40,6 @@ struct func_eval_type {
   std::shared_ptr<std::vector<char>> written;
 };
 
-// Slot of a user-defined kind's callback table holding its double value.
-inline constexpr int func_eval_slot = 0;
-using func_eval_callback = double (*)(std::vector<double> const& point,
-                                      variable_indicator const* changed);
-
 class func_eval final
     : public cached_forward_evaluator_base<func_eval_type, expression_node, double,
                                            model::walker> {

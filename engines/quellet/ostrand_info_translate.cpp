@@ -12,6 +12,7 @@
 
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/interval_functions.hpp"
+#include "api/std_printers.hpp"
 #include "engines/quellet/ostrand_info.hpp"
 #include "engines/quellet/ostrand_info_func_eval.hpp"
 
@@ -51,9 +52,7 @@ void ostrand_info::generate_info() {
   auto const& names = model->variable_names();
   for (unsigned i = 0; i < nvars; ++i)
     ic.orig_names[i] = i < names.size() && !names[i].empty() ? names[i] : "%x" + zeph::convert_to_str(i);
-  trace() << "START PROCESSING NODES....\nNumber of Nodes: " << nnodes << " Order:";
-  for (std::size_t k = 0; k < node_order->size(); ++k) trace() << (k ? "," : "") << (*node_order)[k];
-  trace() << '\n';
+  trace() << "START PROCESSING NODES....\nNumber of Nodes: " << nnodes << " Order:" << *node_order << '\n';
   evaluate_optima(ic);
   walk_nodes(ic);
   build_rows(ic);
@@ -80,6 +79,10 @@ void ostrand_info::evaluate_optima(info_constants& ic) {
     for (unsigned k = 0; k < nvars; ++k) ic.node_values[o][model->var(k)->node_num] = point[k];
     ++o;
   }
+  if (o == 0) return;
+  trace() << "Optimum:" << *known_optima << "\nOptimum at the nodes:";
+  for (std::size_t k = 0; k < ic.node_values.size(); ++k) trace() << (k ? "," : "") << ic.node_values[k];
+  trace() << '\n';
 }
 
 void ostrand_info::walk_nodes(info_constants& ic) {
@@ -223,8 +226,10 @@ void ostrand_info::build_rows(info_constants& ic) {
     ic.upper_names.push_back(rows[k].upper_name);
   }
   trace() << "Total Variables: " << n << " Original Variables: " << nvars << " Constraints: " << rows.size()
-          << " Integer Constraints: " << ic.int_count << "\nA:" << ic.A << "\nFBox:" << ic.fbox << '\n'
-          << "(press enter)\n";
+          << " Integer Constraints: " << ic.int_count << "\nA:" << ic.A << "\nFBox:" << ic.fbox << '\n';
+  if (!ic.int_vars.empty()) trace() << "Integer variable indexes: " << ic.int_vars << '\n';
+  if (ic.optima_count) trace() << "Optima: " << ic.optima << '\n';
+  trace() << "(press enter)\n";
   wait_for_key(debug);
 }
 

@@ -176,6 +176,14 @@ TEST(double_value, kinds_only_the_double_evaluator_computes) {
   linalg::matrix<double> q(3, 2);
   q(0, 0) = 1; q(0, 1) = 2; q(1, 1) = -1; q(2, 0) = 3;
   EXPECT_EQ(value_of(EXPRINFO_QUAD, {2, 1}, {1, 1}, q), 2 * (2 + 2) - 1 + 6);
+  // One row too many fails the product's size check.
+  linalg::matrix<double> tall(4, 2);
+  try {
+    value_of(EXPRINFO_QUAD, {2, 1}, {1, 1}, tall);
+    ADD_FAILURE();
+  } catch (linalg::assertion const& e) {
+    EXPECT_NE(std::string(e.what()).find("A.nrows() <= zz.size()"), std::string::npos) << e.what();
+  }
 }
 
 TEST(double_value, edge_cases) {
