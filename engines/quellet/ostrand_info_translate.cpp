@@ -122,7 +122,7 @@ void ostrand_info::walk_nodes(info_constants& ic) {
       new_variable(ic, i);
     }
     if (is_objective) {
-      trace() << "Objective node found!";
+      trace() << "Objective node found!\n";
       ic.objective_node = static_cast<int>(i);
       // The objective always gets a row of its own form.
       node_info& o = ic.nodes[i];
