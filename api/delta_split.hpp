@@ -5,6 +5,7 @@
 
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/delta.hpp"
@@ -22,6 +23,15 @@ class split_delta : public cloneable<split_delta, delta_base> {
   // Bisection of one node's range: the first child gets first, the second
   // child second.
   split_delta(unsigned var, interval const& first, interval const& second);
+
+  // Appends the 2^n branches of splitting the n nodes at once: one branch per
+  // choice of a half for every node, the choices counted in binary with node 0
+  // the fastest digit and 0 the first half; each branch is one bound change
+  // over all n nodes. n = 0 appends one branch with an empty bound change.
+  // halves[i] are the two halves of node nodes[i]; lists of different lengths
+  // raise api_exception (type 4).
+  void add_multisplit(std::vector<unsigned> nodes,
+                      std::vector<std::pair<interval, interval>> const& halves);
 
   bool apply(work_node& node, undelta_base*& undo,
              unsigned long long const& id) const override;

@@ -11,6 +11,8 @@ namespace zeph {
 enum api_exception_type : int {
   api_data_error = 1,          // a value of the wrong kind or out of range, inconsistent data
   api_programming_error = 2,   // an expression-node kind outside the table of kinds
+  api_delta_error = 4,         // a delta built from data that do not fit together
+  api_hook_error = 5,          // a comparison hook cannot fill its columns
   api_missing_parameter = 6,   // a required control data entry is missing or empty
   api_engine_error = 7,        // an engine cannot serve a request
   api_not_implemented = 13,    // something not yet implemented

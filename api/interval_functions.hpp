@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/std_printers.hpp"
 #include "platform/core/interval.hpp"
 
 namespace zeph {
@@ -45,34 +46,4 @@ std::string convert_to_str(T const& value)
     return text.str();
 }
 
-namespace detail {
-
-// Elements written one after the other with a "," between them.
-template <class T>
-std::ostream& print_comma_separated(std::ostream& os, std::vector<T> const& values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i != 0) os << ',';
-        os << values[i];
-    }
-    return os;
-}
-
-}  // namespace detail
-
 }  // namespace zeph
-
-// Declared in std so that writing such a vector to a stream finds them.
-namespace std {
-
-inline std::ostream& operator<<(std::ostream& os, std::vector<double> const& values)
-{
-    return zeph::detail::print_comma_separated(os, values);
-}
-
-inline std::ostream& operator<<(std::ostream& os, std::vector<zeph::interval> const& values)
-{
-    return zeph::detail::print_comma_separated(os, values);
-}
-
-}  // namespace std

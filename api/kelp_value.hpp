@@ -7,14 +7,27 @@
 #include <typeinfo>
 #include <vector>
 
+#include "api/sparse_matrix.hpp"
+#include "platform/core/interval.hpp"
+
 namespace kelp {
 
-// How a column value of type T compares and prints. Further value types (for
-// instance intervals, whose empty value must equal itself) specialise this.
+// How a column value of type T compares and prints: by the type's own == and
+// stream output (matrices compare structurally), unless specialised.
 template <class T>
 struct value_traits {
   static bool equal(T const& a, T const& b) { return a == b; }
   static void print(std::ostream& out, T const& v) { out << v; }
+};
+
+// Every empty interval has NaN bounds, so plain comparison of the bounds
+// would make an empty value differ from itself.
+template <>
+struct value_traits<zeph::interval> {
+  static bool equal(zeph::interval const& a, zeph::interval const& b) {
+    return linalg::element<zeph::interval>::same(a, b);
+  }
+  static void print(std::ostream& out, zeph::interval const& v) { out << v; }
 };
 
 template <class T>

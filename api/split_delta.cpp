@@ -13,6 +13,22 @@ split_delta::split_delta(unsigned var, interval const& first, interval const& se
     branches.push_back({delta(bound_delta({var}, {part}))});
 }
 
+void split_delta::add_multisplit(std::vector<unsigned> nodes,
+                                 std::vector<std::pair<interval, interval>> const& halves) {
+  if (nodes.size() != halves.size())
+    throw api_exception(api_delta_error,
+                        "split_delta::add_splits: nnum and bds have different lengths");
+  std::size_t const n = nodes.size();
+  if (n >= 8 * sizeof(unsigned long long))
+    throw api_exception(api_delta_error, "split_delta::add_splits: too many nodes to split at once");
+  std::vector<interval> chosen(n);
+  for (unsigned long long choice = 0; choice < (1ULL << n); ++choice) {
+    for (std::size_t i = 0; i < n; ++i)
+      chosen[i] = (choice >> i) & 1ULL ? halves[i].second : halves[i].first;
+    branches.push_back({delta(bound_delta(nodes, chosen))});
+  }
+}
+
 bool split_delta::apply(work_node& node, undelta_base*& undo,
                         unsigned long long const& id) const {
   unsigned const split_id = ++node.split_counter;

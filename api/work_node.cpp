@@ -77,6 +77,7 @@ void work_node::bind_model(gptr<model>& m) {
   ranges.clear();
   ranges.reserve(m->number_of_nodes());
   for (unsigned i = 0; i < m->number_of_nodes(); ++i) ranges.push_back(m->node(i).bounds);
+  index_list = m->topological_order();
 }
 
 void work_node::refresh_view() {

@@ -88,9 +88,13 @@ class work_node : public full_node {
   // Report modules use this view in place of view when it is set (not owned).
   kelp::viewdbase* alt_view = nullptr;
   std::vector<interval> ranges;
+  // The model's nodes in evaluation order: every node once, each child
+  // before all of its parents (set with the model).
   std::vector<unsigned> index_list;
   bool infeasible = false;
   double log_volume = 0.0;
+  // Kept beside the log-volume for the strategy that writes it; the core
+  // only copies it.
   double second_factor = 0.0;
   datamap info;
   // Last split id issued on this node.

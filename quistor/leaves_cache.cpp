@@ -27,7 +27,7 @@ void leaves_cache::cutoff(double const& v) {
 
 int leaves_cache::choose_box(zeph_hcs::hcs_parameters const& params, ptr<work_node>& node, ptr<kelp::database>& db,
                              ptr<search_graph>& graph, search_graph_walker& walker) {
-  if (params.verbose_box_choice) std::cout << "STRAT: Choosing new box..." << std::endl;
+  if (params.toolkit_steps[zeph_hcs::hcs_parameters::verbose_box_choice]) std::cout << "STRAT: Choosing new box..." << std::endl;
   // A leaf the toolkit's purge has removed from the graph meanwhile is gone
   // for good: moving the focus to it would fail.
   while (!leaves_.empty() && !graph->holds(leaves_.begin()->first)) leaves_.erase(leaves_.begin());
@@ -35,8 +35,8 @@ int leaves_cache::choose_box(zeph_hcs::hcs_parameters const& params, ptr<work_no
   focus_management focus(&node, &walker, &db, &graph);
   control_data cd;
   if (params.kill_current) {
-    cd.set("relaxation_kills", basic_alltype(params.focus_relaxation_kills));
-    cd.set("just_this", basic_alltype(params.focus_just_this));
+    cd.set("relaxation_kills", basic_alltype(params.focus_relaxation_kills()));
+    cd.set("just_this", basic_alltype(params.focus_just_this()));
     cd.service("move focus and kill");
   } else {
     cd.service("move focus");

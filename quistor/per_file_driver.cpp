@@ -34,7 +34,7 @@ void reset_floating_point() {
 // What the toolkit's loading leaves that quistor wants otherwise.
 void settle_parameters(strategy_parameters& params) {
   for (std::size_t i = 0; i < zeph_hcs::hcs_parameters::n_toolkit_steps; ++i)
-    if (i < 12 || i > 14) params.toolkit_step(i) = false;
+    if (i < 12 || i > 14) params.toolkit_steps[i] = false;
   params.setting_66 = 0.0;
   params.setting_67 = 0.0;
   params.box_criteria = {{"obj lowbound", 14}};

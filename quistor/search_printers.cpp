@@ -33,12 +33,6 @@ class node_extractor {
   std::unique_ptr<zeph::work_node> node_;
 };
 
-void print_delta_range(zeph::work_node const& node, std::list<unsigned long long>::const_iterator from,
-                       std::list<unsigned long long>::const_iterator to) {
-  for (; from != to; ++from)
-    std::cout << "id: " << *from << " , action: " << node.get_delta(*from).action() << std::endl;
-}
-
 zeph::model const& model_of(zeph::work_node const& node) { return **node.model_handle; }
 
 }  // namespace
@@ -60,22 +54,6 @@ void print_hookinfo(strategy_parameters const&, kelp::view* view, unsigned long 
     if (!printed) std::cout << "!ERROR!";
     std::cout << std::endl;
   }
-}
-
-void print_deltas(ptr<zeph::work_node>& node) {
-  zeph::work_node const& n = *node;
-  std::list<unsigned long long>::const_iterator const split = n.deltanew_it;
-  std::cout << "*** Delta properties: ***" << std::endl << "List of OLD deltas:" << std::endl;
-  print_delta_range(n, n.applied.begin(), split);
-  std::cout << "List of NEW deltas:" << std::endl;
-  print_delta_range(n, split, n.applied.end());
-  std::cout << "*** End delta properties ***" << std::endl << std::endl;
-}
-
-void print_bounds(strategy_parameters const&, ptr<zeph::work_node>& node) {
-  zeph::control_data control;
-  control.set("compact", zeph::basic_alltype(false));
-  zeph_rm::ranges_write(node).print(control, std::cout);
 }
 
 std::ostream& print_children(strategy_parameters const& params, ptr<zeph::search_graph>& g,

@@ -1,6 +1,6 @@
 #pragma once
 // Debugging printers of the quistor search: leaves of the search graph,
-// deltas and ranges of a work node, hook columns, the problem as C source or
+// children, hook columns, the problem as C source or
 // as a graph. All of them write to std::cout. The parameter record is passed
 // through for symmetry with the strategy functions and is not read.
 
@@ -9,6 +9,7 @@
 #include "api/handles.hpp"
 #include "platform/services/search_graph.hpp"
 #include "quistor/strategy_parameters.hpp"
+#include "strategy/node_printers.hpp"
 
 namespace kelp {
 class _KELP_view;
@@ -23,13 +24,6 @@ std::ostream& print_gopt_bounds(ptr<zeph::search_graph>& g);
 // The columns of one row of a view, one "name = value" line each; nothing
 // for the row id that stands for no row.
 void print_hookinfo(strategy_parameters const& params, kelp::view* view, unsigned long long row, unsigned table);
-
-// The ids and actions of the work node's old and new deltas. Throws
-// zeph::api_exception (type 1) when the delta table lacks an applied delta.
-void print_deltas(ptr<zeph::work_node>& node);
-
-// The work node's variable ranges, as the ranges report writes them.
-void print_bounds(strategy_parameters const& params, ptr<zeph::work_node>& node);
 
 // Ranges and deltas of each child of the walker's node. The work node is not
 // used: each child is extracted into a work node of its own.

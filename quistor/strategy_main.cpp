@@ -10,7 +10,7 @@
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
-#include "quistor/comparison_hooks.hpp"
+#include "strategy/comparison_hooks.hpp"
 #include "quistor/hessian_matrix.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
@@ -179,8 +179,8 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
                   ptr<kelp::database>& db) {
   print_parameters(params);
   if (params.use_hooks) register_hooks(graph);
-  params.focus_relaxation_kills = false;
-  params.focus_just_this = false;
+  params.focus_relaxation_kills() = false;
+  params.focus_just_this() = false;
   zeph::search_graph_walker walker;
   {
     zeph::focus_management focus(&node, &walker, &db, &graph);

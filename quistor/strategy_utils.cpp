@@ -24,7 +24,7 @@ void apply_answer(zeph::work_node& node, zeph::ie_return_type const& ans) {
 }
 
 void say(strategy_parameters const& params, char const* line) {
-  if (params.verbose_checks) std::cout << line << std::endl;
+  if (params.toolkit_steps[zeph_hcs::hcs_parameters::verbose_checks]) std::cout << line << std::endl;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct code_name {
 constexpr code_name code_names[] = {
     {api_data_error, "data"},
     {api_programming_error, "programming"},
+    {api_delta_error, "delta"},
+    {api_hook_error, "comparison hook"},
     {api_missing_parameter, "missing parameter"},
     {api_engine_error, "inference engine"},
     {api_not_implemented, "not implemented"},

@@ -31,6 +31,15 @@ class assertion : public zeph::api_exception {
   std::string where_;
 };
 
+}  // namespace linalg
+
+// Code written against the matrix library's own name for its check failures.
+namespace mtl {
+using assertion = linalg::assertion;
+}  // namespace mtl
+
+namespace linalg {
+
 // Entries at strictly increasing indices below size().
 template <class T>
 class compressed1D {

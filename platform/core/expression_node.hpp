@@ -12,13 +12,41 @@ namespace zeph {
 
 class model;
 
-// Property bits of a node's semantics, tested with `expression_node::is`.
-// A constraint added to the problem that is not a derivative condition may
-// carry one of the bits 0x02..0x10 so that the engine still evaluates it.
-inline constexpr unsigned ex_original = 0x100;       // variable or constraint of the problem as read
-inline constexpr unsigned ex_kj_derivative = 0x80;   // derivative row of the Karush-John system
-inline constexpr unsigned ex_kj_other = 0x40;        // any other row or multiplier of that system
-inline constexpr unsigned ex_evaluated_constraint = 0x11E;  // constraints the built-in engine encloses
+// Property bits of a node's semantics, tested with `expression_node::is`,
+// which is true when the node carries any bit of the mask. One layout serves
+// every mask the engines and strategies test:
+//
+//   bit     name                     set on
+//   0x0001  ex_linear                a constraint linear in the variables
+//   0x0002  ex_added_linear          a linear row a program added (cut, relaxation row)
+//   0x0004  ex_objective             the objective node
+//   0x0008  ex_objective_cut         a constraint bounding the objective from above
+//   0x0010  ex_objective_row         the objective listed as a constraint of its own
+//   0x0040  ex_kj_other              a multiplier or non-derivative row of the KJ system
+//   0x0080  ex_kj_derivative         a derivative row of the Karush-John system
+//   0x0100  ex_original              a variable or constraint of the problem as read
+//   0x8000  ex_integer               a variable restricted to integer values
+//
+// Masks: 3 (ex_linear_constraint) linear constraint, 28 (ex_objective_mask)
+// objective, 128 derivative row, 0x11E (ex_evaluated_constraint) a
+// constraint the built-in engine encloses: an original one or one a program
+// added with a bit of 0x02..0x10, which is no derivative condition.
+inline constexpr unsigned ex_linear = 0x0001;
+inline constexpr unsigned ex_added_linear = 0x0002;
+inline constexpr unsigned ex_objective = 0x0004;
+inline constexpr unsigned ex_objective_cut = 0x0008;
+inline constexpr unsigned ex_objective_row = 0x0010;
+inline constexpr unsigned ex_kj_other = 0x0040;
+inline constexpr unsigned ex_kj_derivative = 0x0080;
+inline constexpr unsigned ex_original = 0x0100;
+inline constexpr unsigned ex_integer = 0x8000;
+
+inline constexpr unsigned ex_linear_constraint = ex_linear | ex_added_linear;  // 3
+inline constexpr unsigned ex_objective_mask = ex_objective | ex_objective_cut | ex_objective_row;  // 28
+inline constexpr unsigned ex_evaluated_constraint =
+    ex_original | ex_added_linear | ex_objective | ex_objective_cut | ex_objective_row;  // 0x11E
+
+static_assert(ex_linear_constraint == 3 && ex_objective_mask == 28 && ex_evaluated_constraint == 0x11E);
 
 // What a node means for the problem, beyond the function it computes.
 struct node_semantics {

@@ -68,6 +68,12 @@ public:
     double diam() const { return width(); }
     // A finite point inside the interval, also when it is unbounded.
     double mid() const;
+    // A split point: finite, and strictly inside every interval that is not a
+    // point (unbounded ones included), so that both halves are proper parts.
+    // A point interval gives its point; the empty interval gives NaN.
+    double safeguarded_mid() const;
+    // x := x^n in place, as power(x, n).
+    interval& ipow(int n);
 
     // Significant digits of the interval output; returns the previous setting.
     static int precision(int digits);
@@ -238,6 +244,12 @@ interval cos(interval const& x);
 interval sinh(interval const& x);
 interval cosh(interval const& x);
 interval atan(interval const& x);
+// tan over one branch; an argument that may hold a pole gives the whole line.
+interval tan(interval const& x);
+// asin and acos over the part of the argument inside [-1, 1]; empty when
+// nothing is left.
+interval asin(interval const& x);
+interval acos(interval const& x);
 // x^y = exp(y log x) over the points x >= 0 (0^y = 0 for y > 0).
 interval pow(interval const& x, interval const& y);
 // x^n for an integer n, negative n and negative x included.

@@ -10,6 +10,7 @@ namespace zeph {
 namespace {
 
 constexpr double half_pi_up = 0x1.921fb54442d19p0;  // just above pi/2
+constexpr double pi_up = 0x1.921fb54442d19p1;       // just above pi
 
 // The part of x at or above 0, empty when x lies wholly below.
 interval nonnegative_part(interval const& x)
@@ -22,6 +23,15 @@ double exp_of(double v) { return std::exp(v); }
 double log_of(double v) { return std::log(v); }
 double sinh_of(double v) { return std::sinh(v); }
 double atan_of(double v) { return std::atan(v); }
+double asin_of(double v) { return std::asin(v); }
+double acos_of(double v) { return std::acos(v); }
+
+// The part of x inside [-1, 1], the domain of asin and acos.
+interval unit_part(interval const& x)
+{
+    interval r = x;
+    return r.intersectwith(interval(-1.0, 1.0));
+}
 
 // [f(lo), f(hi)] for an increasing libm function f, moved out by its error.
 interval increasing_image(double (*f)(double), interval const& x, int ulps)
@@ -49,6 +59,23 @@ double interval::mid() const
     // lo + hi overflows only for bounds of one sign near DBL_MAX.
     return std::isinf(m) ? 0.5 * lo + 0.5 * hi : m;
 }
+
+double interval::safeguarded_mid() const
+{
+    if (is_empty() || lo == hi) return lo;
+    if (lo == -directed::infinity && hi == directed::infinity) return 0.0;
+    // A half-line: a finite point on the far side of the finite bound.
+    if (hi == directed::infinity) return lo < 0.0 ? 0.0 : std::min(2.0 * lo + 1.0, DBL_MAX);
+    if (lo == -directed::infinity) return hi > 0.0 ? 0.0 : std::max(2.0 * hi - 1.0, -DBL_MAX);
+    double m = mid();
+    if (lo < m && m < hi) return m;
+    // The midpoint rounded onto a bound: take the next double inside, or lo
+    // when lo and hi are neighbours and nothing lies between them.
+    double next = directed::next_up(lo);
+    return next < hi ? next : lo;
+}
+
+interval& interval::ipow(int n) { return *this = power(*this, n); }
 
 interval sqr(interval const& x)
 {
@@ -98,6 +125,26 @@ interval atan(interval const& x)
     if (x.is_empty()) return x;
     interval r = pinned(increasing_image(atan_of, x, libm::basic_error_ulps), x, 0.0, 0.0);
     return r.intersectwith(interval(-half_pi_up, half_pi_up));
+}
+
+interval asin(interval const& x)
+{
+    interval d = unit_part(x);
+    if (d.is_empty()) return d;
+    interval r = pinned(increasing_image(asin_of, d, libm::basic_error_ulps), d, 0.0, 0.0);
+    return r.intersectwith(interval(-half_pi_up, half_pi_up));
+}
+
+// acos decreases: its range over d is [acos(d.hi), acos(d.lo)]; acos(1) = 0
+// exactly, and acos never leaves [0, pi].
+interval acos(interval const& x)
+{
+    interval d = unit_part(x);
+    if (d.is_empty()) return d;
+    using libm::basic_error_ulps;
+    interval r(libm::lower(acos_of(d.hi), basic_error_ulps), libm::upper(acos_of(d.lo), basic_error_ulps));
+    if (d.lo == 1.0) r.hi = 0.0;
+    return r.intersectwith(interval(0.0, pi_up));
 }
 
 interval cosh(interval const& x)

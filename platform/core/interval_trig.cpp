@@ -61,10 +61,30 @@ interval periodic(interval const& x, double (*f)(double), phase ph)
 
 double sin_of(double v) { return std::sin(v); }
 double cos_of(double v) { return std::cos(v); }
+double tan_of(double v) { return std::tan(v); }
 
 }  // namespace
 
 interval sin(interval const& x) { return periodic(x, sin_of, phase::sin); }
 interval cos(interval const& x) { return periodic(x, cos_of, phase::cos); }
+
+// tan increases on each branch between two poles, the odd multiples of pi/2.
+// A double is never a pole, so a point argument has a finite value; otherwise
+// an odd j * pi/2 that the outward-rounded quotient x / (pi/2) cannot rule
+// out of x may be a pole inside, and the range is the whole line.
+interval tan(interval const& x)
+{
+    if (x.is_empty()) return x;
+    interval const whole(-directed::infinity, directed::infinity);
+    if (x.lo == x.hi) return std::isinf(x.lo) ? whole : value_at(x.lo, tan_of);
+    if (std::max(-x.lo, x.hi) > reduction_limit) return whole;
+    double first = std::ceil((interval(x.lo) / half_pi).lo);
+    double last = std::floor((interval(x.hi) / half_pi).hi);
+    for (auto j = static_cast<long long>(first); j <= static_cast<long long>(last); ++j)
+        if (j % 2 != 0) return whole;
+    interval r = value_at(x.lo, tan_of);
+    r.hullwith(value_at(x.hi, tan_of));
+    return r;
+}
 
 }  // namespace zeph

@@ -21,8 +21,8 @@ void append_bits(std::string& out, double d) {
   out.append(reinterpret_cast<const char*>(&bits), sizeof bits);
 }
 
-// A byte string equal for equal parameter values; none for kinds that no
-// built-in node kind uses (such nodes are never shared).
+}  // namespace
+
 std::optional<std::string> params_signature(const basic_alltype& p) {
   std::string sig(1, static_cast<char>(p.kind()));
   switch (p.kind()) {
@@ -47,6 +47,17 @@ std::optional<std::string> params_signature(const basic_alltype& p) {
     default: return std::nullopt;
   }
   return sig;
+}
+
+namespace {
+
+// A sum or linear form over variables alone, or a variable itself.
+bool linear_in_variables(const expression_node& n) {
+  if (n.function_type == EXPRINFO_VARIABLE || n.function_type == EXPRINFO_LIN) return true;
+  if (n.function_type != EXPRINFO_SUM && n.function_type != EXPRINFO_LINEAR) return false;
+  return std::all_of(n.child_nodes().begin(), n.child_nodes().end(), [](const expression_node* c) {
+    return c->function_type == EXPRINFO_VARIABLE;
+  });
 }
 
 basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_PROD ? 1.0 : 0.0); }
@@ -234,6 +245,7 @@ void model::rebuild_linear_forms() {
 unsigned model::add_constraint(walker node, const interval& range, const std::string& name) {
   check_owned(node, "model::add_constraint");
   node->bounds.intersectwith(range);
+  if (linear_in_variables(*node)) node->sem.property |= ex_linear;
   const auto number = static_cast<unsigned>(constraints_.size());
   constraints_.push_back(node);
   constraint_names_.push_back(name);
@@ -244,10 +256,14 @@ unsigned model::add_constraint(walker node, const interval& range, const std::st
 
 void model::set_objective(walker node, int factor, sense s) {
   if (!node.empty()) check_owned(node, "model::set_objective");
+  if (!objective_.empty()) objective_->sem.property &= ~ex_objective;
   objective_ = node;
   objective_factor_ = node.empty() ? 0 : factor;
   sense_ = s;
-  if (!node.empty()) hang_on_entry(*node);
+  if (!node.empty()) {
+    node->sem.property |= ex_objective;
+    hang_on_entry(*node);
+  }
 }
 
 std::vector<unsigned> model::topological_order() const {

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -16,6 +17,10 @@
 #include "platform/core/interval.hpp"
 
 namespace zeph {
+
+// A byte string equal for equal parameter values; none for kinds that no
+// built-in node kind uses (nodes with such parameters are never shared).
+std::optional<std::string> params_signature(const basic_alltype& p);
 
 // A problem as an expression graph: nodes numbered densely from 0, an entry
 // node (number 0) that is the parent of every root, of the objective and of
@@ -81,7 +86,8 @@ class model {
 
   // --- constraints -------------------------------------------------------
   // Registers node as a constraint with the given range; the node's bounds
-  // are narrowed to it. Returns the constraint number.
+  // are narrowed to it, and a constraint linear in the variables is flagged
+  // ex_linear. Returns the constraint number.
   unsigned add_constraint(walker node, const interval& range, const std::string& name = "");
   const std::vector<walker>& constraints() const { return constraints_; }
   const std::vector<std::string>& constraint_names() const { return constraint_names_; }
@@ -89,7 +95,8 @@ class model {
   const std::map<unsigned, unsigned>& node_to_constraint() const { return node_to_constraint_; }
 
   // --- objective ---------------------------------------------------------
-  // factor 1: minimize the node; 0: no objective (the node is ignored).
+  // factor 1: minimize the node; 0: no objective (the node is ignored). The
+  // objective node carries ex_objective.
   void set_objective(walker node, int factor, sense s = sense::minimize);
   walker objective() const { return objective_; }
   int objective_factor() const { return objective_factor_; }
@@ -108,6 +115,18 @@ class model {
   unsigned number_of_linear_forms() const { return static_cast<unsigned>(linear_rows_.size()); }
   unsigned linear_form_columns() const { return number_of_variables(); }
 
+  // --- simplification ---------------------------------------------------
+  // Simplifies the graph in place without changing any enclosure: with
+  // fold_constants, an operator node over constants whose value the interval
+  // arithmetic gives as one exact double becomes that constant; nodes of the
+  // same kind over the same children with the same coefficients, parameters,
+  // bounds and flags become one; nodes that neither a constraint, the
+  // objective nor a variable reaches go. Constraints, the objective and the
+  // variables stay (with their variable numbers); the remaining nodes are
+  // numbered anew in their old order, so node numbers taken before (work
+  // nodes, ranges) no longer apply.
+  void basic_simplify(bool fold_constants);
+
   // Readable dump of the graph, one node per line, then constraints and
   // objective.
   void write(std::ostream& os) const;
@@ -122,6 +141,11 @@ class model {
   void hang_on_entry(expression_node& root);
   void check_owned(walker w, const char* where) const;
   void rebuild_linear_forms();
+  // Simplification steps (model_simplify.cpp).
+  void replace_uses(expression_node& old_node, expression_node& new_node);
+  void fold_and_merge(bool fold_constants);
+  std::vector<char> reached_from_roots() const;
+  void keep_only(const std::vector<char>& keep);
 
   std::vector<std::unique_ptr<expression_node>> nodes_;
   std::vector<expression_node*> variables_;

@@ -2,7 +2,10 @@
 // The strategy toolkit's parameter record. Each program derives its own
 // record from it and passes that record to every toolkit call. Fields named
 // setting_NN carry the toolkit's tuning values; the toolkit reads them, the
-// programs only keep their defaults or reset them after loading.
+// programs only keep their defaults or reset them after loading. Both
+// programs' names for the same fields are given: the step switches by
+// position and by setting_NN, the focus flags and the four hcs modes by
+// their field and by an accessor.
 
 #include <cstddef>
 #include <ctime>
@@ -23,39 +26,23 @@ class hcs_parameters {
     using list::list;
   };
 
-  hcs_parameters() : start_time(std::time(nullptr)) {}
+  // Positions of the 24 step switches in toolkit_steps, numbered from 0. The
+  // same switches go by the names setting_01 .. setting_24 counted from 1, so
+  // setting_NN is toolkit_steps[NN - 1]; two of them have a known role.
+  enum step_switch : std::size_t {
+    setting_01, setting_02, setting_03, setting_04, setting_05,
+    verbose_checks,  // setting_06: progress lines of the box checks
+    setting_07, setting_08, setting_09, setting_10, setting_11,
+    verbose_box_choice,  // setting_12: "STRAT: Choosing new box..." on each box choice
+    setting_13, setting_14, setting_15, setting_16, setting_17, setting_18,
+    setting_19, setting_20, setting_21, setting_22, setting_23, setting_24,
+    n_toolkit_steps
+  };
 
-  // The 24 step switches at the head of the record, by position 0 to 23.
-  static constexpr std::size_t n_toolkit_steps = 24;
-  bool& toolkit_step(std::size_t i);
-  bool toolkit_step(std::size_t i) const;
+  hcs_parameters();
 
-  bool setting_01 = false;
-  bool setting_02 = false;
-  bool setting_03 = false;
-  bool setting_04 = false;
-  bool setting_05 = false;
-  // Progress lines of the box checks.
-  bool verbose_checks = false;
-  bool setting_07 = false;
-  bool setting_08 = false;
-  bool setting_09 = false;
-  bool setting_10 = false;
-  bool setting_11 = false;
-  // "STRAT: Choosing new box..." on each box choice.
-  bool verbose_box_choice = true;
-  bool setting_13 = true;
-  bool setting_14 = true;
-  bool setting_15 = true;
-  bool setting_16 = false;
-  bool setting_17 = false;
-  bool setting_18 = false;
-  bool setting_19 = false;
-  bool setting_20 = false;
-  bool setting_21 = false;
-  bool setting_22 = false;
-  bool setting_23 = false;
-  bool setting_24 = false;
+  // The step switches; positions 11 to 14 are on by default.
+  bool toolkit_steps[n_toolkit_steps];
 
   double setting_25 = 0.5;
   // Register the work-node comparison hooks on the search graph.
@@ -65,10 +52,10 @@ class hcs_parameters {
   _choose_box box_criteria{{"logvol", 15}};
   // Focus moves with kill: remove only the node left (just_this) and let
   // relaxations remove it (relaxation_kills).
-  bool focus_just_this = true;
+  bool just_this = true;
   // Whether the box under work is removed when the focus moves next.
   bool kill_current = false;
-  bool focus_relaxation_kills = false;
+  bool relaxation_kills = false;
   int setting_32 = 1;
   int setting_33 = 0;
   bool setting_34 = false;
@@ -132,6 +119,16 @@ class hcs_parameters {
   // Start of the time budget and its length in seconds (0: no limit).
   std::time_t start_time;
   int time_limit = 600;
+
+  // The same fields under the names the quistor strategy uses for them.
+  bool& focus_just_this() { return just_this; }
+  bool focus_just_this() const { return just_this; }
+  bool& focus_relaxation_kills() { return relaxation_kills; }
+  bool focus_relaxation_kills() const { return relaxation_kills; }
+  int& setting_54() { return hcs_mode_a; }
+  int& setting_55() { return hcs_mode_b; }
+  int& setting_56() { return hcs_count_c; }
+  int& setting_63() { return hcs_mode_d; }
 };
 
 }  // namespace zeph_hcs

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "api/delta_undo.hpp"
 #include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
 #include "api/work_node.hpp"
@@ -92,6 +93,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
   into.info = n.info;
+  if (into.index_list.size() != (**model_).number_of_nodes()) into.index_list = (**model_).topological_order();
   into.delta_table = (**dbase_).table(delta_table_name);
   into.refresh_view();
 }
@@ -102,7 +104,28 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
   n.info = node.info;
-  record_info_row(n, node);
+  std::list<delta> proposed;
+  std::list<certificate> certificates;
+  record_info_row(n, node, proposed, certificates);
+  apply_proposals(n, proposed);
+}
+
+// The hooks' changes narrow the committed box (bound changes, infeasibility);
+// they are applied to a scratch node holding the committed state, so other
+// kinds of delta change nothing here.
+void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const {
+  if (proposed.empty()) return;
+  work_node scratch;
+  scratch.ranges = std::move(n.ranges);
+  scratch.infeasible = n.infeasible;
+  for (delta const& d : proposed) {
+    undelta_base* undo = nullptr;
+    d->apply(scratch, undo, 0);
+    delete undo;
+  }
+  n.ranges = std::move(scratch.ranges);
+  n.infeasible = scratch.infeasible;
+  n.log_volume = box_log_volume(**model_, n.ranges);
 }
 
 search_graph_walker search_graph::add_child(search_graph_walker const& parent, work_node const& box) {
@@ -163,11 +186,12 @@ void search_graph::drop_info_row(search_graph_node& n) {
   n.info_row = full_node::no_row;
 }
 
-void search_graph::record_info_row(search_graph_node& n, work_node const& state) {
+void search_graph::record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,
+                                   std::list<certificate>& certificates) {
   if (hooks_.empty()) return;
   drop_info_row(n);
   dbt_row row;
-  for (work_node_comp_hook const& hook : hooks_) (*hook)(state, row, nullptr, nullptr);
+  for (work_node_comp_hook const& hook : hooks_) (*hook)(state, row, &proposed, &certificates);
   unsigned const table_id = (**dbase_).table_id(search_info_table_name);
   unsigned long long id = 0;
   if (!(**dbase_).table(table_id)->insert(row, id))

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "api/datamap.hpp"
+#include "api/delta.hpp"
+#include "api/delta_certificate.hpp"
 #include "api/handles.hpp"
 #include "api/search_node.hpp"
 #include "api/wnc_hook_base.hpp"
@@ -86,7 +88,8 @@ class search_graph {
   void extract(work_node& into, search_graph_walker const& w) const;
 
   // Stores the state of node (its current box) as w's committed state and
-  // renews w's row of "search info".
+  // renews w's row of "search info"; the changes the hooks propose for the
+  // box narrow the committed state (before a new child becomes a leaf).
   void commit(search_graph_walker const& w, work_node const& node);
   // A new child of parent holding the state of box.
   search_graph_walker add_child(search_graph_walker const& parent, work_node const& box);
@@ -108,7 +111,11 @@ class search_graph {
 
  private:
   search_graph_node& new_node(work_node const& state);
-  void record_info_row(search_graph_node& n, work_node const& state);
+  // Renews n's row of "search info" from the hooks, which add the changes
+  // they propose for the box, each with its certificate.
+  void record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,
+                       std::list<certificate>& certificates);
+  void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
 
   std::unique_ptr<gptr<kelp::database>> dbase_;

@@ -211,5 +211,45 @@ TEST(value_handles, CopyTheirObjectAndAnEmptyHandleStaysEmpty) {
   EXPECT_TRUE(u.empty());
 }
 
+TEST(multisplit, BranchesCountInBinaryWithTheFirstNodeFastest) {
+  split_delta s("split");
+  EXPECT_EQ(s.action(), "split");
+  EXPECT_TRUE(s.branches.empty());
+  std::vector<std::pair<interval, interval>> const halves = {
+      {interval(0, 1), interval(1, 2)}, {interval(5, 6), interval(6, 7)}, {interval(-1, 0), interval(0, 1)}};
+  s.add_multisplit({4, 2, 9}, halves);
+  ASSERT_EQ(s.branches.size(), 8u);
+  unsigned choice = 0;
+  for (split_delta::branch const& b : s.branches) {
+    ASSERT_EQ(b.size(), 1u);
+    auto const* change = dynamic_cast<bound_delta const*>(b[0].get());
+    ASSERT_NE(change, nullptr);
+    EXPECT_EQ(change->action(), "change bounds");
+    EXPECT_EQ(change->indices, (std::vector<unsigned>{4, 2, 9}));
+    for (std::size_t i = 0; i < 3; ++i) {
+      interval const& want = (choice >> i) & 1u ? halves[i].second : halves[i].first;
+      EXPECT_EQ(change->new_ranges[i].lo, want.lo) << choice << " " << i;
+      EXPECT_EQ(change->new_ranges[i].hi, want.hi) << choice << " " << i;
+    }
+    ++choice;
+  }
+
+  split_delta none("split");
+  none.add_multisplit({}, {});
+  ASSERT_EQ(none.branches.size(), 1u);
+  auto const* empty_change = dynamic_cast<bound_delta const*>(none.branches.front()[0].get());
+  ASSERT_NE(empty_change, nullptr);
+  EXPECT_TRUE(empty_change->indices.empty());
+
+  try {
+    none.add_multisplit({1, 2}, {halves[0]});
+    ADD_FAILURE() << "no exception";
+  } catch (api_exception const& e) {
+    EXPECT_EQ(e.type(), 4);
+    EXPECT_STREQ(e.what(), "split_delta::add_splits: nnum and bds have different lengths");
+  }
+  EXPECT_EQ(none.branches.size(), 1u);
+}
+
 }  // namespace
 }  // namespace zeph::testing

@@ -10,7 +10,7 @@
 #include "api/delta_column.hpp"
 #include "api/kelp_delta_action.hpp"
 #include "api/kelp_dbt_row.hpp"
-#include "api/kelp_interval_value.hpp"
+#include "api/kelp_value.hpp"
 #include "api/kelp_row.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "api/delta_bound.hpp"
-#include "quistor/comparison_hooks.hpp"
+#include "strategy/comparison_hooks.hpp"
 #include "tests/quistor/loaded_problem.hpp"
 #include "tests/support/model_point_eval.hpp"
 

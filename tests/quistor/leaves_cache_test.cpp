@@ -56,7 +56,7 @@ TEST(LeavesCache, ANanBoundKeepsTheBoxFirstInLine) {
 TEST(LeavesCache, AnEmptyCacheChoosesNothing) {
   zeph::leaves_cache c;
   zeph_hcs::hcs_parameters params;
-  params.verbose_box_choice = true;
+  params.toolkit_steps[zeph_hcs::hcs_parameters::verbose_box_choice] = true;
   ptr<zeph::work_node> node;
   ptr<kelp::database> db;
   ptr<zeph::search_graph> graph;

@@ -73,6 +73,9 @@ mpfr_real cos(mpfr_real const& x) { return apply(mpfr_cos, x); }
 mpfr_real sinh(mpfr_real const& x) { return apply(mpfr_sinh, x); }
 mpfr_real cosh(mpfr_real const& x) { return apply(mpfr_cosh, x); }
 mpfr_real atan(mpfr_real const& x) { return apply(mpfr_atan, x); }
+mpfr_real tan(mpfr_real const& x) { return apply(mpfr_tan, x); }
+mpfr_real asin(mpfr_real const& x) { return apply(mpfr_asin, x); }
+mpfr_real acos(mpfr_real const& x) { return apply(mpfr_acos, x); }
 mpfr_real atan2(mpfr_real const& y, mpfr_real const& x) { return apply(mpfr_atan2, y, x); }
 mpfr_real pow(mpfr_real const& x, mpfr_real const& y) { return apply(mpfr_pow, x, y); }
 

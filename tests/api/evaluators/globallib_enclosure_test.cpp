@@ -15,20 +15,12 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "tests/support/globallib_models.hpp"
 
 namespace zeph {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> model_names() {
-  std::vector<std::string> names;
-  for (auto const& e : fs::directory_iterator(fs::path(ZEPH_SHARED_DIR) / "problems/globallib"))
-    if (e.path().extension() == ".gms" && fs::exists(fs::path(e.path()).replace_extension(".inc")))
-      names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool contains(interval const& v, double d) { return v.inf() <= d && d <= v.sup(); }
 
@@ -83,7 +75,7 @@ TEST_P(globallib, enclosures_contain_the_known_point) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(models, globallib, ::testing::ValuesIn(model_names()),
+INSTANTIATE_TEST_SUITE_P(models, globallib, ::testing::ValuesIn(testing::globallib_model_names()),
                          [](auto const& info) { return info.param; });
 
 }  // namespace

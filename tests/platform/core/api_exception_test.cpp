@@ -38,11 +38,13 @@ TEST(ApiException, TypeStrNamesEveryCodeTheSystemRaises) {
   } cases[] = {
       {api_data_error, "data"},
       {api_programming_error, "programming"},
+      {api_delta_error, "delta"},
+      {api_hook_error, "comparison hook"},
       {api_missing_parameter, "missing parameter"},
       {api_engine_error, "inference engine"},
       {api_not_implemented, "not implemented"},
       {api_strategy_error, "strategy"},
-      {api_exception_type(5), "code 5"},
+      {api_exception_type(9), "code 9"},
   };
   for (const auto& c : cases) EXPECT_EQ(api_exception(c.code, "m").type_str(), c.name) << c.code;
 }

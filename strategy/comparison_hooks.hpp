@@ -1,5 +1,5 @@
 #pragma once
-// The work-node comparison hooks of quistor: per search node, the box's
+// The work-node comparison hooks both strategies register: per search node, the box's
 // log-volume, the objective's enclosure and how far the constraint
 // enclosures stick out of their bounds, as columns of "search info".
 
