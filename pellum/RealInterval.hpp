@@ -3,8 +3,8 @@
 // interval with the conventions the library's users expect: a default-built
 // interval is the whole real line, and the bounds of an empty interval read as
 // NaN. Every operation of the core (+ - * /, sqr, sqrt, exp, log, sin, cos,
-// atan, abs, integer powers) applies to it and rounds outward; the few the
-// library needs beyond those are declared here.
+// atan, tan, asin, acos, abs, integer powers) applies to it and rounds
+// outward.
 
 #include <limits>
 
@@ -54,11 +54,11 @@ inline RealInterval pow(RealInterval const& x, int n) { return zeph::power(x, n)
 inline RealInterval positives() { return RealInterval(0.0, std::numeric_limits<double>::infinity()); }
 inline RealInterval pi() { return RealInterval(0x1.921fb54442d18p1, 0x1.921fb54442d19p1); }
 
-// Ranges of tan, asin and acos over x. tan is the whole line when x may hold a
-// pole; asin and acos keep the part of x inside [-1, 1] and are empty only when
-// nothing is left.
-RealInterval tan(RealInterval const& x);
-RealInterval asin(RealInterval const& x);
-RealInterval acos(RealInterval const& x);
+// Ranges of tan, asin and acos over x: the core's rigorous versions. tan is the
+// whole line when x may hold a pole; asin and acos keep the part of x inside
+// [-1, 1] and are empty only when nothing is left.
+inline RealInterval tan(RealInterval const& x) { return zeph::tan(x); }
+inline RealInterval asin(RealInterval const& x) { return zeph::asin(x); }
+inline RealInterval acos(RealInterval const& x) { return zeph::acos(x); }
 
 }  // namespace pellum

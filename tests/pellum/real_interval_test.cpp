@@ -43,9 +43,9 @@ struct Function {
 RealInterval tan_of(RealInterval const& x) { return tan(x); }
 RealInterval asin_of(RealInterval const& x) { return asin(x); }
 RealInterval acos_of(RealInterval const& x) { return acos(x); }
-mpfr_real mpfr_tan(mpfr_real const& x) { return test::tan(x); }
-mpfr_real mpfr_asin(mpfr_real const& x) { return test::asin(x); }
-mpfr_real mpfr_acos(mpfr_real const& x) { return test::acos(x); }
+mpfr_real mpfr_tan(mpfr_real const& x) { return zeph::test::tan(x); }
+mpfr_real mpfr_asin(mpfr_real const& x) { return zeph::test::asin(x); }
+mpfr_real mpfr_acos(mpfr_real const& x) { return zeph::test::acos(x); }
 
 TEST(RealIntervalTest, TanAsinAcosEncloseTheExactValues)
 {
@@ -73,7 +73,7 @@ TEST(RealIntervalTest, TanPolesAndDomainEdges)
     EXPECT_TRUE(sameInterval(tan(RealInterval(below_pole, above_pole)), RealInterval()));
     RealInterval steep = tan(RealInterval(1.0, below_pole));
     EXPECT_GT(steep.hi, 1e15);
-    EXPECT_TRUE(encloses(steep, test::tan(mpfr_real(below_pole))));
+    EXPECT_TRUE(encloses(steep, zeph::test::tan(mpfr_real(below_pole))));
     EXPECT_TRUE(sameInterval(tan(RealInterval(0.0)), RealInterval(0.0)));
     EXPECT_TRUE(sameInterval(tan(RealInterval(-inf, 0.0)), RealInterval()));
 
@@ -151,7 +151,7 @@ TEST(RelationalFunctions, PeriodicInversesKeepEverySolution)
         RealInterval d = around(x, rng);
         ASSERT_TRUE(Asin(around(zeph::test::sin(p), rng), d).contains(x)) << "Asin at " << x;
         ASSERT_TRUE(Acos(around(zeph::test::cos(p), rng), d).contains(x)) << "Acos at " << x;
-        ASSERT_TRUE(Atan(around(test::tan(p), rng), d).contains(x)) << "Atan at " << x;
+        ASSERT_TRUE(Atan(around(zeph::test::tan(p), rng), d).contains(x)) << "Atan at " << x;
     }
     // One piece of the inverse image inside d, none outside the range.
     RealInterval one = Asin(RealInterval(0.5), RealInterval(0.0, 1.0));

@@ -1,6 +1,6 @@
 #pragma once
 // Reference tools for the library's enclosure tests: the MPFR functions the
-// core's helper lacks (tan, asin, acos, integer powers and roots), an exact
+// core's helper lacks (integer powers and roots), an exact
 // evaluator of expression trees at a point, and random trees over all the
 // operators.
 
@@ -27,9 +27,6 @@ inline mpfr_real applied(int (*f)(mpfr_ptr, mpfr_srcptr, mpfr_rnd_t), mpfr_real 
     return r;
 }
 
-inline mpfr_real tan(mpfr_real const& x) { return applied(mpfr_tan, x); }
-inline mpfr_real asin(mpfr_real const& x) { return applied(mpfr_asin, x); }
-inline mpfr_real acos(mpfr_real const& x) { return applied(mpfr_acos, x); }
 inline mpfr_real sqr(mpfr_real const& x) { return x * x; }
 
 inline mpfr_real powInt(mpfr_real const& x, long n)
