@@ -12,10 +12,11 @@ namespace zeph::gams {
 // sub-expressions become one shared node.
 class expression_builder {
  public:
-  // variables: lower-case name -> variable node of the model.
-  expression_builder(model& m, const std::string& file,
-                     const std::map<std::string, model::walker>& variables)
-      : algebra_(m), file_(file), variables_(variables) {}
+  // variables: lower-case name -> variable node of the model; scalars:
+  // lower-case name -> the constant expression it stands for.
+  expression_builder(model& m, const std::string& file, const std::map<std::string, model::walker>& variables,
+                     const std::map<std::string, expr_ptr>& scalars)
+      : algebra_(m), file_(file), variables_(variables), scalars_(scalars) {}
 
   affine build(const expr& e);
   // As build, but leaves out the operand `skip` of a top-level sum (or the
@@ -27,10 +28,12 @@ class expression_builder {
 
  private:
   affine product(const expr& e);
+  affine name(const expr& e);
 
   affine_algebra algebra_;
   const std::string& file_;
   const std::map<std::string, model::walker>& variables_;
+  const std::map<std::string, expr_ptr>& scalars_;
 };
 
 }  // namespace zeph::gams
