@@ -9,8 +9,10 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
+#include "api/delta_table.hpp"
 #include "platform/services/report_modules.hpp"
 #include "tests/support/model_point_eval.hpp"
 #include "toolkit_fixture.hpp"
@@ -171,6 +173,38 @@ TEST(SolutionReport, SummarisesManySolutionBoxes) {
   std::ostringstream again;
   zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), again);
   EXPECT_EQ(again.str(), report);
+}
+
+// The best point reads back bit for bit; a solution box without an
+// objective enclosure shows the range that proves nothing, never NaN.
+TEST(SolutionReport, PrintsTheBestPointInFullAndNoNanRange) {
+  loaded_problem p("Variables x1, x2, obj; x1.lo = 0; x1.up = 1; x2.lo = 0; x2.up = 1;\n"
+                   "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;");
+  std::vector<double> const x{0.1, 1.0 / 3.0};
+  double const f = x[0] + x[1];
+  zeph::dbt_row row;
+  row.add("x", x);
+  row.add("f", f);
+  row.add("feasible", true);
+  row.add("verified", true);
+  zeph::point_delta point(row);
+  zeph::ie_return_type answer;
+  answer += {&point, 1.0};
+  for (unsigned long long id : answer.get(*p.node, -std::numeric_limits<double>::infinity())) *p.node += id;
+  auto& session = zeph_hcs::problem_session::of(p.db.get_local_copy());
+  session.solutions.push_back({7, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval::empty()});
+  session.solutions.push_back({8, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval(0.4, 0.6)});
+  std::ostringstream out;
+  zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), out);
+  std::string const report = out.str();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(report, m, std::regex("  x1 = (\\S+)\n  x2 = (\\S+)\n  objective value: (\\S+)\n")))
+      << report;
+  EXPECT_EQ(std::stod(m[1]), x[0]);
+  EXPECT_EQ(std::stod(m[2]), x[1]);
+  EXPECT_EQ(std::stod(m[3]), f);
+  EXPECT_EQ(report.find("nan"), std::string::npos) << report;
+  EXPECT_NE(report.find("hull of all 2 boxes: objective in [-inf, inf]"), std::string::npos) << report;
 }
 
 TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
