@@ -2,6 +2,7 @@
 // centre or a local optimum) and proposes the point when it is certainly
 // feasible and can improve on the best value known.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -17,9 +18,13 @@ namespace zeph_im {
 
 namespace {
 
-// The local optimum from start, or nothing when none was found.
+// No local optimization runs longer than this many seconds.
+constexpr int longest_local_optimization = 300;
+
+// The local optimum from start, or nothing when none was found within the
+// given seconds.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n) {
+                                  std::vector<double> const& start, int n, int seconds) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
   optimizer.create_nlp();
@@ -28,7 +33,7 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(false));
   request.set("iterma", zeph::basic_alltype(10000));
-  request.set("maxtimereal", zeph::basic_alltype(300));
+  request.set("maxtimereal", zeph::basic_alltype(seconds));
   request.set("provide Hessian", zeph::basic_alltype(true));
   const zeph::ie_return_type result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
@@ -49,7 +54,11 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   } else if (method == "locopt") {
     std::vector<double> const* start = nullptr;
     data.assign("x_start", start);
-    const auto e = local_optimum(scratch_node(), *start, n);
+    // What is left of the caller's time budget bounds the optimization.
+    int seconds = longest_local_optimization;
+    data.assign("maxtimereal", seconds, longest_local_optimization);
+    seconds = std::clamp(seconds, 1, longest_local_optimization);
+    const auto e = local_optimum(scratch_node(), *start, n, seconds);
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;
