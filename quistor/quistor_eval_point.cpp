@@ -10,6 +10,7 @@
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/work_node.hpp"
+#include "platform/services/basic_split.hpp"
 #include "platform/services/ipopt_engine.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_eval_inputs.hpp"
@@ -50,7 +51,8 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   data.assign("mthd", method, std::string("center"));
   const box_type x = original_box();
   if (method == "center") {
-    for (int i = 0; i < n; ++i) point[i] = interval(x[i].mid(), x[i].mid());
+    // An unbounded side must not make the point infinite or huge.
+    for (int i = 0; i < n; ++i) point[i] = interval(moderate_point(x[i]));
   } else if (method == "locopt") {
     std::vector<double> const* start = nullptr;
     data.assign("x_start", start);
