@@ -113,6 +113,17 @@ int finish_box(search_context& s) {
   return box_kept;
 }
 
+// Whether an original variable's range is unbounded on the box.
+bool has_unbounded_variable(search_context const& s) {
+  zeph::model const& m = **s.node->model_handle;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    zeph::interval const& r = s.node->ranges.at(m.var(j)->node_num);
+    if (std::isinf(r.inf()) || std::isinf(r.sup())) return true;
+  }
+  return false;
+}
+
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
   if (check_subopt(s.box.f, s.fbest)) return box_discarded;
   if (feas == zeph::certainly_feasible)
@@ -148,7 +159,10 @@ void split_chosen_box(search_context& s, std::vector<unsigned>& children) {
 
 int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& feas, bool& first) {
   int const cp = s.params.strat.cp;
-  bool const propagate = first ? cp != 0 : cp == 3 || cp == 4;
+  // A box with an unbounded side is propagated whatever the mode says:
+  // splitting cannot make such a side finite, while the constraints (and
+  // the best value) often give it finite bounds at once.
+  bool const propagate = (first ? cp != 0 : cp == 3 || cp == 4) || has_unbounded_variable(s);
   first = false;
 
   if (feas_in == zeph::certainly_feasible) {
