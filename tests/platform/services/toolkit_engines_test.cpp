@@ -15,18 +15,6 @@ namespace {
 
 using namespace toolkit_test;
 
-void add_point(loaded_problem& p, std::vector<double> const& x, double f, bool feasible, bool verified) {
-  zeph::dbt_row row;
-  row.add("x", x);
-  row.add("f", f);
-  row.add("feasible", feasible);
-  row.add("verified", verified);
-  zeph::point_delta point(row);
-  zeph::ie_return_type answer;
-  answer += {&point, 1.0};
-  p.apply(answer);
-}
-
 zeph::ie_return_type find_bound(loaded_problem& p, bool unverified = false) {
   zeph_im::best_point engine(p.node);
   zeph::control_data cd;

@@ -12,7 +12,6 @@
 #include <regex>
 #include <sstream>
 
-#include "api/delta_table.hpp"
 #include "platform/services/report_modules.hpp"
 #include "tests/support/model_point_eval.hpp"
 #include "toolkit_fixture.hpp"
@@ -182,15 +181,7 @@ TEST(SolutionReport, PrintsTheBestPointInFullAndNoNanRange) {
                    "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;");
   std::vector<double> const x{0.1, 1.0 / 3.0};
   double const f = x[0] + x[1];
-  zeph::dbt_row row;
-  row.add("x", x);
-  row.add("f", f);
-  row.add("feasible", true);
-  row.add("verified", true);
-  zeph::point_delta point(row);
-  zeph::ie_return_type answer;
-  answer += {&point, 1.0};
-  for (unsigned long long id : answer.get(*p.node, -std::numeric_limits<double>::infinity())) *p.node += id;
+  add_point(p, x, f, true, true);
   auto& session = zeph_hcs::problem_session::of(p.db.get_local_copy());
   session.solutions.push_back({7, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval::empty()});
   session.solutions.push_back({8, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval(0.4, 0.6)});
