@@ -137,6 +137,33 @@ TEST(SearchBoxReduction, KeepsEveryFeasiblePointAndBoundsFreeVariables) {
   EXPECT_TRUE(e.node->infeasible);
 }
 
+// A chain x(i+1) = x(i) + 1 from x1 in [0, 1]: propagation bounds x2 by
+// [1, 2], unless the time budget is gone, when it stops early with a box that
+// still holds every feasible point.
+TEST(SearchBoxReduction, StopsWhenTheTimeBudgetIsGone) {
+  int const n = 400;
+  std::string text = "Variables obj";
+  for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
+  text += ";\nEquations e0";
+  for (int i = 1; i < n; ++i) text += ", e" + std::to_string(i);
+  text += ";\ne0.. obj =e= x1;\n";
+  for (int i = 1; i < n; ++i)
+    text += "e" + std::to_string(i) + ".. x" + std::to_string(i + 1) + " =e= x" + std::to_string(i) + " + 1;\n";
+  text += "x1.lo = 0; x1.up = 1;\nModel m /all/; Solve m using nlp minimizing obj;";
+  loaded_problem late(text);
+  late.params.start_time = 1;  // long past
+  late.params.time_limit = 1;
+  zeph_hcs::search_box_reduction(late.params, late.node);
+  EXPECT_FALSE(late.node->infeasible);
+  EXPECT_TRUE(late.var(1).contains(1.0) && late.var(1).contains(2.0));
+  EXPECT_TRUE(std::isinf(late.var(1).sup()));
+
+  loaded_problem timely(text);
+  EXPECT_TRUE(zeph_hcs::search_box_reduction(timely.params, timely.node));
+  EXPECT_TRUE(timely.var(1).contains(1.0) && timely.var(1).contains(2.0));
+  EXPECT_LE(timely.var(1).sup(), 2.0 + 1e-9);
+}
+
 // Thousands of solution boxes: the report gives their count and hull, the
 // ten most promising in a fixed order, and says how many it left out; every
 // objective value is in the model's own sense.
