@@ -1,6 +1,7 @@
 #include "platform/services/gams_parser.hpp"
 
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <limits>
@@ -201,8 +202,22 @@ class parser {
     }
     expr_ptr e = constant_expression();
     end_statement();
-    constant_enclosure(*e, prob_);  // refuses variables and undefined values now
+    const interval value = constant_enclosure(*e, prob_);  // refuses variables and undefined values now
+    if (value.inf() == value.sup()) {
+      // An exact value is kept as the number, so that a chain of
+      // assignments (a = a + 1; ...) does not grow a tree.
+      e = make(expr::op::number, n.line);
+      e->value = value.inf();
+    } else if (depth(*e) > max_depth) {
+      fail(file_, n.line, "the value of '" + n.text + "' is nested too deeply");
+    }
     it->second = std::move(e);
+  }
+
+  static int depth(const expr& e) {
+    int d = 0;
+    for (const auto& a : e.args) d = std::max(d, depth(*a));
+    return d + 1;
   }
 
   // A constant expression with the present values of the scalars it names.

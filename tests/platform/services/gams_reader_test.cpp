@@ -402,6 +402,22 @@ TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
   EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + powers + ";" SOLVE), zeph::api_exception);
 }
 
+TEST(gams_reader, long_chains_of_scalar_assignments_stay_flat_or_are_refused) {
+  std::string exact = "Scalar a / 0 /;\n", inexact = "Scalar a / 1 /;\n";
+  for (int i = 0; i < 5000; ++i) {
+    exact += "a = a + 1;\n";
+    inexact += "a = a * pi;\n";
+  }
+  const std::string rest = "Variables x, z; Equations e; e.. z =E= x;\nx.lo = a;" SOLVE;
+  EXPECT_EQ(load(exact + rest)->var(0)->bounds.inf(), 5000.0);
+  try {
+    load(inexact + rest);
+    FAIL();
+  } catch (const zeph::api_exception& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("the value of 'a' is nested too deeply"));
+  }
+}
+
 TEST(gams_reader, missing_file_is_a_clear_error) {
   try {
     zeph::gams::read_model("/nonexistent/dir/p.gms");
