@@ -1,10 +1,10 @@
 #include "platform/services/gams_parser.hpp"
 
-#include <cfloat>
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <set>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include "platform/services/gams_constants.hpp"
