@@ -30,6 +30,7 @@ interval constant_enclosure(const expr& e, const problem& p) {
   model scratch;
   const std::map<std::string, model::walker> no_variables;
   expression_builder builder(scratch, p.file, no_variables, p.scalars);
+  builder.enclose_pi(true);
   const affine a = builder.build(e);
   if (a.is_constant()) return interval(a.constant);
   const model::walker root = builder.algebra().materialize(a);

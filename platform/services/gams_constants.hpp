@@ -11,7 +11,7 @@ expr_ptr with_scalar_values(const expr& e, const problem& p);
 
 // The rigorous enclosure of a constant expression (numbers, scalars of p,
 // pi, functions): a point where its value is an exact double, otherwise
-// outward-rounded bounds. Raises "file:line: message" for a variable in it
+// outward-rounded bounds (pi included, unlike pi in a row). Raises "file:line: message" for a variable in it
 // and for a value that is undefined.
 interval constant_enclosure(const expr& e, const problem& p);
 

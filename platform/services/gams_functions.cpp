@@ -153,7 +153,7 @@ affine build_call(const expr& call, expression_builder& b) {
   }
   if (f == "pi") {
     need_args(call, 0, b);
-    // No double is pi: 4 atan(1 / 1) is a node every evaluator encloses.
+    if (!b.encloses_pi()) return alg.constant(std::numbers::pi);
     const model::walker one = alg.target().constant(1.0);
     return alg.scale(alg.apply(EXPRINFO_ATAN2, {alg.node(one), alg.node(one)}), 4.0);
   }

@@ -73,6 +73,17 @@ TEST(QuistorUsers, AConditionalRowIsSolvedWithoutKarushJohnRows) {
   }
 }
 
+// Scalars, pi, dollar control and constant expressions of a hand-written
+// model: the file is read and solved.
+TEST(QuistorUsers, AHandWrittenModelIsSolved) {
+  for (char const* options : {"", "+locopt"}) {
+    auto const r = run_process(quistor, arguments(options, problems + "hand_written_rastrigin.gms"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Search: complete.")) << options;
+    expect_holds(certified(r.out), 0.0, r.out);
+  }
+}
+
 struct free_problem {
   char const* name;
   double optimum;

@@ -302,22 +302,15 @@ TEST(gams_reader, inexact_constant_bounds_are_rounded_outward) {
   EXPECT_EQ(exact_fx->var(0)->bounds.sup(), 1.5);
 }
 
-TEST(gams_reader, pi_is_enclosed_not_rounded) {
+TEST(gams_reader, pi_bounds_by_its_enclosure_and_enters_rows_as_the_nearest_double) {
   // The nearest double to pi lies below it: an enclosure's upper end must
   // lie strictly above that double.
   auto m = load("Variables x, z; Equations e; e.. z =E= pi*x;\nx.lo = pi; x.up = pi;" HW_TAIL);
   EXPECT_LE(m->var(0)->bounds.inf(), pi);
   EXPECT_GT(m->var(0)->bounds.sup(), pi);
-  // in an equation pi is a node the evaluators enclose, not a constant
-  bool atan2 = false;
-  for (unsigned i = 0; i < m->number_of_nodes(); ++i) {
-    atan2 = atan2 || m->node(i).function_type == zeph::EXPRINFO_ATAN2;
-    if (m->node(i).function_type == zeph::EXPRINFO_CONSTANT) {
-      EXPECT_NE(m->node(i).params.nd(), pi);
-    }
-  }
-  EXPECT_TRUE(atan2);
-  EXPECT_DOUBLE_EQ(objective_at(*m, {2.0}), 2 * pi);
+  // in a row, pi is a constant every evaluator differentiates through
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) EXPECT_NE(m->node(i).function_type, zeph::EXPRINFO_ATAN2);
+  EXPECT_EQ(objective_at(*m, {2.0}), 2 * pi);
 }
 
 struct error_case {
