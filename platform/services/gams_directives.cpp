@@ -69,11 +69,10 @@ class cursor {
 // from elsewhere: passing over them would read a different model.
 const std::set<std::string>& refused_directives() {
   static const std::set<std::string> words{
-      "include",  "batinclude", "libinclude", "sysinclude", "call",    "execute", "eolcom",
-      "inlinecom", "oneolcom",  "oninline",   "onmargin",   "macro",   "ifthen",  "ifthene",
-      "ifthini",  "ifthenerr",  "else",       "elseif",     "elseife", "endif",   "ife",
-      "onmulti",  "gdxin",      "load",       "onecho",     "onput",   "abort",   "kill",
-      "clear",    "funclibin",  "onembeddedcode"};
+      "include", "batinclude", "libinclude", "sysinclude", "call",   "execute", "eolcom",    "inlinecom",
+      "oneolcom", "oninline",  "onmargin",   "macro",      "ifthen", "iftheni", "ifthene",   "else",
+      "elseif",  "elseifi",    "elseife",    "endif",      "ife",    "gdxin",   "load",      "onecho",
+      "onput",   "abort",      "kill",       "clear",      "funclibin", "onembeddedcode"};
   return words;
 }
 
@@ -109,7 +108,8 @@ void dollar_control::refuse(const std::string& message) const { fail(file_, line
 
 std::optional<std::string_view> dollar_control::directive(std::string_view rest) {
   cursor c(rest);
-  const std::string word = lower(c.word());
+  std::string word = lower(c.word());
+  word = word.substr(0, word.find('.'));  // $ifThen.name and the like
   if (word == "ontext") {
     in_text_block_ = true;
     text_block_line_ = line_no_;

@@ -384,6 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{"$goto there\nVariables x;", "t.gms:1: $goto there has no $label there after it"},
         error_case{"Variables x;\n$if exist other.gms $include other.gms", "t.gms:2: $if condition 'exist'"},
         error_case{"$eolcom #\nVariables x; # free", "t.gms:1: $eolcom is not supported"},
+        error_case{"Variables x;\n$ifThen.a set x\nx.lo = 1;\n$endIf.a", "t.gms:2: $ifthen is not supported"},
         error_case{"$ontext\nVariables x;", "t.gms:1: $ontext without $offtext"}));
 
 TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
