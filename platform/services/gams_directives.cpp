@@ -122,7 +122,9 @@ std::optional<std::string_view> dollar_control::directive(std::string_view rest)
   } else if (word == "set" || word == "setglobal" || word == "setlocal") {
     const std::string name = lower(c.word());
     if (name.empty()) refuse("$" + word + " needs a name");
-    set_names_[name] = std::string(c.rest());
+    std::string_view value = c.rest();
+    while (!value.empty() && is_blank(value.back())) value.remove_suffix(1);
+    set_names_[name] = std::string(value);
   } else if (word == "drop" || word == "dropglobal" || word == "droplocal") {
     set_names_.erase(lower(c.word()));
   } else if (word == "exit" || word == "stop") {
@@ -148,8 +150,9 @@ std::optional<std::string_view> dollar_control::conditional(std::string_view res
     holds = set_names_.count(lower(c.word())) > 0;
   } else {
     const auto a = c.operand();
-    if (!a || !c.accept("=="))
-      refuse("$if condition '" + std::string(a.value_or("")) + "' is not supported (only 'set name' and 'a == b')");
+    if (!a) refuse("unterminated quoted text in $if");
+    if (!c.accept("=="))
+      refuse("$if condition '" + std::string(*a) + "' is not supported (only 'set name' and 'a == b')");
     const auto b = c.operand();
     if (!b) refuse("unterminated quoted text in $if");
     holds = substitute(*a) == substitute(*b);
