@@ -114,6 +114,9 @@ class qix_engine : public zeph::inference_engine {
   std::vector<walker> constraints;
   std::vector<walker> kj_derivs;
   int kappa = 0;
+  // A model without the Karush-John system (a kind the generator cannot
+  // differentiate) is evaluated by the modes that do not need it.
+  bool has_kj_rows() const { return !kj_derivs.empty(); }
   int n = 0;
   int m = 0;
   zeph::partials_store partials;

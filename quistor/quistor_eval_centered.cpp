@@ -119,6 +119,13 @@ void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_retur
 }
 
 void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_return_type& answer) {
+  if (!has_kj_rows()) {
+    // The third-order terms come from the Karush-John rows; without them
+    // the order-2 form is the sound one left, and the Hessian stays.
+    cent_form_update(data, answer);
+    hessian = qix_input::matrix(data, "hessfx", n);
+    return;
+  }
   const box_type x = original_box();
   box_type xk(model->number_of_variables(), interval(0.0));
   std::copy(x.begin(), x.end(), xk.begin());

@@ -100,6 +100,12 @@ int qix_engine::set_cstr_data() {
 }
 
 void qix_engine::set_kjder_cstr_data() {
+  const auto& vars = *model;
+  bool with_system = false;
+  for (unsigned i = 0; i < vars.number_of_variables(); ++i) with_system = with_system || vars.var(i)->sem.addinfo == -1;
+  for (walker const& c : model->constraints()) with_system = with_system || c->is(zeph::ex_kj_derivative);
+  kj_derivs.clear();
+  if (!with_system || n == 0) return;
   kj_derivs.assign(n, walker());
   std::vector<bool> found(n, false);
   for (walker const& c : model->constraints()) {

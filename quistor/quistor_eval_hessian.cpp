@@ -33,8 +33,13 @@ void qix_engine::obj_heval(zeph::control_data const& data, zeph::ie_return_type&
   box_type g(n, interval(0.0));
   const box_type x = original_box();
   switch (mode) {
+    case 1:
+      if (has_kj_rows()) {
+        obj_heval_kjder(hessian);
+        break;
+      }
+      [[fallthrough]];
     case 0: heval_hvprod(hess_orig, x, model->objective(), false, hessian, g); break;
-    case 1: obj_heval_kjder(hessian); break;
     default: qix_input::fail("obj_heval: invalid evaluation mode!");
   }
   if (G != nullptr && mode == 0)

@@ -57,7 +57,12 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
     switch (mode) {
       case 0: obj_fgeval_fwd(x, f, gradient); break;
       case 1: obj_fgeval_bwd(x, f, gradient); break;
-      case 2: obj_fgeval_kjder(f, gradient); break;
+      case 2:
+        if (has_kj_rows())
+          obj_fgeval_kjder(f, gradient);
+        else
+          obj_fgeval_bwd(x, f, gradient);
+        break;
       default: qix_input::fail("obj_fgeval: invalid evaluation mode!");
     }
     if (centered) f.intersectwith(eval_cent_form(x, gradient, data));

@@ -2,6 +2,7 @@
 // centre or a local optimum) and proposes the point when it is certainly
 // feasible and can improve on the best value known.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/work_node.hpp"
+#include "platform/services/basic_split.hpp"
 #include "platform/services/ipopt_engine.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_eval_inputs.hpp"
@@ -17,9 +19,13 @@ namespace zeph_im {
 
 namespace {
 
-// The local optimum from start, or nothing when none was found.
+// No local optimization runs longer than this many seconds.
+constexpr int longest_local_optimization = 300;
+
+// The local optimum from start, or nothing when none was found within the
+// given seconds.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n) {
+                                  std::vector<double> const& start, int n, int seconds) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
   optimizer.create_nlp();
@@ -28,7 +34,7 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(false));
   request.set("iterma", zeph::basic_alltype(10000));
-  request.set("maxtimereal", zeph::basic_alltype(300));
+  request.set("maxtimereal", zeph::basic_alltype(seconds));
   request.set("provide Hessian", zeph::basic_alltype(true));
   const zeph::ie_return_type result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
@@ -45,11 +51,16 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   data.assign("mthd", method, std::string("center"));
   const box_type x = original_box();
   if (method == "center") {
-    for (int i = 0; i < n; ++i) point[i] = interval(x[i].mid(), x[i].mid());
+    // An unbounded side must not make the point infinite or huge.
+    for (int i = 0; i < n; ++i) point[i] = interval(moderate_point(x[i]));
   } else if (method == "locopt") {
     std::vector<double> const* start = nullptr;
     data.assign("x_start", start);
-    const auto e = local_optimum(scratch_node(), *start, n);
+    // What is left of the caller's time budget bounds the optimization.
+    int seconds = longest_local_optimization;
+    data.assign("maxtimereal", seconds, longest_local_optimization);
+    seconds = std::clamp(seconds, 1, longest_local_optimization);
+    const auto e = local_optimum(scratch_node(), *start, n, seconds);
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;

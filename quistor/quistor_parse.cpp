@@ -2,6 +2,7 @@
 // the program's switches and value options.
 
 #include <iostream>
+#include <limits>
 #include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
@@ -12,11 +13,11 @@ namespace {
 // A value option's text as a decimal integer: leading blanks skipped,
 // reading stops at the first character that cannot continue the number. A
 // text without a leading integer, or one out of range, leaves the field as
-// it was.
-void read_int(std::string const& text, int& field) {
+// it was; so does a value below `least`.
+void read_int(std::string const& text, int& field, int least) {
   std::istringstream in(text);
   int value = 0;
-  if (in >> value) field = value;
+  if (in >> value && value >= least) field = value;
 }
 
 // False for a switch the program does not know.
@@ -41,18 +42,20 @@ bool apply_switch(std::string const& s, strategy_parameters& params) {
 bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
   if (option == "--") return true;
   int* field = nullptr;
+  int least = std::numeric_limits<int>::min();
   if (option == "-cent_form_order")
     field = &params.eval.ho_cf;
   else if (option == "-geval_mode")
     field = &params.eval.geval_mode;
   else if (option == "-heval_mode")
     field = &params.eval.heval_mode;
-  else if (option == "-t")
+  else if (option == "-t") {
     field = &params.strat.time_limit;
-  else if (option == "-cp")
+    least = 0;  // no budget is negative
+  } else if (option == "-cp")
     field = &params.strat.cp;
   if (field == nullptr) return false;
-  read_int(value, *field);
+  read_int(value, *field, least);
   return true;
 }
 

@@ -1,6 +1,9 @@
 // Box processing: ProcessBox, ProcessBox2 and the suboptimality test.
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
+#include <optional>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -37,26 +40,43 @@ double global_fmin(search_context& s) {
   return s.node->global_info("fmin").nd();
 }
 
-// A better feasible point may have been found: lower fbest and let the
-// toolkit drop the boxes it condemns.
-void update_best_value(search_context& s) {
-  double v = global_fmin(s);
-  if (s.params.strat.locopt) {
-    if (!(s.fbest > v)) return;
-    std::vector<double> x_start;
-    for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
-    engine_request locopt(s, zeph_im::qix_service::point_analyze);
-    if (locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start)).ask() ==
-        100) {
-      double const w = global_fmin(s);
-      if (w < v) v = w;
-    }
-  }
+// Lowers fbest to v when v is better, and lets the toolkit drop the boxes
+// it condemns.
+void update_fbest(search_context& s, double v) {
   if (s.fbest > v) {
     s.fbest = v;
     s.params.best_value = v;
     zeph_hcs::perform_purge(s.params, s.node, s.walker, s.graph, s.db);
   }
+}
+
+// Whole seconds left of the file's budget; none without a limit.
+std::optional<int> seconds_left(strategy_parameters const& params) {
+  std::time_t const end = zeph_hcs::budget_end(params);
+  if (end == 0) return std::nullopt;
+  return static_cast<int>(std::max<std::time_t>(end - std::time(nullptr), 0));
+}
+
+// A better feasible point may have been found: lower fbest and let the
+// toolkit drop the boxes it condemns. A local optimization from the box's
+// point gets at most what is left of the time budget.
+void update_best_value(search_context& s) {
+  double v = global_fmin(s);
+  if (s.params.strat.locopt) {
+    if (!(s.fbest > v)) return;
+    std::optional<int> const seconds = seconds_left(s.params);
+    if (seconds && *seconds <= 0) return update_fbest(s, v);
+    std::vector<double> x_start;
+    for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
+    engine_request locopt(s, zeph_im::qix_service::point_analyze);
+    locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
+    if (seconds) locopt.with("maxtimereal", zeph::basic_alltype(*seconds));
+    if (locopt.ask() == 100) {
+      double const w = global_fmin(s);
+      if (w < v) v = w;
+    }
+  }
+  update_fbest(s, v);
 }
 
 // Analyses the box's point; answers the engine's code (100: the point is
@@ -91,6 +111,17 @@ int finish_box(search_context& s) {
   if (check_box_db_size(s.params, s.node, s.db, &s.graph, s.walker)) return box_small;
   s.objgrads[s.node->node_id] = s.box.gradient;
   return box_kept;
+}
+
+// Whether an original variable's range is unbounded on the box.
+bool has_unbounded_variable(search_context const& s) {
+  zeph::model const& m = **s.node->model_handle;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    zeph::interval const& r = s.node->ranges.at(m.var(j)->node_num);
+    if (std::isinf(r.inf()) || std::isinf(r.sup())) return true;
+  }
+  return false;
 }
 
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
@@ -128,7 +159,10 @@ void split_chosen_box(search_context& s, std::vector<unsigned>& children) {
 
 int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& feas, bool& first) {
   int const cp = s.params.strat.cp;
-  bool const propagate = first ? cp != 0 : cp == 3 || cp == 4;
+  // A box with an unbounded side is propagated whatever the mode says:
+  // splitting cannot make such a side finite, while the constraints (and
+  // the best value) often give it finite bounds at once.
+  bool const propagate = (first ? cp != 0 : cp == 3 || cp == 4) || has_unbounded_variable(s);
   first = false;
 
   if (feas_in == zeph::certainly_feasible) {

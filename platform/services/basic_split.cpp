@@ -26,6 +26,14 @@ struct candidate {
   double score = -1.0;
 };
 
+// The next cut outward from a finite end of an unbounded range: 1 beyond 0
+// or a point nearer to it, then ten times the end, so that the cuts 0, 1,
+// 10, 100, ... reach any finite optimum in few splits.
+double outward_cut(double end) {
+  if (end < 1.0) return 1.0;
+  return end <= std::numeric_limits<double>::max() / 10.0 ? 10.0 * end : std::numeric_limits<double>::max();
+}
+
 }  // namespace
 
 double split_point(zeph::interval const& r) {
@@ -37,16 +45,17 @@ double split_point(zeph::interval const& r) {
   if (std::isfinite(lo) && std::isfinite(hi))
     c = lo + (hi - lo) / 2.0;
   else if (std::isfinite(lo) && lo >= 0.0)
-    c = lo + std::max(1.0, lo);
+    c = outward_cut(lo);
   else if (std::isfinite(hi) && hi <= 0.0)
-    c = hi - std::max(1.0, -hi);
-  // Otherwise the range holds 0 and an infinite end: cut at 0, or (when 0
-  // is an end) next to it.
-  else if (lo == 0.0)
-    c = 1.0;
-  else if (hi == 0.0)
-    c = -1.0;
+    c = -outward_cut(-hi);
+  // Otherwise the range holds 0 strictly inside: cut there.
   return std::isfinite(c) && lo < c && c < hi ? c : nan;
+}
+
+double moderate_point(zeph::interval const& r) {
+  if (r.is_empty()) return r.inf();
+  if (std::isfinite(r.inf()) && std::isfinite(r.sup())) return r.mid();
+  return std::clamp(0.0, r.inf(), r.sup());
 }
 
 basic_split::basic_split(gptr<zeph::work_node> const& node) : inference_engine(node, "Basic Splitter") {}

@@ -47,9 +47,14 @@ class basic_split : public zeph::inference_engine {
   int last_variable = -1;
 };
 
-// The point at which a range is cut: the midpoint of a bounded range,
-// otherwise a finite point inside it. NaN when the range holds no point
+// The point at which a range is cut: the midpoint of a bounded range;
+// for an unbounded one 0 when it lies inside, else the next of 1, 10, 100,
+// ... (times the finite end) outward. NaN when the range holds no point
 // strictly between its ends.
 double split_point(zeph::interval const& range);
+
+// A finite point of a non-empty range to try as a candidate: the midpoint of
+// a bounded range, the point nearest to 0 of an unbounded one.
+double moderate_point(zeph::interval const& range);
 
 }  // namespace zeph_im

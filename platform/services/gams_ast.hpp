@@ -13,12 +13,12 @@ namespace zeph::gams {
 struct expr {
   enum class op {
     number,   // value
-    name,     // name (a variable)
+    name,     // name (a variable or a scalar)
     sum,      // args, each negated when `inverted`
     product,  // args, each a divisor when `inverted`
     power,    // args[0] ** args[1]
     negate,   // - args[0]
-    call,     // name(args...)
+    call,     // name(args...); the constant pi is a call without arguments
   };
   op kind = op::number;
   double value = 0.0;
@@ -56,6 +56,10 @@ struct problem {
   std::map<std::string, std::size_t> variable_index;  // lower-case name
   std::vector<equation_decl> equations;
   std::map<std::string, std::size_t> equation_index;  // lower-case name
+  // Scalars and parameters by lower-case name, each as the constant
+  // expression of its last assignment, with the values of the scalars it
+  // named at that time put in.
+  std::map<std::string, expr_ptr> scalars;
   std::string model_name;                             // lower case
   bool solved = false;
   int solve_line = 0;

@@ -1,5 +1,7 @@
 #include "platform/services/gams_expression_builder.hpp"
 
+#include <cmath>
+
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_functions.hpp"
 
@@ -11,7 +13,7 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
   if (&e == skip) return algebra_.constant(0.0);
   switch (e.kind) {
     case expr::op::number: return algebra_.constant(e.value);
-    case expr::op::name: return algebra_.node(variables_.at(e.name));
+    case expr::op::name: return name(e);
     case expr::op::negate: return algebra_.negate(build(*e.args[0]));
     case expr::op::sum: {
       std::vector<affine> parts;
@@ -27,6 +29,16 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
     case expr::op::call: return build_call(e, *this);
   }
   fail(file_, e.line, "unknown expression");
+}
+
+affine expression_builder::name(const expr& e) {
+  if (auto v = variables_.find(e.name); v != variables_.end()) return algebra_.node(v->second);
+  auto s = scalars_.find(e.name);
+  if (s == scalars_.end()) fail(file_, e.line, "'" + e.name + "' is a variable: a constant is expected here");
+  affine value = build(*s->second);
+  if (value.is_constant() && !std::isfinite(value.constant))
+    fail(file_, e.line, "the value of '" + e.name + "' is not finite");
+  return value;
 }
 
 // Constant factors are gathered into one coefficient as long as that stays

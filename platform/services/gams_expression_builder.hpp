@@ -12,25 +12,36 @@ namespace zeph::gams {
 // sub-expressions become one shared node.
 class expression_builder {
  public:
-  // variables: lower-case name -> variable node of the model.
-  expression_builder(model& m, const std::string& file,
-                     const std::map<std::string, model::walker>& variables)
-      : algebra_(m), file_(file), variables_(variables) {}
+  // variables: lower-case name -> variable node of the model; scalars:
+  // lower-case name -> the constant expression it stands for.
+  expression_builder(model& m, const std::string& file, const std::map<std::string, model::walker>& variables,
+                     const std::map<std::string, expr_ptr>& scalars)
+      : algebra_(m), file_(file), variables_(variables), scalars_(scalars) {}
 
   affine build(const expr& e);
   // As build, but leaves out the operand `skip` of a top-level sum (or the
   // whole expression when it is `skip`).
   affine build_without(const expr& e, const expr* skip);
 
+  // Whether pi is built as a node that encloses it (4 atan(1)) rather than
+  // as the nearest double. The enclosure serves constant expressions, which
+  // are evaluated here; in a row the double, like ln 10 in log10, keeps every
+  // evaluator of the search able to differentiate the row.
+  void enclose_pi(bool on) { enclose_pi_ = on; }
+  bool encloses_pi() const { return enclose_pi_; }
+
   affine_algebra& algebra() { return algebra_; }
   const std::string& file() const { return file_; }
 
  private:
   affine product(const expr& e);
+  affine name(const expr& e);
 
   affine_algebra algebra_;
   const std::string& file_;
   const std::map<std::string, model::walker>& variables_;
+  const std::map<std::string, expr_ptr>& scalars_;
+  bool enclose_pi_ = false;
 };
 
 }  // namespace zeph::gams

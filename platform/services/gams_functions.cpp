@@ -151,6 +151,12 @@ affine build_call(const expr& call, expression_builder& b) {
     need_args(call, 2, b);
     return alg.apply(EXPRINFO_ATAN2, {b.build(*call.args[0]), b.build(*call.args[1])});
   }
+  if (f == "pi") {
+    need_args(call, 0, b);
+    if (!b.encloses_pi()) return alg.constant(std::numbers::pi);
+    const model::walker one = alg.target().constant(1.0);
+    return alg.scale(alg.apply(EXPRINFO_ATAN2, {alg.node(one), alg.node(one)}), 4.0);
+  }
   if (f == "min" || f == "max") return extremum(call, b, f == "max");
   if (f == "power") {
     need_args(call, 2, b);

@@ -1,9 +1,12 @@
 #include "platform/services/gams_lexer.hpp"
 
 #include <cctype>
+#include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/services/gams_directives.hpp"
 #include "platform/services/gams_error.hpp"
 
 namespace zeph::gams {
@@ -14,56 +17,27 @@ bool is_ident_start(char c) { return std::isalpha(static_cast<unsigned char>(c))
 bool is_ident_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
-std::string_view first_word(std::string_view s) {
-  std::size_t b = 0;
-  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
-  std::size_t e = b;
-  while (e < s.size() && is_ident_char(s[e])) ++e;
-  return s.substr(b, e - b);
-}
-
 class lexer {
  public:
-  lexer(std::string_view src, const std::string& file) : src_(src), file_(file) {}
+  lexer(std::string_view src, const std::string& file) : src_(src), file_(file), control_(file) {}
 
   std::vector<token> run() {
     std::size_t pos = 0;
-    while (pos < src_.size()) {
+    while (pos < src_.size() && !control_.ended()) {
       std::size_t eol = src_.find('\n', pos);
       if (eol == std::string_view::npos) eol = src_.size();
       std::string_view line = src_.substr(pos, eol - pos);
       if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
       ++line_no_;
-      if (in_text_block_) {
-        if (!line.empty() && line[0] == '$' && same_name(first_word(line.substr(1)), "offtext"))
-          in_text_block_ = false;
-      } else if (!line.empty() && line[0] == '*') {
-        // comment line
-      } else if (!line.empty() && line[0] == '$') {
-        directive(line.substr(1));
-      } else {
-        scan(line);
-      }
+      if (const auto code = control_.code_of(line, line_no_)) scan(*code);
       pos = eol + 1;
     }
-    if (in_text_block_) fail(file_, line_no_, "$ontext without $offtext");
+    control_.finish();
     tokens_.push_back(token{token_kind::end, "", 0.0, line_no_});
     return std::move(tokens_);
   }
 
  private:
-  // Conditional directives are taken as false: the only ones the problem
-  // libraries use include a user file when one is given, and none is.
-  void directive(std::string_view rest) {
-    const std::string word = lower(first_word(rest));
-    if (word == "ontext") {
-      in_text_block_ = true;
-    } else if (word == "include" || word == "batinclude" || word == "libinclude" ||
-               word == "sysinclude") {
-      fail(file_, line_no_, "$" + word + " is not supported: the model must be in one file");
-    }
-  }
-
   void push(token_kind k, std::string text, double value = 0.0) {
     tokens_.push_back(token{k, std::move(text), value, line_no_});
   }
@@ -140,8 +114,13 @@ class lexer {
       }
     }
     const std::string text(s.substr(i, e - i));
+    errno = 0;
     const double v = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(v)) fail(file_, line_no_, "number " + text + " is out of range");
+    // Below the normal range the nearest double loses digits, down to 0: a
+    // constant the model would not hold.
+    if (errno == ERANGE || (v != 0.0 && std::fabs(v) < DBL_MIN))
+      fail(file_, line_no_, "number " + text + " is too small to be represented");
     push(token_kind::number, text, v);
     return e;
   }
@@ -163,8 +142,8 @@ class lexer {
   std::string_view src_;
   const std::string& file_;
   std::vector<token> tokens_;
+  dollar_control control_;
   int line_no_ = 0;
-  bool in_text_block_ = false;
 };
 
 }  // namespace

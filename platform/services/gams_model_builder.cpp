@@ -105,7 +105,7 @@ std::unique_ptr<model> build_model(const problem& p) {
     variables.emplace(key, w);
   }
 
-  expression_builder b(*m, p.file, variables);
+  expression_builder b(*m, p.file, variables, p.scalars);
   affine_algebra& alg = b.algebra();
   for (const equation_decl& e : p.equations) {
     if (&e == sub.equation) continue;

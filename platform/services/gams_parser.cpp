@@ -1,9 +1,13 @@
 #include "platform/services/gams_parser.hpp"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
+#include "platform/services/gams_constants.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_lexer.hpp"
 
@@ -91,6 +95,15 @@ class parser {
                 w == "semicont" || w == "semiint") &&
                is_variables_word(1)) {
       fail(file_, t.line, t.text + " variables are not supported: only continuous models");
+    } else if (w == "scalar" || w == "scalars" || w == "parameter" || w == "parameters") {
+      next();
+      scalar_list();
+    } else if (w == "set" || w == "sets" || w == "alias" || w == "table") {
+      fail(file_, t.line, "'" + t.text + "' is not supported: the model must be in scalar form");
+    } else if (w == "option" || w == "options" || w == "display") {
+      // Solver choices and output requests: the problem stays the same.
+      while (!at(token_kind::semicolon) && !at(token_kind::end)) next();
+      end_statement();
     } else if (w == "equation" || w == "equations") {
       next();
       equation_list();
@@ -104,6 +117,8 @@ class parser {
       equation_definition();
     } else if (peek(1).kind == token_kind::dot) {
       attribute_assignment();
+    } else if (peek(1).kind == token_kind::assign) {
+      scalar_assignment();
     } else {
       fail(file_, t.line, "unknown statement '" + t.text + "'");
     }
@@ -114,12 +129,17 @@ class parser {
   }
 
   void variable_list(const std::string& kind) {
+    std::set<std::string> listed;
     do {
       const token& n = expect(token_kind::ident, "a variable name");
       while (accept(token_kind::text)) {
       }
       const std::string key = lower(n.text);
       if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text + "' is an equation");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text + "' is a scalar");
+      // A later statement may give a declared variable its sign; naming it
+      // twice in one list is a slip.
+      if (!listed.insert(key).second) fail(file_, n.line, "variable '" + n.text + "' is declared twice");
       auto [it, added] = prob_.variable_index.emplace(key, prob_.variables.size());
       if (added) prob_.variables.push_back(variable_decl{n.text, -inf, inf, 0.0, n.line, 0});
       variable_decl& v = prob_.variables[it->second];
@@ -136,6 +156,7 @@ class parser {
       }
       const std::string key = lower(n.text);
       if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text + "' is a variable");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text + "' is a scalar");
       if (!prob_.equation_index.emplace(key, prob_.equations.size()).second)
         fail(file_, n.line, "equation '" + n.text + "' is declared twice");
       equation_decl e;
@@ -145,6 +166,62 @@ class parser {
     } while (accept(token_kind::comma) || at(token_kind::ident));
     end_statement();
   }
+
+  // Scalar[s] | Parameter[s]  name ['text'] [/ value /] {, ...} ;
+  void scalar_list() {
+    do {
+      const token& n = expect(token_kind::ident, "a scalar name");
+      const std::string key = lower(n.text);
+      if (at(token_kind::lparen))
+        fail(file_, n.line, "indexed parameter '" + n.text + "' is not supported: the model must be in scalar form");
+      while (accept(token_kind::text)) {
+      }
+      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text + "' is a variable");
+      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text + "' is an equation");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "scalar '" + n.text + "' is declared twice");
+      auto value = make(expr::op::number, n.line);
+      if (accept(token_kind::slash)) {
+        value->value = signed_value();
+        expect(token_kind::slash, "'/'");
+      }
+      prob_.scalars[key] = std::move(value);
+    } while (accept(token_kind::comma) || at(token_kind::ident));
+    end_statement();
+  }
+
+  // name = constant expression ;
+  void scalar_assignment() {
+    const token& n = next();
+    next();  // =
+    const std::string key = lower(n.text);
+    auto it = prob_.scalars.find(key);
+    if (it == prob_.scalars.end()) {
+      if (prob_.variable_index.count(key))
+        fail(file_, n.line, "'" + n.text + "' is a variable: assign one of its attributes (.l, .lo, .up, .fx)");
+      fail(file_, n.line, "unknown scalar '" + n.text + "'");
+    }
+    expr_ptr e = constant_expression();
+    end_statement();
+    const interval value = constant_enclosure(*e, prob_);  // refuses variables and undefined values now
+    if (value.inf() == value.sup()) {
+      // An exact value is kept as the number, so that a chain of
+      // assignments (a = a + 1; ...) does not grow a tree.
+      e = make(expr::op::number, n.line);
+      e->value = value.inf();
+    } else if (depth(*e) > max_depth) {
+      fail(file_, n.line, "the value of '" + n.text + "' is nested too deeply");
+    }
+    it->second = std::move(e);
+  }
+
+  static int depth(const expr& e) {
+    int d = 0;
+    for (const auto& a : e.args) d = std::max(d, depth(*a));
+    return d + 1;
+  }
+
+  // A constant expression with the present values of the scalars it names.
+  expr_ptr constant_expression() { return with_scalar_values(*expression(0), prob_); }
 
   void model_statement() {
     const token& n = expect(token_kind::ident, "a model name");
@@ -209,27 +286,52 @@ class parser {
     expect(token_kind::assign, "'='");
     const std::string key = lower(n.text);
     const std::string attr = lower(a.text);
-    if (key == prob_.model_name) {  // model options do not change the problem
+    // Model options, and marginals and levels of rows, do not change the problem.
+    if (key == prob_.model_name || prob_.equation_index.count(key)) {
       while (!at(token_kind::semicolon) && !at(token_kind::end)) next();
       end_statement();
       return;
     }
-    const double v = signed_value();
-    end_statement();
-    if (auto e = prob_.equation_index.find(key); e != prob_.equation_index.end()) return;
     auto it = prob_.variable_index.find(key);
     if (it == prob_.variable_index.end()) fail(file_, n.line, "unknown name '" + n.text + "'");
+    const auto [lo, up] = value_bounds();
+    end_statement();
     variable_decl& var = prob_.variables[it->second];
     if (attr == "lo" || attr == "up" || attr == "fx") {
-      if (std::isnan(v)) fail(file_, a.line, "bound of '" + n.text + "' is not a number");
-      if (attr != "up") var.lo = v;
-      if (attr != "lo") var.up = v;
+      // A bound takes the side of the enclosure that keeps every value.
+      if (attr != "up") {
+        if (lo == inf) fail(file_, a.line, "lower bound of '" + n.text + "' is +inf: no finite value is left");
+        var.lo = lo;
+      }
+      if (attr != "lo") {
+        if (up == -inf) fail(file_, a.line, "upper bound of '" + n.text + "' is -inf: no finite value is left");
+        var.up = up;
+      }
       var.bound_line = a.line;
     } else if (attr == "l") {
-      var.level = v;
+      // A start point only: never a bound.
+      const double level = lo == up ? lo : interval(lo, up).mid();
+      if (!std::isfinite(level)) fail(file_, a.line, "level of '" + n.text + "' is not finite");
+      var.level = level;
     } else if (attr != "m" && attr != "scale" && attr != "prior") {
       fail(file_, a.line, "unknown attribute '" + a.text + "'");
     }
+  }
+
+  // The value of an assignment as the bounds of its enclosure: one number
+  // (inf, eps and na included) or a constant expression. The normal form's
+  // stand-ins for the points +-inf count as those points.
+  std::pair<double, double> value_bounds() {
+    const std::size_t k = at(token_kind::minus) || at(token_kind::plus) ? 1 : 0;
+    if (at_word("inf", k) || at_word("na", k)) {
+      const double v = signed_value();
+      return {v, v};
+    }
+    const interval r = constant_enclosure(*constant_expression(), prob_);
+    double lo = r.inf(), up = r.sup();
+    if (lo == DBL_MAX && up == inf) lo = inf;
+    if (up == -DBL_MAX && lo == -inf) up = -inf;
+    return {lo, up};
   }
 
   // [+|-] number | inf | eps | na
@@ -317,7 +419,12 @@ class parser {
       return c;
     }
     const std::string key = lower(t.text);
-    if (!prob_.variable_index.count(key)) fail(file_, t.line, "unknown variable '" + t.text + "'");
+    if (!prob_.variable_index.count(key) && !prob_.scalars.count(key)) {
+      if (key != "pi") fail(file_, t.line, "unknown variable '" + t.text + "'");
+      auto pi = make(expr::op::call, t.line);
+      pi->name = key;
+      return pi;
+    }
     auto e = make(expr::op::name, t.line);
     e->name = key;
     return e;

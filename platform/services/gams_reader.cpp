@@ -1,5 +1,6 @@
 #include "platform/services/gams_reader.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,9 @@ namespace zeph::gams {
 namespace {
 
 std::string slurp(const std::string& path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    throw api_exception(api_data_error, path + ": is a directory, not a problem file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw api_exception(api_data_error, path + ": cannot open the file");
   std::ostringstream text;

@@ -64,12 +64,16 @@ bool narrow_by_branch(zeph::work_node& child, branch_combination const& branch) 
 
 }  // namespace
 
-bool search_box_reduction(hcs_parameters const&, gptr<zeph::work_node>& node) {
+std::time_t budget_end(hcs_parameters const& params) {
+  return params.time_limit == 0 ? 0 : params.start_time + params.time_limit;
+}
+
+bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   zeph::interval_propagation propagation(m);
-  if (!propagation.run(ranges)) {
+  if (!propagation.run(ranges, budget_end(params))) {
     // Proved empty: the box is kept whole and marked, so the strategy's own
     // infeasibility check reports it.
     wn.infeasible = true;

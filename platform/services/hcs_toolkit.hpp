@@ -10,6 +10,7 @@
 // file. Its result is the number of arguments taken (positive), or -1 after
 // a message on the error stream when a value option lacks its value.
 
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,10 +58,16 @@ void init(hcs_parameters& params, int level, gptr<kelp::database>& db,
 void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db,
              gptr<zeph::work_node>& node, gptr<zeph::search_graph>& graph);
 
+// The end of the problem's time budget, start_time + time_limit; 0 when
+// time_limit is 0 (no limit).
+std::time_t budget_end(hcs_parameters const& params);
+
 // Narrows the work node's box by interval propagation of the constraints (and
 // of the objective against the best value known), keeping every feasible
 // point; the root of the search graph gets the narrowed box. True when the
-// box changed. An infeasible box is marked infeasible, never emptied.
+// box changed. An infeasible box is marked infeasible, never emptied. The
+// propagation stops early, with what it narrowed so far, when the time
+// budget runs out.
 bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
 // Adds the Karush-John system to the work node's model. True when added.

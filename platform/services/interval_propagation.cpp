@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <ctime>
 #include <limits>
 
 #include "platform/services/graph_order.hpp"
@@ -50,16 +51,35 @@ std::vector<model::walker> propagation_roots(const model& m) {
 
 }  // namespace
 
+// Looks at the clock only every so many nodes: a sweep over a large model
+// may take long, a look costs little but not nothing.
+class interval_propagation::clock_watch {
+ public:
+  explicit clock_watch(std::time_t deadline) : deadline_(deadline) {}
+  bool out_of_time() {
+    if (deadline_ == 0 || ++count_ % 256 != 0) return late_;
+    late_ = late_ || std::time(nullptr) > deadline_;
+    return late_;
+  }
+  bool late() const { return late_; }
+
+ private:
+  std::time_t deadline_;
+  unsigned count_ = 0;
+  bool late_ = false;
+};
+
 interval_propagation::interval_propagation(const model& m) : m_(m), order_(order_below(m, propagation_roots(m))) {}
 
-bool interval_propagation::run(std::vector<interval>& ranges) const {
+bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline) const {
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
     ranges.push_back(m_.node(k).bounds);
-  for (int sweep = 0; sweep < max_sweeps; ++sweep) {
+  clock_watch clock(deadline);
+  for (int sweep = 0; sweep < max_sweeps && !clock.late(); ++sweep) {
     std::vector<interval> before;
     before.reserve(order_.size());
     for (unsigned k : order_) before.push_back(ranges[k]);
-    if (!forward(ranges) || !backward(ranges)) return false;
+    if (!forward(ranges, clock) || !backward(ranges, clock)) return false;
     double most = 0.0;
     for (std::size_t t = 0; t < order_.size(); ++t) most = std::max(most, shrink(before[t], ranges[order_[t]]));
     if (most < noticeable) break;
@@ -67,9 +87,10 @@ bool interval_propagation::run(std::vector<interval>& ranges) const {
   return true;
 }
 
-bool interval_propagation::forward(std::vector<interval>& r) const {
+bool interval_propagation::forward(std::vector<interval>& r, clock_watch& clock) const {
   std::vector<interval> args;
   for (unsigned k : order_) {
+    if (clock.out_of_time()) return true;
     const expression_node& node = m_.node(k);
     if (!narrow(r[k], node.bounds)) return false;
     if (!local_math::has_local_eval(node.function_type)) continue;
@@ -82,8 +103,8 @@ bool interval_propagation::forward(std::vector<interval>& r) const {
   return true;
 }
 
-bool interval_propagation::backward(std::vector<interval>& r) const {
-  for (auto it = order_.rbegin(); it != order_.rend(); ++it)
+bool interval_propagation::backward(std::vector<interval>& r, clock_watch& clock) const {
+  for (auto it = order_.rbegin(); it != order_.rend() && !clock.out_of_time(); ++it)
     if (!project(m_.node(*it), r)) return false;
   return true;
 }

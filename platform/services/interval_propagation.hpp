@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <vector>
 
 #include "platform/core/interval.hpp"
@@ -28,12 +29,15 @@ class interval_propagation {
 
   // Narrows ranges (one per node, by node number; nodes it does not hold are
   // taken at their bounds). False when the box is proved to hold no such
-  // point; ranges are then meaningless.
-  bool run(std::vector<interval>& ranges) const;
+  // point; ranges are then meaningless. Past the deadline (a time() value;
+  // 0 for none) it stops with what it narrowed so far: each narrowing keeps
+  // every such point on its own.
+  bool run(std::vector<interval>& ranges, std::time_t deadline = 0) const;
 
  private:
-  bool forward(std::vector<interval>& r) const;
-  bool backward(std::vector<interval>& r) const;
+  class clock_watch;
+  bool forward(std::vector<interval>& r, clock_watch& clock) const;
+  bool backward(std::vector<interval>& r, clock_watch& clock) const;
   bool project(const expression_node& node, std::vector<interval>& r) const;
 
   const model& m_;

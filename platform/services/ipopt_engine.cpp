@@ -1,6 +1,7 @@
 #include "platform/services/ipopt_engine.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(m, box, x0);
+  if (seconds > 0) nlp->set_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
   const Ipopt::ApplicationReturnStatus result = solver_->app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
   status = static_cast<int>(result);
   if (nlp->failure()) std::rethrow_exception(nlp->failure());

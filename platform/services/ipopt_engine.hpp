@@ -13,7 +13,7 @@ namespace zeph_im {
 // variable, required), "global" (bool, default false: the variables keep to
 // the box of the work node; true: to the problem's bounds), "iterma" (int,
 // iteration limit, default 3000), "maxtimereal" (int, seconds of processor
-// time, 0 for none; default 0), "provide Hessian" (bool, default true; false
+// time and of wall-clock time, 0 for none; default 0), "provide Hessian" (bool, default true; false
 // lets Ipopt approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.

@@ -96,6 +96,13 @@ bool ipopt_nlp::eval_h(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number
   return guarded([&] { return problem_.lagrangian_hessian(x, obj_factor, lambda, values); });
 }
 
+bool ipopt_nlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt::Number, Ipopt::Number,
+                                      Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number,
+                                      Ipopt::Number, Ipopt::Index, const Ipopt::IpoptData*,
+                                      Ipopt::IpoptCalculatedQuantities*) {
+  return !deadline_ || std::chrono::steady_clock::now() < *deadline_;
+}
+
 void ipopt_nlp::finalize_solution(Ipopt::SolverReturn, Ipopt::Index n, const Ipopt::Number* x, const Ipopt::Number*,
                                   const Ipopt::Number*, Ipopt::Index, const Ipopt::Number*, const Ipopt::Number*,
                                   Ipopt::Number, const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) {

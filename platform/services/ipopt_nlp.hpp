@@ -2,7 +2,9 @@
 
 // Only the engine's implementation includes this header: it needs Ipopt's.
 
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "IpTNLP.hpp"
@@ -35,6 +37,15 @@ class ipopt_nlp : public Ipopt::TNLP {
                          const Ipopt::Number* g, const Ipopt::Number* lambda, Ipopt::Number obj_value,
                          const Ipopt::IpoptData* ip_data, Ipopt::IpoptCalculatedQuantities* ip_cq) override;
 
+  // Ipopt counts processor time and looks at it once per iteration; a
+  // deadline on the wall clock ends the solve at the next iteration past it.
+  bool intermediate_callback(Ipopt::AlgorithmMode mode, Ipopt::Index iter, Ipopt::Number obj_value,
+                             Ipopt::Number inf_pr, Ipopt::Number inf_du, Ipopt::Number mu, Ipopt::Number d_norm,
+                             Ipopt::Number regularization_size, Ipopt::Number alpha_du, Ipopt::Number alpha_pr,
+                             Ipopt::Index ls_trials, const Ipopt::IpoptData* ip_data,
+                             Ipopt::IpoptCalculatedQuantities* ip_cq) override;
+  void set_deadline(std::chrono::steady_clock::time_point when) { deadline_ = when; }
+
   const std::vector<double>& solution() const { return solution_; }
   // An exception raised while evaluating, kept because it must not cross
   // the solver; the caller rethrows it after the solve.
@@ -48,6 +59,7 @@ class ipopt_nlp : public Ipopt::TNLP {
   std::vector<double> start_;
   std::vector<double> solution_;
   std::exception_ptr failure_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace zeph

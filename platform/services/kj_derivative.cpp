@@ -16,10 +16,31 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 scaled_node constant(double s) { return {s, walker()}; }
 scaled_node scaled(double s, walker e) { return {s, e}; }
 
+[[noreturn]] void cannot_differentiate(int kind) {
+  throw nyi_exception("kj_generation: cannot differentiate node kind " + std::to_string(kind));
+}
+
 }  // namespace
 
+bool kj_derivative::differentiable(int kind) {
+  switch (kind) {
+    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+    case EXPRINFO_LIN: case EXPRINFO_PROD: case EXPRINFO_MONOME: case EXPRINFO_SCPROD:
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_IPOW:
+    case EXPRINFO_ABS: case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_EXP: case EXPRINFO_LOG:
+    case EXPRINFO_SIN: case EXPRINFO_COS: case EXPRINFO_GAUSS: case EXPRINFO_POW: case EXPRINFO_DIV:
+    case EXPRINFO_ATAN2: case EXPRINFO_XEXP: case EXPRINFO_ASQR:
+      return true;
+    default:
+      return false;
+  }
+}
+
 kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
-    : m_(m), roots_(roots), order_(order_below(m, roots)) {}
+    : m_(m), roots_(roots), order_(order_below(m, roots)) {
+  for (unsigned k : order_)
+    if (!differentiable(m_.node(k).function_type)) cannot_differentiate(m_.node(k).function_type);
+}
 
 walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
   return m_.shared_nary({child}, kind, {coeff}, basic_alltype(nd));
@@ -177,8 +198,7 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
       return p;
     }
     default:
-      throw nyi_exception("kj_generation: cannot differentiate node kind " +
-                          std::to_string(node.function_type));
+      cannot_differentiate(node.function_type);
   }
 }
 

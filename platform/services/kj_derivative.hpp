@@ -23,8 +23,13 @@ struct scaled_node {
 class kj_derivative {
  public:
   // Prepares the derivatives of the given roots; every node below them is
-  // differentiated in an order that needs no recursion.
+  // differentiated in an order that needs no recursion. A kind without a
+  // derivative below them raises zeph::nyi_exception here, before anything
+  // is added to the model.
   kj_derivative(model& m, const std::vector<model::walker>& roots);
+
+  // Whether nodes of this kind can be differentiated.
+  static bool differentiable(int kind);
 
   // d root / d x_variable for each root, in the order given to the
   // constructor. Kinds without a derivative raise zeph::nyi_exception.

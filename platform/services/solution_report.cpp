@@ -22,8 +22,11 @@
 //
 // Values are in the model's own sense: for a maximization the objective
 // values are negated back and the enclosure is one of the maximum. Bounds
-// are printed with 10 significant digits rounded outward, point values
-// rounded to nearest.
+// are printed with 10 significant digits rounded outward; the best point and
+// its objective value with 17, which read back to the very doubles, so that a
+// certified point can be checked again bit for bit. A box whose objective
+// range is empty has no enclosure to show: its range prints as [-inf, inf],
+// as the lower bound of the report counts it.
 
 #include <algorithm>
 #include <cfenv>
@@ -47,17 +50,24 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-std::string decimal(double v, int rounding) {
+std::string decimal(double v, int rounding, int digits = 10) {
   char text[64];
   int const saved = std::fegetround();
   std::fesetround(rounding);
-  std::snprintf(text, sizeof text, "%.10g", v);
+  std::snprintf(text, sizeof text, "%.*g", digits, v);
   std::fesetround(saved);
   return text;
 }
 
+// Enough digits to give back the same double.
+std::string exact_decimal(double v) { return decimal(v, FE_TONEAREST, 17); }
+
+// An empty range proves nothing about the box.
+zeph::interval known_range(zeph::interval const& r) { return r.is_empty() ? zeph::interval(-infinity, infinity) : r; }
+
 std::string enclosure(zeph::interval const& r) {
-  return "[" + decimal(r.inf(), FE_DOWNWARD) + ", " + decimal(r.sup(), FE_UPWARD) + "]";
+  zeph::interval const k = known_range(r);
+  return "[" + decimal(k.inf(), FE_DOWNWARD) + ", " + decimal(k.sup(), FE_UPWARD) + "]";
 }
 
 // What is known about the global minimum, in minimization sense.
@@ -120,10 +130,10 @@ void write_best_point(std::ostream& out, findings const& f, zeph::model const& m
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
-    if (k < f.best->x.size()) out << "  " << variable_label(m, j) << " = " << decimal(f.best->x[k], FE_TONEAREST) << "\n";
+    if (k < f.best->x.size()) out << "  " << variable_label(m, j) << " = " << exact_decimal(f.best->x[k]) << "\n";
     ++k;
   }
-  out << "  objective value: " << decimal(maximize ? -f.best->f : f.best->f, FE_TONEAREST) << "\n";
+  out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
 }
 
 void write_optimum(std::ostream& out, findings const& f, bool maximize) {
@@ -158,8 +168,9 @@ void write_box(std::ostream& out, std::string const& title, zeph::interval const
 // objective ranges.
 zeph_hcs::solution_box hull_of(std::vector<zeph_hcs::solution_box> const& boxes) {
   zeph_hcs::solution_box h = boxes.front();
+  h.objective = known_range(h.objective);
   for (zeph_hcs::solution_box const& b : boxes) {
-    h.objective.hullwith(b.objective);
+    h.objective.hullwith(known_range(b.objective));
     h.variables.resize(std::max(h.variables.size(), b.variables.size()), zeph::interval::empty());
     for (std::size_t k = 0; k < b.variables.size(); ++k) h.variables[k].hullwith(b.variables[k]);
   }

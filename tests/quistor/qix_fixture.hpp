@@ -29,11 +29,12 @@ inline std::string problem(std::string const& body) {
 }
 
 struct qix_problem {
-  // edit may change the model after its Karush-John system is added.
+  // edit may change the model after its Karush-John system is added
+  // (unless karush_john is false: then the model has none).
   template <class Edit = void (*)(zeph::model&)>
-  explicit qix_problem(std::string const& text, Edit edit = [](zeph::model&) {})
+  explicit qix_problem(std::string const& text, Edit edit = [](zeph::model&) {}, bool karush_john = true)
       : model(zeph::gams::read_model_text(text, "qix.gms")) {
-    zeph::kj_generation(*model);
+    if (karush_john) zeph::kj_generation(*model);
     edit(*model);
     zeph::create_problem_tables(db);
     node.bind_database(db_handle, 1);

@@ -63,10 +63,30 @@ TEST(QixFrame, RefusesModelsWithoutTheirKarushJohnSystem) {
                  "set_var_data(): this model has only KJ variables (this should not occur)!");
   expect_refusal([] { engine_over({0, zeph::ex_original}); },
                  "set_var_data(): a KJ variable preceeds an original one (this should not occur)!");
-  expect_refusal([] { engine_over({}); }, "set_kjder_cstr_data(): no objective multiplier (kappa) found!");
-  expect_refusal([] { engine_over({zeph::ex_original}); },
-                 "set_kjder_cstr_data(): a KJ constraint belonging to the derivative of an original "
-                 "variable is not found!");
+  // Half a system is a fault; no system at all is a model whose kinds the
+  // generator could not differentiate.
+  expect_refusal(
+      [] {
+        qix_problem p(quadratic, [](zeph::model& m) {
+          for (unsigned i = 0; i < m.number_of_variables(); ++i)
+            if (m.var(i)->sem.addinfo == -1) m.var(i)->sem.addinfo = 0;
+        });
+      },
+      "set_kjder_cstr_data(): no objective multiplier (kappa) found!");
+  expect_refusal(
+      [] {
+        qix_problem p(quadratic, [](zeph::model& m) {
+          for (auto const& c : m.constraints())
+            if (c->is(zeph::ex_kj_derivative)) c->sem.property = zeph::ex_kj_other;
+          for (auto const& c : m.constraints())
+            if (c->sem.property == zeph::ex_kj_other) {
+              c->sem.property = zeph::ex_kj_derivative;
+              break;
+            }
+        });
+      },
+      "set_kjder_cstr_data(): a KJ constraint belonging to the derivative of an original "
+      "variable is not found!");
   expect_refusal(
       [] {
         qix_problem p(quadratic, [](zeph::model& m) {
@@ -75,6 +95,38 @@ TEST(QixFrame, RefusesModelsWithoutTheirKarushJohnSystem) {
         });
       },
       "set_kjder_cstr_data(): sem.addinfo does not specify a variable node!");
+}
+
+bool same(interval const& a, interval const& b) { return a.inf() == b.inf() && a.sup() == b.sup(); }
+
+// Without the Karush-John rows the modes that need them give what the
+// modes without them give.
+TEST(QixFrame, ModelsWithoutKarushJohnRowsUseTheOtherModes) {
+  qix_problem p(quadratic, [](zeph::model&) {}, false);
+  EXPECT_FALSE(p.engine->has_kj_rows());
+  p.set_box({interval(0.5, 2), interval(-1, 3)});
+  auto objective = [&p](int mode) {
+    zeph::control_data cd;
+    cd.set("grad_eval_mode", zeph::basic_alltype(mode));
+    cd.set("with_centered_form", zeph::basic_alltype(false));
+    p.ask(qix_service::obj_fgeval, cd);
+    return std::make_pair(p.engine->f, p.engine->gradient);
+  };
+  auto const [f1, g1] = objective(1);
+  auto const [f2, g2] = objective(2);
+  EXPECT_TRUE(same(f1, f2));
+  for (std::size_t i = 0; i < g1.size(); ++i) EXPECT_TRUE(same(g1[i], g2[i]));
+  auto hessian = [&p](int mode) {
+    zeph::control_data cd;
+    cd.set("hess_eval_mode", zeph::basic_alltype(mode));
+    p.ask(qix_service::obj_heval, cd);
+    return p.engine->hessian;
+  };
+  auto const h0 = hessian(0);
+  auto const h1 = hessian(1);
+  for (std::size_t i = 0; i < h0.size(); ++i)
+    for (std::size_t j = 0; j < h0[i].size(); ++j) EXPECT_TRUE(same(h0[i][j], h1[i][j]));
+  EXPECT_TRUE(h0[0][0].contains(2.0));
 }
 
 TEST(QixFrame, SparseHessianByColourGroupsEnclosesTheHessian) {

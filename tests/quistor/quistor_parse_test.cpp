@@ -47,6 +47,8 @@ TEST(QuistorParse, IntegerOptionsStoreOnlyAValidLeadingNumber) {
       {{"-cp", "4", "-cp", "junk"}, nullptr, &S::cp, 4},
       {{"-t", "0"}, nullptr, &S::time_limit, 0},
       {{"-t", "-5000000000"}, nullptr, &S::time_limit, 600},
+      {{"-t", "-5"}, nullptr, &S::time_limit, 600},
+      {{"-t", "7"}, nullptr, &S::time_limit, 7},
   };
   for (int_option_case const& c : cases) {
     std::vector<std::string> args = c.args;

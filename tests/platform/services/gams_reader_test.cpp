@@ -218,6 +218,101 @@ Model m / all /; Solve m using NLP minimizing objvar;)");
   EXPECT_EQ(pos->objective()->params.nn(), 3);
 }
 
+// Constructs of hand-written scalar models: each small file against the
+// bounds, start point and objective it must give.
+struct construct_case {
+  const char* name;
+  const char* text;
+  zeph::interval x_bounds;
+  double x_start;
+  double objective_at_x1;  // objective at x = 1
+};
+
+class gams_hand_written : public ::testing::TestWithParam<construct_case> {};
+
+TEST_P(gams_hand_written, is_read_as_gams_means_it) {
+  const construct_case& c = GetParam();
+  auto m = load(c.text);
+  ASSERT_EQ(m->number_of_variables(), 1u) << c.name;
+  EXPECT_EQ(m->var(0)->bounds.inf(), c.x_bounds.inf()) << c.name;
+  EXPECT_EQ(m->var(0)->bounds.sup(), c.x_bounds.sup()) << c.name;
+  EXPECT_DOUBLE_EQ(m->start_point()[0], c.x_start) << c.name;
+  EXPECT_NEAR(objective_at(*m, {1.0}), c.objective_at_x1, 1e-12) << c.name;
+}
+
+#define HW_TAIL "\nModel m / all /;\nSolve m using NLP minimizing z;\n"
+const double pi = std::numbers::pi;
+INSTANTIATE_TEST_SUITE_P(
+    table, gams_hand_written,
+    ::testing::Values(
+        construct_case{"scalar with a value, used in an equation",
+                       "Scalar PI / 3.14159265359 /;\nVariables x, z; Equations e;\ne.. z =E= PI*x;" HW_TAIL,
+                       {-inf, inf}, 0.0, 3.14159265359},
+        construct_case{"scalars list, text, default 0, assignment from other scalars",
+                       "Scalars a 'first' / 2 /, b / -3 /, c;\nc = a*b + 1;\nVariables x, z; Equations e;\n"
+                       "e.. z =E= c*x + a;\nx.lo = c; x.up = a;" HW_TAIL,
+                       {-5.0, 2.0}, 0.0, -3.0},
+        construct_case{"parameter keyword, assignment after use in an equation takes the last value",
+                       "Parameter p / 1 /;\nVariables x, z; Equations e;\ne.. z =E= p*x;\np = 4;" HW_TAIL,
+                       {-inf, inf}, 0.0, 4.0},
+        construct_case{"bounds from constant expressions; level from 2/3*pi",
+                       "Variables x, z; Equations e;\ne.. z =E= x;\nx.lo = -418.9829*10; x.up = 2**3 - 1;\n"
+                       "x.l = 2/3*pi;" HW_TAIL,
+                       {-4189.829, 7.0}, 2.0 / 3.0 * pi, 1.0},
+        construct_case{"predefined pi in an equation",
+                       "Variables x, z; Equations e;\ne.. z =E= sin(pi*x/2);" HW_TAIL, {-inf, inf}, 0.0, 1.0},
+        construct_case{"dollar control: title, listing, text block, comment",
+                       "$title A hand-written model\n$offlisting\n$ontext\nx.lo = 99;\n$offtext\n"
+                       "* a comment\nVariables x, z; Equations e;\ne.. z =E= x;" HW_TAIL,
+                       {-inf, inf}, 0.0, 1.0},
+        construct_case{"a $goto skips its block: no bound, no level, no equation from it",
+                       "Variables x, z; Equations e;\ne.. z =E= x;\n$if not set withbounds $goto nobounds\n"
+                       "x.lo = 5; x.up = 6;\nx.l = 5.5;\n$label nobounds\nx.l = 1;" HW_TAIL,
+                       {-inf, inf}, 1.0, 1.0},
+        construct_case{"$set makes $if set true; a true $if carries code",
+                       "$set withbounds 1\nVariables x, z; Equations e;\ne.. z =E= x;\n"
+                       "$if not set withbounds $goto nobounds\nx.lo = 5;\n$label nobounds\n"
+                       "$if '%withbounds%' == '1' x.up = 6;" HW_TAIL,
+                       {5.0, 6.0}, 0.0, 1.0},
+        construct_case{"level assignments never change bounds",
+                       "Positive Variables x; Variables z; Equations e;\ne.. z =E= x;\nx.l = -3; x.l = 7;" HW_TAIL,
+                       {0.0, inf}, 7.0, 1.0},
+        construct_case{"option and display statements; $exit ends the file",
+                       "option nlp = conopt;\nVariables x, z; Equations e;\ne.. z =E= x;" HW_TAIL
+                       "display x.l;\n$exit\nthis is not read",
+                       {-inf, inf}, 0.0, 1.0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(gams_reader, inexact_constant_bounds_are_rounded_outward) {
+  // 2/3*pi is no double: the lower bound lies below it, the upper above it.
+  auto m = load("Variables x, z; Equations e; e.. z =E= x;\nx.lo = 2/3*pi; x.up = 2/3*pi;" HW_TAIL);
+  const zeph::interval b = m->var(0)->bounds;
+  const double exact = 2.0 / 3.0 * pi;
+  EXPECT_LT(b.inf(), b.sup());
+  EXPECT_LE(b.inf(), exact);
+  EXPECT_GE(b.sup(), exact);
+  EXPECT_LT(b.sup() - b.inf(), 1e-14);
+  auto fixed = load("Variables x, z; Equations e; e.. z =E= x;\nx.fx = 0.1*3;" HW_TAIL);
+  EXPECT_LT(fixed->var(0)->bounds.inf(), fixed->var(0)->bounds.sup());
+  EXPECT_LE(fixed->var(0)->bounds.inf(), 0.3);
+  EXPECT_GE(fixed->var(0)->bounds.sup(), 0.3);
+  // an exact product stays one number
+  auto exact_fx = load("Variables x, z; Equations e; e.. z =E= x;\nx.fx = 0.5*3;" HW_TAIL);
+  EXPECT_EQ(exact_fx->var(0)->bounds.inf(), 1.5);
+  EXPECT_EQ(exact_fx->var(0)->bounds.sup(), 1.5);
+}
+
+TEST(gams_reader, pi_bounds_by_its_enclosure_and_enters_rows_as_the_nearest_double) {
+  // The nearest double to pi lies below it: an enclosure's upper end must
+  // lie strictly above that double.
+  auto m = load("Variables x, z; Equations e; e.. z =E= pi*x;\nx.lo = pi; x.up = pi;" HW_TAIL);
+  EXPECT_LE(m->var(0)->bounds.inf(), pi);
+  EXPECT_GT(m->var(0)->bounds.sup(), pi);
+  // in a row, pi is a constant every evaluator differentiates through
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) EXPECT_NE(m->node(i).function_type, zeph::EXPRINFO_ATAN2);
+  EXPECT_EQ(objective_at(*m, {2.0}), 2 * pi);
+}
+
 struct error_case {
   const char* text;
   const char* message;
@@ -267,7 +362,30 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{"Variables x, z; Equations e; e.. z =E= x ? 1;" SOLVE, "unexpected character '?'"},
         error_case{"Variables x, z; Equations e; e.. z =E= 1e999;" SOLVE, "out of range"},
         error_case{"Variables x, z; Equations e; e.. z =E= rel_le(x, 1);" SOLVE, "only supported as the condition"},
-        error_case{"Variables x, z; Equations e; e.. z =E= x =E= 1;" SOLVE, "expected ';'"}));
+        error_case{"Variables x, z; Equations e; e.. z =E= x =E= 1;" SOLVE, "expected ';'"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.fx = inf;" SOLVE,
+                   "t.gms:2: lower bound of 'x' is +inf: no finite value is left"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.lo = inf;" SOLVE,
+                   "t.gms:2: lower bound of 'x' is +inf"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.up = -inf;" SOLVE,
+                   "t.gms:2: upper bound of 'x' is -inf"},
+        error_case{"Variables x,\n x, z; Equations e; e.. z =E= x;" SOLVE, "t.gms:2: variable 'x' is declared twice"},
+        error_case{"Variables x, z; Equations e;\ne.. z =E= x + 1e-400;" SOLVE,
+                   "t.gms:2: number 1e-400 is too small to be represented"},
+        error_case{"Scalar a / 1 /, a / 2 /;", "t.gms:1: scalar 'a' is declared twice"},
+        error_case{"Parameter p(i) / 1 /;", "t.gms:1: indexed parameter 'p' is not supported"},
+        error_case{"Set i / 1*3 /;", "t.gms:1: 'Set' is not supported: the model must be in scalar form"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.lo = z + 1;" SOLVE,
+                   "t.gms:2: 'z' is a variable: a constant is expected here"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.lo = log(-1);" SOLVE,
+                   "t.gms:2: the value of the expression is undefined"},
+        error_case{"Variables x, z; Equations e; e.. z =E= x;\nx = 3;" SOLVE, "t.gms:2: 'x' is a variable"},
+        error_case{"Variables x, z; Equations e; e.. z =E= mod(x, 2);" SOLVE, "function 'mod' is not supported"},
+        error_case{"$goto there\nVariables x;", "t.gms:1: $goto there has no $label there after it"},
+        error_case{"Variables x;\n$if exist other.gms $include other.gms", "t.gms:2: $if condition 'exist'"},
+        error_case{"$eolcom #\nVariables x; # free", "t.gms:1: $eolcom is not supported"},
+        error_case{"Variables x;\n$ifThen.a set x\nx.lo = 1;\n$endIf.a", "t.gms:2: $ifthen is not supported"},
+        error_case{"$ontext\nVariables x;", "t.gms:1: $ontext without $offtext"}));
 
 TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
   std::string deep(100000, '(');
@@ -278,6 +396,22 @@ TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
   EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + powers + ";" SOLVE), zeph::api_exception);
 }
 
+TEST(gams_reader, long_chains_of_scalar_assignments_stay_flat_or_are_refused) {
+  std::string exact = "Scalar a / 0 /;\n", inexact = "Scalar a / 1 /;\n";
+  for (int i = 0; i < 5000; ++i) {
+    exact += "a = a + 1;\n";
+    inexact += "a = a * pi;\n";
+  }
+  const std::string rest = "Variables x, z; Equations e; e.. z =E= x;\nx.lo = a;" SOLVE;
+  EXPECT_EQ(load(exact + rest)->var(0)->bounds.inf(), 5000.0);
+  try {
+    load(inexact + rest);
+    FAIL();
+  } catch (const zeph::api_exception& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("the value of 'a' is nested too deeply"));
+  }
+}
+
 TEST(gams_reader, missing_file_is_a_clear_error) {
   try {
     zeph::gams::read_model("/nonexistent/dir/p.gms");
@@ -285,7 +419,12 @@ TEST(gams_reader, missing_file_is_a_clear_error) {
   } catch (const zeph::api_exception& e) {
     EXPECT_THAT(e.what(), ::testing::HasSubstr("/nonexistent/dir/p.gms: cannot open"));
   }
-  EXPECT_THROW(zeph::gams::read_model("/"), zeph::api_exception);
+  try {
+    zeph::gams::read_model("/");
+    FAIL();
+  } catch (const zeph::api_exception& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("/: is a directory, not a problem file"));
+  }
 }
 
 TEST(gams_reader, point_file_gives_known_optimum_by_variable) {

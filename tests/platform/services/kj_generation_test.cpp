@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <random>
 
+#include "api/exceptions.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
 
@@ -65,6 +66,21 @@ TEST(KjGeneration, AddsFlaggedMultipliersAndOneRowPerVariable) {
   const unsigned nodes = m.number_of_nodes();
   EXPECT_FALSE(zeph::kj_generation(*k.m));
   EXPECT_EQ(k.m->number_of_nodes(), nodes);
+}
+
+// A kind without a derivative is found before anything is added: the model
+// stays as it was and can be solved without the system.
+TEST(KjGeneration, AKindWithoutDerivativeLeavesTheModelUnchanged) {
+  auto m = zeph::gams::read_model_text(
+      "Variables x, y, z; Equations e1, e2;\ne1.. z =E= sqr(x) + y;\n"
+      "e2.. ifThen(rel_le(x, 0.5), x, 2*x) + exp(y) =L= 2;\nModel m / all /; Solve m using NLP minimizing z;",
+      "kj.gms");
+  const unsigned nodes = m->number_of_nodes(), variables = m->number_of_variables();
+  const std::size_t constraints = m->constraints().size();
+  EXPECT_THROW(zeph::kj_generation(*m), zeph::nyi_exception);
+  EXPECT_EQ(m->number_of_nodes(), nodes);
+  EXPECT_EQ(m->number_of_variables(), variables);
+  EXPECT_EQ(m->constraints().size(), constraints);
 }
 
 // Row i equals -(kappa * df/dx_i + sum_j y_j dg_j/dx_i), checked against

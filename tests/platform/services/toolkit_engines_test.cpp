@@ -15,18 +15,6 @@ namespace {
 
 using namespace toolkit_test;
 
-void add_point(loaded_problem& p, std::vector<double> const& x, double f, bool feasible, bool verified) {
-  zeph::dbt_row row;
-  row.add("x", x);
-  row.add("f", f);
-  row.add("feasible", feasible);
-  row.add("verified", verified);
-  zeph::point_delta point(row);
-  zeph::ie_return_type answer;
-  answer += {&point, 1.0};
-  p.apply(answer);
-}
-
 zeph::ie_return_type find_bound(loaded_problem& p, bool unverified = false) {
   zeph_im::best_point engine(p.node);
   zeph::control_data cd;
@@ -88,6 +76,27 @@ TEST(BasicSplitter, CutPointsLieStrictlyInsideEveryKindOfRange) {
       EXPECT_LT(c, r.range.sup());
     }
   }
+}
+
+// Unbounded ranges are cut at 0, then 1, 10, 100, ... outward, and probed at
+// the point nearest to 0: a free variable never meets 1.8e308.
+TEST(BasicSplitter, UnboundedRangesAreCutAndProbedAtModeratePoints) {
+  double const big = std::numeric_limits<double>::max();
+  struct row { interval range; double cut, probe; };
+  for (row const& r : std::vector<row>{{interval(-inf, inf), 0.0, 0.0},
+                                       {interval(0, inf), 1.0, 0.0},
+                                       {interval(0.25, inf), 1.0, 0.25},
+                                       {interval(1, inf), 10.0, 1.0},
+                                       {interval(10, inf), 100.0, 10.0},
+                                       {interval(-inf, -100), -1000.0, -100.0},
+                                       {interval(-4, inf), 0.0, 0.0},
+                                       {interval(-inf, 3), 0.0, 0.0},
+                                       {interval(big / 4, inf), big, big / 4},
+                                       {interval(-1, 3), 1.0, 1.0}}) {
+    EXPECT_EQ(zeph_im::split_point(r.range), r.cut) << r.range.inf() << " " << r.range.sup();
+    EXPECT_EQ(zeph_im::moderate_point(r.range), r.probe) << r.range.inf() << " " << r.range.sup();
+  }
+  EXPECT_TRUE(std::isnan(zeph_im::split_point(interval(big, inf))));
 }
 
 TEST(BasicSplitter, ChoosesByWidthOrGradientAndFillsItsCounters) {

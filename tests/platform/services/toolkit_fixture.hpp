@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "api/delta_table.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/basic_split.hpp"
 #include "platform/services/gams_reader.hpp"
@@ -91,5 +92,18 @@ struct loaded_problem {
 inline constexpr char const* box_problem =
     "Variables x1, x2, obj; x1.lo = -2; x1.up = 3; x2.lo = 0; x2.up = 4;\n"
     "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;";
+
+// Records a point in the problem's point table, as an engine's answer would.
+inline void add_point(loaded_problem& p, std::vector<double> const& x, double f, bool feasible, bool verified) {
+  zeph::dbt_row row;
+  row.add("x", x);
+  row.add("f", f);
+  row.add("feasible", feasible);
+  row.add("verified", verified);
+  zeph::point_delta point(row);
+  zeph::ie_return_type answer;
+  answer += {&point, 1.0};
+  p.apply(answer);
+}
 
 }  // namespace toolkit_test

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 
 #include "platform/services/report_modules.hpp"
@@ -136,6 +137,33 @@ TEST(SearchBoxReduction, KeepsEveryFeasiblePointAndBoundsFreeVariables) {
   EXPECT_TRUE(e.node->infeasible);
 }
 
+// A chain x(i+1) = x(i) + 1 from x1 in [0, 1]: propagation bounds x2 by
+// [1, 2], unless the time budget is gone, when it stops early with a box that
+// still holds every feasible point.
+TEST(SearchBoxReduction, StopsWhenTheTimeBudgetIsGone) {
+  int const n = 400;
+  std::string text = "Variables obj";
+  for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
+  text += ";\nEquations e0";
+  for (int i = 1; i < n; ++i) text += ", e" + std::to_string(i);
+  text += ";\ne0.. obj =e= x1;\n";
+  for (int i = 1; i < n; ++i)
+    text += "e" + std::to_string(i) + ".. x" + std::to_string(i + 1) + " =e= x" + std::to_string(i) + " + 1;\n";
+  text += "x1.lo = 0; x1.up = 1;\nModel m /all/; Solve m using nlp minimizing obj;";
+  loaded_problem late(text);
+  late.params.start_time = 1;  // long past
+  late.params.time_limit = 1;
+  zeph_hcs::search_box_reduction(late.params, late.node);
+  EXPECT_FALSE(late.node->infeasible);
+  EXPECT_TRUE(late.var(1).contains(1.0) && late.var(1).contains(2.0));
+  EXPECT_TRUE(std::isinf(late.var(1).sup()));
+
+  loaded_problem timely(text);
+  EXPECT_TRUE(zeph_hcs::search_box_reduction(timely.params, timely.node));
+  EXPECT_TRUE(timely.var(1).contains(1.0) && timely.var(1).contains(2.0));
+  EXPECT_LE(timely.var(1).sup(), 2.0 + 1e-9);
+}
+
 // Thousands of solution boxes: the report gives their count and hull, the
 // ten most promising in a fixed order, and says how many it left out; every
 // objective value is in the model's own sense.
@@ -171,6 +199,30 @@ TEST(SolutionReport, SummarisesManySolutionBoxes) {
   std::ostringstream again;
   zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), again);
   EXPECT_EQ(again.str(), report);
+}
+
+// The best point reads back bit for bit; a solution box without an
+// objective enclosure shows the range that proves nothing, never NaN.
+TEST(SolutionReport, PrintsTheBestPointInFullAndNoNanRange) {
+  loaded_problem p("Variables x1, x2, obj; x1.lo = 0; x1.up = 1; x2.lo = 0; x2.up = 1;\n"
+                   "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;");
+  std::vector<double> const x{0.1, 1.0 / 3.0};
+  double const f = x[0] + x[1];
+  add_point(p, x, f, true, true);
+  auto& session = zeph_hcs::problem_session::of(p.db.get_local_copy());
+  session.solutions.push_back({7, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval::empty()});
+  session.solutions.push_back({8, {interval(0.1, 0.2), interval(0.3, 0.4)}, interval(0.4, 0.6)});
+  std::ostringstream out;
+  zeph_rm::solution_report(p.node, p.db).print(zeph::control_data(), out);
+  std::string const report = out.str();
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(report, m, std::regex("  x1 = (\\S+)\n  x2 = (\\S+)\n  objective value: (\\S+)\n")))
+      << report;
+  EXPECT_EQ(std::stod(m[1]), x[0]);
+  EXPECT_EQ(std::stod(m[2]), x[1]);
+  EXPECT_EQ(std::stod(m[3]), f);
+  EXPECT_EQ(report.find("nan"), std::string::npos) << report;
+  EXPECT_NE(report.find("hull of all 2 boxes: objective in [-inf, inf]"), std::string::npos) << report;
 }
 
 TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
