@@ -11,6 +11,7 @@
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "quistor/comparison_hooks.hpp"
+#include "quistor/derivative_support.hpp"
 #include "quistor/hessian_matrix.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
@@ -95,7 +96,7 @@ class main_pass {
       killed_ = true;
       return;
     }
-    if (feas_ != zeph::certainly_feasible || !interior()) {
+    if (feas_ != zeph::certainly_feasible || !s_.params.eval.hessian || !interior()) {
       keep();
       return;
     }
@@ -194,6 +195,14 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   objgrad_map objgrads;
   zeph::leaves_cache cache(fbest);
   zeph_im::qix_engine engine(node);
+  // The record outlives this file: the next file starts from the options
+  // as given, whatever this one could use.
+  struct restore_settings {
+    strategy_parameters& params;
+    strategy_parameters::eval_settings const requested;
+    ~restore_settings() { params.eval = requested; }
+  } restore{params, params.eval};
+  params.eval = supported_settings(engine, params.eval, std::cerr);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
   main_pass pass(s, cache, initial_feasibility(s));
   bool stopped_by_time = false;

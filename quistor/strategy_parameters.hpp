@@ -18,6 +18,10 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     bool grad_hev_prod = false;
     // Hessian mode: 0 Hessian-vector products, 1 gradients on the KJ graph.
     int heval_mode = 0;
+    // Whether the problem's objective gets interval gradients and Hessians
+    // at all: off when no evaluator can differentiate it.
+    bool gradient = true;
+    bool hessian = true;
   };
   // How the search runs.
   struct strat_settings {
