@@ -114,7 +114,7 @@ class settlement {
     s_.hessian = false;
     s_.ho_cf = 1;
     s_.grad_hev_prod = false;
-    note(*why, "no interval Hessian, hence no Newton test and centered forms of order 1");
+    note(*why, "no interval Hessian, hence no Newton test, centered forms of order 1 and no local optimization");
   }
 
   void note(std::string const& why, std::string const& what) {

@@ -14,8 +14,10 @@ class qix_engine;
 // The settings requested, with each derivative the engine's evaluators would
 // refuse on the engine's problem replaced by one they compute, or dropped:
 // without a gradient the boxes are processed with enclosures and bisection
-// only, without a Hessian there is no Newton test and the centered forms
-// stay of order 1. Writes one line to warnings when anything changed.
+// only, without a Hessian there is no Newton test, the centered forms stay
+// of order 1 and there is no local optimization (the local optimizer needs
+// second derivatives as much). Writes one line to warnings when anything
+// changed.
 //
 // A Hessian is used only for an objective made of smooth kinds: interval
 // Newton rests on a differentiable gradient, which min, max, abs and

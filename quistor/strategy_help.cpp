@@ -44,7 +44,7 @@ double global_fmin(search_context& s) {
 // toolkit drop the boxes it condemns.
 void update_best_value(search_context& s) {
   double v = global_fmin(s);
-  if (s.params.strat.locopt) {
+  if (s.params.strat.locopt && s.params.eval.hessian) {
     if (!(s.fbest > v)) return;
     std::vector<double> x_start;
     for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
