@@ -18,6 +18,16 @@ bool differs(zeph::interval const& s, zeph::interval const& x) {
   return !(s.lo == x.lo) || !(s.hi == x.hi);
 }
 
+// The preconditioned step works on full rows; only the boxes that reach it
+// pay for them.
+std::vector<std::vector<zeph::interval>> dense(qix_engine::matrix_type const& H) {
+  std::vector<std::vector<zeph::interval>> D(H.nrows(), std::vector<zeph::interval>(H.ncols(), zeph::interval(0.0)));
+  auto const& S = H.storage();
+  for (int i = 0; i < H.nrows(); ++i)
+    for (int k = S.row_begin(i); k < S.row_end(i); ++k) D[i][S.column(k)] = S.value(k);
+  return D;
+}
+
 void unchanged(zeph::ie_return_type& answer) {
   answer.state = "one unchanged subbox";
   answer.code = 1;
@@ -29,7 +39,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   const box_type x = original_box();
   box_type c(n);
   for (int i = 0; i < n; ++i) c[i] = interval(x[i].mid(), x[i].mid());
-  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  matrix_type const& hessfx = qix_input::matrix(data, "hessfx", n);
 
   // The optimum is a stationary point only away from every bound: a box
   // that touches a variable bound or on which a constraint may be active
@@ -55,7 +65,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   }
 
   std::vector<box_type> subs;
-  if (!zeph::Newton_Step(H, n, x, c, rhs, subs)) {
+  if (!zeph::Newton_Step(dense(hessfx), n, x, c, rhs, subs)) {
     answer.state = "box can be eliminated";
     answer.code = 0;
     return;

@@ -6,7 +6,6 @@
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
-#include "quistor/hessian_matrix.hpp"
 #include "quistor/strategy_help.hpp"
 
 namespace {
@@ -190,7 +189,7 @@ int ProcessBox2(search_context& s, zeph::tristate_e feas) {
       .with("fv_center", zeph::basic_alltype(s.box.fv_center))
       .with("f", zeph::basic_alltype(s.box.f))
       .with("gradfx", zeph::basic_alltype(s.box.gradient));
-  if (order >= 2) update.with("hessfx", zeph::basic_alltype(hessian_matrix(s.box.hessian)));
+  if (order >= 2) update.with("hessfx", zeph::basic_alltype(s.box.hessian));
   update.ask();
   s.box.f = s.engine.f;
   if (order >= 2) s.box.gradient = s.engine.gradient;

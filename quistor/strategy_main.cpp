@@ -12,7 +12,6 @@
 #include "platform/services/management_modules.hpp"
 #include "quistor/comparison_hooks.hpp"
 #include "quistor/derivative_support.hpp"
-#include "quistor/hessian_matrix.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_help.hpp"
@@ -129,7 +128,7 @@ class main_pass {
       return;
     }
     cd.service(zeph_im::qix_service::Newton_test);
-    cd.set("hessfx", zeph::basic_alltype(hessian_matrix(s_.box.hessian)));
+    cd.set("hessfx", zeph::basic_alltype(s_.box.hessian));
     do_infer(s_.node, s_.engine, cd, ans, s_.stats);
     switch (ans.code) {
       case 0: killed_ = true; break;

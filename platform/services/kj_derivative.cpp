@@ -19,7 +19,22 @@ scaled_node scaled(double s, walker e) { return {s, e}; }
 }  // namespace
 
 kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
-    : m_(m), roots_(roots), order_(order_below(m, roots)) {}
+    : m_(m), roots_(roots), order_(order_below(m, roots)), dependents_(m.number_of_variables()) {
+  for (unsigned k : order_) {
+    const expression_node& node = m_.node(k);
+    if (node.function_type == EXPRINFO_CONSTANT) continue;
+    if (node.function_type == EXPRINFO_VARIABLE) {
+      const auto v = static_cast<std::size_t>(node.params.nn());
+      if (v < dependents_.size()) dependents_[v].push_back(k);
+      continue;
+    }
+    const auto& words = node.var_indicator.words();
+    for (std::size_t w = 0; w < words.size(); ++w)
+      for (unsigned b = 0; b < 32; ++b)
+        if ((words[w] >> b) & 1u && 32 * w + b < dependents_.size()) dependents_[32 * w + b].push_back(k);
+  }
+  scratch_.assign(m.number_of_nodes(), constant(0.0));
+}
 
 walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
   return m_.shared_nary({child}, kind, {coeff}, basic_alltype(nd));
@@ -183,14 +198,15 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
 }
 
 std::vector<scaled_node> kj_derivative::differentiate(unsigned variable) {
-  std::vector<scaled_node> d(m_.number_of_nodes(), constant(0.0));
-  for (unsigned k : order_) {
+  static const std::vector<unsigned> none;
+  const std::vector<unsigned>& nodes = variable < dependents_.size() ? dependents_[variable] : none;
+  std::vector<scaled_node>& d = scratch_;
+  for (unsigned k : nodes) {
     const expression_node& node = m_.node(k);
     if (node.function_type == EXPRINFO_VARIABLE) {
       if (static_cast<unsigned>(node.params.nn()) == variable) d[k] = constant(1.0);
       continue;
     }
-    if (node.function_type == EXPRINFO_CONSTANT || !node.var_indicator.test(static_cast<int>(variable))) continue;
     auto it = partials_.find(k);
     if (it == partials_.end()) it = partials_.emplace(k, local_partials(node)).first;
     std::vector<scaled_node> terms;
@@ -203,6 +219,7 @@ std::vector<scaled_node> kj_derivative::differentiate(unsigned variable) {
   }
   std::vector<scaled_node> result;
   for (const auto& r : roots_) result.push_back(d[r->node_num]);
+  for (unsigned k : nodes) d[k] = constant(0.0);
   return result;
 }
 

@@ -42,6 +42,13 @@ class kj_derivative {
   model& m_;
   std::vector<model::walker> roots_;
   std::vector<unsigned> order_;
+  // For each variable, the nodes of order_ whose value depends on it, in
+  // the same order: a derivative walks only those, so that differentiating
+  // with respect to every variable costs the size of the graph's
+  // dependencies, not the variables times the nodes.
+  std::vector<std::vector<unsigned>> dependents_;
+  // The derivative of each node during one differentiation; zero outside it.
+  std::vector<scaled_node> scratch_;
   // Local partials by node number, built once and reused for every variable.
   std::map<unsigned, std::vector<scaled_node>> partials_;
 };

@@ -87,11 +87,11 @@ TEST(QixFrame, SparseHessianByColourGroupsEnclosesTheHessian) {
   cd.set("hess_eval_mode", zeph::basic_alltype(0));
   p.ask(qix_service::obj_heval, cd);
   auto const& H = p.engine->hessian;
-  EXPECT_TRUE(H[0][0].contains(6.0));
-  EXPECT_TRUE(H[1][1].contains(std::exp(0.15)));
-  EXPECT_TRUE(H[2][2].contains(-std::sin(0.15)));
-  EXPECT_EQ(H[0][1].lo, 0.0);
-  EXPECT_EQ(H[0][1].hi, 0.0);
+  EXPECT_TRUE(H(0, 0).contains(6.0));
+  EXPECT_TRUE(H(1, 1).contains(std::exp(0.15)));
+  EXPECT_TRUE(H(2, 2).contains(-std::sin(0.15)));
+  EXPECT_EQ(H(0, 1).lo, 0.0);
+  EXPECT_EQ(H(0, 1).hi, 0.0);
 }
 
 TEST(QixFrame, RefusesVectorsOfTheWrongSize) {
