@@ -193,4 +193,19 @@ INSTANTIATE_TEST_SUITE_P(Cns, WithoutObjective,
                          ::testing::Combine(::testing::ValuesIn(cns_problems), ::testing::ValuesIn(option_sets)),
                          case_name<cns_problem>);
 
+// --- a large sparse problem -------------------------------------------------
+
+// Ten thousand variables with a diagonal Hessian: what a box needs is
+// proportional to the non-zeros, and the budget ends the run (how promptly
+// is measured in bench/large_problem_bench.cpp).
+TEST(LargeSparseProblem, TenThousandVariablesEndWithinTheBudget) {
+  std::string const path = ::testing::TempDir() + "separable_10000.gms";
+  std::ofstream(path) << zeph_test::separable_problem(10000);
+  auto const r = run_process(quistor, {"-t", "2", path});
+  std::remove(path.c_str());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Solution report: " + path));
+  EXPECT_EQ(zeph_test::certified_bound_misses(r.out, 0.0), "");
+}
+
 }  // namespace

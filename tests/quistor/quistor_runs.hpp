@@ -60,4 +60,18 @@ inline std::string certified_bound_misses(std::string const& out, double value) 
   return m.str(0) + " misses " + std::to_string(value);
 }
 
+// A problem file of n variables in [-1, 1] with the separable objective
+// sum (x_i - 0.5)^2: its Hessian has n non-zeros.
+inline std::string separable_problem(int n) {
+  std::ostringstream text;
+  text << "Variables ";
+  for (int i = 0; i < n; ++i) text << 'x' << i << ',';
+  text << "objvar;\nEquations e1;\ne1.. - (";
+  for (int i = 0; i < n; ++i) text << (i ? " + " : "") << "sqr(x" << i << " - 0.5)";
+  text << ") + objvar =E= 0;\n";
+  for (int i = 0; i < n; ++i) text << 'x' << i << ".lo = -1; x" << i << ".up = 1;\n";
+  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
+  return text.str();
+}
+
 }  // namespace zeph_test
