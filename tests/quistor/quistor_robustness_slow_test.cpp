@@ -27,12 +27,7 @@ std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-struct known_problem {
-  char const* name;
-  double optimum;
-};
-
-void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
+using zeph_test::known_problem;
 
 zeph_test::process_result solve(char const* options, std::vector<std::string> const& files) {
   // A budget keeps the run short in a debug build; what is certified when

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -32,6 +33,16 @@ inline char const* const option_sets[] = {
     "-geval_mode 1 +grad_hev_prod -cp 2 +locopt",
     "-heval_mode 1 -cent_form_order 3 -cp 1 +grad_hev_prod",
 };
+
+// A problem file of tests/quistor/problems with what is known of it.
+struct known_problem {
+  char const* name;
+  // The global optimum in the model's sense (an infimum where none is
+  // attained); NaN for an infeasible problem.
+  double optimum;
+};
+
+inline void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
 
 inline std::vector<std::string> words(std::string const& text) {
   std::vector<std::string> out;

@@ -23,11 +23,7 @@ std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
 constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 
-struct known_problem {
-  char const* name;
-  // The global optimum in the model's sense; NaN for an infeasible problem.
-  double optimum;
-};
+using zeph_test::known_problem;
 
 known_problem const known[] = {
     {"rosenbrock", 0.0},           // unconstrained
@@ -41,8 +37,6 @@ known_problem const known[] = {
 
 using zeph_test::option_sets;
 using zeph_test::words;
-
-void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
 
 using solve_case = std::tuple<known_problem, char const*>;
 
