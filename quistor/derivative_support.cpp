@@ -72,13 +72,15 @@ class settlement {
     switch (mode) {
       case 0: return refusal(objective_, *e_.model, zeph::refuse_for_forward_gradient);
       case 1: return refusal(objective_, *e_.model, refuse_for_value_walks);
-      default: return refusal(kj_roots(), *e_.model, refuse_for_value_walks);
+      case 2: return refusal(kj_roots(), *e_.model, refuse_for_value_walks);
+      // A mode the engine does not have is the engine's to refuse.
+      default: return std::nullopt;
     }
   }
 
   std::optional<std::string> hessian_refusal(int mode) const {
     if (auto r = refusal(objective_, *e_.model, refuse_for_hessian_quietly)) return r;
-    return mode == 0 ? std::nullopt : refusal(kj_roots(), *e_.model, refuse_for_value_walks);
+    return mode == 1 ? refusal(kj_roots(), *e_.model, refuse_for_value_walks) : std::nullopt;
   }
 
   std::vector<walker> kj_roots() const { return objective_.empty() ? objective_ : e_.kj_derivs; }
@@ -105,10 +107,10 @@ class settlement {
       }
       return;
     }
-    int const other = 1 - s_.heval_mode;
-    if (!hessian_refusal(other)) {
-      s_.heval_mode = other;
-      note(*why, std::string("Hessians by ") + hessian_names[other]);
+    for (int mode : {0, 1}) {
+      if (hessian_refusal(mode)) continue;
+      s_.heval_mode = mode;
+      note(*why, std::string("Hessians by ") + hessian_names[mode]);
       return;
     }
     s_.hessian = false;
