@@ -40,6 +40,37 @@ TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
   EXPECT_LT(out[0][1].width(), 1e-12);
 }
 
+// The sparse rows without preconditioning: the diagonal Hessian of a
+// separable function needs none, and an absent entry is [0, 0].
+TEST(NewtonStep, SparseRowsEliminateAndContractLikeTheDenseStep) {
+  const std::vector<zeph::sparse_row> H = {{{0, interval(2.0)}}, {{1, interval(2.0)}}};
+  auto rhs = [](const box& c) {
+    return box{-(interval(2.0) * (c[0] - interval(1.0))), -(interval(2.0) * (c[1] - interval(2.0)))};
+  };
+  imatrix out;
+  const box far = {interval(3, 4), interval(3, 4)};
+  EXPECT_FALSE(zeph::Newton_Step(H, 2, far, midpoints(far), rhs(midpoints(far)), out));
+  const box around = {interval(0, 3), interval(1.5, 2.25)};
+  ASSERT_TRUE(zeph::Newton_Step(H, 2, around, midpoints(around), rhs(midpoints(around)), out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_TRUE(out[0][0].contains(1.0) && out[0][1].contains(2.0));
+  EXPECT_LT(out[0][0].width(), 1e-12);
+
+  // A coupled row: g = (2x + y - 1, x + 2y - 2) has its zero (0, 1) inside.
+  const std::vector<zeph::sparse_row> C = {{{0, interval(2.0)}, {1, interval(1.0)}},
+                                           {{0, interval(1.0)}, {1, interval(2.0)}}};
+  const box b = {interval(-1, 1), interval(0, 2)};
+  const box c = midpoints(b);
+  const box minus_g = {-(2.0 * c[0] + c[1] - interval(1.0)), -(c[0] + 2.0 * c[1] - interval(2.0))};
+  ASSERT_TRUE(zeph::Newton_Step(C, 2, b, c, minus_g, out));
+  bool found = false;
+  for (const box& s : out) found = found || (s[0].contains(0.0) && s[1].contains(1.0));
+  EXPECT_TRUE(found);
+
+  EXPECT_THROW(zeph::Newton_Step(std::vector<zeph::sparse_row>{{{2, interval(1.0)}}, {}}, 2, b, c, minus_g, out),
+               zeph::api_exception);
+}
+
 // g(x) = x^2 - 1 on [-2, 2]: the derivative [-4, 4] holds 0, so the step cuts
 // a gap around the centre and keeps both zeros, one per sub-box.
 TEST(NewtonStep, GapInTheDerivativeSplitsTheBox) {
