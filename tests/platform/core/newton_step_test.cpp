@@ -22,9 +22,10 @@ box midpoints(const box& x) {
   return c;
 }
 
-// Gradient of (x-1)^2 + (y-2)^2 has the constant Hessian diag(2, 2).
-TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
-  const imatrix H = {{interval(2.0), interval(0.0)}, {interval(0.0), interval(2.0)}};
+// Gradient of (x-1)^2 + (y-2)^2 has the constant Hessian diag(2, 2), given
+// as dense rows or as sparse rows.
+template <class Matrix>
+void eliminates_and_contracts(const Matrix& H) {
   auto rhs = [](const box& c) {  // -g(c)
     return box{-(interval(2.0) * (c[0] - interval(1.0))), -(interval(2.0) * (c[1] - interval(2.0)))};
   };
@@ -40,22 +41,16 @@ TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
   EXPECT_LT(out[0][1].width(), 1e-12);
 }
 
+TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
+  eliminates_and_contracts(imatrix{{interval(2.0), interval(0.0)}, {interval(0.0), interval(2.0)}});
+}
+
 // The sparse rows without preconditioning: the diagonal Hessian of a
 // separable function needs none, and an absent entry is [0, 0].
 TEST(NewtonStep, SparseRowsEliminateAndContractLikeTheDenseStep) {
-  const std::vector<zeph::sparse_row> H = {{{0, interval(2.0)}}, {{1, interval(2.0)}}};
-  auto rhs = [](const box& c) {
-    return box{-(interval(2.0) * (c[0] - interval(1.0))), -(interval(2.0) * (c[1] - interval(2.0)))};
-  };
-  imatrix out;
-  const box far = {interval(3, 4), interval(3, 4)};
-  EXPECT_FALSE(zeph::Newton_Step(H, 2, far, midpoints(far), rhs(midpoints(far)), out));
-  const box around = {interval(0, 3), interval(1.5, 2.25)};
-  ASSERT_TRUE(zeph::Newton_Step(H, 2, around, midpoints(around), rhs(midpoints(around)), out));
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_TRUE(out[0][0].contains(1.0) && out[0][1].contains(2.0));
-  EXPECT_LT(out[0][0].width(), 1e-12);
+  eliminates_and_contracts(std::vector<zeph::sparse_row>{{{0, interval(2.0)}}, {{1, interval(2.0)}}});
 
+  imatrix out;
   // A coupled row: g = (2x + y - 1, x + 2y - 2) has its zero (0, 1) inside.
   const std::vector<zeph::sparse_row> C = {{{0, interval(2.0)}, {1, interval(1.0)}},
                                            {{0, interval(1.0)}, {1, interval(2.0)}}};
