@@ -1,6 +1,7 @@
 // The per-file frame of quistor and the program's entry.
 
 #include <cfenv>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -52,9 +53,11 @@ struct problem_handles {
 void solve(strategy_parameters& params, std::string const& path, std::string const& results_name,
            problem_handles& h) {
   std::time_t const start = std::time(nullptr);
+  auto const clock_start = std::chrono::steady_clock::now();
   zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
   // Each file gets the whole budget of -t, counted from its own start.
   params.strat.start_time = start;
+  params.strat.clock_start = clock_start;
   params.start_time = start;
   params.time_limit = params.strat.time_limit;
   params.setting_72 = 1000.0;

@@ -63,7 +63,9 @@ class qix_engine : public zeph::inference_engine {
   using walker = zeph::model::walker;
   using interval = zeph::interval;
   using box_type = std::vector<interval>;
-  using matrix_type = std::vector<std::vector<interval>>;
+  // Hessians are sparse: only entries of the sparsity pattern (and their
+  // mirrors) are stored, an absent entry is [0, 0].
+  using matrix_type = linalg::matrix<interval>;
 
   // The model must carry its Karush-John system (derivative constraints and
   // the objective multiplier); raises inference_engine_exception otherwise.
@@ -104,6 +106,13 @@ class qix_engine : public zeph::inference_engine {
                           zeph::control_data const& data) const;
   void heval_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag, matrix_type& H,
                     box_type& g);
+  // As heval_hvprod, with the Hessian as one value per pair of the sparsity
+  // pattern (hess_rows, hess_cols), [0, 0] where the products give none.
+  void pattern_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag, box_type& values,
+                      box_type& g);
+  // The symmetric k x k matrix with values[t] at pattern pair t and its
+  // mirror, for the pairs inside k x k; zeros are not stored.
+  matrix_type pattern_matrix(box_type const& values, int k) const;
   void eval_hess_vector_prod(ihess_eval& he, std::vector<diffI> const& dir, double seed,
                              walker& w, bool flag, interval* out);
   void obj_heval_kjder(matrix_type& H);
@@ -128,6 +137,17 @@ class qix_engine : public zeph::inference_engine {
   std::vector<unsigned> hess_rows;
   std::vector<unsigned> hess_cols;
   bool hess_sparse = false;
+  // The pattern pairs of each row: hess_rows[t] is r for t in
+  // [hess_row_begin[r], hess_row_begin[r + 1]).
+  std::vector<std::size_t> hess_row_begin;
+  // Both triangles of the pattern in row, then column order, each entry
+  // with the pattern pair it mirrors (or is).
+  struct pattern_entry {
+    unsigned row;
+    unsigned col;
+    std::size_t pair;
+  };
+  std::vector<pattern_entry> hess_both;
   std::vector<std::vector<unsigned>> color_groups;
   std::vector<linalg::sparse_vector<unsigned>> color_maps;
 
@@ -167,6 +187,9 @@ class qix_engine : public zeph::inference_engine {
   // strictly inside its constraint's bounds (true for m = 0).
   bool strictly_inside(box_type const& r) const;
   void prepare_partials(zeph::partials_store& store) const;
+  // The pattern pair (max(r, c), min(r, c)), or the pattern's size when the
+  // pattern has no such pair.
+  std::size_t pattern_pair(int r, int c) const;
   // A work node with the bound node's model and ranges only: outside engines
   // work on it, so that nothing they do reaches the bound node's database
   // rows or the delta table.

@@ -14,7 +14,7 @@ namespace {
 
 using interval = zeph::interval;
 using box_type = std::vector<interval>;
-using matrix_type = std::vector<std::vector<interval>>;
+using matrix_type = qix_engine::matrix_type;
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
@@ -72,6 +72,14 @@ interval known_range(zeph::control_data const& data) {
   return F;
 }
 
+// Row i of H times d; the entries H does not store are [0, 0].
+interval row_times(matrix_type const& H, int i, box_type const& d) {
+  auto const& S = H.storage();
+  interval s(0.0);
+  for (int k = S.row_begin(i); k < S.row_end(i); ++k) s += S.value(k) * d[S.column(k)];
+  return s;
+}
+
 void succeed(zeph::ie_return_type& answer) {
   answer.state = "success";
   answer.code = 0;
@@ -98,7 +106,7 @@ void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_retur
   box_type gc(n, interval(0.0));
   at.fc = value_and_gradient(at.c, gc);
   box_type const& G = qix_input::box(data, "gradfx", n);
-  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  matrix_type const& H = qix_input::matrix(data, "hessfx", n);
   succeed(answer);
   f = known_range(data);
   if (!expandable(x, at, gc)) {
@@ -108,8 +116,7 @@ void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_retur
   const box_type d = deviations(x, at.c);
   interval cf1 = at.fc, cf2 = at.fc;
   for (int i = 0; i < n; ++i) {
-    interval s(0.0);
-    for (int j = 0; j < n; ++j) s += H[i][j] * d[j];
+    const interval s = row_times(H, i, d);
     cf2 += (gc[i] + 0.5 * s) * d[i];
     gradient[i] = meet(gc[i] + s, G[i]);
     cf1 += gradient[i] * d[i];
@@ -132,54 +139,54 @@ void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_retu
   xk[kappa] = interval(1.0);
   const centre at = read_centre(data, n);
 
-  matrix_type Hc(n, box_type(n, interval(0.0)));
-  box_type gc(n, interval(0.0));
-  heval_hvprod(hess_orig, at.c, model->objective(), false, Hc, gc);
+  // The Hessian at the centre and the third-derivative term, one value per
+  // pair of the sparsity pattern: no entry outside it can be non-zero.
+  box_type Hc, gc;
+  pattern_hvprod(hess_orig, at.c, model->objective(), false, Hc, gc);
   ++nhev;
 
   const box_type d = deviations(x, at.c);
-  const std::size_t V = xk.size();
-  matrix_type T(n, box_type(n, interval(0.0)));
-  matrix_type HK(V, box_type(V, interval(0.0)));
-  box_type gk(V, interval(0.0));
+  box_type T(Hc.size(), interval(0.0));
+  box_type HK, gk;
   for (int i = 0; i < n; ++i) {
-    heval_hvprod(hess_all, xk, kj_derivs[i], false, HK, gk);
+    pattern_hvprod(hess_all, xk, kj_derivs[i], false, HK, gk);
     // The derivative constraint of x_i is minus the objective's partial
     // derivative, so its Hessian is minus the third-derivative slice.
-    for (int j = 0; j < n; ++j)
-      for (int k = 0; k < n; ++k) {
-        T[j][k] -= HK[j][k] * d[i];
-        HK[j][k] = interval(0.0);
-      }
-    std::fill(gk.begin(), gk.end(), interval(0.0));
+    for (std::size_t t = 0; t < T.size(); ++t) T[t] -= HK[t] * d[i];
   }
 
   box_type const& G = qix_input::box(data, "gradfx", n);
-  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  matrix_type const& H = qix_input::matrix(data, "hessfx", n);
   succeed(answer);
   f = known_range(data);
-  bool hessian_defined = true;
-  for (box_type const& row : Hc) hessian_defined = hessian_defined && !any_empty(row);
-  if (!hessian_defined || !inside(x, at.c)) {
+  if (any_empty(Hc) || !inside(x, at.c)) {
     gradient = G;
     hessian = H;
     return;
   }
   // An unusable centre gradient (none from colour groups, or undefined)
-  // leaves only the forms that do not need it.
+  // leaves only the forms that do not need it. Entries that H does not
+  // store are [0, 0] and add nothing.
   interval cf1 = at.fc, cf2 = at.fc;
+  matrix_type sharper(n, n);
+  auto const& S = H.storage();
   for (int i = 0; i < n; ++i) {
     interval s1(0.0), s2(0.0);
-    for (int j = 0; j < n; ++j) {
-      hessian[i][j] = meet(Hc[i][j] + T[i][j], H[i][j]);
-      const interval a = H[i][j] * d[j];
-      s1 += meet(a, (Hc[i][j] + T[i][j] / 3.0) * d[j]);
-      s2 += meet(a, (Hc[i][j] + 0.5 * T[i][j]) * d[j]);
+    for (int k = S.row_begin(i); k < S.row_end(i); ++k) {
+      const int j = S.column(k);
+      const std::size_t t = pattern_pair(i, j);
+      const interval hc = t < Hc.size() ? Hc[t] : interval(0.0);
+      const interval tt = t < T.size() ? T[t] : interval(0.0);
+      sharper(i, j) = meet(hc + tt, S.value(k));
+      const interval a = S.value(k) * d[j];
+      s1 += meet(a, (hc + tt / 3.0) * d[j]);
+      s2 += meet(a, (hc + 0.5 * tt) * d[j]);
     }
     cf2 += (gc[i] + 0.5 * s1) * d[i];
     gradient[i] = meet(gc[i] + s2, G[i]);
     cf1 += gradient[i] * d[i];
   }
+  hessian = std::move(sharper);
   if (!expandable(x, at, gc)) {
     gradient = G;
     cf1 = first_order(x, at, G);

@@ -68,7 +68,7 @@ qix_engine::qix_engine(gptr<zeph::work_node> const& node)
   const auto V = model->number_of_variables();
   gradient.assign(n, interval(0.0));
   kj_box.assign(V, interval(0.0));
-  hessian.assign(n, box_type(n, interval(0.0)));
+  hessian = matrix_type(n, n);
   cstr_ranges.assign(m, interval(0.0));
   point.assign(n, interval(0.0));
   set_sparsity_data();
@@ -135,6 +135,21 @@ void qix_engine::set_kjder_cstr_data() {
 
 void qix_engine::set_sparsity_data() {
   zeph::sparsity(*model, hess_rows, hess_cols, true, true, 0, false);
+  // The pattern comes sorted by row, then column.
+  const std::size_t pairs = hess_rows.size();
+  const unsigned rows = std::max<unsigned>(static_cast<unsigned>(n), model->number_of_variables());
+  hess_row_begin.assign(rows + 1, 0);
+  for (std::size_t t = 0; t < pairs; ++t) ++hess_row_begin[hess_rows[t] + 1];
+  for (unsigned r = 0; r < rows; ++r) hess_row_begin[r + 1] += hess_row_begin[r];
+  hess_both.clear();
+  hess_both.reserve(2 * pairs);
+  for (std::size_t t = 0; t < pairs; ++t) {
+    hess_both.push_back({hess_rows[t], hess_cols[t], t});
+    if (hess_rows[t] != hess_cols[t]) hess_both.push_back({hess_cols[t], hess_rows[t], t});
+  }
+  std::sort(hess_both.begin(), hess_both.end(), [](pattern_entry const& a, pattern_entry const& b) {
+    return a.row != b.row ? a.row < b.row : a.col < b.col;
+  });
   // density = (2P - D) / n^2 < 0.9, compared in integers so that the choice
   // never depends on how the floating-point unit rounds.
   const long long P = static_cast<long long>(hess_rows.size());
@@ -144,11 +159,21 @@ void qix_engine::set_sparsity_data() {
   hess_sparse = nn > 0 && 10 * (2 * P - D) < 9 * nn;
   if (!hess_sparse) return;
   linalg::matrix<int> pattern(n, n);
-  for (std::size_t t = 0; t < hess_rows.size(); ++t) {
-    pattern(static_cast<int>(hess_rows[t]), static_cast<int>(hess_cols[t])) = 1;
-    pattern(static_cast<int>(hess_cols[t]), static_cast<int>(hess_rows[t])) = 1;
-  }
+  // In row order, so that every entry is appended.
+  for (pattern_entry const& e : hess_both)
+    if (e.row < static_cast<unsigned>(n) && e.col < static_cast<unsigned>(n))
+      pattern(static_cast<int>(e.row), static_cast<int>(e.col)) = 1;
   zeph::hess_star_color1(n, pattern, color_groups, color_maps);
+}
+
+std::size_t qix_engine::pattern_pair(int r, int c) const {
+  const auto row = static_cast<unsigned>(std::max(r, c));
+  const auto col = static_cast<unsigned>(std::min(r, c));
+  if (row + 1 >= hess_row_begin.size()) return hess_rows.size();
+  auto const first = hess_cols.begin() + static_cast<std::ptrdiff_t>(hess_row_begin[row]);
+  auto const last = hess_cols.begin() + static_cast<std::ptrdiff_t>(hess_row_begin[row + 1]);
+  auto const at = std::lower_bound(first, last, col);
+  return at != last && *at == col ? static_cast<std::size_t>(at - hess_cols.begin()) : hess_rows.size();
 }
 
 void qix_engine::prepare_partials(zeph::partials_store& store) const {

@@ -51,10 +51,18 @@ void qix_engine::obj_heval(zeph::control_data const& data, zeph::ie_return_type&
 
 void qix_engine::heval_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag,
                               matrix_type& H, box_type& g) {
+  box_type values;
+  pattern_hvprod(he, box, w, flag, values, g);
+  H = pattern_matrix(values, static_cast<int>(box.size()));
+}
+
+void qix_engine::pattern_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag,
+                                box_type& values, box_type& g) {
   const int k = static_cast<int>(box.size());
   const bool isobj = w == model->objective();
   const double seed = isobj ? objective_factor() : 1.0;
-  linalg::matrix<interval> S(k, k);
+  values.assign(hess_rows.size(), interval(0.0));
+  g.assign(k, interval(0.0));
   std::vector<diffI> dir(k, diffI(1));
   for (int v = 0; v < k; ++v) {
     dir[v][0] = box[v];
@@ -67,14 +75,10 @@ void qix_engine::heval_hvprod(ihess_eval& he, box_type const& box, walker w, boo
       auto const& rows = color_maps[q].indices();
       auto const& cols = color_maps[q].values();
       for (std::size_t e = 0; e < rows.size(); ++e) {
-        const int r = rows[e];
-        const int c = static_cast<int>(cols[e]) - 1;
-        interval const p = he.hv_out[r];
+        interval const p = he.hv_out[rows[e]];
+        const std::size_t t = pattern_pair(rows[e], static_cast<int>(cols[e]) - 1);
         // An entry read from an earlier group stays: each is read once.
-        if (!exactly_zero(p) && exactly_zero(S(r, c))) {
-          S(c, r) = p;
-          S(r, c) = p;
-        }
+        if (t < values.size() && !exactly_zero(p) && exactly_zero(values[t])) values[t] = p;
       }
       for (unsigned v : color_groups[q]) dir[v][1] = interval(0.0);
     }
@@ -87,20 +91,22 @@ void qix_engine::heval_hvprod(ihess_eval& he, box_type const& box, walker w, boo
       // The product scales by the seed; the directional derivative must too,
       // so that gradient and Hessian belong to one function.
       g[l] = o * seed;
-      for (int j = 0; j < k; ++j)
-        if (!exactly_zero(he.hv_out[j])) S(l, j) = he.hv_out[j];
+      // Product l is column l of the Hessian: row l of the lower triangle.
+      if (static_cast<std::size_t>(l) + 1 < hess_row_begin.size())
+        for (std::size_t t = hess_row_begin[l]; t < hess_row_begin[l + 1]; ++t)
+          if (hess_cols[t] < static_cast<unsigned>(k)) values[t] = he.hv_out[hess_cols[t]];
       dir[l][1] = interval(0.0);
     }
   }
-  for (int i = 0; i < k; ++i)
-    for (int j = 0; j < k; ++j) H[i][j] = interval(0.0);
-  for (std::size_t t = 0; t < hess_rows.size(); ++t) {
-    const int r = static_cast<int>(hess_rows[t]);
-    const int c = static_cast<int>(hess_cols[t]);
-    if (r >= k || c >= k) continue;
-    H[r][c] = S(r, c);
-    H[c][r] = H[r][c];
-  }
+}
+
+qix_engine::matrix_type qix_engine::pattern_matrix(box_type const& values, int k) const {
+  matrix_type H(k, k);
+  // In row order, so that every entry is appended.
+  for (pattern_entry const& e : hess_both)
+    if (e.row < static_cast<unsigned>(k) && e.col < static_cast<unsigned>(k) && !exactly_zero(values[e.pair]))
+      H(static_cast<int>(e.row), static_cast<int>(e.col)) = values[e.pair];
+  return H;
 }
 
 void qix_engine::eval_hess_vector_prod(ihess_eval& he, std::vector<diffI> const& dir, double seed,
@@ -131,12 +137,14 @@ void qix_engine::obj_heval_kjder(matrix_type& H) {
   xall[kappa] = interval(1.0);
   const zeph::variable_indicator vi = full_indicator();
   const zeph::func_id_eval values(xall, *node_ranges, nullptr, kj_partials, *model, &vi);
+  H = matrix_type(n, n);
   for (int i = 0; i < n; ++i) {
     zeph::recursive_short_cut_walk(kj_derivs[i], values);
     zeph::recursive_short_cut_walk(kj_derivs[i],
                                    zeph::ider_eval(kj_partials, kj_box, xall, *model));
     // The derivative constraint is minus the objective's partial derivative.
-    for (int j = 0; j < n; ++j) H[i][j] = -kj_box[j];
+    for (int j = 0; j < n; ++j)
+      if (!exactly_zero(kj_box[j])) H(i, j) = -kj_box[j];
     std::fill(kj_box.begin(), kj_box.end(), interval(0.0));
   }
 }

@@ -27,17 +27,13 @@ std::vector<zeph::interval> const& box(zeph::control_data const& data, char cons
   return *v;
 }
 
-std::vector<std::vector<zeph::interval>> matrix(zeph::control_data const& data, char const* name,
-                                                int n) {
+linalg::matrix<zeph::interval> const& matrix(zeph::control_data const& data, char const* name, int n) {
   linalg::matrix<zeph::interval> const* h = nullptr;
   data.assign(name, h);
   if (h->nrows() != n || h->ncols() != n)
     wrong_size(name, std::to_string(h->nrows()) + " x " + std::to_string(h->ncols()) + " entries",
                n);
-  std::vector<std::vector<zeph::interval>> dense(n, std::vector<zeph::interval>(n));
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) dense[i][j] = (*h)(i, j);
-  return dense;
+  return *h;
 }
 
 }  // namespace zeph_im::qix_input

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/datamap.hpp"
+#include "api/sparse_matrix.hpp"
 #include "platform/core/interval.hpp"
 
 namespace zeph_im::qix_input {
@@ -17,9 +18,8 @@ namespace zeph_im::qix_input {
 // (api_exception, data error, otherwise).
 std::vector<zeph::interval> const& box(zeph::control_data const& data, char const* name, int n);
 
-// The required n x n interval matrix `name` as dense rows, [0,0] where the
-// sparse matrix stores nothing.
-std::vector<std::vector<zeph::interval>> matrix(zeph::control_data const& data, char const* name,
-                                                int n);
+// The required n x n sparse interval matrix `name`; an entry it does not
+// store is [0,0].
+linalg::matrix<zeph::interval> const& matrix(zeph::control_data const& data, char const* name, int n);
 
 }  // namespace zeph_im::qix_input

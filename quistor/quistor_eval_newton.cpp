@@ -18,6 +18,27 @@ bool differs(zeph::interval const& s, zeph::interval const& x) {
   return !(s.lo == x.lo) || !(s.hi == x.hi);
 }
 
+// Up to this many variables the step is preconditioned with the inverse of
+// the midpoint matrix, on full rows; its cost grows with the cube of n, so
+// larger problems take the step on the sparse rows as they are.
+constexpr int preconditioned_up_to = 300;
+
+bool newton_step(qix_engine::matrix_type const& H, int n, std::vector<zeph::interval> const& x,
+                 std::vector<zeph::interval> const& c, std::vector<zeph::interval> const& rhs,
+                 std::vector<std::vector<zeph::interval>>& subs) {
+  auto const& S = H.storage();
+  if (n <= preconditioned_up_to) {
+    std::vector<std::vector<zeph::interval>> D(n, std::vector<zeph::interval>(n, zeph::interval(0.0)));
+    for (int i = 0; i < n; ++i)
+      for (int k = S.row_begin(i); k < S.row_end(i); ++k) D[i][S.column(k)] = S.value(k);
+    return zeph::Newton_Step(D, n, x, c, rhs, subs);
+  }
+  std::vector<zeph::sparse_row> rows(n);
+  for (int i = 0; i < n; ++i)
+    for (int k = S.row_begin(i); k < S.row_end(i); ++k) rows[i].emplace_back(S.column(k), S.value(k));
+  return zeph::Newton_Step(rows, n, x, c, rhs, subs);
+}
+
 void unchanged(zeph::ie_return_type& answer) {
   answer.state = "one unchanged subbox";
   answer.code = 1;
@@ -29,7 +50,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   const box_type x = original_box();
   box_type c(n);
   for (int i = 0; i < n; ++i) c[i] = interval(x[i].mid(), x[i].mid());
-  const matrix_type H = qix_input::matrix(data, "hessfx", n);
+  matrix_type const& hessfx = qix_input::matrix(data, "hessfx", n);
 
   // The optimum is a stationary point only away from every bound: a box
   // that touches a variable bound or on which a constraint may be active
@@ -55,7 +76,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   }
 
   std::vector<box_type> subs;
-  if (!zeph::Newton_Step(H, n, x, c, rhs, subs)) {
+  if (!newton_step(hessfx, n, x, c, rhs, subs)) {
     answer.state = "box can be eliminated";
     answer.code = 0;
     return;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api/handles.hpp"
+#include "api/sparse_matrix.hpp"
 #include "platform/core/interval.hpp"
 #include "quistor/strategy_parameters.hpp"
 
@@ -21,15 +22,16 @@ class search_graph;
 // The working record of the box under work, filled from the engine's results.
 class Boxinfo {
  public:
-  // n original variables: every interval [0, 0], the Hessian n x n.
+  // n original variables: every interval [0, 0], the Hessian n x n (sparse:
+  // an entry it does not store is [0, 0]).
   explicit Boxinfo(std::size_t n)
       : gradient(n, zeph::interval(0.0)),
-        hessian(n, std::vector<zeph::interval>(n, zeph::interval(0.0))),
+        hessian(static_cast<int>(n), static_cast<int>(n)),
         center(n, zeph::interval(0.0)) {}
 
   zeph::interval f{0.0};
   std::vector<zeph::interval> gradient;
-  std::vector<std::vector<zeph::interval>> hessian;
+  linalg::matrix<zeph::interval> hessian;
   // The point analysed last: the centre of the centered forms.
   std::vector<zeph::interval> center;
   // The objective's range at center.

@@ -3,15 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
-#include "quistor/hessian_matrix.hpp"
 #include "quistor/strategy_help.hpp"
 
 namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
 
 // One request to the engine: its service and entries live for one step.
 class engine_request {
@@ -62,7 +64,7 @@ std::optional<int> seconds_left(strategy_parameters const& params) {
 // point gets at most what is left of the time budget.
 void update_best_value(search_context& s) {
   double v = global_fmin(s);
-  if (s.params.strat.locopt) {
+  if (s.params.strat.locopt && s.params.eval.hessian) {
     if (!(s.fbest > v)) return;
     std::optional<int> const seconds = seconds_left(s.params);
     if (seconds && *seconds <= 0) return update_fbest(s, v);
@@ -106,8 +108,14 @@ int monotonicity_step(search_context& s) {
 }
 
 // The common end of both passes: commit, the size check, keep the gradient.
-int finish_box(search_context& s) {
+int finish_box(search_context& s, zeph::tristate_e feas) {
   commit_deltas(s.node, s.walker, s.graph, s.db);
+  // Without an objective every point of a certainly feasible box solves the
+  // problem: the box is part of the solution set, whatever its size.
+  if (feas == zeph::certainly_feasible && (**s.node->model_handle).objective_factor() == 0) {
+    record_solution_box(s.node, s.db, &s.graph, s.walker);
+    return box_small;
+  }
   if (check_box_db_size(s.params, s.node, s.db, &s.graph, s.walker)) return box_small;
   s.objgrads[s.node->node_id] = s.box.gradient;
   return box_kept;
@@ -128,7 +136,7 @@ int tests_and_finish(search_context& s, zeph::tristate_e feas) {
   if (check_subopt(s.box.f, s.fbest)) return box_discarded;
   if (feas == zeph::certainly_feasible)
     if (int const r = monotonicity_step(s); r != box_kept) return r;
-  return finish_box(s);
+  return finish_box(s, feas);
 }
 
 }  // namespace
@@ -183,14 +191,21 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s);
   }
 
-  engine_request objective(s, zeph_im::qix_service::obj_fgeval);
-  objective.with("grad_eval_mode", zeph::basic_alltype(s.params.eval.geval_mode))
-      .with("with_centered_form", zeph::basic_alltype(true))
-      .with("center", zeph::basic_alltype(s.box.center))
-      .with("fv_center", zeph::basic_alltype(s.box.fv_center))
-      .ask();
+  if (s.params.eval.gradient) {
+    engine_request objective(s, zeph_im::qix_service::obj_fgeval);
+    objective.with("grad_eval_mode", zeph::basic_alltype(s.params.eval.geval_mode))
+        .with("with_centered_form", zeph::basic_alltype(true))
+        .with("center", zeph::basic_alltype(s.box.center))
+        .with("fv_center", zeph::basic_alltype(s.box.fv_center))
+        .ask();
+    s.box.gradient = s.engine.gradient;
+  } else {
+    // No gradient: the plain enclosure, and a gradient that tells nothing,
+    // so that no monotonicity can be read from it.
+    engine_request(s, zeph_im::qix_service::obj_feval).ask();
+    s.box.gradient.assign(s.box.gradient.size(), zeph::interval(-infinity, infinity));
+  }
   s.box.f = s.engine.f;
-  s.box.gradient = s.engine.gradient;
   return tests_and_finish(s, feas);
 }
 
@@ -208,7 +223,7 @@ int ProcessBox2(search_context& s, zeph::tristate_e feas) {
       .with("fv_center", zeph::basic_alltype(s.box.fv_center))
       .with("f", zeph::basic_alltype(s.box.f))
       .with("gradfx", zeph::basic_alltype(s.box.gradient));
-  if (order >= 2) update.with("hessfx", zeph::basic_alltype(hessian_matrix(s.box.hessian)));
+  if (order >= 2) update.with("hessfx", zeph::basic_alltype(s.box.hessian));
   update.ask();
   s.box.f = s.engine.f;
   if (order >= 2) s.box.gradient = s.engine.gradient;

@@ -1,6 +1,7 @@
 // The main loop of quistor: best-first interval branch and bound over the
 // boxes of the search graph with the built-in engine.
 
+#include <chrono>
 #include <ctime>
 #include <iostream>
 
@@ -11,7 +12,7 @@
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "strategy/comparison_hooks.hpp"
-#include "quistor/hessian_matrix.hpp"
+#include "quistor/derivative_support.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_help.hpp"
@@ -95,7 +96,7 @@ class main_pass {
       killed_ = true;
       return;
     }
-    if (feas_ != zeph::certainly_feasible || !interior()) {
+    if (feas_ != zeph::certainly_feasible || !s_.params.eval.hessian || !interior()) {
       keep();
       return;
     }
@@ -128,7 +129,7 @@ class main_pass {
       return;
     }
     cd.service(zeph_im::qix_service::Newton_test);
-    cd.set("hessfx", zeph::basic_alltype(hessian_matrix(s_.box.hessian)));
+    cd.set("hessfx", zeph::basic_alltype(s_.box.hessian));
     do_infer(s_.node, s_.engine, cd, ans, s_.stats);
     switch (ans.code) {
       case 0: killed_ = true; break;
@@ -163,8 +164,12 @@ class main_pass {
   bool killed_ = false;
 };
 
+// The toolkit's budget in whole seconds (which an interrupt also ends), or
+// the same budget measured finely from the file's start.
 bool time_is_up(strategy_parameters const& params) {
-  return params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit;
+  if (params.time_limit == 0) return false;
+  return std::time(nullptr) > params.start_time + params.time_limit ||
+         std::chrono::steady_clock::now() - params.strat.clock_start >= std::chrono::seconds(params.time_limit);
 }
 
 void print_statistics(strategy_stats const& st) {
@@ -194,17 +199,30 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   objgrad_map objgrads;
   zeph::leaves_cache cache(fbest);
   zeph_im::qix_engine engine(node);
+  // The record outlives this file: the next file starts from the options
+  // as given, whatever this one could use.
+  struct restore_settings {
+    strategy_parameters& params;
+    strategy_parameters::eval_settings const requested;
+    ~restore_settings() { params.eval = requested; }
+  } restore{params, params.eval};
+  params.eval = supported_settings(engine, params.eval, std::cerr);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
   main_pass pass(s, cache, initial_feasibility(s));
   bool stopped_by_time = false;
+  // No pass starts once the budget is spent: a pass over a large problem
+  // may take a good part of a second.
   bool more = true;
   while (more) {
-    more = pass.run();
     if (time_is_up(params)) {
       std::cerr << "Time is up" << std::endl;
       stopped_by_time = true;
-      more = false;
+      // The toolkit ends the loop by its own whole-second check, which must
+      // agree: the box under work was chosen but not worked on, and stays.
+      params.start_time = std::time(nullptr) - params.time_limit - 1;
+      break;
     }
+    more = pass.run();
   }
   print_statistics(stats);
   std::cerr << (stopped_by_time ? " 0 " : " 1 ");

@@ -2,6 +2,7 @@
 // The parameter record of quistor: the toolkit's record plus the program's
 // switches and value options. One record lives in main for the whole run.
 
+#include <chrono>
 #include <ctime>
 
 #include "platform/services/hcs_parameters.hpp"
@@ -18,6 +19,10 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     bool grad_hev_prod = false;
     // Hessian mode: 0 Hessian-vector products, 1 gradients on the KJ graph.
     int heval_mode = 0;
+    // Whether the problem's objective gets interval gradients and Hessians
+    // at all: off when no evaluator can differentiate it.
+    bool gradient = true;
+    bool hessian = true;
   };
   // How the search runs.
   struct strat_settings {
@@ -29,6 +34,9 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     // The budget of each problem file: it starts when the file's run starts
     // and becomes the toolkit's budget for that file (0: no limit).
     std::time_t start_time = std::time(nullptr);
+    // The same start on a clock fine enough to stop within a fraction of a
+    // second of the budget; whole seconds alone may overrun it by one.
+    std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();
     int time_limit = 600;
   };
 

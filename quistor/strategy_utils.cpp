@@ -6,6 +6,7 @@
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/model.hpp"
 #include "platform/services/basic_split.hpp"
 #include "platform/services/best_point_engine.hpp"
 #include "platform/services/check_box_db.hpp"
@@ -163,7 +164,9 @@ bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& 
   zeph::control_data cd;
   cd.service("check");
   cd.set("mode", zeph::basic_alltype(0));
-  cd.set("cmp", 1, zeph::basic_alltype("obj diameter"));
+  // Without an objective its diameter is always 0: the box must be small itself.
+  bool const objective = (**node->model_handle).objective_factor() != 0;
+  cd.set("cmp", 1, zeph::basic_alltype(objective ? "obj diameter" : "diameter"));
   cd.set("val", 1, zeph::basic_alltype(params.small_box_threshold));
   cd.set("mthd", 1, zeph::basic_alltype(4));
   if (engine.infer(cd).code != 100) {

@@ -76,8 +76,9 @@ void get_children_vector(zeph::search_graph_walker const& walker, std::vector<un
 bool check_box_infeas(strategy_parameters const& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                       ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker);
 
-// True when the box is small ("obj diameter" below small_box_threshold); the
-// box has then been handed to Solution Management.
+// True when the box is small ("obj diameter" below small_box_threshold, or
+// for a problem without objective the widest variable range); the box has
+// then been handed to Solution Management.
 bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& node,
                        ptr<kelp::database>& db, ptr<zeph::search_graph>* graph,
                        zeph::search_graph_walker& walker);

@@ -20,12 +20,20 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 
 model const& model_of(work_node const& node) { return *node.model_handle->get_local_copy(); }
 
-// The enclosure of the expression at w over the node's box, every variable
-// counted as changed so that nothing cached is reused.
-interval enclose(work_node const& node, model::walker const& w, bool intersect_bounds) {
+// The node's box: the range of every variable of the model.
+std::vector<interval> box_of(work_node const& node) {
   model const& m = model_of(node);
   std::vector<interval> x;
+  x.reserve(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j) x.push_back(node.ranges[m.var(j)->node_num]);
+  return x;
+}
+
+// The enclosure of the expression at w over box x of the node, every
+// variable counted as changed so that nothing cached is reused.
+interval enclose(work_node const& node, std::vector<interval> const& x, model::walker const& w,
+                 bool intersect_bounds) {
+  model const& m = model_of(node);
   variable_indicator all(static_cast<int>(m.number_of_variables()));
   all.set(0, static_cast<int>(m.number_of_variables()));
   return recursive_short_cut_walk(w, interval_eval(x, nullptr, m, &all, intersect_bounds));
@@ -84,7 +92,7 @@ void objbounds_comp_hook::operator()(work_node const& node, dbt_row& row, std::l
       r = R * interval(factor);
     } else {
       // The range of the objective node itself, before the factor.
-      r = enclose(node, m.objective(), true);
+      r = enclose(node, box_of(node), m.objective(), true);
       r.intersectwith(R);
       if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_range(r, R)) {
         deltas->push_back(delta(bound_delta({o}, {r})));
@@ -105,8 +113,10 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
 void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
                                           std::list<certificate>*) const {
   double s = 0.0;
+  // One box for all constraints: a problem has as many as it has variables.
+  std::vector<interval> const x = box_of(node);
   for (model::walker const& c : model_of(node).constraints()) {
-    double const p = pending(enclose(node, c, false), c->bounds);
+    double const p = pending(enclose(node, x, c, false), c->bounds);
     if (p == -infinity) {
       s = p;
       break;

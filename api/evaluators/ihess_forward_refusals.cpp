@@ -66,11 +66,12 @@ char const* non_smooth(int kind) {
   }
 }
 
-void report(std::string const& line) { std::cerr << who << ": " << line << '\n'; }
-
 }  // namespace
 
-void refuse_for_hessian(expression_node const& n) {
+void refuse_for_hessian(expression_node const& n, bool reported) {
+  auto report = [reported](std::string const& line) {
+    if (reported) std::cerr << who << ": " << line << '\n';
+  };
   int const kind = n.function_type;
   if (kind < EXPRINFO_LAST_BUILTIN) {
     report("unknown function type " + std::to_string(kind));

@@ -9,6 +9,8 @@
 namespace zeph {
 
 // Returns when the forward Hessian sweep can evaluate the node's kind.
-void refuse_for_hessian(expression_node const& n);
+// Unless reported, the line on the error stream is left out, for callers that
+// only ask whether the sweep could evaluate a graph.
+void refuse_for_hessian(expression_node const& n, bool reported = true);
 
 }  // namespace zeph

@@ -92,9 +92,18 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
 
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(m, box, x0);
   if (seconds > 0) nlp->set_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+  if (!nlp->start_evaluates()) {
+    answer.state = "no local optimum found (the problem cannot be evaluated at the start point)";
+    return answer;
+  }
   const Ipopt::ApplicationReturnStatus result = solver_->app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
   status = static_cast<int>(result);
-  if (nlp->failure()) std::rethrow_exception(nlp->failure());
+  // A point where the problem cannot be evaluated ends the local search
+  // without a result; it says nothing about the problem.
+  if (nlp->failure()) {
+    answer.state = "no local optimum found (an evaluation failed)";
+    return answer;
+  }
   if (succeeded(result) && nlp->solution().size() == box.size()) {
     answer.state = "SUCCESS";
     answer.code = 0;

@@ -17,6 +17,9 @@ namespace zeph_im {
 // lets Ipopt approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.
+// A start point where the problem or its first derivatives are not finite,
+// or an evaluation that raises, ends the search that way: the solver is
+// never started from such a point.
 // Ipopt writes nothing on any stream.
 class ipopt_engine : public zeph::inference_engine {
  public:

@@ -11,6 +11,10 @@ namespace {
 // Ipopt's default for "no bound".
 constexpr double no_bound = 1e19;
 
+// Twice the solver's default bound push and bound fraction: a start point
+// this far inside its bounds is one the solver keeps as it is.
+constexpr double start_push = 0.02;
+
 double lower(const interval& b) { return std::isfinite(b.inf()) ? b.inf() : -no_bound; }
 double upper(const interval& b) { return std::isfinite(b.sup()) ? b.sup() : no_bound; }
 
@@ -28,6 +32,26 @@ bool ipopt_nlp::guarded(F&& f) {
     failure_ = std::current_exception();
     return false;
   }
+}
+
+bool ipopt_nlp::start_evaluates() {
+  const unsigned n = problem_.n();
+  for (unsigned i = 0; i < n; ++i) {
+    const double lo = problem_.variable_bounds()[i].inf(), hi = problem_.variable_bounds()[i].sup();
+    const double span = std::isfinite(lo) && std::isfinite(hi) ? start_push * (hi - lo) : no_bound;
+    if (std::isfinite(lo)) start_[i] = std::max(start_[i], lo + std::min(start_push * std::max(1.0, std::fabs(lo)), span));
+    if (std::isfinite(hi)) start_[i] = std::min(start_[i], hi - std::min(start_push * std::max(1.0, std::fabs(hi)), span));
+  }
+  auto finite = [](const std::vector<double>& v) {
+    return std::all_of(v.begin(), v.end(), [](double e) { return std::isfinite(e); });
+  };
+  std::vector<double> grad(n), g(problem_.m()), jac(problem_.jac_rows().size());
+  double f = 0.0;
+  const double* x = start_.data();
+  return guarded([&] {
+    return problem_.objective(x, f) && problem_.objective_gradient(x, grad.data()) && finite(grad) &&
+           problem_.constraints(x, g.data()) && problem_.jacobian(x, jac.data()) && finite(jac);
+  });
 }
 
 bool ipopt_nlp::get_nlp_info(Ipopt::Index& n, Ipopt::Index& m, Ipopt::Index& nnz_jac_g, Ipopt::Index& nnz_h_lag,

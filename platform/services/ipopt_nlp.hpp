@@ -48,8 +48,14 @@ class ipopt_nlp : public Ipopt::TNLP {
 
   const std::vector<double>& solution() const { return solution_; }
   // An exception raised while evaluating, kept because it must not cross
-  // the solver; the caller rethrows it after the solve.
+  // the solver.
   std::exception_ptr failure() const { return failure_; }
+
+  // Moves the start point away from the bounds, further than the solver's own
+  // push, and tells whether every value the solver needs before its first
+  // iteration is finite there. The solver must not be started otherwise: it
+  // does not survive a failed evaluation at its start.
+  bool start_evaluates();
 
  private:
   template <class F>

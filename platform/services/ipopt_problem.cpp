@@ -95,17 +95,20 @@ bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const doub
   std::vector<double> weights(eval_.number_of_roots());
   if (factor_ != 0) weights[0] = sigma * factor_;
   for (unsigned j = 0; j < m(); ++j) weights[first_constraint_ + j] = lambda[j];
-  // Column c of the Hessian is its product with the unit vector e_c.
+  // Column c of the Hessian is its product with the unit vector e_c; each
+  // is read as soon as it is made, so that only one column is ever held.
+  std::vector<std::vector<std::size_t>> entries_of_column(n_);
+  for (std::size_t t = 0; t < hess_rows_.size(); ++t) entries_of_column[hess_cols_[t]].push_back(t);
   std::vector<double> dir(point_.size(), 0.0), column;
-  std::vector<std::vector<double>> columns(n_);
   for (unsigned c = 0; c < n_; ++c) {
+    if (entries_of_column[c].empty()) continue;
     dir[c] = 1.0;
-    eval_.hessian_vector(point_, weights, dir, columns[c]);
+    eval_.hessian_vector(point_, weights, dir, column);
     dir[c] = 0.0;
-  }
-  for (std::size_t t = 0; t < hess_rows_.size(); ++t) {
-    values[t] = columns[hess_cols_[t]][hess_rows_[t]];
-    if (!std::isfinite(values[t])) return false;
+    for (std::size_t t : entries_of_column[c]) {
+      values[t] = column[hess_rows_[t]];
+      if (!std::isfinite(values[t])) return false;
+    }
   }
   return true;
 }

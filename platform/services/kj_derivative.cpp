@@ -1,5 +1,6 @@
 #include "platform/services/kj_derivative.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 
@@ -37,9 +38,29 @@ bool kj_derivative::differentiable(int kind) {
 }
 
 kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
-    : m_(m), roots_(roots), order_(order_below(m, roots)) {
-  for (unsigned k : order_)
-    if (!differentiable(m_.node(k).function_type)) cannot_differentiate(m_.node(k).function_type);
+    : m_(m), roots_(roots), order_(order_below(m, roots)), dependents_(m.number_of_variables()) {
+  for (unsigned k : order_) {
+    const expression_node& node = m_.node(k);
+    if (!differentiable(node.function_type)) cannot_differentiate(node.function_type);
+    if (node.function_type == EXPRINFO_CONSTANT) continue;
+    if (node.function_type == EXPRINFO_VARIABLE) {
+      const auto v = static_cast<std::size_t>(node.params.nn());
+      if (v < dependents_.size()) dependents_[v].push_back(k);
+      continue;
+    }
+    const auto& words = node.var_indicator.words();
+    for (std::size_t w = 0; w < words.size(); ++w)
+      for (unsigned b = 0; b < 32; ++b)
+        if ((words[w] >> b) & 1u && 32 * w + b < dependents_.size()) dependents_[32 * w + b].push_back(k);
+  }
+  scratch_.assign(m.number_of_nodes(), constant(0.0));
+  nonzero_children_.resize(m.number_of_nodes());
+  slots_.resize(m.number_of_nodes());
+  for (unsigned k : order_) {
+    const auto& children = m_.node(k).child_nodes();
+    if (m_.node(k).function_type == EXPRINFO_VARIABLE) continue;
+    for (unsigned j = 0; j < children.size(); ++j) slots_[children[j]->node_num].push_back({k, j});
+  }
 }
 
 walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
@@ -202,27 +223,41 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
   }
 }
 
+void kj_derivative::announce(unsigned k) {
+  if (scratch_[k].is_zero()) return;
+  for (const auto& [parent, position] : slots_[k]) nonzero_children_[parent].push_back(position);
+}
+
 std::vector<scaled_node> kj_derivative::differentiate(unsigned variable) {
-  std::vector<scaled_node> d(m_.number_of_nodes(), constant(0.0));
-  for (unsigned k : order_) {
+  static const std::vector<unsigned> none;
+  const std::vector<unsigned>& nodes = variable < dependents_.size() ? dependents_[variable] : none;
+  std::vector<scaled_node>& d = scratch_;
+  for (unsigned k : nodes) {
     const expression_node& node = m_.node(k);
     if (node.function_type == EXPRINFO_VARIABLE) {
       if (static_cast<unsigned>(node.params.nn()) == variable) d[k] = constant(1.0);
+      announce(k);
       continue;
     }
-    if (node.function_type == EXPRINFO_CONSTANT || !node.var_indicator.test(static_cast<int>(variable))) continue;
-    auto it = partials_.find(k);
-    if (it == partials_.end()) it = partials_.emplace(k, local_partials(node)).first;
-    std::vector<scaled_node> terms;
-    const auto& children = node.child_nodes();
-    for (std::size_t j = 0; j < children.size(); ++j) {
-      const scaled_node& dj = d[children[j]->node_num];
-      if (!dj.is_zero()) terms.push_back(product(it->second[j], dj));
+    std::vector<unsigned>& positions = nonzero_children_[k];
+    if (!positions.empty()) {
+      auto it = partials_.find(k);
+      if (it == partials_.end()) it = partials_.emplace(k, local_partials(node)).first;
+      // In the order of the children, as the sum is built.
+      std::sort(positions.begin(), positions.end());
+      std::vector<scaled_node> terms;
+      const auto& children = node.child_nodes();
+      for (unsigned j : positions) terms.push_back(product(it->second[j], d[children[j]->node_num]));
+      d[k] = sum(terms);
     }
-    d[k] = sum(terms);
+    announce(k);
   }
   std::vector<scaled_node> result;
   for (const auto& r : roots_) result.push_back(d[r->node_num]);
+  for (unsigned k : nodes) {
+    d[k] = constant(0.0);
+    nonzero_children_[k].clear();
+  }
   return result;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/core/model.hpp"
@@ -39,6 +40,8 @@ class kj_derivative {
   // The partial derivatives of node with respect to each of its children.
   std::vector<scaled_node> local_partials(const expression_node& node);
   scaled_node product(const scaled_node& a, const scaled_node& b);
+  // Tells the parents of node k that its derivative is not zero.
+  void announce(unsigned k);
   scaled_node sum(const std::vector<scaled_node>& terms);
   // inside where condition lies in where, else outside.
   model::walker indicator(model::walker condition, const interval& where, double inside, double outside);
@@ -47,6 +50,19 @@ class kj_derivative {
   model& m_;
   std::vector<model::walker> roots_;
   std::vector<unsigned> order_;
+  // For each variable, the nodes of order_ whose value depends on it, in
+  // the same order: a derivative walks only those, so that differentiating
+  // with respect to every variable costs the size of the graph's
+  // dependencies, not the variables times the nodes.
+  std::vector<std::vector<unsigned>> dependents_;
+  // Where each node of order_ is a child: (parent, position) pairs.
+  std::vector<std::vector<std::pair<unsigned, unsigned>>> slots_;
+  // During one differentiation, the derivative of each node and the
+  // positions of its children whose derivative is not zero, so that a node
+  // with many children costs only those that depend on the variable; both
+  // are empty outside it.
+  std::vector<scaled_node> scratch_;
+  std::vector<std::vector<unsigned>> nonzero_children_;
   // Local partials by node number, built once and reused for every variable.
   std::map<unsigned, std::vector<scaled_node>> partials_;
 };

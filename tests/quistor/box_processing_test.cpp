@@ -98,6 +98,27 @@ TEST(ProcessBox, AKeptBoxEnclosesTheObjectiveAndItsGradient) {
   }
 }
 
+// Without gradients the box keeps the plain enclosure and a gradient that
+// tells nothing, so that no monotonicity is read from it.
+TEST(ProcessBox, WithoutGradientsTheEnclosureStandsAlone) {
+  prepared_problem p(problems + "camel.gms");
+  ASSERT_EQ(p.pre, 0);
+  p.params.eval.gradient = false;
+  p.var_range(0) = interval(1.5, 1.75);
+  p.var_range(1) = interval(-1, -0.5);
+  p.engine.update_engine(p.node);
+  zeph::tristate_e feas = zeph::undetermined;
+  bool first = false;
+  ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
+  EXPECT_EQ(p.stats.ngev, 0);
+  for (interval const& g : p.box.gradient) EXPECT_TRUE(g.inf() == -inf && g.sup() == inf) << g;
+  for (double a : {1.5, 1.6, 1.75})
+    for (double b : {-1.0, -0.7, -0.5}) {
+      double const f = objective_at(p.model(), a, b);
+      EXPECT_TRUE(p.box.f.inf() <= f && f <= p.box.f.sup()) << f << " outside " << p.box.f;
+    }
+}
+
 struct propagation_case {
   int cp;
   bool first;

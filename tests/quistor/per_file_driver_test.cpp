@@ -17,10 +17,12 @@ TEST(ProblemBaseName, DropsTheFolderAndTheLastExtension) {
 }
 
 // A file that fails in the middle of its search still releases its
-// problem, so that nothing of it is left for the next file.
+// problem, so that nothing of it is left for the next file. (No gradient
+// mode 7 exists: the engine refuses it at the first box.)
 TEST(SolveProblemFile, AFileFailingInItsSearchIsReportedAndReleased) {
-  std::string const path = ZEPH_SOURCE_DIR "/tests/quistor/problems/abs_objective.gms";
+  std::string const path = ZEPH_SOURCE_DIR "/tests/quistor/problems/corner.gms";
   strategy_parameters params;
+  params.eval.geval_mode = 7;
   std::size_t const open_before = zeph_hcs::problem_session::open_count();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
@@ -28,8 +30,27 @@ TEST(SolveProblemFile, AFileFailingInItsSearchIsReportedAndReleased) {
   std::string const err = ::testing::internal::GetCapturedStderr();
   std::string const out = ::testing::internal::GetCapturedStdout();
   EXPECT_THAT(out, ::testing::HasSubstr("Strategy parameters: "));
-  EXPECT_EQ(err, "File " + path + ": not implemented-exception caught: iderf_evaluator: ABS\n");
+  EXPECT_EQ(err, "File " + path + ": inference engine-exception caught: ZEPH-QUISTOR_EVAL: obj_fgeval: invalid evaluation mode!\n");
   EXPECT_EQ(zeph_hcs::problem_session::open_count(), open_before);
+}
+
+// A file whose objective the chosen evaluators cannot differentiate runs
+// with others, and the next file starts from the options as given.
+TEST(SolveProblemFile, FallbackSettingsLastOneFile) {
+  std::string const path = ZEPH_SOURCE_DIR "/tests/quistor/problems/abs_objective.gms";
+  strategy_parameters params;
+  params.eval.ho_cf = 3;
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  solve_problem_file(params, path);
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  std::string const out = ::testing::internal::GetCapturedStdout();
+  EXPECT_THAT(err, ::testing::StartsWith("Warning: the objective cannot be differentiated as asked: "));
+  EXPECT_THAT(out, ::testing::HasSubstr("Search: complete."));
+  EXPECT_EQ(params.eval.geval_mode, 0);
+  EXPECT_EQ(params.eval.ho_cf, 3);
+  EXPECT_TRUE(params.eval.gradient);
+  EXPECT_TRUE(params.eval.hessian);
 }
 
 }  // namespace

@@ -31,11 +31,8 @@ zeph::control_data with_hessian(qix_problem& p) {
   zeph::control_data h;
   h.set("hess_eval_mode", zeph::basic_alltype(0));
   p.ask(qix_service::obj_heval, h);
-  linalg::matrix<interval> H(p.engine->n, p.engine->n);
-  for (int i = 0; i < p.engine->n; ++i)
-    for (int j = 0; j < p.engine->n; ++j) H(i, j) = p.engine->hessian[i][j];
   zeph::control_data cd;
-  cd.set("hessfx", zeph::basic_alltype(H));
+  cd.set("hessfx", zeph::basic_alltype(p.engine->hessian));
   return cd;
 }
 

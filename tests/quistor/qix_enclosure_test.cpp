@@ -2,6 +2,7 @@
 // small nonlinear problem, against high-precision values at sampled points.
 
 #include <random>
+#include <utility>
 
 #include "api/delta_bound.hpp"
 #include "tests/quistor/qix_fixture.hpp"
@@ -80,8 +81,8 @@ TEST(QixEnclosure, KarushJohnModesAgreeWithDirectModes) {
   p.ask(qix_service::obj_heval, hessian_request(1));
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
-      EXPECT_NEAR(p.engine->hessian[i][j].lo, products[i][j].lo, 1e-12);
-      EXPECT_NEAR(p.engine->hessian[i][j].hi, products[i][j].hi, 1e-12);
+      EXPECT_NEAR(std::as_const(p.engine->hessian)(i, j).lo, products(i, j).lo, 1e-12);
+      EXPECT_NEAR(std::as_const(p.engine->hessian)(i, j).hi, products(i, j).hi, 1e-12);
     }
 }
 
@@ -95,7 +96,7 @@ TEST(QixEnclosure, BothHessianModesEncloseSampledHessians) {
       for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 2; ++j) {
           hyperdual const h = reference(x, y, i == 0, i == 1, j == 0, j == 1);
-          EXPECT_TRUE(encloses(p.engine->hessian[i][j], h.c)) << mode << i << j;
+          EXPECT_TRUE(encloses(std::as_const(p.engine->hessian)(i, j), h.c)) << mode << i << j;
         }
   }
 }
@@ -118,9 +119,7 @@ interval centered(qix_problem& p, box const& b, int order) {
   const interval F = p.engine->f;
   const box G = p.engine->gradient;
   p.ask(qix_service::obj_heval, hessian_request(0));
-  linalg::matrix<interval> H(2, 2);
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) H(i, j) = p.engine->hessian[i][j];
+  const linalg::matrix<interval> H = p.engine->hessian;
   zeph::control_data cd;
   cd.set("center", value(c));
   cd.set("fv_center", zeph::basic_alltype(fc));

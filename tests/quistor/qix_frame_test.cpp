@@ -124,9 +124,10 @@ TEST(QixFrame, ModelsWithoutKarushJohnRowsUseTheOtherModes) {
   };
   auto const h0 = hessian(0);
   auto const h1 = hessian(1);
-  for (std::size_t i = 0; i < h0.size(); ++i)
-    for (std::size_t j = 0; j < h0[i].size(); ++j) EXPECT_TRUE(same(h0[i][j], h1[i][j]));
-  EXPECT_TRUE(h0[0][0].contains(2.0));
+  ASSERT_EQ(h0.nrows(), h1.nrows());
+  for (int i = 0; i < h0.nrows(); ++i)
+    for (int j = 0; j < h0.ncols(); ++j) EXPECT_TRUE(same(h0(i, j), h1(i, j)));
+  EXPECT_TRUE(h0(0, 0).contains(2.0));
 }
 
 TEST(QixFrame, SparseHessianByColourGroupsEnclosesTheHessian) {
@@ -139,11 +140,11 @@ TEST(QixFrame, SparseHessianByColourGroupsEnclosesTheHessian) {
   cd.set("hess_eval_mode", zeph::basic_alltype(0));
   p.ask(qix_service::obj_heval, cd);
   auto const& H = p.engine->hessian;
-  EXPECT_TRUE(H[0][0].contains(6.0));
-  EXPECT_TRUE(H[1][1].contains(std::exp(0.15)));
-  EXPECT_TRUE(H[2][2].contains(-std::sin(0.15)));
-  EXPECT_EQ(H[0][1].lo, 0.0);
-  EXPECT_EQ(H[0][1].hi, 0.0);
+  EXPECT_TRUE(H(0, 0).contains(6.0));
+  EXPECT_TRUE(H(1, 1).contains(std::exp(0.15)));
+  EXPECT_TRUE(H(2, 2).contains(-std::sin(0.15)));
+  EXPECT_EQ(H(0, 1).lo, 0.0);
+  EXPECT_EQ(H(0, 1).hi, 0.0);
 }
 
 TEST(QixFrame, RefusesVectorsOfTheWrongSize) {

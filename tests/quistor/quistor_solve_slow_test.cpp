@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/quistor/quistor_runs.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace {
@@ -22,11 +23,7 @@ std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
 constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 
-struct known_problem {
-  char const* name;
-  // The global optimum in the model's sense; NaN for an infeasible problem.
-  double optimum;
-};
+using zeph_test::known_problem;
 
 known_problem const known[] = {
     {"rosenbrock", 0.0},           // unconstrained
@@ -38,38 +35,8 @@ known_problem const known[] = {
     {"hill", 0.6178794412},        // maximization
 };
 
-char const* const option_sets[] = {
-    "",
-    "-geval_mode 1",
-    "-geval_mode 2",
-    "-heval_mode 1",
-    "-cent_form_order 2",
-    "-cent_form_order 3",
-    "+grad_hev_prod",
-    "-cp 1",
-    "-cp 2",
-    "-cp 3",
-    "-cp 4",
-    "+locopt",
-    "-grad_hev_prod -locopt -geval_mode 0 -heval_mode 0 -cent_form_order 1 -cp 0",
-    "-geval_mode 1 -heval_mode 1 -cent_form_order 3 +grad_hev_prod -cp 4 +locopt",
-    "-geval_mode 2 -cent_form_order 2 -cp 3",
-    "-geval_mode 1 +grad_hev_prod -cp 2 +locopt",
-    "-heval_mode 1 -cent_form_order 3 -cp 1 +grad_hev_prod",
-};
-
-std::vector<std::string> words(std::string const& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-// The known value, known to about ten digits, may sit a rounding step
-// outside a bound printed with ten digits rounded outward.
-bool at_most(double a, double b) { return a <= b + 1e-9 * std::max(1.0, std::fabs(b)); }
-
-void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
+using zeph_test::option_sets;
+using zeph_test::words;
 
 using solve_case = std::tuple<known_problem, char const*>;
 
@@ -87,22 +54,12 @@ TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   // A problem settled before the search (proved infeasible) has no search
   // to mark complete or stopped.
   EXPECT_THAT(r.err, ::testing::ContainsRegex("^( [01] )?elapsed time: "));
-  std::smatch m;
   if (std::isnan(problem.optimum)) {
     EXPECT_THAT(r.out, ::testing::AnyOf(::testing::HasSubstr("No feasible point exists"),
                                         ::testing::HasSubstr("no feasible point was certified")));
     return;
   }
-  if (std::regex_search(r.out, m, std::regex("Global (minimum|maximum): certified enclosure \\[([^,]+), ([^\\]]+)\\]"))) {
-    EXPECT_TRUE(at_most(std::stod(m[2]), problem.optimum) && at_most(problem.optimum, std::stod(m[3])))
-        << m[0] << " misses " << problem.optimum;
-  } else if (std::regex_search(r.out, m, std::regex("Global minimum: certified lower bound (\\S+);"))) {
-    EXPECT_TRUE(at_most(std::stod(m[1]), problem.optimum)) << m[0];
-  } else if (std::regex_search(r.out, m, std::regex("Global maximum: certified upper bound (\\S+);"))) {
-    EXPECT_TRUE(at_most(problem.optimum, std::stod(m[1]))) << m[0];
-  } else {
-    ADD_FAILURE() << "no certified bound in:\n" << r.out;
-  }
+  EXPECT_EQ(zeph_test::certified_bound_misses(r.out, problem.optimum), "");
 }
 
 std::string case_name(::testing::TestParamInfo<solve_case> const& info) {

@@ -22,9 +22,10 @@ box midpoints(const box& x) {
   return c;
 }
 
-// Gradient of (x-1)^2 + (y-2)^2 has the constant Hessian diag(2, 2).
-TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
-  const imatrix H = {{interval(2.0), interval(0.0)}, {interval(0.0), interval(2.0)}};
+// Gradient of (x-1)^2 + (y-2)^2 has the constant Hessian diag(2, 2), given
+// as dense rows or as sparse rows.
+template <class Matrix>
+void eliminates_and_contracts(const Matrix& H) {
   auto rhs = [](const box& c) {  // -g(c)
     return box{-(interval(2.0) * (c[0] - interval(1.0))), -(interval(2.0) * (c[1] - interval(2.0)))};
   };
@@ -38,6 +39,31 @@ TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
   EXPECT_TRUE(out[0][0].contains(1.0) && out[0][1].contains(2.0));
   EXPECT_LT(out[0][0].width(), 1e-12);
   EXPECT_LT(out[0][1].width(), 1e-12);
+}
+
+TEST(NewtonStep, EliminatesBoxWithoutStationaryPointAndContractsOntoMinimum) {
+  eliminates_and_contracts(imatrix{{interval(2.0), interval(0.0)}, {interval(0.0), interval(2.0)}});
+}
+
+// The sparse rows without preconditioning: the diagonal Hessian of a
+// separable function needs none, and an absent entry is [0, 0].
+TEST(NewtonStep, SparseRowsEliminateAndContractLikeTheDenseStep) {
+  eliminates_and_contracts(std::vector<zeph::sparse_row>{{{0, interval(2.0)}}, {{1, interval(2.0)}}});
+
+  imatrix out;
+  // A coupled row: g = (2x + y - 1, x + 2y - 2) has its zero (0, 1) inside.
+  const std::vector<zeph::sparse_row> C = {{{0, interval(2.0)}, {1, interval(1.0)}},
+                                           {{0, interval(1.0)}, {1, interval(2.0)}}};
+  const box b = {interval(-1, 1), interval(0, 2)};
+  const box c = midpoints(b);
+  const box minus_g = {-(2.0 * c[0] + c[1] - interval(1.0)), -(c[0] + 2.0 * c[1] - interval(2.0))};
+  ASSERT_TRUE(zeph::Newton_Step(C, 2, b, c, minus_g, out));
+  bool found = false;
+  for (const box& s : out) found = found || (s[0].contains(0.0) && s[1].contains(1.0));
+  EXPECT_TRUE(found);
+
+  EXPECT_THROW(zeph::Newton_Step(std::vector<zeph::sparse_row>{{{2, interval(1.0)}}, {}}, 2, b, c, minus_g, out),
+               zeph::api_exception);
 }
 
 // g(x) = x^2 - 1 on [-2, 2]: the derivative [-4, 4] holds 0, so the step cuts

@@ -57,6 +57,23 @@ TEST(IpoptEngine, ReachesKnownLocalMinimaSilently) {
   }
 }
 
+// The solver does not survive a failed evaluation at its start: such a
+// start ends the search without a point instead of ending the process.
+TEST(IpoptEngine, AStartWhereTheProblemIsNotFiniteGivesNoPoint) {
+  const char* const texts[] = {
+      "Variables x, obj; x.lo = -1; x.up = 1; Equations e;\n"
+      "e.. obj =e= -exp(1000*x);\nModel m /all/; Solve m using nlp minimizing obj;",
+      "Variables x, y, obj; x.lo = -1; x.up = 1; y.lo = 0; y.up = 1; Equations e, c;\n"
+      "e.. obj =e= sqr(y); c.. exp(1000*x) + y =l= 5;\nModel m /all/; Solve m using nlp minimizing obj;",
+  };
+  for (const char* text : texts) {
+    solve_fixture f(text);
+    const auto answer = f.solve({1.0, 0.5});
+    EXPECT_EQ(answer.code, 1) << text;
+    EXPECT_TRUE(answer.information.sfind("x").empty()) << text;
+  }
+}
+
 TEST(IpoptEngine, InfeasibleProblemGivesNoPointAndBadRequestsRaise) {
   solve_fixture f("Variables x, obj; x.lo = 0; x.up = 10; Equations e, c1, c2;\n"
                   "e.. obj =e= sqr(x); c1.. x =g= 2; c2.. sqr(x) =l= 1;\n"

@@ -1,5 +1,6 @@
-*  The gradient evaluators refuse the kind abs: the file fails in the
-*  middle of its search.
+*  The forward gradient and the Hessian sweep refuse the kind abs: the
+*  search takes the backward gradient and goes without Hessians.
+*  Minimum 0 at (0.3, 0).
 
 Variables  x1,x2,objvar;
 
