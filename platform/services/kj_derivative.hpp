@@ -1,6 +1,7 @@
 #pragma once
 
-#include <map>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/core/model.hpp"
@@ -16,6 +17,13 @@ struct scaled_node {
   bool is_zero() const { return scale == 0.0 && expr.empty(); }
 };
 
+// The derivative of one root (its index among the roots given to
+// kj_derivative), when it is not zero.
+struct root_derivative {
+  std::size_t root;
+  scaled_node derivative;
+};
+
 // Symbolic differentiation of expressions of a model with respect to one
 // variable, written back into the same model as new (shared) nodes of kinds
 // that every evaluator supports. Nodes already in the graph are reused as
@@ -26,9 +34,13 @@ class kj_derivative {
   // differentiated in an order that needs no recursion.
   kj_derivative(model& m, const std::vector<model::walker>& roots);
 
-  // d root / d x_variable for each root, in the order given to the
-  // constructor. Kinds without a derivative raise zeph::nyi_exception.
-  std::vector<scaled_node> differentiate(unsigned variable);
+  // d root / d x_variable for each root whose derivative is not zero, in the
+  // order of the roots given to the constructor. Only the nodes above the
+  // variable are visited, each once, so differentiating with respect to
+  // every variable costs what the graph's edges do times the number of
+  // variables each node depends on, not variables times nodes. Kinds
+  // without a derivative raise zeph::nyi_exception.
+  std::vector<root_derivative> differentiate(unsigned variable);
 
  private:
   // The partial derivatives of node with respect to each of its children.
@@ -39,11 +51,28 @@ class kj_derivative {
   model::walker indicator(model::walker condition, const interval& where, double inside, double outside);
   model::walker unary(int kind, model::walker child, double coeff, double nd);
 
+  // An edge of the graph below the roots, seen from the child: the parent's
+  // position in order_ and the child's slot among the parent's children.
+  struct parent_edge {
+    std::size_t parent;
+    unsigned slot;
+  };
+  // d of the node at position, from the terms its children delivered.
+  scaled_node node_derivative(std::size_t position);
+
   model& m_;
-  std::vector<model::walker> roots_;
-  std::vector<unsigned> order_;
-  // Local partials by node number, built once and reused for every variable.
-  std::map<unsigned, std::vector<scaled_node>> partials_;
+  std::vector<unsigned> order_;                 // children before parents
+  std::vector<std::size_t> position_;           // node number -> position in order_ (npos: not below)
+  std::vector<std::size_t> first_edge_;         // parents of position p: edges_[first_edge_[p] .. first_edge_[p + 1])
+  std::vector<parent_edge> edges_;
+  std::vector<std::vector<std::size_t>> roots_at_;  // root indices by position (empty for most)
+  // Local partials by position, built once and reused for every variable.
+  std::vector<std::vector<scaled_node>> partials_;
+  std::vector<char> has_partials_;
+  // Per-variable sweep state, by position: the derivative and the (slot,
+  // child position) pairs of the children that depend on the variable.
+  std::vector<scaled_node> d_;
+  std::vector<std::vector<std::pair<unsigned, std::size_t>>> terms_;
 };
 
 }  // namespace zeph
