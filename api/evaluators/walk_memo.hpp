@@ -35,7 +35,10 @@ public:
       values_.resize(node_num + 1);
     }
     stamps_[node_num] = stamp_;
-    values_[node_num] = v;
+    // Made anew rather than assigned: some values (Taylor numbers) assign
+    // only between equal degrees, and the slot may hold a default one.
+    std::destroy_at(&values_[node_num]);
+    std::construct_at(&values_[node_num], v);
   }
 
 private:
