@@ -34,6 +34,14 @@ void interval_value(benchmark::State& state, std::string const& name) {
       benchmark::DoNotOptimize(recursive_short_cut_walk(r, interval_eval(l.box, nullptr, *l.m, nullptr)));
 }
 
+// One walk from the graph's entry node: every node once, as the double
+// evaluator does.
+void interval_graph_value(benchmark::State& state, std::string const& name) {
+  loaded_model& l = model_named(name);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(recursive_short_cut_walk(l.m->entry(), interval_eval(l.box, nullptr, *l.m, nullptr)));
+}
+
 void double_value_and_gradient(benchmark::State& state, std::string const& name) {
   loaded_model& l = model_named(name);
   double_evaluator d(*l.m, l.roots);
@@ -70,6 +78,7 @@ void forward_gradient(benchmark::State& state, std::string const& name) {
 #define ZEPH_EVAL_BENCH(name)                                \
   BENCHMARK_CAPTURE(double_value, name, #name);              \
   BENCHMARK_CAPTURE(interval_value, name, #name);            \
+  BENCHMARK_CAPTURE(interval_graph_value, name, #name);      \
   BENCHMARK_CAPTURE(double_value_and_gradient, name, #name); \
   BENCHMARK_CAPTURE(backward_gradient, name, #name);         \
   BENCHMARK_CAPTURE(forward_gradient, name, #name)

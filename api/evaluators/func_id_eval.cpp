@@ -26,7 +26,7 @@ func_id_eval::func_id_eval(std::vector<interval> const& box,
           func_id_eval_type{&box, &ranges, cache, &partials, &m, {}, interval(0.0), 0,
                             intersect_ranges},
           changed),
-      memo_(std::make_shared<walk_memo<interval>>()) {}
+      memo_(pooled_walk_memo<interval>()) {}
 
 model::walker func_id_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);

@@ -1,5 +1,6 @@
 #include "api/evaluators/ider_eval.hpp"
 
+#include "api/evaluators/backward_sweep.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/exceptions.hpp"
@@ -23,7 +24,7 @@ ider_eval::ider_eval(partials_store const& partials, std::vector<interval>& grad
                      std::vector<interval> const& box, zeph::model const& m,
                      interval const& seed)
     : cached_backward_evaluator_base(
-          ider_eval_type{&partials, &gradient, &box, &m, interval(0.0), seed, 0}, nullptr) {}
+          ider_eval_type{&partials, &gradient, &box, &m, seed}, nullptr) {}
 
 model::walker ider_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
@@ -38,44 +39,47 @@ std::vector<interval> const& ider_eval::partials_of(expression_node const& n) co
   return store[n.node_num];
 }
 
-int ider_eval::calculate(expression_node const& n) {
+int ider_eval::calculate(expression_node const& start) {
+  auto const ends_descent = [](expression_node const& n) {
+    switch (n.function_type) {
+      case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_LIN: case EXPRINFO_QUAD:
+        return true;
+      default:
+        return false;
+    }
+  };
+  const auto order = parents_first(start, [&](expression_node const& n) { return !ends_descent(n); });
+  shared_walk_memo<interval> adjoints = pooled_walk_memo<interval>();
+  adjoints->start();
+  adjoints->store(start.node_num, eval_data.adjoint);
+  for (expression_node const* n : order)
+    if (interval const* a = adjoints->find(n->node_num)) pass_on(*n, *a, *adjoints);
+  return 0;
+}
+
+// a is a copy: handing shares on may grow the store it came from.
+void ider_eval::pass_on(expression_node const& n, interval a, walk_memo<interval>& adjoints) {
   auto& d = eval_data;
-  const interval a = d.adjoint;
   switch (n.function_type) {
     case EXPRINFO_CONSTANT:
-      return 0;
+      return;
     case EXPRINFO_VARIABLE:
       gradient_entry(*d.gradient, n.params.nn()) += a;
-      return 0;
+      return;
     case EXPRINFO_LIN:
       for_each_linear_entry(*d.model, n.params.nn(), [&](int j, double aj) {
         gradient_entry(*d.gradient, j) += aj * a;
       });
-      return 0;
+      return;
     case EXPRINFO_QUAD:
       throw nyi_exception(prefix + "QUAD");
     default:
       break;
   }
-  if (equals_point(a, 0.0)) return 0;
-  d.child_index = 1;
-  d.saved_adjoint = a;
-  d.adjoint = a * partials_of(n)[0];
-  return 1;
-}
-
-int ider_eval::update(bool const&) {
-  ++eval_data.child_index;
-  return 0;
-}
-
-int ider_eval::update(expression_node const& n, bool const&) {
-  auto& d = eval_data;
-  if (n.n_children == 0) return 0;
-  const unsigned k = d.child_index;
-  if (k < n.n_children) d.adjoint = d.saved_adjoint * partials_of(n)[k];
-  ++d.child_index;
-  return 0;
+  if (equals_point(a, 0.0)) return;
+  std::vector<interval> const& p = partials_of(n);
+  const auto& children = n.child_nodes();
+  for (std::size_t k = 0; k < children.size(); ++k) add_adjoint(adjoints, children[k]->node_num, interval(a * p[k]));
 }
 
 }  // namespace zeph

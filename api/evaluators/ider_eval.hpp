@@ -4,13 +4,17 @@
 // walk from the same root over the same box has just stored, and adds what
 // reaches the variables into an interval gradient.
 //
-// Every path is walked (a node reached along several paths adds each path's
-// contribution); a path whose adjoint is exactly zero is cut off.
+// The walk's start node sweeps the graph below it in one pass, parents
+// before children (backward_sweep.hpp): a node reached along several paths
+// gets the sum of their contributions and passes it on once, so a shared
+// sub-expression costs once. A node whose adjoint is exactly zero passes
+// nothing on.
 
 #include <vector>
 
 #include "api/evaluators/cached_backward_evaluator_base.hpp"
 #include "api/evaluators/prep_id_eval.hpp"
+#include "api/evaluators/walk_memo.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -20,9 +24,7 @@ struct ider_eval_type {
   std::vector<interval>* gradient = nullptr;  // added into, never cleared here
   std::vector<interval> const* box = nullptr;  // the forward walk's box
   zeph::model const* model = nullptr;
-  interval saved_adjoint;  // the node's incoming adjoint, for its later children
-  interval adjoint;        // the adjoint handed to the next child walked
-  unsigned child_index = 0;
+  interval adjoint;  // the seed of the start node
 };
 
 class ider_eval final
@@ -38,14 +40,15 @@ public:
   // Per-node gradient caches are not kept: a node's contribution is formed
   // afresh on every path.
   bool is_cached(expression_node const&) override { return false; }
-  void initialize() override { eval_data.child_index = 0; }
+  // The whole sweep below n; the walk then descends no further.
   int calculate(expression_node const& n) override;
-  int update(bool const&) override;
-  int update(expression_node const& n, bool const&) override;
   bool calculate_value(bool) override { return true; }
 
 private:
   std::vector<interval> const& partials_of(expression_node const& n) const;
+  // Adds the node's adjoint a into the gradient (variables, linear rows) or
+  // hands each child its share.
+  void pass_on(expression_node const& n, interval a, walk_memo<interval>& adjoints);
 };
 
 }  // namespace zeph

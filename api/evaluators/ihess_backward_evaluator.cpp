@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "api/evaluators/backward_sweep.hpp"
 #include "api/exceptions.hpp"
 
 namespace zeph {
@@ -23,19 +24,34 @@ bool ihessBackwardEvaluator::is_cached(expression_node const& n) {
   return variable_test(n);
 }
 
-int ihessBackwardEvaluator::calculate(expression_node const& n) {
+int ihessBackwardEvaluator::calculate(expression_node const& start) {
+  auto const descends = [](expression_node const& n) {
+    return n.function_type != EXPRINFO_CONSTANT && n.function_type != EXPRINFO_VARIABLE;
+  };
+  const auto order = parents_first(start, descends);
+  shared_walk_memo<adjoint_pair> adjoints = pooled_walk_memo<adjoint_pair>();
+  adjoints->start();
+  adjoints->store(start.node_num, {eval_data.adjoint, eval_data.second_adjoint});
+  for (expression_node const* n : order)
+    if (adjoint_pair const* a = adjoints->find(n->node_num)) pass_on(*n, *a, *adjoints);
+  return 0;
+}
+
+// a is a copy: handing shares on may grow the store it came from.
+void ihessBackwardEvaluator::pass_on(expression_node const& n, adjoint_pair a,
+                                     walk_memo<adjoint_pair>& adjoints) {
   auto& s = eval_data;
   // Constants and variables have only the graph's exit node below them.
-  if (n.function_type == EXPRINFO_CONSTANT) return 0;
+  if (n.function_type == EXPRINFO_CONSTANT) return;
   if (n.function_type == EXPRINFO_VARIABLE) {
     int const v = n.params.nn();
     if (v < 0 || static_cast<std::size_t>(v) >= s.gradient->size() ||
         static_cast<std::size_t>(v) >= s.hessian_direction->size())
       throw api_exception(api_data_error, "ihessBackwardEvaluator: variable " +
                                               std::to_string(v) + " has no output entry");
-    (*s.gradient)[v] += s.adjoint;
-    (*s.hessian_direction)[v] += s.second_adjoint;
-    return 0;
+    (*s.gradient)[v] += a.first;
+    (*s.hessian_direction)[v] += a.second;
+    return;
   }
   if (n.node_num >= s.first_partials->size() ||
       (*s.first_partials)[n.node_num].size() < n.n_children ||
@@ -43,35 +59,15 @@ int ihessBackwardEvaluator::calculate(expression_node const& n) {
     throw api_exception(api_programming_error,
                         "ihessBackwardEvaluator: node " + std::to_string(n.node_num) +
                             " has no terms from the forward sweep");
-  interval const& p = (*s.first_partials)[n.node_num][0];
-  interval const& q = (*s.second_terms)[n.node_num][0];
-  s.child_index = 1;
-  s.saved_second = s.second_adjoint;
-  s.second_adjoint = s.second_adjoint * p + s.adjoint * q;
-  s.saved_adjoint = s.adjoint;
-  // A zero adjoint stays exactly zero: multiplying it by an unbounded
+  auto const& p = (*s.first_partials)[n.node_num];
+  auto const& q = (*s.second_terms)[n.node_num];
+  // A zero first adjoint stays exactly zero: multiplying it by an unbounded
   // partial must not turn it into an unbounded one.
-  if (s.adjoint != 0.0) s.adjoint = s.adjoint * p;
-  return 1;
-}
-
-int ihessBackwardEvaluator::update(bool const&) {
-  ++eval_data.child_index;
-  return 0;
-}
-
-int ihessBackwardEvaluator::update(expression_node const& n, bool const&) {
-  auto& s = eval_data;
-  if (n.n_children == 0) return 0;
-  int const k = s.child_index;
-  if (static_cast<unsigned>(k) < n.n_children) {
-    interval const& p = (*s.first_partials)[n.node_num][static_cast<std::size_t>(k)];
-    interval const& q = (*s.second_terms)[n.node_num][static_cast<std::size_t>(k)];
-    s.adjoint = s.saved_adjoint * p;
-    s.second_adjoint = s.saved_second * p + s.saved_adjoint * q;
-  }
-  s.child_index = k + 1;
-  return 0;
+  bool const zero = !(a.first != 0.0);
+  const auto& children = n.child_nodes();
+  for (std::size_t k = 0; k < children.size(); ++k)
+    add_adjoint(adjoints, children[k]->node_num,
+                adjoint_pair{zero ? a.first : a.first * p[k], a.second * p[k] + a.first * q[k]});
 }
 
 }  // namespace zeph

@@ -4,11 +4,16 @@
 // a Q_k), with P and Q the slots the forward sweep stored: the chain rule for
 // the gradient and for its derivative along the direction. At a variable the
 // pair is added into `gradient` and `hessian_direction`.
+//
+// The walk's start node sweeps the graph below it in one pass, parents before
+// children (backward_sweep.hpp): a node reached along several paths gets the
+// sum of their pairs and passes it on once.
 
 #include <vector>
 
 #include "api/evaluators/cached_backward_evaluator_base.hpp"
 #include "api/evaluators/ihess_stores.hpp"
+#include "api/evaluators/walk_memo.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -20,11 +25,8 @@ struct ihessBackwardEvaluatorType {
   std::vector<interval>* gradient = nullptr;            // by variable number
   std::vector<interval>* hessian_direction = nullptr;   // by variable number
   zeph::model const* model = nullptr;
-  interval saved_adjoint;
-  interval adjoint;
-  interval saved_second;
+  interval adjoint;         // the start node's pair
   interval second_adjoint;
-  int child_index = 0;
 };
 
 class ihessBackwardEvaluator final
@@ -38,12 +40,19 @@ public:
 
   model::walker short_cut_to(expression_node const& n) override;
   bool is_cached(expression_node const& n) override;
-  void initialize() override { eval_data.child_index = 0; }
+  // The whole sweep below n; the walk then descends no further.
   int calculate(expression_node const& n) override;
   void cleanup(expression_node const&) override {}
-  int update(bool const&) override;
-  int update(expression_node const& n, bool const&) override;
   bool calculate_value(bool) override { return true; }
+
+  // The pair of adjoints one node gathers from its parents.
+  struct adjoint_pair {
+    interval first, second;
+    adjoint_pair operator+(adjoint_pair const& o) const { return {first + o.first, second + o.second}; }
+  };
+
+private:
+  void pass_on(expression_node const& n, adjoint_pair a, walk_memo<adjoint_pair>& adjoints);
 };
 
 }  // namespace zeph

@@ -47,11 +47,8 @@ ihess_eval::ihess_eval(zeph::model const* model, std::vector<zeph::interval> con
                      .gradient = &grad_out,
                      .hessian_direction = &hv_out,
                      .model = model,
-                     .saved_adjoint = zeph::interval(0.0),
                      .adjoint = zeph::interval(1.0),
-                     .saved_second = zeph::interval(0.0),
-                     .second_adjoint = zeph::interval(0.0),
-                     .child_index = 0}) {
+                     .second_adjoint = zeph::interval(0.0)}) {
   forward_eval.changed_vars = &changed;
   backward_eval.changed_vars = &changed;
   zeph::recursive_short_cut_walk(model->entry(), prep_eval);

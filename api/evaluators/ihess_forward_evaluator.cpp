@@ -45,20 +45,33 @@ interval narrow_by_pythagoras(interval const& x, interval const& other) {
 }  // namespace
 
 ihessForwardEvaluator::ihessForwardEvaluator(ihessForwardEvaluatorType const& state)
-    : cached_forward_evaluator_base(state, nullptr) {}
+    : cached_forward_evaluator_base(state, nullptr), memo_(pooled_walk_memo<diffI>()) {}
 
 model::walker ihessForwardEvaluator::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
 }
 
 bool ihessForwardEvaluator::is_cached(expression_node const& n) {
-  if (eval_data.cache == nullptr || n.n_parents < 2 || n.n_children == 0) return false;
-  return variable_test(n);
+  if (n.n_parents < 2 || n.n_children == 0) return false;
+  if (memo_->find(n.node_num) != nullptr) return true;
+  return eval_data.cache != nullptr && variable_test(n);
 }
 
+// A node met again in the same sweep has already written its slots of the
+// two stores; only its value is needed.
 void ihessForwardEvaluator::retrieve_from_cache(expression_node const& n) {
   eval_data.node_num = static_cast<int>(n.node_num);
-  eval_data.value = (*eval_data.cache)[n.node_num];
+  eval_data.node_extra = n.sem.addinfo;
+  if (diffI const* known = memo_->find(n.node_num)) {
+    eval_data.value = *known;
+    from_memo_ = true;
+  } else {
+    eval_data.value = (*eval_data.cache)[n.node_num];
+  }
+}
+
+void ihessForwardEvaluator::calculate(expression_node const& n) {
+  if (!from_memo_ && n.n_parents >= 2 && n.n_children >= 1) memo_->store(n.node_num, eval_data.value);
 }
 
 int ihessForwardEvaluator::initialize(expression_node const& n) {

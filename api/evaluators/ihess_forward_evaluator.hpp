@@ -12,6 +12,7 @@
 #include "api/evaluators/cached_forward_evaluator_base.hpp"
 #include "api/evaluators/diffI.hpp"
 #include "api/evaluators/ihess_stores.hpp"
+#include "api/evaluators/walk_memo.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -46,11 +47,14 @@ class ihessForwardEvaluator final
 public:
   explicit ihessForwardEvaluator(ihessForwardEvaluatorType const& state);
 
+  // A node with several parents is evaluated once per sweep.
+  void start_walk() { memo_->start(); }
+
   model::walker short_cut_to(expression_node const& n) override;
   bool is_cached(expression_node const& n) override;
   void initialize() override {}
   int initialize(expression_node const& n) override;
-  void calculate(expression_node const&) override {}
+  void calculate(expression_node const& n) override;
   void retrieve_from_cache(expression_node const& n) override;
   using cached_forward_evaluator_base::update;
   int update(expression_node const& n, ihessForwardEvaluatorReturnValue const& r) override;
@@ -76,6 +80,9 @@ private:
   interval& second(int i);
   // Counts the child just combined; true when it was the node's last.
   bool count(expression_node const& n);
+
+  shared_walk_memo<diffI> memo_;
+  bool from_memo_ = false;
 };
 
 }  // namespace zeph

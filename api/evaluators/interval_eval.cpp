@@ -31,7 +31,7 @@ interval_eval::interval_eval(std::vector<interval> const& box,
     : cached_forward_evaluator_base(
           interval_eval_type{&box, cache, &m, {}, interval(0.0), 0, intersect_bounds},
           changed),
-      memo_(std::make_shared<walk_memo<interval>>()) {}
+      memo_(pooled_walk_memo<interval>()) {}
 
 model::walker interval_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);

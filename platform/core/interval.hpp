@@ -109,8 +109,6 @@ private:
 
     friend interval operator+(interval const& a, interval const& b);
     friend interval operator-(interval const& a, interval const& b);
-    friend interval operator*(interval const& a, interval const& b);
-    friend interval operator/(interval const& a, interval const& b);
 };
 
 // true unless the interval equals the point interval of d (both empty counts as equal).
@@ -123,108 +121,56 @@ bool operator!=(interval const& x, T const& d)
     return !(x.lo == p.lo && x.hi == p.hi);
 }
 
-inline interval operator+(interval const& a, interval const& b)
+__attribute__((always_inline)) inline interval operator+(interval const& a, interval const& b)
 {
     if (a.is_empty() || b.is_empty()) return interval::empty();
     return interval(directed::add_down(a.lo, b.lo), directed::add_up(a.hi, b.hi),
                     interval::raw_tag{});
 }
 
-inline interval operator-(interval const& a, interval const& b)
+__attribute__((always_inline)) inline interval operator-(interval const& a, interval const& b)
 {
     if (a.is_empty() || b.is_empty()) return interval::empty();
     return interval(directed::sub_down(a.lo, b.hi), directed::sub_up(a.hi, b.lo),
                     interval::raw_tag{});
 }
 
-inline interval operator*(interval const& a, interval const& b)
+namespace detail {
+
+// Multiplication and division run through one of two compiled variants of
+// the same code: one for processors with a fused multiply-add instruction and
+// one for every x86_64 processor (where fma is a library call). The variant
+// is chosen on first use (interval_kernels.cpp).
+using interval_kernel = interval (*)(interval const&, interval const&);
+extern interval_kernel multiply_kernel;
+extern interval_kernel divide_kernel;
+// c x for a finite nonzero c: the sign of c decides the bounds at once.
+extern interval (*scale_kernel)(double c, interval const& x);
+
+// Switches to the fused variant (true) or the generic one (false); false when
+// the fused variant was asked for and the processor lacks the instruction.
+// For tests that check both variants.
+bool use_fused_multiply_add(bool fused);
+
+}  // namespace detail
+
+inline interval operator*(interval const& a, interval const& b) { return detail::multiply_kernel(a, b); }
+
+// The same result as multiplying by the point interval of c (the form of
+// coefficient products), without the case analysis of two intervals.
+inline interval operator*(double c, interval const& x)
 {
-    using directed::mul_down;
-    using directed::mul_up;
-    if (a.is_empty() || b.is_empty()) return interval::empty();
-    double l, h;
-    if (a.lo >= 0.0) {
-        if (b.lo >= 0.0) {
-            l = mul_down(a.lo, b.lo), h = mul_up(a.hi, b.hi);
-        } else if (b.hi <= 0.0) {
-            l = mul_down(a.hi, b.lo), h = mul_up(a.lo, b.hi);
-        } else {
-            l = mul_down(a.hi, b.lo), h = mul_up(a.hi, b.hi);
-        }
-    } else if (a.hi <= 0.0) {
-        if (b.lo >= 0.0) {
-            l = mul_down(a.lo, b.hi), h = mul_up(a.hi, b.lo);
-        } else if (b.hi <= 0.0) {
-            l = mul_down(a.hi, b.hi), h = mul_up(a.lo, b.lo);
-        } else {
-            l = mul_down(a.lo, b.hi), h = mul_up(a.lo, b.lo);
-        }
-    } else if (b.lo >= 0.0) {
-        l = mul_down(a.lo, b.hi), h = mul_up(a.hi, b.hi);
-    } else if (b.hi <= 0.0) {
-        l = mul_down(a.hi, b.lo), h = mul_up(a.lo, b.lo);
-    } else {
-        double l1 = mul_down(a.lo, b.hi), l2 = mul_down(a.hi, b.lo);
-        double h1 = mul_up(a.lo, b.lo), h2 = mul_up(a.hi, b.hi);
-        l = l1 < l2 ? l1 : l2;
-        h = h1 > h2 ? h1 : h2;
-    }
-    return interval(l, h, interval::raw_tag{});
+    if (c != 0.0 && c - c == 0.0) return detail::scale_kernel(c, x);
+    return detail::multiply_kernel(interval(c), x);
 }
+inline interval operator*(interval const& x, double c) { return c * x; }
 
 // A divisor holding 0 gives the hull of the quotients over its nonzero points:
 // a half-line when 0 is one of its bounds and the numerator keeps one sign,
 // the whole line otherwise. The divisor [0, 0] has no such point; it gives the
 // whole line rather than the empty set, so that no box is ever discarded
 // because a denominator vanished identically.
-inline interval operator/(interval const& a, interval const& b)
-{
-    using directed::div_down;
-    using directed::div_up;
-    using directed::infinity;
-    if (a.is_empty() || b.is_empty()) return interval::empty();
-    double l, h;
-    if (b.lo > 0.0) {
-        if (a.lo >= 0.0) {
-            l = div_down(a.lo, b.hi), h = div_up(a.hi, b.lo);
-        } else if (a.hi <= 0.0) {
-            l = div_down(a.lo, b.lo), h = div_up(a.hi, b.hi);
-        } else {
-            l = div_down(a.lo, b.lo), h = div_up(a.hi, b.lo);
-        }
-    } else if (b.hi < 0.0) {
-        if (a.lo >= 0.0) {
-            l = div_down(a.hi, b.hi), h = div_up(a.lo, b.lo);
-        } else if (a.hi <= 0.0) {
-            l = div_down(a.hi, b.lo), h = div_up(a.lo, b.hi);
-        } else {
-            l = div_down(a.hi, b.hi), h = div_up(a.lo, b.hi);
-        }
-    } else if (b.lo == 0.0 && b.hi == 0.0) {
-        l = -infinity, h = infinity;
-    } else if (a.lo == 0.0 && a.hi == 0.0) {
-        l = 0.0, h = 0.0;
-    } else if (b.lo == 0.0) {  // b = [0, positive]
-        if (a.lo >= 0.0) {
-            l = div_down(a.lo, b.hi), h = infinity;
-        } else if (a.hi <= 0.0) {
-            l = -infinity, h = div_up(a.hi, b.hi);
-        } else {
-            l = -infinity, h = infinity;
-        }
-    } else if (b.hi == 0.0) {  // b = [negative, 0]
-        if (a.lo >= 0.0) {
-            l = -infinity, h = div_up(a.lo, b.lo);
-        } else if (a.hi <= 0.0) {
-            l = div_down(a.hi, b.lo), h = infinity;
-        } else {
-            l = -infinity, h = infinity;
-        }
-    } else {
-        l = -infinity, h = infinity;
-    }
-    return interval(l, h);
-}
+inline interval operator/(interval const& a, interval const& b) { return detail::divide_kernel(a, b); }
 
 inline interval& interval::operator+=(interval const& o) { return *this = *this + o; }
 inline interval& interval::operator-=(interval const& o) { return *this = *this - o; }

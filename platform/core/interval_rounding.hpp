@@ -13,6 +13,11 @@
 #include <cstdint>
 #include <limits>
 
+// The helpers are always inlined: a caller compiled for processors with a
+// fused multiply-add then gets the instruction in place of the library call
+// (see interval_kernels.cpp).
+#define ZEPH_DIRECTED inline __attribute__((always_inline))
+
 namespace zeph::directed {
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -21,7 +26,7 @@ inline constexpr double infinity = std::numeric_limits<double>::infinity();
 // residual can be rounded to zero; such bounds are widened without asking.
 inline constexpr double residual_floor = 0x1p-960;
 
-inline double next_up(double x)
+ZEPH_DIRECTED double next_up(double x)
 {
     if (!(x < infinity)) return x;  // +inf and NaN stay
     if (x == 0.0) return std::numeric_limits<double>::denorm_min();
@@ -29,13 +34,13 @@ inline double next_up(double x)
     return std::bit_cast<double>(x > 0.0 ? bits + 1 : bits - 1);
 }
 
-inline double next_down(double x) { return -next_up(-x); }
+ZEPH_DIRECTED double next_down(double x) { return -next_up(-x); }
 
 enum class toward { down, up };
 
 // One ulp further in the given direction.
 template <toward D>
-double step(double x)
+ZEPH_DIRECTED double step(double x)
 {
     return D == toward::down ? next_down(x) : next_up(x);
 }
@@ -43,7 +48,7 @@ double step(double x)
 // The rounded result r, moved one ulp when err (exact minus r; NaN when
 // unknown) says the exact value lies beyond it in direction D.
 template <toward D>
-double corrected(double r, double err)
+ZEPH_DIRECTED double corrected(double r, double err)
 {
     bool inside = D == toward::down ? err >= 0.0 : err <= 0.0;
     return inside ? r : step<D>(r);
@@ -53,7 +58,7 @@ double corrected(double r, double err)
 // operands lies beyond DBL_MAX but is finite, so its inner bound is DBL_MAX;
 // a NaN (inf - inf) could be anything.
 template <toward D>
-double nonfinite(double r, bool finite_operands)
+ZEPH_DIRECTED double nonfinite(double r, bool finite_operands)
 {
     double const outward = D == toward::down ? -infinity : infinity;
     if (r != r) return outward;
@@ -61,7 +66,7 @@ double nonfinite(double r, bool finite_operands)
 }
 
 template <toward D>
-double add(double a, double b)
+ZEPH_DIRECTED double add(double a, double b)
 {
     double s = a + b;
     if (!std::isfinite(s)) return nonfinite<D>(s, std::isfinite(a) && std::isfinite(b));
@@ -72,7 +77,7 @@ double add(double a, double b)
 // Products follow the interval convention 0 * inf = 0: a zero bound of a
 // factor is a real zero, and the hull of the finite products is what counts.
 template <toward D>
-double mul(double a, double b)
+ZEPH_DIRECTED double mul(double a, double b)
 {
     double p = a * b;
     if (!std::isfinite(p)) return p != p ? 0.0 : nonfinite<D>(p, std::isfinite(a) && std::isfinite(b));
@@ -82,7 +87,7 @@ double mul(double a, double b)
 
 // Sign of (a / b - q) for q = fl(a / b) as a double of that sign; NaN when
 // it cannot be told.
-inline double quotient_error_sign(double a, double b, double q)
+ZEPH_DIRECTED double quotient_error_sign(double a, double b, double q)
 {
     if (std::isinf(a) || std::isinf(b) || a == 0.0) return 0.0;
     if (std::fabs(q) < residual_floor) return std::numeric_limits<double>::quiet_NaN();
@@ -99,7 +104,7 @@ inline double quotient_error_sign(double a, double b, double q)
 
 // Callers never divide by a zero bound.
 template <toward D>
-double div(double a, double b)
+ZEPH_DIRECTED double div(double a, double b)
 {
     double q = a / b;
     if (!std::isfinite(q)) return nonfinite<D>(q, std::isfinite(a) && std::isfinite(b));
@@ -108,7 +113,7 @@ double div(double a, double b)
 
 // Square root of a >= 0.
 template <toward D>
-double root(double a)
+ZEPH_DIRECTED double root(double a)
 {
     double s = std::sqrt(a);
     if (a == 0.0 || std::isinf(a)) return s;
@@ -116,15 +121,15 @@ double root(double a)
     return corrected<D>(s, std::fma(-s, s, a));
 }
 
-inline double add_down(double a, double b) { return add<toward::down>(a, b); }
-inline double add_up(double a, double b) { return add<toward::up>(a, b); }
-inline double sub_down(double a, double b) { return add<toward::down>(a, -b); }
-inline double sub_up(double a, double b) { return add<toward::up>(a, -b); }
-inline double mul_down(double a, double b) { return mul<toward::down>(a, b); }
-inline double mul_up(double a, double b) { return mul<toward::up>(a, b); }
-inline double div_down(double a, double b) { return div<toward::down>(a, b); }
-inline double div_up(double a, double b) { return div<toward::up>(a, b); }
-inline double sqrt_down(double a) { return root<toward::down>(a); }
-inline double sqrt_up(double a) { return root<toward::up>(a); }
+ZEPH_DIRECTED double add_down(double a, double b) { return add<toward::down>(a, b); }
+ZEPH_DIRECTED double add_up(double a, double b) { return add<toward::up>(a, b); }
+ZEPH_DIRECTED double sub_down(double a, double b) { return add<toward::down>(a, -b); }
+ZEPH_DIRECTED double sub_up(double a, double b) { return add<toward::up>(a, -b); }
+ZEPH_DIRECTED double mul_down(double a, double b) { return mul<toward::down>(a, b); }
+ZEPH_DIRECTED double mul_up(double a, double b) { return mul<toward::up>(a, b); }
+ZEPH_DIRECTED double div_down(double a, double b) { return div<toward::down>(a, b); }
+ZEPH_DIRECTED double div_up(double a, double b) { return div<toward::up>(a, b); }
+ZEPH_DIRECTED double sqrt_down(double a) { return root<toward::down>(a); }
+ZEPH_DIRECTED double sqrt_up(double a) { return root<toward::up>(a); }
 
 }  // namespace zeph::directed

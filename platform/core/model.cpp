@@ -1,6 +1,7 @@
 #include "platform/core/model.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -114,7 +115,11 @@ void model::unlink_from_entry(expression_node& child) {
   if (p == child.parents_.end()) return;
   child.parents_.erase(p);
   child.n_parents = static_cast<unsigned>(child.parents_.size());
-  auto c = std::find(entry_node.children_.begin(), entry_node.children_.end(), &child);
+  // A node usually gets its parent right after it was made, so it sits near
+  // the end of the entry's children: searching from there keeps building a
+  // graph linear in its size.
+  auto r = std::find(entry_node.children_.rbegin(), entry_node.children_.rend(), &child);
+  auto c = std::prev(r.base());
   entry_node.coeffs.erase(entry_node.coeffs.begin() + (c - entry_node.children_.begin()));
   entry_node.children_.erase(c);
   entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <ctime>
+#include <functional>
 #include <limits>
 
 #include "platform/services/graph_order.hpp"
@@ -109,6 +110,14 @@ bool interval_propagation::backward(std::vector<interval>& r, clock_watch& clock
   return true;
 }
 
+template <class Term, class Combine>
+const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term term, const interval& unit,
+                                                             Combine combine) const {
+  suffix_.assign(k + 1, unit);
+  for (std::size_t j = k; j-- > 0;) suffix_[j] = combine(term(j), suffix_[j + 1]);
+  return suffix_;
+}
+
 bool interval_propagation::project(const expression_node& node, std::vector<interval>& r) const {
   const auto& ch = node.child_nodes();
   const auto& c = node.coeffs;
@@ -120,35 +129,43 @@ bool interval_propagation::project(const expression_node& node, std::vector<inte
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
     case EXPRINFO_LIN: {
+      // c_i x_i = (v - nd) - (sum before i) - (sum after i)
       const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
+      const interval target = v - interval(nd);
+      auto term = [&](std::size_t j) { return interval(c[j]) * at(j); };
+      const std::vector<interval>& after = suffixes(k, term, interval(0.0), std::plus<>());
+      interval before(0.0);
       for (std::size_t i = 0; i < k; ++i) {
-        interval rest = v - interval(nd);
-        for (std::size_t j = 0; j < k; ++j)
-          if (j != i) rest -= interval(c[j]) * at(j);
-        if (!narrow_affine(at(i), c[i], 0.0, rest)) return false;
+        if (!narrow_affine(at(i), c[i], 0.0, target - (before + after[i + 1]))) return false;
+        before += term(i);
       }
       return true;
     }
     case EXPRINFO_PROD: {
+      // Interval multiplication is the exact range of a product of
+      // independent factors, so regrouping the other factors loses nothing;
+      // a zero-containing or empty partial product is handled as a whole.
+      auto factor = [&](std::size_t j) { return at(j); };
+      const std::vector<interval>& after = suffixes(k, factor, interval(1.0), std::multiplies<>());
+      interval before(node.params.nd());
       for (std::size_t i = 0; i < k; ++i) {
-        interval others(node.params.nd());
-        for (std::size_t j = 0; j < k; ++j)
-          if (j != i) others *= at(j);
+        const interval others = before * after[i + 1];
         if (!holds_zero(others) && !narrow(at(i), v / others)) return false;
+        before *= at(i);
       }
       return true;
     }
     case EXPRINFO_DIV: {
       // v = nd x0 / (x1 ... xk-1)
       const double nd = node.params.nd();
-      interval denominators(1.0);
-      for (std::size_t j = 1; j < k; ++j) denominators *= at(j);
-      if (nd != 0.0 && !narrow(at(0), v * denominators / interval(nd))) return false;
+      auto factor = [&](std::size_t j) { return j == 0 ? interval(1.0) : at(j); };
+      const std::vector<interval>& after = suffixes(k, factor, interval(1.0), std::multiplies<>());
+      if (nd != 0.0 && !narrow(at(0), v * after[1] / interval(nd))) return false;
+      interval before = v;
       for (std::size_t i = 1; i < k; ++i) {
-        interval rest = v;
-        for (std::size_t j = 1; j < k; ++j)
-          if (j != i) rest *= at(j);
+        const interval rest = before * after[i + 1];
         if (!holds_zero(rest) && !narrow(at(i), interval(nd) * at(0) / rest)) return false;
+        before *= at(i);
       }
       return true;
     }

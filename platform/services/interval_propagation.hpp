@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <vector>
 
@@ -39,9 +40,14 @@ class interval_propagation {
   bool forward(std::vector<interval>& r, clock_watch& clock) const;
   bool backward(std::vector<interval>& r, clock_watch& clock) const;
   bool project(const expression_node& node, std::vector<interval>& r) const;
+  // suffix_[j] = term(j) combined with every later term (unit past the
+  // last), so that an n-ary node narrows all its children in O(n).
+  template <class Term, class Combine>
+  const std::vector<interval>& suffixes(std::size_t k, Term term, const interval& unit, Combine combine) const;
 
   const model& m_;
   std::vector<unsigned> order_;
+  mutable std::vector<interval> suffix_;  // scratch of one projection
 };
 
 }  // namespace zeph

@@ -1,7 +1,9 @@
 #include "platform/services/kj_derivative.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <queue>
 #include <string>
 
 #include "api/exceptions.hpp"
@@ -37,30 +39,39 @@ bool kj_derivative::differentiable(int kind) {
   }
 }
 
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
 kj_derivative::kj_derivative(model& m, const std::vector<walker>& roots)
-    : m_(m), roots_(roots), order_(order_below(m, roots)), dependents_(m.number_of_variables()) {
-  for (unsigned k : order_) {
-    const expression_node& node = m_.node(k);
-    if (!differentiable(node.function_type)) cannot_differentiate(node.function_type);
-    if (node.function_type == EXPRINFO_CONSTANT) continue;
-    if (node.function_type == EXPRINFO_VARIABLE) {
-      const auto v = static_cast<std::size_t>(node.params.nn());
-      if (v < dependents_.size()) dependents_[v].push_back(k);
-      continue;
-    }
-    const auto& words = node.var_indicator.words();
-    for (std::size_t w = 0; w < words.size(); ++w)
-      for (unsigned b = 0; b < 32; ++b)
-        if ((words[w] >> b) & 1u && 32 * w + b < dependents_.size()) dependents_[32 * w + b].push_back(k);
+    : m_(m), order_(order_below(m, roots)), position_(m.number_of_nodes(), npos) {
+  const std::size_t n = order_.size();
+  for (std::size_t p = 0; p < n; ++p) {
+    const int kind = m_.node(order_[p]).function_type;
+    if (!differentiable(kind)) cannot_differentiate(kind);
+    position_[order_[p]] = p;
   }
-  scratch_.assign(m.number_of_nodes(), constant(0.0));
-  nonzero_children_.resize(m.number_of_nodes());
-  slots_.resize(m.number_of_nodes());
-  for (unsigned k : order_) {
-    const auto& children = m_.node(k).child_nodes();
-    if (m_.node(k).function_type == EXPRINFO_VARIABLE) continue;
-    for (unsigned j = 0; j < children.size(); ++j) slots_[children[j]->node_num].push_back({k, j});
-  }
+  roots_at_.resize(n);
+  for (std::size_t r = 0; r < roots.size(); ++r)
+    if (!roots[r].empty()) roots_at_[position_[roots[r]->node_num]].push_back(r);
+  // Parent edges in compressed rows: count, then fill.
+  first_edge_.assign(n + 1, 0);
+  auto below = [&](std::size_t p) -> const std::vector<expression_node*>* {
+    const expression_node& node = m_.node(order_[p]);
+    if (node.function_type == EXPRINFO_VARIABLE || node.function_type == EXPRINFO_CONSTANT) return nullptr;
+    return &node.child_nodes();
+  };
+  for (std::size_t p = 0; p < n; ++p)
+    if (const auto* ch = below(p))
+      for (const expression_node* c : *ch) ++first_edge_[position_[c->node_num] + 1];
+  for (std::size_t p = 0; p < n; ++p) first_edge_[p + 1] += first_edge_[p];
+  edges_.resize(first_edge_[n]);
+  std::vector<std::size_t> fill(first_edge_.begin(), first_edge_.end() - 1);
+  for (std::size_t p = 0; p < n; ++p)
+    if (const auto* ch = below(p))
+      for (unsigned j = 0; j < ch->size(); ++j) edges_[fill[position_[(*ch)[j]->node_num]]++] = {p, j};
+  partials_.resize(n);
+  has_partials_.assign(n, 0);
+  d_.assign(n, constant(0.0));
+  terms_.resize(n);
 }
 
 walker kj_derivative::unary(int kind, walker child, double coeff, double nd) {
@@ -223,41 +234,47 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
   }
 }
 
-void kj_derivative::announce(unsigned k) {
-  if (scratch_[k].is_zero()) return;
-  for (const auto& [parent, position] : slots_[k]) nonzero_children_[parent].push_back(position);
+scaled_node kj_derivative::node_derivative(std::size_t position) {
+  const expression_node& node = m_.node(order_[position]);
+  if (!has_partials_[position]) {
+    partials_[position] = local_partials(node);
+    has_partials_[position] = 1;
+  }
+  // Child order, as a full pass over the children would combine them.
+  auto& delivered = terms_[position];
+  std::sort(delivered.begin(), delivered.end());
+  std::vector<scaled_node> terms;
+  terms.reserve(delivered.size());
+  for (const auto& [slot, child] : delivered) terms.push_back(product(partials_[position][slot], d_[child]));
+  delivered.clear();
+  return sum(terms);
 }
 
-std::vector<scaled_node> kj_derivative::differentiate(unsigned variable) {
-  static const std::vector<unsigned> none;
-  const std::vector<unsigned>& nodes = variable < dependents_.size() ? dependents_[variable] : none;
-  std::vector<scaled_node>& d = scratch_;
-  for (unsigned k : nodes) {
-    const expression_node& node = m_.node(k);
-    if (node.function_type == EXPRINFO_VARIABLE) {
-      if (static_cast<unsigned>(node.params.nn()) == variable) d[k] = constant(1.0);
-      announce(k);
-      continue;
+std::vector<root_derivative> kj_derivative::differentiate(unsigned variable) {
+  std::vector<root_derivative> result;
+  const walker x = m_.var(variable);
+  const std::size_t start = x->node_num < position_.size() ? position_[x->node_num] : npos;
+  if (start == npos) return result;
+  // Nodes above the variable in increasing position, that is children first;
+  // a node enters the queue when its first child delivers a term.
+  std::priority_queue<std::size_t, std::vector<std::size_t>, std::greater<>> queue;
+  std::vector<std::size_t> visited;
+  queue.push(start);
+  while (!queue.empty()) {
+    const std::size_t p = queue.top();
+    queue.pop();
+    d_[p] = p == start ? constant(1.0) : node_derivative(p);
+    visited.push_back(p);
+    if (d_[p].is_zero()) continue;
+    for (std::size_t r : roots_at_[p]) result.push_back({r, d_[p]});
+    for (std::size_t e = first_edge_[p]; e < first_edge_[p + 1]; ++e) {
+      auto& pending = terms_[edges_[e].parent];
+      if (pending.empty()) queue.push(edges_[e].parent);
+      pending.emplace_back(edges_[e].slot, p);
     }
-    std::vector<unsigned>& positions = nonzero_children_[k];
-    if (!positions.empty()) {
-      auto it = partials_.find(k);
-      if (it == partials_.end()) it = partials_.emplace(k, local_partials(node)).first;
-      // In the order of the children, as the sum is built.
-      std::sort(positions.begin(), positions.end());
-      std::vector<scaled_node> terms;
-      const auto& children = node.child_nodes();
-      for (unsigned j : positions) terms.push_back(product(it->second[j], d[children[j]->node_num]));
-      d[k] = sum(terms);
-    }
-    announce(k);
   }
-  std::vector<scaled_node> result;
-  for (const auto& r : roots_) result.push_back(d[r->node_num]);
-  for (unsigned k : nodes) {
-    d[k] = constant(0.0);
-    nonzero_children_[k].clear();
-  }
+  for (std::size_t p : visited) d_[p] = constant(0.0);
+  std::sort(result.begin(), result.end(), [](const root_derivative& a, const root_derivative& b) { return a.root < b.root; });
   return result;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <map>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -15,6 +15,13 @@ struct scaled_node {
   model::walker expr;
 
   bool is_zero() const { return scale == 0.0 && expr.empty(); }
+};
+
+// The derivative of one root (its index among the roots given to
+// kj_derivative), when it is not zero.
+struct root_derivative {
+  std::size_t root;
+  scaled_node derivative;
 };
 
 // Symbolic differentiation of expressions of a model with respect to one
@@ -32,39 +39,45 @@ class kj_derivative {
   // Whether nodes of this kind can be differentiated.
   static bool differentiable(int kind);
 
-  // d root / d x_variable for each root, in the order given to the
-  // constructor. Kinds without a derivative raise zeph::nyi_exception.
-  std::vector<scaled_node> differentiate(unsigned variable);
+  // d root / d x_variable for each root whose derivative is not zero, in the
+  // order of the roots given to the constructor. Only the nodes above the
+  // variable are visited, each once, so differentiating with respect to
+  // every variable costs what the graph's edges do times the number of
+  // variables each node depends on, not variables times nodes. Kinds
+  // without a derivative raise zeph::nyi_exception.
+  std::vector<root_derivative> differentiate(unsigned variable);
 
  private:
   // The partial derivatives of node with respect to each of its children.
   std::vector<scaled_node> local_partials(const expression_node& node);
   scaled_node product(const scaled_node& a, const scaled_node& b);
-  // Tells the parents of node k that its derivative is not zero.
-  void announce(unsigned k);
   scaled_node sum(const std::vector<scaled_node>& terms);
   // inside where condition lies in where, else outside.
   model::walker indicator(model::walker condition, const interval& where, double inside, double outside);
   model::walker unary(int kind, model::walker child, double coeff, double nd);
 
+  // An edge of the graph below the roots, seen from the child: the parent's
+  // position in order_ and the child's slot among the parent's children.
+  struct parent_edge {
+    std::size_t parent;
+    unsigned slot;
+  };
+  // d of the node at position, from the terms its children delivered.
+  scaled_node node_derivative(std::size_t position);
+
   model& m_;
-  std::vector<model::walker> roots_;
-  std::vector<unsigned> order_;
-  // For each variable, the nodes of order_ whose value depends on it, in
-  // the same order: a derivative walks only those, so that differentiating
-  // with respect to every variable costs the size of the graph's
-  // dependencies, not the variables times the nodes.
-  std::vector<std::vector<unsigned>> dependents_;
-  // Where each node of order_ is a child: (parent, position) pairs.
-  std::vector<std::vector<std::pair<unsigned, unsigned>>> slots_;
-  // During one differentiation, the derivative of each node and the
-  // positions of its children whose derivative is not zero, so that a node
-  // with many children costs only those that depend on the variable; both
-  // are empty outside it.
-  std::vector<scaled_node> scratch_;
-  std::vector<std::vector<unsigned>> nonzero_children_;
-  // Local partials by node number, built once and reused for every variable.
-  std::map<unsigned, std::vector<scaled_node>> partials_;
+  std::vector<unsigned> order_;                 // children before parents
+  std::vector<std::size_t> position_;           // node number -> position in order_ (npos: not below)
+  std::vector<std::size_t> first_edge_;         // parents of position p: edges_[first_edge_[p] .. first_edge_[p + 1])
+  std::vector<parent_edge> edges_;
+  std::vector<std::vector<std::size_t>> roots_at_;  // root indices by position (empty for most)
+  // Local partials by position, built once and reused for every variable.
+  std::vector<std::vector<scaled_node>> partials_;
+  std::vector<char> has_partials_;
+  // Per-variable sweep state, by position: the derivative and the (slot,
+  // child position) pairs of the children that depend on the variable.
+  std::vector<scaled_node> d_;
+  std::vector<std::vector<std::pair<unsigned, std::size_t>>> terms_;
 };
 
 }  // namespace zeph

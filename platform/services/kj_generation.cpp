@@ -66,14 +66,11 @@ bool kj_generation(model& m) {
   if (factor != 0) weights[0] = -static_cast<double>(factor);
 
   for (unsigned i = 0; i < n; ++i) {
-    const std::vector<scaled_node> d = derivative.differentiate(i);
     std::vector<walker> children;
     std::vector<double> coeffs;
-    for (std::size_t r = 0; r < d.size(); ++r) {
-      if (d[r].is_zero()) continue;
-      children.push_back(d[r].expr.empty() ? multipliers[r]
-                                           : m.shared_nary({multipliers[r], d[r].expr}, EXPRINFO_PROD));
-      coeffs.push_back(weights[r] * d[r].scale);
+    for (const auto& [r, d] : derivative.differentiate(i)) {
+      children.push_back(d.expr.empty() ? multipliers[r] : m.shared_nary({multipliers[r], d.expr}, EXPRINFO_PROD));
+      coeffs.push_back(weights[r] * d.scale);
     }
     if (children.empty()) {
       children.push_back(m.constant(0.0));

@@ -63,9 +63,24 @@ void check_encloses_samples(operation const& op, interval const& a, interval con
     }
 }
 
+// Every test runs with both compiled variants of multiplication and
+// division: the generic one and, where the processor has it, the one using
+// the fused multiply-add instruction.
+class IntervalArithmetic : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (!zeph::detail::use_fused_multiply_add(GetParam())) GTEST_SKIP() << "no fused multiply-add on this processor";
+    }
+    void TearDown() override { zeph::detail::use_fused_multiply_add(true) || zeph::detail::use_fused_multiply_add(false); }
+};
+
 }  // namespace
 
-TEST(IntervalArithmetic, EnclosesExactResultsAtSampledPoints)
+INSTANTIATE_TEST_SUITE_P(Variants, IntervalArithmetic, ::testing::Values(false, true),
+                         [](::testing::TestParamInfo<bool> const& info) { return info.param ? "fused" : "generic"; });
+
+TEST_P(IntervalArithmetic, EnclosesExactResultsAtSampledPoints)
 {
     std::mt19937_64 rng(1);
     for (auto const& op : operations) {
@@ -77,7 +92,7 @@ TEST(IntervalArithmetic, EnclosesExactResultsAtSampledPoints)
     }
 }
 
-TEST(IntervalArithmetic, PointOperationsAreRoundedOutwardByAtMostOneStep)
+TEST_P(IntervalArithmetic, PointOperationsAreRoundedOutwardByAtMostOneStep)
 {
     std::mt19937_64 rng(2);
     for (auto const& op : operations) {
@@ -102,7 +117,7 @@ TEST(IntervalArithmetic, PointOperationsAreRoundedOutwardByAtMostOneStep)
     }
 }
 
-TEST(IntervalArithmetic, ExactResultsAreNotWidened)
+TEST_P(IntervalArithmetic, ExactResultsAreNotWidened)
 {
     struct Case {
         interval result;
@@ -125,7 +140,7 @@ TEST(IntervalArithmetic, ExactResultsAreNotWidened)
     }
 }
 
-TEST(IntervalArithmetic, InfiniteBoundsNeverGiveNaN)
+TEST_P(IntervalArithmetic, InfiniteBoundsNeverGiveNaN)
 {
     struct Case {
         interval result, want;
@@ -145,7 +160,7 @@ TEST(IntervalArithmetic, InfiniteBoundsNeverGiveNaN)
     }
 }
 
-TEST(IntervalArithmetic, DivisorsHoldingZero)
+TEST_P(IntervalArithmetic, DivisorsHoldingZero)
 {
     struct Case {
         interval a, b, want;
@@ -169,7 +184,7 @@ TEST(IntervalArithmetic, DivisorsHoldingZero)
     }
 }
 
-TEST(IntervalArithmetic, EmptyOperandGivesEmpty)
+TEST_P(IntervalArithmetic, EmptyOperandGivesEmpty)
 {
     for (auto const& op : operations) {
         EXPECT_TRUE(op.on_intervals(interval::empty(), interval(1, 2)).is_empty()) << op.name;
@@ -178,7 +193,7 @@ TEST(IntervalArithmetic, EmptyOperandGivesEmpty)
     }
 }
 
-TEST(IntervalArithmetic, DoubleOperandsAndCompoundForms)
+TEST_P(IntervalArithmetic, DoubleOperandsAndCompoundForms)
 {
     interval third = 1.0 / interval(3);
     EXPECT_TRUE(zeph::test::encloses(third, mpfr_real(1.0) / mpfr_real(3.0)));
@@ -191,4 +206,30 @@ TEST(IntervalArithmetic, DoubleOperandsAndCompoundForms)
     EXPECT_EQ(x.lo, 0.6 - 0.0) << bounds_text(x);
     EXPECT_TRUE(zeph::test::encloses(x, (mpfr_real(2.5) * mpfr_real(2.0)) / mpfr_real(5.0)));
     EXPECT_TRUE((interval(2) * 3.0).lo == 6 && (3.0 - interval(2)).hi == 1);
+}
+
+// A coefficient times an interval takes its own path; it must give exactly
+// the product with the coefficient's point interval.
+TEST_P(IntervalArithmetic, CoefficientTimesIntervalEqualsThePointProduct)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> coefficients = {0.0, -0.0, 1.0, -1.0, 3.0, -1e-310, 5e-324, DBL_MAX, -DBL_MAX, inf, -inf,
+                                        std::numeric_limits<double>::quiet_NaN()};
+    for (int i = 0; i < 200; ++i) coefficients.push_back(zeph::test::random_interval(rng).lo);
+    std::vector<interval> operands = special_intervals;
+    operands.push_back(interval::empty());
+    for (int i = 0; i < 200; ++i) operands.push_back(zeph::test::random_interval(rng));
+    for (double c : coefficients) {
+        for (interval const& x : operands) {
+            interval const expected = zeph::detail::multiply_kernel(interval(c), x);
+            for (interval const& got : {c * x, x * c}) {
+                if (expected.is_empty()) {
+                    EXPECT_TRUE(got.is_empty()) << c << " * " << bounds_text(x);
+                } else {
+                    EXPECT_TRUE(got.lo == expected.lo && got.hi == expected.hi)
+                        << c << " * " << bounds_text(x) << " = " << bounds_text(got) << ", not " << bounds_text(expected);
+                }
+            }
+        }
+    }
 }
