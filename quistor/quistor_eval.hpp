@@ -152,8 +152,15 @@ class qix_engine : public zeph::inference_engine {
   zeph::variable_indicator full_indicator() const;
   // The node number of original variable i.
   unsigned var_node(int i) const;
-  // Ranges of the m constraints over box x.
-  box_type constraint_ranges(box_type const& x) const;
+  // Ranges of the m constraints over box x; *edge, when given, tells whether
+  // some argument reached the edge of its function's domain or a pole.
+  box_type constraint_ranges(box_type const& x, bool* edge = nullptr) const;
+  // True when the objective or a constraint over box x reaches the edge of a
+  // function's domain or a pole: there the tests that rely on the model being
+  // defined, continuous and differentiable on the whole box must not run (a
+  // face where a domain ends is as good as an active constraint). Leaves the
+  // constraint ranges over x in cstr.
+  bool reaches_domain_edge(box_type const& x, box_type& cstr);
   // Objective value and gradient (both times the objective factor) over box
   // x, through the value-and-partials walk and the backward gradient walk.
   interval value_and_gradient(box_type const& x, box_type& grad);

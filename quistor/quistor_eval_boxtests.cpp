@@ -14,7 +14,8 @@
 namespace zeph_im {
 
 void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type& answer) {
-  cstr_ranges = constraint_ranges(original_box());
+  bool edge = false;
+  cstr_ranges = constraint_ranges(original_box(), &edge);
   ++ncev;
   bool check = true;
   data.assign("with_feas_check", check, true);
@@ -24,6 +25,9 @@ void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type
   } else {
     zeph::tristate_e t;
     feas_check(t);
+    // Points outside a function's domain satisfy no constraint: a box that
+    // may hold some is not certainly feasible.
+    if (edge && t == zeph::certainly_feasible) t = zeph::undetermined;
     if (t == zeph::certainly_infeasible) {
       zeph::infeasible_delta d;
       answer += {&d, 1.0};
@@ -45,9 +49,16 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
   // Fixing a variable at the end where the objective is lowest keeps the
   // optimum of the box only when every point of the box is feasible; the box
   // can go altogether only when, moreover, no constraint can be active, so
-  // that a better feasible point lies just beyond the box.
-  const box_type r = constraint_ranges(x);
-  if (m > 0) ++ncev;
+  // that a better feasible point lies just beyond the box. Both arguments
+  // need the model defined and smooth on the whole box: a one-signed gradient
+  // says nothing across a pole, and beyond a face where a domain ends there
+  // is no better point.
+  box_type r;
+  if (reaches_domain_edge(x, r)) {
+    answer.state = "no change";
+    answer.code = 2;
+    return;
+  }
   const zeph::tristate_e feasible = feasibility(r);
   const bool inactive = strictly_inside(r);
   std::vector<unsigned> fixed_nodes;

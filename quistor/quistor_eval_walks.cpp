@@ -39,13 +39,29 @@ zeph::variable_indicator qix_engine::full_indicator() const {
   return vi;
 }
 
-qix_engine::box_type qix_engine::constraint_ranges(box_type const& x) const {
+qix_engine::box_type qix_engine::constraint_ranges(box_type const& x, bool* edge) const {
   const zeph::variable_indicator vi = full_indicator();
+  bool reached = false;
   box_type r(m);
   for (int j = 0; j < m; ++j)
-    r[j] = zeph::recursive_short_cut_walk(constraints[j],
-                                          zeph::interval_eval(x, nullptr, *model, &vi));
+    r[j] = zeph::recursive_short_cut_walk(
+        constraints[j], zeph::interval_eval(x, nullptr, *model, &vi).report_domain_edges(reached));
+  if (edge) *edge = reached;
   return r;
+}
+
+bool qix_engine::reaches_domain_edge(box_type const& x, box_type& cstr) {
+  bool edge = false;
+  cstr = constraint_ranges(x, &edge);
+  if (m > 0) ++ncev;
+  // Only a check, not an evaluation the caller asked for: the counters of
+  // objective evaluations stay as the services promise.
+  if (objective_factor() != 0.0) {
+    const zeph::variable_indicator vi = full_indicator();
+    zeph::recursive_short_cut_walk(
+        model->objective(), zeph::interval_eval(x, nullptr, *model, &vi).report_domain_edges(edge));
+  }
+  return edge;
 }
 
 bool qix_engine::strictly_inside(box_type const& r) const {

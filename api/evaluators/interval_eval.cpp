@@ -5,6 +5,7 @@
 #include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -101,6 +102,15 @@ int interval_eval::update(expression_node const& n, interval const& r) {
   return result;
 }
 
+interval_eval& interval_eval::report_domain_edges(bool& reached) {
+  eval_data.domain_edge = &reached;
+  return *this;
+}
+
+void interval_eval::note_edge(bool reached) {
+  if (reached && eval_data.domain_edge) *eval_data.domain_edge = true;
+}
+
 int interval_eval::update(interval const& r) {
   eval_data.value = r;
   return 0;
@@ -130,19 +140,22 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       v += coeff(k) * r;
       break;
     case EXPRINFO_PROD:
+      // No short cut at a zero partial product: a later factor may be
+      // undefined, and then so is the product.
       v *= r;
-      if (equals_point(v, 0.0)) return -1;
-      return 0;
+      break;
     case EXPRINFO_MAX:
       v = imax(v, r * coeff(k));
       break;
     case EXPRINFO_MIN:
       v = imin(v, r * coeff(k));
       break;
-    case EXPRINFO_MONOME:
-      v *= __power(coeff(k), r, n.params.n().at(k));
-      ++d.child_index;
-      return equals_point(v, 0.0) ? -1 : 0;
+    case EXPRINFO_MONOME: {
+      const long long e = n.params.n().at(k);
+      if (e < 0) note_edge(node_value::reaches_zero(coeff(k) * r));
+      v *= __power(coeff(k), r, e);
+      break;
+    }
     case EXPRINFO_SCPROD:
       if (k % 2 == 0)
         d.scratch.term = coeff(k) * r;
@@ -159,37 +172,38 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       }
       break;
     }
-    case EXPRINFO_RECIPROCAL:
-      v /= r;
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
+    case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
+    case EXPRINFO_IPOW: case EXPRINFO_GAUSS: case EXPRINFO_XEXP:
+      note_edge(node_value::unary_domain_edge(n, r));
+      v = node_value::unary(n, r);
       return 0;
-    case EXPRINFO_SQUARE: v = sqr(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_SQRT: v = sqrt(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_ABS: v = abs(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_EXP: v = exp(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_LOG: v = log(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_SIN: v = sin(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_COS: v = cos(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_IPOW:
-      v = __power(coeff(0), r, n.params.nn());
-      return 0;
-    case EXPRINFO_GAUSS: {
-      auto const& g = n.params.d();
-      v = gauss((coeff(0) * r - g.at(0)) / g.at(1));
-      return 0;
-    }
     case EXPRINFO_POW:
-      v = k == 0 ? r * coeff(k) + n.params.nd() : pow(v, r * coeff(k));
+      if (k == 0) {
+        d.scratch.term = r;
+      } else {
+        note_edge(node_value::pow_domain_edge(n, d.scratch.term));
+        v = node_value::raise(n, d.scratch.term, r);
+      }
       break;
     case EXPRINFO_DIV:
-      if (k == 0) v *= r; else v /= r;
+      if (k == 0) {
+        v *= r;
+      } else {
+        note_edge(node_value::reaches_zero(r));
+        v /= r;
+      }
       break;
     case EXPRINFO_ATAN2:
-      v = k == 0 ? r * coeff(k) : atan2(v, r * coeff(k));
+      if (k == 0) {
+        d.scratch.term = r;
+      } else {
+        note_edge(node_value::angle_domain_edge(n, d.scratch.term, r));
+        v = node_value::angle(n, d.scratch.term, r);
+      }
       break;
-    case EXPRINFO_XEXP:
-      v = xexp_range(r, coeff(0));
-      return 0;
     case EXPRINFO_SINHSQRT:
+      note_edge(node_value::unary_domain_edge(n, r));
       v = sinhsqrt_range(r, coeff(0));
       return 0;
     case EXPRINFO_ASQR:

@@ -18,6 +18,7 @@ struct interval_eval_type {
   interval value;  // the current node's accumulated value
   int child_index = 0;
   bool intersect_bounds = false;  // intersect node values with node bounds
+  bool* domain_edge = nullptr;    // set when an argument reaches a domain edge
 };
 
 class interval_eval final
@@ -27,6 +28,13 @@ public:
   interval_eval(std::vector<interval> const& box, std::vector<interval>* cache,
                 zeph::model const& m, variable_indicator const* changed,
                 bool intersect_bounds = false);
+
+  // From now on `reached` is set to true whenever an argument range reaches
+  // the edge of its function's domain or a pole (see node_value.hpp): the
+  // walked expression may then be undefined, discontinuous or not
+  // differentiable somewhere in the box, or its domain may end on the box's
+  // face. It is never reset, so one flag can collect several walks.
+  interval_eval& report_domain_edges(bool& reached);
 
   // A node with several parents is computed once per walk.
   void start_walk() { memo_->start(); }
@@ -43,6 +51,7 @@ public:
 
 private:
   int combine(expression_node const& n, interval const& r);
+  void note_edge(bool reached);
   int combine_truth(expression_node const& n, interval const& r);
   int combine_in(expression_node const& n, interval const& t);
   int combine_if(expression_node const& n, interval const& t);
