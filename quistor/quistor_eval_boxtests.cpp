@@ -14,8 +14,8 @@
 namespace zeph_im {
 
 void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type& answer) {
-  bool edge = false;
-  cstr_ranges = constraint_ranges(original_box(), &edge);
+  reach worst = reach::smooth;
+  cstr_ranges = constraint_ranges(original_box(), &worst);
   ++ncev;
   bool check = true;
   data.assign("with_feas_check", check, true);
@@ -27,7 +27,7 @@ void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type
     feas_check(t);
     // Points outside a function's domain satisfy no constraint: a box that
     // may hold some is not certainly feasible.
-    if (edge && t == zeph::certainly_feasible) t = zeph::undetermined;
+    if (worst == reach::undefined && t == zeph::certainly_feasible) t = zeph::undetermined;
     if (t == zeph::certainly_infeasible) {
       zeph::infeasible_delta d;
       answer += {&d, 1.0};
@@ -54,7 +54,7 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
   // says nothing across a pole, and beyond a face where a domain ends there
   // is no better point.
   box_type r;
-  if (reaches_domain_edge(x, r)) {
+  if (model_reach(x, r) != reach::smooth) {
     answer.state = "no change";
     answer.code = 2;
     return;

@@ -42,7 +42,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   }
   if (interior) {
     box_type r;
-    interior = !reaches_domain_edge(x, r) && strictly_inside(r);
+    interior = model_reach(x, r) == reach::smooth && strictly_inside(r);
   }
   if (!interior) return unchanged(answer);
 

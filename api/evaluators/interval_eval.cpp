@@ -102,13 +102,13 @@ int interval_eval::update(expression_node const& n, interval const& r) {
   return result;
 }
 
-interval_eval& interval_eval::report_domain_edges(bool& reached) {
-  eval_data.domain_edge = &reached;
+interval_eval& interval_eval::report_reach(node_value::reach& worst) {
+  eval_data.worst_reach = &worst;
   return *this;
 }
 
-void interval_eval::note_edge(bool reached) {
-  if (reached && eval_data.domain_edge) *eval_data.domain_edge = true;
+void interval_eval::note(node_value::reach r) {
+  if (eval_data.worst_reach && r > *eval_data.worst_reach) *eval_data.worst_reach = r;
 }
 
 int interval_eval::update(interval const& r) {
@@ -152,7 +152,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       break;
     case EXPRINFO_MONOME: {
       const long long e = n.params.n().at(k);
-      if (e < 0) note_edge(node_value::reaches_zero(coeff(k) * r));
+      if (e < 0) note(node_value::divisor_reach(coeff(k) * r));
       v *= __power(coeff(k), r, e);
       break;
     }
@@ -175,14 +175,14 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
     case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
     case EXPRINFO_IPOW: case EXPRINFO_GAUSS: case EXPRINFO_XEXP:
-      note_edge(node_value::unary_domain_edge(n, r));
+      note(node_value::unary_reach(n, r));
       v = node_value::unary(n, r);
       return 0;
     case EXPRINFO_POW:
       if (k == 0) {
         d.scratch.term = r;
       } else {
-        note_edge(node_value::pow_domain_edge(n, d.scratch.term));
+        note(node_value::pow_reach(n, d.scratch.term, r));
         v = node_value::raise(n, d.scratch.term, r);
       }
       break;
@@ -190,7 +190,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       if (k == 0) {
         v *= r;
       } else {
-        note_edge(node_value::reaches_zero(r));
+        note(node_value::divisor_reach(r));
         v /= r;
       }
       break;
@@ -198,12 +198,12 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       if (k == 0) {
         d.scratch.term = r;
       } else {
-        note_edge(node_value::angle_domain_edge(n, d.scratch.term, r));
+        note(node_value::angle_reach(n, d.scratch.term, r));
         v = node_value::angle(n, d.scratch.term, r);
       }
       break;
     case EXPRINFO_SINHSQRT:
-      note_edge(node_value::unary_domain_edge(n, r));
+      note(node_value::unary_reach(n, r));
       v = sinhsqrt_range(r, coeff(0));
       return 0;
     case EXPRINFO_ASQR:

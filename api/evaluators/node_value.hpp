@@ -118,35 +118,63 @@ T angle(expression_node const& n, T const& a, T const& b) {
 
 // --- where the tests that need a smooth function must stay away -----------
 
-// u reaches or holds 0.
-inline bool reaches_zero(interval const& u) { return !(u.inf() > 0.0 || u.sup() < 0.0); }
-// u reaches 0 or lies partly or wholly below it.
-inline bool reaches_nonpositive(interval const& u) { return !(u.inf() > 0.0); }
+// How far argument ranges reach beyond where a kind's function is smooth
+// (defined, continuous and differentiable around every point). Ordered, so
+// that the worst of several is the largest.
+enum class reach {
+  smooth = 0,
+  // Every point has a value, but some lies on the edge of the domain
+  // (sqrt at 0) or on a jump (arctan2 on its cut).
+  edge = 1,
+  // Some point has no value: outside the domain (sqrt of a negative
+  // number, log of 0) or at a pole.
+  undefined = 2,
+};
 
-// For a node of one argument over the child's range x: true when the
-// argument reaches the edge of the function's domain (sqrt, log) or a pole
-// (reciprocal, negative integer power).
-inline bool unary_domain_edge(expression_node const& n, interval const& x) {
+// The reach of the node's function where its argument ranges over u, given
+// whether u holds points without a value and points on the domain's edge.
+inline reach reach_of(bool undefined_somewhere, bool on_edge) {
+  return undefined_somewhere ? reach::undefined : on_edge ? reach::edge : reach::smooth;
+}
+
+// u holds 0.
+inline bool holds_zero(interval const& u) { return u.inf() <= 0.0 && 0.0 <= u.sup(); }
+// A domain [0, inf): u holds a negative point, or reaches 0.
+inline reach closed_halfline(interval const& u) { return reach_of(u.inf() < 0.0, u.inf() <= 0.0); }
+// A domain (0, inf) or the line without 0 (a pole at 0).
+inline reach open_at_zero(interval const& u, bool pole) {
+  return reach_of(pole ? holds_zero(u) : u.inf() <= 0.0, false);
+}
+
+// For a node of one argument over the child's range x.
+inline reach unary_reach(expression_node const& n, interval const& x) {
   switch (n.function_type) {
-    case EXPRINFO_RECIPROCAL: return n.params.nd() != 0.0 && reaches_zero(x);
-    case EXPRINFO_SQRT: case EXPRINFO_LOG: return reaches_nonpositive(shifted(n, x));
-    case EXPRINFO_IPOW: return n.params.nn() < 0 && reaches_zero(n.coeffs[0] * x);
-    case EXPRINFO_SINHSQRT: return reaches_nonpositive(x);
-    default: return false;
+    case EXPRINFO_RECIPROCAL: return n.params.nd() != 0.0 ? open_at_zero(x, true) : reach::smooth;
+    case EXPRINFO_SQRT: return closed_halfline(shifted(n, x));
+    case EXPRINFO_LOG: return open_at_zero(shifted(n, x), false);
+    case EXPRINFO_IPOW:
+      return n.params.nn() < 0 ? open_at_zero(n.coeffs[0] * x, true) : reach::smooth;
+    case EXPRINFO_SINHSQRT: return closed_halfline(x);
+    default: return reach::smooth;
   }
 }
 
-// x^y over the base child's range a: defined for a positive base only, so a
-// base reaching 0 is the domain's edge.
-inline bool pow_domain_edge(expression_node const& n, interval const& a) {
-  return reaches_nonpositive(pow_base(n, a));
+// A divisor over range u (DIV, the factors of negative exponent of MONOME).
+inline reach divisor_reach(interval const& u) { return open_at_zero(u, true); }
+
+// x^y over the ranges a and b of the base and exponent children: exp(y log x)
+// has a value for x > 0, and at x = 0 only for y > 0.
+inline reach pow_reach(expression_node const& n, interval const& a, interval const& b) {
+  const interval base = pow_base(n, a);
+  const bool zero_power = base.inf() <= 0.0 && (n.coeffs[1] * b).inf() <= 0.0;
+  return reach_of(base.inf() < 0.0 || zero_power, base.inf() <= 0.0);
 }
 
-// The angle jumps by 2 pi across the negative horizontal axis (and is
-// undefined at the origin): an edge when the point (c_1 b, c_0 a) may lie on
-// {a = 0, b <= 0}.
-inline bool angle_domain_edge(expression_node const& n, interval const& a, interval const& b) {
-  return reaches_zero(n.coeffs[0] * a) && reaches_nonpositive(n.coeffs[1] * b);
+// The angle of (c_1 b, c_0 a) jumps by 2 pi across the negative horizontal
+// axis {a = 0, b < 0} and has no value at the origin.
+inline reach angle_reach(expression_node const& n, interval const& a, interval const& b) {
+  const interval y = n.coeffs[0] * a, x = n.coeffs[1] * b;
+  return reach_of(holds_zero(y) && holds_zero(x), holds_zero(y) && x.inf() <= 0.0);
 }
 
 }  // namespace zeph::node_value

@@ -8,15 +8,20 @@
 #include <cmath>
 #include <limits>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/quistor/option_sets.hpp"
+#include "tests/quistor/quistor_report.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace {
 
+using zeph_test::at_most;
+using zeph_test::certified_bounds;
+using zeph_test::read_certified_bounds;
 using zeph_test::run_process;
+using zeph_test::words;
 
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
@@ -38,37 +43,6 @@ known_problem const known[] = {
     {"hill", 0.6178794412},        // maximization
 };
 
-char const* const option_sets[] = {
-    "",
-    "-geval_mode 1",
-    "-geval_mode 2",
-    "-heval_mode 1",
-    "-cent_form_order 2",
-    "-cent_form_order 3",
-    "+grad_hev_prod",
-    "-cp 1",
-    "-cp 2",
-    "-cp 3",
-    "-cp 4",
-    "+locopt",
-    "-grad_hev_prod -locopt -geval_mode 0 -heval_mode 0 -cent_form_order 1 -cp 0",
-    "-geval_mode 1 -heval_mode 1 -cent_form_order 3 +grad_hev_prod -cp 4 +locopt",
-    "-geval_mode 2 -cent_form_order 2 -cp 3",
-    "-geval_mode 1 +grad_hev_prod -cp 2 +locopt",
-    "-heval_mode 1 -cent_form_order 3 -cp 1 +grad_hev_prod",
-};
-
-std::vector<std::string> words(std::string const& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-// The known value, known to about ten digits, may sit a rounding step
-// outside a bound printed with ten digits rounded outward.
-bool at_most(double a, double b) { return a <= b + 1e-9 * std::max(1.0, std::fabs(b)); }
-
 void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
 
 using solve_case = std::tuple<known_problem, char const*>;
@@ -87,22 +61,14 @@ TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   // A problem settled before the search (proved infeasible) has no search
   // to mark complete or stopped.
   EXPECT_THAT(r.err, ::testing::ContainsRegex("^( [01] )?elapsed time: "));
-  std::smatch m;
+  certified_bounds const b = read_certified_bounds(r.out);
   if (std::isnan(problem.optimum)) {
-    EXPECT_THAT(r.out, ::testing::AnyOf(::testing::HasSubstr("No feasible point exists"),
-                                        ::testing::HasSubstr("no feasible point was certified")));
+    EXPECT_TRUE(b.infeasible || b.no_point) << r.out;
     return;
   }
-  if (std::regex_search(r.out, m, std::regex("Global (minimum|maximum): certified enclosure \\[([^,]+), ([^\\]]+)\\]"))) {
-    EXPECT_TRUE(at_most(std::stod(m[2]), problem.optimum) && at_most(problem.optimum, std::stod(m[3])))
-        << m[0] << " misses " << problem.optimum;
-  } else if (std::regex_search(r.out, m, std::regex("Global minimum: certified lower bound (\\S+);"))) {
-    EXPECT_TRUE(at_most(std::stod(m[1]), problem.optimum)) << m[0];
-  } else if (std::regex_search(r.out, m, std::regex("Global maximum: certified upper bound (\\S+);"))) {
-    EXPECT_TRUE(at_most(problem.optimum, std::stod(m[1]))) << m[0];
-  } else {
-    ADD_FAILURE() << "no certified bound in:\n" << r.out;
-  }
+  ASSERT_TRUE(b.found) << "no certified bound in:\n" << r.out;
+  EXPECT_TRUE(at_most(b.lo, problem.optimum) && at_most(problem.optimum, b.hi))
+      << "[" << b.lo << ", " << b.hi << "] misses " << problem.optimum;
 }
 
 std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
@@ -111,7 +77,7 @@ std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
-                         ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(option_sets)), case_name);
+                         ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(zeph_test::all_option_sets())), case_name);
 
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   auto const start = std::chrono::steady_clock::now();
