@@ -33,7 +33,13 @@ using std::sqrt;
 inline double sqr(double a) { return a * a; }
 inline double int_power(double a, long long n) { return std::pow(a, static_cast<double>(n)); }
 inline double abs(double a) { return std::fabs(a); }
-inline double atan2(double y, double x) { return std::atan2(y, x); }
+// The angle in (-pi, pi], as the enclosure has it: y + 0.0 turns a zero of
+// either sign into +0, so that the negative horizontal axis gives pi; the
+// origin has no angle.
+inline double atan2(double y, double x) {
+  if (y == 0.0 && x == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return std::atan2(y + 0.0, x);
+}
 // x^y is exp(y log x): defined for x >= 0 only, like its enclosure.
 inline double pow(double x, double y) {
   return x < 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::pow(x, y);

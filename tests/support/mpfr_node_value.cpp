@@ -108,8 +108,10 @@ mpfr_real mpfr_node_value(expression_node const& n, std::vector<mpfr_real> const
     }
     case EXPRINFO_POW: v = real_power(shifted(), scaled(1)); break;
     case EXPRINFO_ATAN2:
-      if (is_zero(x[0]) && is_zero(x[1])) return undefined();
-      v = atan2(scaled(0), scaled(1));
+      // The angle in (-pi, pi]: adding +0 makes a zero y of either sign +0,
+      // so the negative horizontal axis gives pi; the origin has none.
+      if (is_zero(scaled(0)) && is_zero(scaled(1))) return undefined();
+      v = atan2(scaled(0) + mpfr_real(0.0), scaled(1));
       break;
     case EXPRINFO_IF: {
       const interval b = n.params.ni();
