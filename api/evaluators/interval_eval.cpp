@@ -71,22 +71,17 @@ int interval_eval::initialize(expression_node const& n) {
   reject_unsupported_kind(prefix, kind);
   check_arity(prefix, n);
   switch (kind) {
-    case EXPRINFO_LINEAR: case EXPRINFO_SCPROD: case EXPRINFO_NORM:
-    case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT: case EXPRINFO_COUNT:
-    case EXPRINFO_LEVEL:
+    case EXPRINFO_NORM: case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT:
+    case EXPRINFO_COUNT: case EXPRINFO_LEVEL:
       d.value = interval(0.0);
       break;
-    case EXPRINFO_MONOME: case EXPRINFO_IN: case EXPRINFO_AND:
-    case EXPRINFO_NOGOOD: case EXPRINFO_ALLDIFF:
+    case EXPRINFO_IN: case EXPRINFO_AND: case EXPRINFO_NOGOOD: case EXPRINFO_ALLDIFF:
       // ALLDIFF is a conjunction over all pairs: certainly true until a pair
       // is found that may coincide.
       d.value = interval(1.0);
       break;
-    case EXPRINFO_SUM: case EXPRINFO_PROD: case EXPRINFO_MAX: case EXPRINFO_MIN:
-    case EXPRINFO_RECIPROCAL: case EXPRINFO_DIV:
-      d.value = interval(n.params.nd());
-      break;
     default:
+      if (node_value::is_fold(kind)) d.value = node_value::fold_start<interval>(n);
       break;
   }
   if (kind == EXPRINFO_ALLDIFF || kind == EXPRINFO_LEVEL) {
@@ -136,31 +131,15 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_VARIABLE:
       v = variable_range(*d.box, n.params.nn());
       return 0;
-    case EXPRINFO_SUM: case EXPRINFO_LINEAR:
-      v += coeff(k) * r;
-      break;
-    case EXPRINFO_PROD:
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
+    case EXPRINFO_MIN: case EXPRINFO_SCPROD:
       // No short cut at a zero partial product: a later factor may be
       // undefined, and then so is the product.
-      v *= r;
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
-    case EXPRINFO_MAX:
-      v = imax(v, r * coeff(k));
-      break;
-    case EXPRINFO_MIN:
-      v = imin(v, r * coeff(k));
-      break;
-    case EXPRINFO_MONOME: {
-      const long long e = n.params.n().at(k);
-      if (e < 0) note(node_value::divisor_reach(coeff(k) * r));
-      v *= __power(coeff(k), r, e);
-      break;
-    }
-    case EXPRINFO_SCPROD:
-      if (k % 2 == 0)
-        d.scratch.term = coeff(k) * r;
-      else
-        v += d.scratch.term * (coeff(k) * r);
+    case EXPRINFO_MONOME:
+      if (n.params.n().at(k) < 0) note(node_value::divisor_reach(coeff(k) * r));
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_NORM: {
       const double p = n.params.nd();
@@ -187,12 +166,8 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       }
       break;
     case EXPRINFO_DIV:
-      if (k == 0) {
-        v *= r;
-      } else {
-        note(node_value::divisor_reach(r));
-        v /= r;
-      }
+      if (k > 0) note(node_value::divisor_reach(r));
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {

@@ -11,8 +11,11 @@
 // function is undefined, has a pole or jumps, the one-signed gradient of a
 // box says nothing about the points next to it.
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "api/evaluators/node_math.hpp"
 #include "api/interval_functions.hpp"
@@ -45,6 +48,8 @@ inline double pow(double x, double y) {
   return x < 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::pow(x, y);
 }
 inline double xexp(double x, double c) { return x * std::exp(c * x); }
+inline double imax(double a, double b) { return std::max(a, b); }
+inline double imin(double a, double b) { return std::min(a, b); }
 
 // Interval forms that enclose tighter than the plain formula would.
 inline interval int_power(interval const& u, long long n) { return __power(1.0, u, n); }
@@ -100,6 +105,56 @@ T unary(expression_node const& n, T const& x) {
     default:  // EXPRINFO_XEXP
       return xexp(x, c);
   }
+}
+
+// True for the kinds that fold their children in one at a time.
+inline bool is_fold(int kind) {
+  switch (kind) {
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
+    case EXPRINFO_MIN: case EXPRINFO_MONOME: case EXPRINFO_SCPROD: case EXPRINFO_DIV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value of a folding kind before its first child.
+template <class T>
+T fold_start(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_LINEAR: case EXPRINFO_SCPROD: return T(0.0);
+    case EXPRINFO_MONOME: return T(1.0);
+    default: return T(n.params.nd());  // sum, product, max, min, quotient
+  }
+}
+
+// The value after taking in child k's value x; `held` carries the first
+// factor of a pair of a scalar product from its even child to its odd one.
+template <class T>
+T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T& held) {
+  const T c(n.coeffs[k]);
+  switch (n.function_type) {
+    case EXPRINFO_PROD: return acc * x;
+    case EXPRINFO_MAX: return imax(acc, x * c);
+    case EXPRINFO_MIN: return imin(acc, x * c);
+    case EXPRINFO_MONOME: return acc * int_power(c * x, n.params.n().at(k));
+    case EXPRINFO_SCPROD:
+      if (k % 2 == 0) {
+        held = c * x;
+        return acc;
+      }
+      return acc + held * (c * x);
+    case EXPRINFO_DIV: return k == 0 ? acc * x : acc / x;
+    default: return acc + c * x;  // sum, linear
+  }
+}
+
+// The value of a folding kind from the values of all its children.
+template <class T>
+T fold(expression_node const& n, std::vector<T> const& x) {
+  T acc = fold_start<T>(n), held(0.0);
+  for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  return acc;
 }
 
 // The base of x^y (EXPRINFO_POW) from the first child's value a.

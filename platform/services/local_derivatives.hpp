@@ -19,8 +19,6 @@ namespace zeph::local_math {
 // templated body serves all three number types; the kinds' values come from
 // node_value, shared with the interval evaluator.
 using namespace node_value;
-inline double imax(double a, double b) { return std::max(a, b); }
-inline double imin(double a, double b) { return std::min(a, b); }
 
 // The point value that decides the branch of max, min and abs.
 inline double local_value(double a) { return a; }
@@ -66,8 +64,10 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
   switch (node.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
+      for (std::size_t i = 0; i < k; ++i) set(i, T(c[i]));
+      return fold(node, x);
     case EXPRINFO_LIN: {
-      T s(node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0);
+      T s(0.0);
       for (std::size_t i = 0; i < k; ++i) {
         s += T(c[i]) * x[i];
         set(i, T(c[i]));
@@ -81,13 +81,11 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       for (std::size_t i = k; i-- > 0;) after[i] = after[i + 1] * x[i];
       const T nd(node.params.nd());
       for (std::size_t i = 0; i < k; ++i) set(i, nd * before[i] * after[i + 1]);
-      return nd * before[k];
+      return fold(node, x);
     }
     case EXPRINFO_MAX:
     case EXPRINFO_MIN: {
-      const bool is_max = node.function_type == EXPRINFO_MAX;
-      T best(node.params.nd());
-      for (std::size_t i = 0; i < k; ++i) best = is_max ? imax(best, T(c[i]) * x[i]) : imin(best, T(c[i]) * x[i]);
+      const T best = fold(node, x);
       if (d) {
         // Only a point evaluation has a branch; the first child at the
         // extremum carries the derivative.
@@ -104,8 +102,6 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       const auto& e = node.params.n();
       std::vector<T> f(k);
       for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
-      T prod(1.0);
-      for (std::size_t i = 0; i < k; ++i) prod *= f[i];
       if (d)
         for (std::size_t i = 0; i < k; ++i) {
           T rest(1.0);
@@ -113,17 +109,14 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
             if (j != i) rest *= f[j];
           set(i, T(e[i] * c[i]) * int_power(T(c[i]) * x[i], e[i] - 1) * rest);
         }
-      return prod;
+      return fold(node, x);
     }
     case EXPRINFO_SCPROD: {
-      T s(0.0);
       for (std::size_t i = 0; i + 1 < k; i += 2) {
-        const T a = T(c[i]) * x[i], b = T(c[i + 1]) * x[i + 1];
-        s += a * b;
-        set(i, T(c[i]) * b);
-        set(i + 1, T(c[i + 1]) * a);
+        set(i, T(c[i]) * (T(c[i + 1]) * x[i + 1]));
+        set(i + 1, T(c[i + 1]) * (T(c[i]) * x[i]));
       }
-      return s;
+      return fold(node, x);
     }
     case EXPRINFO_RECIPROCAL: {
       set(0, -T(node.params.nd()) / sqr(x[0]));
@@ -181,9 +174,8 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     case EXPRINFO_DIV: {
       T denom(1.0);
       for (std::size_t i = 1; i < k; ++i) denom *= x[i];
-      const T scaled = T(node.params.nd()) / denom;
-      const T r = scaled * x[0];
-      set(0, scaled);
+      const T r = fold(node, x);
+      set(0, T(node.params.nd()) / denom);
       for (std::size_t i = 1; i < k; ++i) set(i, -r / x[i]);
       return r;
     }
