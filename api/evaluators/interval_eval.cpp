@@ -184,7 +184,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_ASQR:
       if (k == 0) d.scratch.term = r;
       else if (k == 1) v = r;
-      else v = asqr_range(d.scratch.term, v, r);
+      else v = node_value::asqr(d.scratch.term, v, r);
       break;
     default:
       return combine_truth(n, r);

@@ -54,6 +54,7 @@ inline double imin(double a, double b) { return std::min(a, b); }
 // Interval forms that enclose tighter than the plain formula would.
 inline interval int_power(interval const& u, long long n) { return __power(1.0, u, n); }
 inline interval xexp(interval const& x, double c) { return xexp_range(x, c); }
+inline interval asqr(interval const& a, interval const& b, interval const& c) { return asqr_range(a, b, c); }
 
 // Other number types (dual numbers) take the plain formula.
 template <class T>
@@ -63,6 +64,11 @@ T int_power(T const& u, long long n) {
 template <class T>
 T xexp(T const& x, double c) {
   return x * exp(T(c) * x);
+}
+// (a - b + c)^2 + 4ab (EXPRINFO_ASQR) from its three children's values.
+template <class T>
+T asqr(T const& a, T const& b, T const& c) {
+  return sqr(a - b + c) + T(4.0) * a * b;
 }
 
 // True for the kinds `unary` computes.

@@ -216,7 +216,7 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       set(0, T(2.0) * s + T(4.0) * x[1]);
       set(1, T(-2.0) * s + T(4.0) * x[0]);
       set(2, T(2.0) * s);
-      return sqr(s) + T(4.0) * x[0] * x[1];
+      return asqr(x[0], x[1], x[2]);
     }
     default:
       unsupported(node);
