@@ -18,27 +18,19 @@
 #include "tests/quistor/loaded_problem.hpp"
 #include "tests/quistor/option_sets.hpp"
 #include "tests/quistor/quistor_report.hpp"
-#include "tests/support/run_process.hpp"
 #include "tests/support/sampling_oracle.hpp"
 
 namespace {
 
 using zeph_test::at_most;
-using zeph_test::run_process;
-using zeph_test::words;
 
-std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const folder = ZEPH_SOURCE_DIR "/tests/quistor/problems/domains/";
 constexpr double unbounded = std::numeric_limits<double>::quiet_NaN();
 
-struct domain_problem {
-  char const* name;
-  // The optimum (an infimum where it is not attained) in the problem's own
-  // sense; NaN when the problem is unbounded.
-  double optimum;
-};
+using zeph_test::known_problem;
 
-domain_problem const known[] = {
+// NaN: the problem is unbounded.
+known_problem const known[] = {
     {"sqrt_domain", 0.0},         // the domain of sqrt ends at the optimum
     {"log_domain", -1.0},         // the domain of log ends at the infimum
     {"log_at_bound", 0.0},        // log is undefined at the bound of the infimum
@@ -67,9 +59,7 @@ bool defined_near(zeph::model const& m, std::vector<double> const& printed) {
   return false;
 }
 
-void PrintTo(domain_problem const& p, std::ostream* os) { *os << p.name; }
-
-using domain_case = std::tuple<domain_problem, char const*>;
+using domain_case = std::tuple<known_problem, char const*>;
 
 class QuistorDomains : public ::testing::TestWithParam<domain_case> {};
 
@@ -78,10 +68,7 @@ TEST_P(QuistorDomains, CertifiedBoundsHoldEveryFeasiblePoint) {
   std::string const path = folder + problem.name + ".gms";
   // Unbounded problems search until the time runs out; what is certified
   // then must hold all the same.
-  std::vector<std::string> args{"-t", "1"};
-  for (std::string const& w : words(options)) args.push_back(w);
-  args.push_back(path);
-  auto const r = run_process(quistor, args);
+  auto const r = zeph_test::run_quistor(options, 1, path);
   ASSERT_EQ(r.status, 0) << r.err;
   zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
   ASSERT_FALSE(b.infeasible) << r.out;

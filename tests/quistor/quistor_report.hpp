@@ -1,17 +1,30 @@
 #pragma once
-// Reading what a quistor run printed: the certified bounds of the global
-// optimum and the best point, for the end-to-end tests.
+// Running the quistor program and reading what it printed: the certified
+// bounds of the global optimum and the best point, for the end-to-end tests.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_process.hpp"
+
 namespace zeph_test {
+
+// A problem file of a table of end-to-end cases and its optimum in the
+// problem's own sense (an infimum where it is not attained); NaN where it
+// has none, which the table says (infeasible or unbounded).
+struct known_problem {
+  char const* name;
+  double optimum;
+};
+
+inline void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
 
 // The words of an option text, as separate arguments.
 inline std::vector<std::string> words(std::string const& text) {
@@ -19,6 +32,15 @@ inline std::vector<std::string> words(std::string const& text) {
   std::istringstream in(text);
   for (std::string w; in >> w;) out.push_back(w);
   return out;
+}
+
+// quistor on one problem file, with a time limit and the options of an
+// option text.
+inline process_result run_quistor(std::string const& options, int seconds, std::string const& path) {
+  std::vector<std::string> args{"-t", std::to_string(seconds)};
+  for (std::string const& w : words(options)) args.push_back(w);
+  args.push_back(path);
+  return run_process(ZEPH_BINARY_DIR "/quistor/quistor", args);
 }
 
 // A known value, known to about ten digits, may sit a rounding step outside

@@ -18,21 +18,15 @@
 namespace {
 
 using zeph_test::at_most;
-using zeph_test::certified_bounds;
-using zeph_test::read_certified_bounds;
 using zeph_test::run_process;
-using zeph_test::words;
 
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const problems = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
 constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 
-struct known_problem {
-  char const* name;
-  // The global optimum in the model's sense; NaN for an infeasible problem.
-  double optimum;
-};
+using zeph_test::known_problem;
 
+// NaN: the problem is infeasible.
 known_problem const known[] = {
     {"rosenbrock", 0.0},           // unconstrained
     {"product_budget", -2.0},      // inequality, optimum on the constraint
@@ -43,8 +37,6 @@ known_problem const known[] = {
     {"hill", 0.6178794412},        // maximization
 };
 
-void PrintTo(known_problem const& p, std::ostream* os) { *os << p.name; }
-
 using solve_case = std::tuple<known_problem, char const*>;
 
 class QuistorSolve : public ::testing::TestWithParam<solve_case> {};
@@ -53,15 +45,12 @@ TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   auto const& [problem, options] = GetParam();
   // A budget keeps the run short in a debug build; what is certified when
   // time runs out must hold all the same.
-  std::vector<std::string> args{"-t", "20"};
-  for (std::string const& w : words(options)) args.push_back(w);
-  args.push_back(problems + problem.name + ".gms");
-  auto const r = run_process(quistor, args);
+  auto const r = zeph_test::run_quistor(options, 20, problems + problem.name + ".gms");
   ASSERT_EQ(r.status, 0) << r.err;
   // A problem settled before the search (proved infeasible) has no search
   // to mark complete or stopped.
   EXPECT_THAT(r.err, ::testing::ContainsRegex("^( [01] )?elapsed time: "));
-  certified_bounds const b = read_certified_bounds(r.out);
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
   if (std::isnan(problem.optimum)) {
     EXPECT_TRUE(b.infeasible || b.no_point) << r.out;
     return;
