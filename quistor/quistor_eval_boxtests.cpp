@@ -1,6 +1,7 @@
 // Tests on the box of the work node: constraint feasibility, monotonicity,
 // strict interiority, and the bisection of the widest variable.
 
+#include <algorithm>
 #include <cfloat>
 
 #include "api/delta_bound.hpp"
@@ -53,12 +54,15 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
   // need the model defined and smooth on the whole box: a one-signed gradient
   // says nothing across a pole, and beyond a face where a domain ends there
   // is no better point.
-  box_type r;
-  if (model_reach(x, r) != reach::smooth) {
+  auto no_change = [&answer] {
     answer.state = "no change";
     answer.code = 2;
-    return;
-  }
+  };
+  // Most boxes have no one-signed partial derivative: spare them the walks.
+  const bool one_signed = std::any_of(g.begin(), g.begin() + n,
+                                      [](interval const& gi) { return gi.lo > 0.0 || gi.hi < 0.0; });
+  box_type r;
+  if (!one_signed || model_reach(x, r) != reach::smooth) return no_change();
   const zeph::tristate_e feasible = feasibility(r);
   const bool inactive = strictly_inside(r);
   std::vector<unsigned> fixed_nodes;
@@ -79,11 +83,7 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
     fixed_nodes.push_back(var_node(i));
     fixed_ranges.push_back(interval(end, end));
   }
-  if (fixed_nodes.empty()) {
-    answer.state = "no change";
-    answer.code = 2;
-    return;
-  }
+  if (fixed_nodes.empty()) return no_change();
   zeph::bound_delta d(fixed_nodes, fixed_ranges);
   answer += {&d, 1.0};
   answer.state = "box can be pruned";

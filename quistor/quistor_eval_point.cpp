@@ -84,7 +84,7 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   }
   // The point's own evaluation may reach a place where a function has no
   // value (log at 0 gives -inf, not an empty range): no such point is
-  // certified.
+  // certified. Asked only of a point that could improve on fmin.
   reach worst = objective_factor() != 0.0 ? objective_reach(point) : reach::smooth;
   if (m > 0) {
     cstr_ranges = constraint_ranges(point, &worst);
