@@ -1,13 +1,13 @@
 #pragma once
-// The forward value of the node kinds of one and two arguments, one
-// definition for every number type the evaluators compute with: interval
-// (enclosures), double (points) and dual numbers (values with a directional
-// derivative). The interval evaluator, the propagation's local evaluation and
-// the point evaluator behind the local solver all take these values from
-// here, so that no copy of a kind's formula can drift from the others.
+// The forward value of the arithmetic node kinds, one definition for every
+// number type the evaluators compute with: interval (enclosures), double
+// (points) and dual numbers (values with a directional derivative). The
+// interval evaluator, the propagation's local evaluation and the point
+// evaluator behind the local solver all take these values from here, so that
+// no copy of a kind's formula can drift from the others.
 //
-// The domain-edge tests say where the monotonicity and interval Newton tests
-// lose their footing: on argument ranges that reach a point where the
+// The reach tests at the end say where the monotonicity and interval Newton
+// tests lose their footing: on argument ranges that reach a point where the
 // function is undefined, has a pole or jumps, the one-signed gradient of a
 // box says nothing about the points next to it.
 
@@ -176,7 +176,7 @@ T raise(expression_node const& n, T const& a, T const& b) {
   return pow(pow_base(n, a), T(n.coeffs[1]) * b);
 }
 
-// The angle of the point (c_1 b, c_0 a) (EXPRINFO_ATAN2), in [-pi, pi]: in
+// The angle of the point (c_1 b, c_0 a) (EXPRINFO_ATAN2), in (-pi, pi]: in
 // the left half plane it differs from atan(a / b) by pi.
 template <class T>
 T angle(expression_node const& n, T const& a, T const& b) {
