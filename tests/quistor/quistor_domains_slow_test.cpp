@@ -107,4 +107,25 @@ INSTANTIATE_TEST_SUITE_P(Domains, QuistorDomains,
                                             ::testing::ValuesIn(zeph_test::combined_option_sets)),
                          case_name);
 
+// arctan2 in the objective, on a box across its cut: the centered forms
+// must not narrow across the jump. The forward gradient evaluator (the
+// default -geval_mode 0) does not take arctan2, so only the sets with
+// another gradient mode run it.
+known_problem const objective_across_the_cut[] = {{"angle_cut", -3.14159265358979}};
+
+std::vector<char const*> backward_gradient_sets() {
+  std::vector<char const*> sets;
+  for (char const* s : zeph_test::combined_option_sets) {
+    const std::string text(s);
+    if (text.find("-geval_mode 1") != std::string::npos || text.find("-geval_mode 2") != std::string::npos)
+      sets.push_back(s);
+  }
+  return sets;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cut, QuistorDomains,
+                         ::testing::Combine(::testing::ValuesIn(objective_across_the_cut),
+                                            ::testing::ValuesIn(backward_gradient_sets())),
+                         case_name);
+
 }  // namespace
