@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/evaluators/ihess_eval.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/evaluators/prep_id_eval.hpp"
 #include "api/handles.hpp"
 #include "api/inference_engine.hpp"
@@ -66,6 +67,7 @@ class qix_engine : public zeph::inference_engine {
   // Hessians are sparse: only entries of the sparsity pattern (and their
   // mirrors) are stored, an absent entry is [0, 0].
   using matrix_type = linalg::matrix<interval>;
+  using reach = zeph::node_value::reach;
 
   // The model must carry its Karush-John system (derivative constraints and
   // the objective multiplier); raises inference_engine_exception otherwise.
@@ -175,8 +177,17 @@ class qix_engine : public zeph::inference_engine {
   zeph::variable_indicator full_indicator() const;
   // The node number of original variable i.
   unsigned var_node(int i) const;
-  // Ranges of the m constraints over box x.
-  box_type constraint_ranges(box_type const& x) const;
+  // Ranges of the m constraints over box x; *worst, when given, is raised to
+  // how far their arguments reach beyond where their functions are smooth.
+  box_type constraint_ranges(box_type const& x, reach* worst = nullptr) const;
+  // How far the arguments of the objective and the constraints over box x
+  // reach beyond where their functions are smooth. Tests that rely on the
+  // model being defined, continuous and differentiable on the whole box run
+  // only where this is `reach::smooth` (a face where a domain ends is as
+  // good as an active constraint). Leaves the constraint ranges in cstr.
+  reach model_reach(box_type const& x, box_type& cstr);
+  // The same for the objective alone.
+  reach objective_reach(box_type const& x) const;
   // Objective value and gradient (both times the objective factor) over box
   // x, through the value-and-partials walk and the backward gradient walk.
   interval value_and_gradient(box_type const& x, box_type& grad);

@@ -1,6 +1,7 @@
 // Tests on the box of the work node: constraint feasibility, monotonicity,
 // strict interiority, and the bisection of the widest variable.
 
+#include <algorithm>
 #include <cfloat>
 
 #include "api/delta_bound.hpp"
@@ -14,7 +15,8 @@
 namespace zeph_im {
 
 void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type& answer) {
-  cstr_ranges = constraint_ranges(original_box());
+  reach worst = reach::smooth;
+  cstr_ranges = constraint_ranges(original_box(), &worst);
   ++ncev;
   bool check = true;
   data.assign("with_feas_check", check, true);
@@ -24,6 +26,9 @@ void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type
   } else {
     zeph::tristate_e t;
     feas_check(t);
+    // Points outside a function's domain satisfy no constraint: a box that
+    // may hold some is not certainly feasible.
+    if (worst == reach::undefined && t == zeph::certainly_feasible) t = zeph::undetermined;
     if (t == zeph::certainly_infeasible) {
       zeph::infeasible_delta d;
       answer += {&d, 1.0};
@@ -45,9 +50,19 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
   // Fixing a variable at the end where the objective is lowest keeps the
   // optimum of the box only when every point of the box is feasible; the box
   // can go altogether only when, moreover, no constraint can be active, so
-  // that a better feasible point lies just beyond the box.
-  const box_type r = constraint_ranges(x);
-  if (m > 0) ++ncev;
+  // that a better feasible point lies just beyond the box. Both arguments
+  // need the model defined and smooth on the whole box: a one-signed gradient
+  // says nothing across a pole, and beyond a face where a domain ends there
+  // is no better point.
+  auto no_change = [&answer] {
+    answer.state = "no change";
+    answer.code = 2;
+  };
+  // Most boxes have no one-signed partial derivative: spare them the walks.
+  const bool one_signed = std::any_of(g.begin(), g.begin() + n,
+                                      [](interval const& gi) { return gi.lo > 0.0 || gi.hi < 0.0; });
+  box_type r;
+  if (!one_signed || model_reach(x, r) != reach::smooth) return no_change();
   const zeph::tristate_e feasible = feasibility(r);
   const bool inactive = strictly_inside(r);
   std::vector<unsigned> fixed_nodes;
@@ -68,11 +83,7 @@ void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_retu
     fixed_nodes.push_back(var_node(i));
     fixed_ranges.push_back(interval(end, end));
   }
-  if (fixed_nodes.empty()) {
-    answer.state = "no change";
-    answer.code = 2;
-    return;
-  }
+  if (fixed_nodes.empty()) return no_change();
   zeph::bound_delta d(fixed_nodes, fixed_ranges);
   answer += {&d, 1.0};
   answer.state = "box can be pruned";

@@ -87,8 +87,12 @@ void succeed(zeph::ie_return_type& answer) {
 
 }  // namespace
 
+// Every form below also needs the objective smooth on the whole box: across
+// a pole, a domain edge or the cut of arctan2 the value at the centre and
+// the derivatives over the box say nothing about the values beyond the jump.
 qix_engine::interval qix_engine::eval_cent_form(box_type const& x, box_type const& grad,
                                                 zeph::control_data const& data) const {
+  if (objective_reach(x) != reach::smooth) return interval(-infinity, infinity);
   return first_order(x, read_centre(data, n), grad);
 }
 
@@ -96,7 +100,8 @@ void qix_engine::cent_form_update0(zeph::control_data const& data, zeph::ie_retu
   const box_type x = original_box();
   const centre at = read_centre(data, n);
   box_type const& G = qix_input::box(data, "gradfx", n);
-  f = meet(known_range(data), first_order(x, at, G));
+  f = known_range(data);
+  if (objective_reach(x) == reach::smooth) f.intersectwith(first_order(x, at, G));
   succeed(answer);
 }
 
@@ -109,7 +114,7 @@ void qix_engine::cent_form_update(zeph::control_data const& data, zeph::ie_retur
   matrix_type const& H = qix_input::matrix(data, "hessfx", n);
   succeed(answer);
   f = known_range(data);
-  if (!expandable(x, at, gc)) {
+  if (!expandable(x, at, gc) || objective_reach(x) != reach::smooth) {
     gradient = G;
     return;
   }
@@ -159,7 +164,7 @@ void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_retu
   matrix_type const& H = qix_input::matrix(data, "hessfx", n);
   succeed(answer);
   f = known_range(data);
-  if (any_empty(Hc) || !inside(x, at.c)) {
+  if (any_empty(Hc) || !inside(x, at.c) || objective_reach(x) != reach::smooth) {
     gradient = G;
     hessian = H;
     return;

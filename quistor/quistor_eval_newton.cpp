@@ -53,16 +53,17 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   matrix_type const& hessfx = qix_input::matrix(data, "hessfx", n);
 
   // The optimum is a stationary point only away from every bound: a box
-  // that touches a variable bound or on which a constraint may be active
-  // keeps its optimum even where the gradient does not vanish.
+  // that touches a variable bound, on which a constraint may be active, or
+  // that reaches the edge of a function's domain or a pole keeps its optimum
+  // even where the gradient does not vanish.
   bool interior = true;
   for (int i = 0; i < n; ++i) {
     interval const& b = model->var(i)->bounds;
     interior = interior && x[i].lo > b.lo && x[i].hi < b.hi;
   }
-  if (interior && m > 0) {
-    interior = strictly_inside(constraint_ranges(x));
-    ++ncev;
+  if (interior) {
+    box_type r;
+    interior = model_reach(x, r) == reach::smooth && strictly_inside(r);
   }
   if (!interior) return unchanged(answer);
 

@@ -93,10 +93,16 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
     answer.code = 2;
     return;
   }
+  // The point's own evaluation may reach a place where a function has no
+  // value (log at 0 gives -inf, not an empty range): no such point is
+  // certified. Asked only of a point that could improve on fmin.
+  reach worst = objective_factor() != 0.0 ? objective_reach(point) : reach::smooth;
   if (m > 0) {
-    cstr_ranges = constraint_ranges(point);
+    cstr_ranges = constraint_ranges(point, &worst);
     ++ncev;
-    switch (feasibility(cstr_ranges)) {
+    zeph::tristate_e t = feasibility(cstr_ranges);
+    if (worst == reach::undefined && t == zeph::certainly_feasible) t = zeph::undetermined;
+    switch (t) {
       case zeph::certainly_infeasible:
         answer.state = "point is certainly infeasible";
         answer.code = 0;
@@ -107,6 +113,11 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
         return;
       case zeph::certainly_feasible: break;
     }
+  }
+  if (worst == reach::undefined) {
+    answer.state = "point feasibility is undetermined";
+    answer.code = 1;
+    return;
   }
   std::vector<double> mids(n);
   for (int i = 0; i < n; ++i) mids[i] = point[i].mid();

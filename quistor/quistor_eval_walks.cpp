@@ -1,6 +1,8 @@
 // The walks most services share: the box of original variables, constraint
 // enclosures and the objective's value with its gradient.
 
+#include <algorithm>
+
 #include "api/evaluators/func_id_eval.hpp"
 #include "api/evaluators/ider_eval.hpp"
 #include "api/evaluators/interval_eval.hpp"
@@ -39,13 +41,33 @@ zeph::variable_indicator qix_engine::full_indicator() const {
   return vi;
 }
 
-qix_engine::box_type qix_engine::constraint_ranges(box_type const& x) const {
+qix_engine::box_type qix_engine::constraint_ranges(box_type const& x, reach* worst) const {
   const zeph::variable_indicator vi = full_indicator();
+  reach seen = reach::smooth;
   box_type r(m);
   for (int j = 0; j < m; ++j)
-    r[j] = zeph::recursive_short_cut_walk(constraints[j],
-                                          zeph::interval_eval(x, nullptr, *model, &vi));
+    r[j] = zeph::recursive_short_cut_walk(
+        constraints[j], zeph::interval_eval(x, nullptr, *model, &vi).report_reach(seen));
+  if (worst) *worst = std::max(*worst, seen);
   return r;
+}
+
+qix_engine::reach qix_engine::model_reach(box_type const& x, box_type& cstr) {
+  reach worst = reach::smooth;
+  cstr = constraint_ranges(x, &worst);
+  if (m > 0) ++ncev;
+  // Only a check, not an evaluation the caller asked for: the counters of
+  // objective evaluations stay as the services promise.
+  if (objective_factor() != 0.0) worst = std::max(worst, objective_reach(x));
+  return worst;
+}
+
+qix_engine::reach qix_engine::objective_reach(box_type const& x) const {
+  reach worst = reach::smooth;
+  const zeph::variable_indicator vi = full_indicator();
+  zeph::recursive_short_cut_walk(model->objective(),
+                                 zeph::interval_eval(x, nullptr, *model, &vi).report_reach(worst));
+  return worst;
 }
 
 bool qix_engine::strictly_inside(box_type const& r) const {

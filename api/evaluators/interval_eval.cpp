@@ -5,6 +5,7 @@
 #include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -70,22 +71,17 @@ int interval_eval::initialize(expression_node const& n) {
   reject_unsupported_kind(prefix, kind);
   check_arity(prefix, n);
   switch (kind) {
-    case EXPRINFO_LINEAR: case EXPRINFO_SCPROD: case EXPRINFO_NORM:
-    case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT: case EXPRINFO_COUNT:
-    case EXPRINFO_LEVEL:
+    case EXPRINFO_NORM: case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT:
+    case EXPRINFO_COUNT: case EXPRINFO_LEVEL:
       d.value = interval(0.0);
       break;
-    case EXPRINFO_MONOME: case EXPRINFO_IN: case EXPRINFO_AND:
-    case EXPRINFO_NOGOOD: case EXPRINFO_ALLDIFF:
+    case EXPRINFO_IN: case EXPRINFO_AND: case EXPRINFO_NOGOOD: case EXPRINFO_ALLDIFF:
       // ALLDIFF is a conjunction over all pairs: certainly true until a pair
       // is found that may coincide.
       d.value = interval(1.0);
       break;
-    case EXPRINFO_SUM: case EXPRINFO_PROD: case EXPRINFO_MAX: case EXPRINFO_MIN:
-    case EXPRINFO_RECIPROCAL: case EXPRINFO_DIV:
-      d.value = interval(n.params.nd());
-      break;
     default:
+      if (node_value::is_fold(kind)) d.value = node_value::fold_start<interval>(n);
       break;
   }
   if (kind == EXPRINFO_ALLDIFF || kind == EXPRINFO_LEVEL) {
@@ -99,6 +95,15 @@ int interval_eval::update(expression_node const& n, interval const& r) {
   const int result = combine(n, r);
   if (eval_data.cache) (*eval_data.cache)[n.node_num] = eval_data.value;
   return result;
+}
+
+interval_eval& interval_eval::report_reach(node_value::reach& worst) {
+  eval_data.worst_reach = &worst;
+  return *this;
+}
+
+void interval_eval::note(node_value::reach r) {
+  if (eval_data.worst_reach && r > *eval_data.worst_reach) *eval_data.worst_reach = r;
 }
 
 int interval_eval::update(interval const& r) {
@@ -126,28 +131,15 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_VARIABLE:
       v = variable_range(*d.box, n.params.nn());
       return 0;
-    case EXPRINFO_SUM: case EXPRINFO_LINEAR:
-      v += coeff(k) * r;
-      break;
-    case EXPRINFO_PROD:
-      v *= r;
-      if (equals_point(v, 0.0)) return -1;
-      return 0;
-    case EXPRINFO_MAX:
-      v = imax(v, r * coeff(k));
-      break;
-    case EXPRINFO_MIN:
-      v = imin(v, r * coeff(k));
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
+    case EXPRINFO_MIN: case EXPRINFO_SCPROD:
+      // No short cut at a zero partial product: a later factor may be
+      // undefined, and then so is the product.
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_MONOME:
-      v *= __power(coeff(k), r, n.params.n().at(k));
-      ++d.child_index;
-      return equals_point(v, 0.0) ? -1 : 0;
-    case EXPRINFO_SCPROD:
-      if (k % 2 == 0)
-        d.scratch.term = coeff(k) * r;
-      else
-        v += d.scratch.term * (coeff(k) * r);
+      if (n.params.n().at(k) < 0) note(node_value::divisor_reach(coeff(k) * r));
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_NORM: {
       const double p = n.params.nd();
@@ -159,43 +151,40 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       }
       break;
     }
-    case EXPRINFO_RECIPROCAL:
-      v /= r;
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
+    case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
+    case EXPRINFO_IPOW: case EXPRINFO_GAUSS: case EXPRINFO_XEXP:
+      note(node_value::unary_reach(n, r));
+      v = node_value::unary(n, r);
       return 0;
-    case EXPRINFO_SQUARE: v = sqr(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_SQRT: v = sqrt(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_ABS: v = abs(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_EXP: v = exp(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_LOG: v = log(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_SIN: v = sin(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_COS: v = cos(coeff(0) * r + n.params.nd()); return 0;
-    case EXPRINFO_IPOW:
-      v = __power(coeff(0), r, n.params.nn());
-      return 0;
-    case EXPRINFO_GAUSS: {
-      auto const& g = n.params.d();
-      v = gauss((coeff(0) * r - g.at(0)) / g.at(1));
-      return 0;
-    }
     case EXPRINFO_POW:
-      v = k == 0 ? r * coeff(k) + n.params.nd() : pow(v, r * coeff(k));
+      if (k == 0) {
+        d.scratch.term = r;
+      } else {
+        note(node_value::pow_reach(n, d.scratch.term, r));
+        v = node_value::raise(n, d.scratch.term, r);
+      }
       break;
     case EXPRINFO_DIV:
-      if (k == 0) v *= r; else v /= r;
+      if (k > 0) note(node_value::divisor_reach(r));
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_ATAN2:
-      v = k == 0 ? r * coeff(k) : atan2(v, r * coeff(k));
+      if (k == 0) {
+        d.scratch.term = r;
+      } else {
+        note(node_value::angle_reach(n, d.scratch.term, r));
+        v = node_value::angle(n, d.scratch.term, r);
+      }
       break;
-    case EXPRINFO_XEXP:
-      v = xexp_range(r, coeff(0));
-      return 0;
     case EXPRINFO_SINHSQRT:
+      note(node_value::unary_reach(n, r));
       v = sinhsqrt_range(r, coeff(0));
       return 0;
     case EXPRINFO_ASQR:
       if (k == 0) d.scratch.term = r;
       else if (k == 1) v = r;
-      else v = asqr_range(d.scratch.term, v, r);
+      else v = node_value::asqr(d.scratch.term, v, r);
       break;
     default:
       return combine_truth(n, r);

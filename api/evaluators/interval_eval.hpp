@@ -5,6 +5,7 @@
 
 #include "api/evaluators/cached_forward_evaluator_base.hpp"
 #include "api/evaluators/node_scratch.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/evaluators/walk_memo.hpp"
 #include "platform/core/model.hpp"
 
@@ -18,6 +19,7 @@ struct interval_eval_type {
   interval value;  // the current node's accumulated value
   int child_index = 0;
   bool intersect_bounds = false;  // intersect node values with node bounds
+  node_value::reach* worst_reach = nullptr;  // see report_reach
 };
 
 class interval_eval final
@@ -27,6 +29,13 @@ public:
   interval_eval(std::vector<interval> const& box, std::vector<interval>* cache,
                 zeph::model const& m, variable_indicator const* changed,
                 bool intersect_bounds = false);
+
+  // From now on `worst` is raised to the reach of every node's arguments
+  // beyond where its function is smooth (see node_value.hpp): whether the
+  // walked expression may be undefined, discontinuous or not differentiable
+  // somewhere in the box, or its domain ends on the box's face. It is never
+  // lowered, so one variable can collect several walks.
+  interval_eval& report_reach(node_value::reach& worst);
 
   // A node with several parents is computed once per walk.
   void start_walk() { memo_->start(); }
@@ -43,6 +52,7 @@ public:
 
 private:
   int combine(expression_node const& n, interval const& r);
+  void note(node_value::reach r);
   int combine_truth(expression_node const& n, interval const& r);
   int combine_in(expression_node const& n, interval const& t);
   int combine_if(expression_node const& n, interval const& t);

@@ -120,7 +120,7 @@ class c_emitter {
         for (std::size_t i = 1; i < k; ++i) d += " / " + temp(n.child_nodes()[i]->node_num);
         return d;
       }
-      case EXPRINFO_ATAN2: return "atan(" + scaled(n, 0) + " / " + scaled(n, 1) + ")";
+      case EXPRINFO_ATAN2: return "atan2(" + scaled(n, 0) + ", " + scaled(n, 1) + ")";
       case EXPRINFO_XEXP: {
         std::string const x = temp(n.child_nodes()[0]->node_num);
         return x + " * exp(" + number(n.coeffs.at(0)) + " * " + x + ")";

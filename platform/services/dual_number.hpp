@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "api/evaluators/node_value.hpp"
+
 namespace zeph {
 
 // A value with one directional derivative (tangent): arithmetic on dual
@@ -40,6 +42,10 @@ inline dual log(const dual& a) { return {std::log(a.v), a.t / a.v}; }
 inline dual sin(const dual& a) { return {std::sin(a.v), std::cos(a.v) * a.t}; }
 inline dual cos(const dual& a) { return {std::cos(a.v), -std::sin(a.v) * a.t}; }
 inline dual atan(const dual& a) { return {std::atan(a.v), a.t / (1.0 + a.v * a.v)}; }
+// The angle of the point (x, y), with the value of the double one.
+inline dual atan2(const dual& y, const dual& x) {
+  return {node_value::atan2(y.v, x.v), (x.v * y.t - y.v * x.t) / (x.v * x.v + y.v * y.v)};
+}
 inline dual power(const dual& a, int n) {
   if (n == 0) return {1.0, 0.0};
   return {std::pow(a.v, n), n * std::pow(a.v, n - 1) * a.t};

@@ -212,7 +212,8 @@ std::vector<scaled_node> kj_derivative::local_partials(const expression_node& no
       return p;
     }
     case EXPRINFO_ATAN2: {
-      // d/da atan(a / b) = b / (a^2 + b^2), d/db = -a / (a^2 + b^2).
+      // The angle of (b, a): d/da = b / (a^2 + b^2), d/db = -a / (a^2 + b^2)
+      // on either side of the cut.
       const walker q = m_.shared_nary({unary(EXPRINFO_SQUARE, ch[0], c[0], 0.0), unary(EXPRINFO_SQUARE, ch[1], c[1], 0.0)},
                                       EXPRINFO_SUM);
       p[0] = scaled(c[0] * c[1], m_.shared_nary({ch[1], q}, EXPRINFO_DIV, {}, basic_alltype(1.0)));

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "api/evaluators/node_value.hpp"
 #include "api/exceptions.hpp"
 #include "platform/core/expression_node.hpp"
 #include "platform/core/interval.hpp"
@@ -15,19 +16,9 @@
 namespace zeph::local_math {
 
 // Double counterparts of the interval and dual functions, so that one
-// templated body serves all three number types.
-using std::atan;
-using std::cos;
-using std::exp;
-using std::log;
-using std::pow;
-using std::sin;
-using std::sqrt;
-inline double sqr(double a) { return a * a; }
-inline double power(double a, int n) { return std::pow(a, n); }
-inline double imax(double a, double b) { return std::max(a, b); }
-inline double imin(double a, double b) { return std::min(a, b); }
-inline double abs(double a) { return std::fabs(a); }
+// templated body serves all three number types; the kinds' values come from
+// node_value, shared with the interval evaluator.
+using namespace node_value;
 
 // The point value that decides the branch of max, min and abs.
 inline double local_value(double a) { return a; }
@@ -73,8 +64,10 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
   switch (node.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
+      for (std::size_t i = 0; i < k; ++i) set(i, T(c[i]));
+      return fold(node, x);
     case EXPRINFO_LIN: {
-      T s(node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0);
+      T s(0.0);
       for (std::size_t i = 0; i < k; ++i) {
         s += T(c[i]) * x[i];
         set(i, T(c[i]));
@@ -88,13 +81,11 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       for (std::size_t i = k; i-- > 0;) after[i] = after[i + 1] * x[i];
       const T nd(node.params.nd());
       for (std::size_t i = 0; i < k; ++i) set(i, nd * before[i] * after[i + 1]);
-      return nd * before[k];
+      return fold(node, x);
     }
     case EXPRINFO_MAX:
     case EXPRINFO_MIN: {
-      const bool is_max = node.function_type == EXPRINFO_MAX;
-      T best(node.params.nd());
-      for (std::size_t i = 0; i < k; ++i) best = is_max ? imax(best, T(c[i]) * x[i]) : imin(best, T(c[i]) * x[i]);
+      const T best = fold(node, x);
       if (d) {
         // Only a point evaluation has a branch; the first child at the
         // extremum carries the derivative.
@@ -110,84 +101,72 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     case EXPRINFO_MONOME: {
       const auto& e = node.params.n();
       std::vector<T> f(k);
-      for (std::size_t i = 0; i < k; ++i) f[i] = power(T(c[i]) * x[i], e[i]);
-      T prod(1.0);
-      for (std::size_t i = 0; i < k; ++i) prod *= f[i];
+      for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
       if (d)
         for (std::size_t i = 0; i < k; ++i) {
           T rest(1.0);
           for (std::size_t j = 0; j < k; ++j)
             if (j != i) rest *= f[j];
-          set(i, T(e[i] * c[i]) * power(T(c[i]) * x[i], e[i] - 1) * rest);
+          set(i, T(e[i] * c[i]) * int_power(T(c[i]) * x[i], e[i] - 1) * rest);
         }
-      return prod;
+      return fold(node, x);
     }
     case EXPRINFO_SCPROD: {
-      T s(0.0);
       for (std::size_t i = 0; i + 1 < k; i += 2) {
-        const T a = T(c[i]) * x[i], b = T(c[i + 1]) * x[i + 1];
-        s += a * b;
-        set(i, T(c[i]) * b);
-        set(i + 1, T(c[i + 1]) * a);
+        set(i, T(c[i]) * (T(c[i + 1]) * x[i + 1]));
+        set(i + 1, T(c[i + 1]) * (T(c[i]) * x[i]));
       }
-      return s;
+      return fold(node, x);
     }
     case EXPRINFO_RECIPROCAL: {
-      const T nd(node.params.nd());
-      set(0, -nd / sqr(x[0]));
-      return nd / x[0];
+      set(0, -T(node.params.nd()) / sqr(x[0]));
+      return unary(node, x[0]);
     }
     case EXPRINFO_SQUARE: {
-      const T u = arg();
-      set(0, T(2.0 * c[0]) * u);
-      return sqr(u);
+      set(0, T(2.0 * c[0]) * arg());
+      return unary(node, x[0]);
     }
     case EXPRINFO_SQRT: {
-      const T r = sqrt(arg());
+      const T r = unary(node, x[0]);
       set(0, T(c[0]) / (T(2.0) * r));
       return r;
     }
     case EXPRINFO_ABS: {
-      const T u = arg();
-      if constexpr (!std::is_same_v<T, interval>) set(0, T(local_value(u) < 0.0 ? -c[0] : c[0]));
-      return abs(u);
+      if constexpr (!std::is_same_v<T, interval>) set(0, T(local_value(arg()) < 0.0 ? -c[0] : c[0]));
+      return unary(node, x[0]);
     }
     case EXPRINFO_IPOW: {
-      const int n = node.params.nn();
-      const T u = T(c[0]) * x[0];
-      set(0, T(n * c[0]) * power(u, n - 1));
-      return power(u, n);
+      const long long n = node.params.nn();
+      set(0, T(static_cast<double>(n) * c[0]) * int_power(T(c[0]) * x[0], n - 1));
+      return unary(node, x[0]);
     }
     case EXPRINFO_EXP: {
-      const T e = exp(arg());
+      const T e = unary(node, x[0]);
       set(0, T(c[0]) * e);
       return e;
     }
     case EXPRINFO_LOG: {
-      const T u = arg();
-      set(0, T(c[0]) / u);
-      return log(u);
+      set(0, T(c[0]) / arg());
+      return unary(node, x[0]);
     }
     case EXPRINFO_SIN: {
-      const T u = arg();
-      set(0, T(c[0]) * cos(u));
-      return sin(u);
+      set(0, T(c[0]) * cos(arg()));
+      return unary(node, x[0]);
     }
     case EXPRINFO_COS: {
-      const T u = arg();
-      set(0, -T(c[0]) * sin(u));
-      return cos(u);
+      set(0, -T(c[0]) * sin(arg()));
+      return unary(node, x[0]);
     }
     case EXPRINFO_GAUSS: {
       const auto& p = extra_doubles(node);
       const T w = (T(c[0]) * x[0] - T(p[0])) / T(p[1]);
-      const T g = exp(-sqr(w));
+      const T g = unary(node, x[0]);
       set(0, T(-2.0 * c[0] / p[1]) * w * g);
       return g;
     }
     case EXPRINFO_POW: {
-      const T u = arg(), v = T(c[1]) * x[1];
-      const T r = pow(u, v);
+      const T u = pow_base(node, x[0]), v = T(c[1]) * x[1];
+      const T r = raise(node, x[0], x[1]);
       set(0, T(c[0]) * v * pow(u, v - T(1.0)));
       set(1, T(c[1]) * log(u) * r);
       return r;
@@ -195,19 +174,17 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     case EXPRINFO_DIV: {
       T denom(1.0);
       for (std::size_t i = 1; i < k; ++i) denom *= x[i];
-      const T scaled = T(node.params.nd()) / denom;
-      const T r = scaled * x[0];
-      set(0, scaled);
+      const T r = fold(node, x);
+      set(0, T(node.params.nd()) / denom);
       for (std::size_t i = 1; i < k; ++i) set(i, -r / x[i]);
       return r;
     }
     case EXPRINFO_ATAN2: {
-      // atan(a / b), the system's two-argument arc tangent.
       const T a = T(c[0]) * x[0], b = T(c[1]) * x[1];
       const T q = sqr(a) + sqr(b);
       set(0, T(c[0]) * b / q);
       set(1, -T(c[1]) * a / q);
-      return atan(a / b);
+      return angle(node, x[0], x[1]);
     }
     case EXPRINFO_IF: {
       // c_1 x_1 where c_0 x_0 lies in b, else c_2 x_2; an enclosure that
@@ -232,14 +209,14 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     case EXPRINFO_XEXP: {
       const T e = exp(T(c[0]) * x[0]);
       set(0, e * (T(1.0) + T(c[0]) * x[0]));
-      return x[0] * e;
+      return unary(node, x[0]);
     }
     case EXPRINFO_ASQR: {
       const T s = x[0] - x[1] + x[2];
       set(0, T(2.0) * s + T(4.0) * x[1]);
       set(1, T(-2.0) * s + T(4.0) * x[0]);
       set(2, T(2.0) * s);
-      return sqr(s) + T(4.0) * x[0] * x[1];
+      return asqr(x[0], x[1], x[2]);
     }
     default:
       unsupported(node);

@@ -105,6 +105,51 @@ TEST(QixBox, ActiveConstraintKeepsTheOptimum) {
   EXPECT_EQ(p.ask(qix_service::monotonicity_test, with_gradient(p)).code, 0);
 }
 
+// The tests that argue from a one-signed gradient or a vanishing one need
+// the model defined and smooth on the whole box; sqrt(x) =l= 2 on the
+// declared [-1, 1] has its optimum where the domain of sqrt ends.
+TEST(QixBox, DomainEdgeStopsTheSmoothTests) {
+  qix_problem p(problem(
+      "Variables x, obj; x.lo = -1; x.up = 1;\n"
+      "Equations e0, e1; e0.. obj =e= x; e1.. sqrt(x) =l= 2;"));
+  p.set_box({interval(0, 1)});
+  EXPECT_EQ(p.ask(qix_service::cstr_feval).code, 100);  // sqrt has a value at 0
+  EXPECT_EQ(p.ask(qix_service::monotonicity_test, with_gradient(p)).code, 2);
+  p.set_box({interval(0.5, 1)});
+  EXPECT_EQ(p.ask(qix_service::monotonicity_test, with_gradient(p)).code, 0);
+  // Points without a value satisfy no constraint.
+  p.set_box({interval(-0.5, 1)});
+  EXPECT_EQ(p.ask(qix_service::cstr_feval).code, 1);
+}
+
+TEST(QixBox, PoleStopsTheSmoothTests) {
+  qix_problem p(problem(
+      "Variables x, y, obj; x.lo = 0; x.up = 1; y.lo = -1; y.up = 1;\n"
+      "Equations e0; e0.. obj =e= 1/(x - 0.3) + sqr(y);"));
+  // Decreasing in x on both sides of the pole, but the values left of it
+  // are the lowest.
+  p.set_box({interval(0.2, 0.4), interval(-0.5, 0.5)});
+  EXPECT_EQ(p.ask(qix_service::monotonicity_test, with_gradient(p)).code, 2);
+  const auto n = p.ask(qix_service::Newton_test, with_hessian(p));
+  EXPECT_EQ(n.code, 1);
+  EXPECT_TRUE(n.deltas.empty());
+  p.set_box({interval(0.5, 0.6), interval(-0.5, 0.5)});
+  EXPECT_EQ(p.ask(qix_service::monotonicity_test, with_gradient(p)).code, 0);
+}
+
+// log of the point 0 encloses as -inf rather than as nothing: the point
+// must not be certified all the same.
+TEST(QixBox, PointOutsideTheDomainIsNotCertified) {
+  qix_problem p(problem(
+      "Variables x, obj; x.lo = 0; x.up = 1;\n"
+      "Equations e0, e1; e0.. obj =e= x; e1.. arctan(log(x)) =l= 1;"));
+  p.set_fmin(100);
+  p.set_box({interval(0, 0)});
+  EXPECT_EQ(p.ask(qix_service::point_analyze).code, 1);
+  p.set_box({interval(0.5, 0.5)});
+  EXPECT_EQ(p.ask(qix_service::point_analyze).code, 100);
+}
+
 std::string const bowl = problem(
     "Variables x, y, obj; x.lo = -10; x.up = 10; y.lo = -10; y.up = 10;\n"
     "Equations e0; e0.. obj =e= sqr(x - 1) + sqr(y - 2);");

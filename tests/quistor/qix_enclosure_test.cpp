@@ -13,6 +13,7 @@ namespace {
 
 using zeph::test::encloses;
 using zeph::test::hyperdual;
+using zeph::test::mpfr_real;
 
 std::string const text = problem(
     "Variables x, y, obj; x.lo = -2; x.up = 2; y.lo = -2; y.up = 2;\n"
@@ -156,6 +157,20 @@ TEST(QixEnclosure, CenteredFormsTightenQuadraticallyNaturalExtensionLinearly) {
     } else {
       EXPECT_GT(big / small, 3.4) << order;
     }
+  }
+}
+
+// arctan2 jumps from -pi to pi across the negative horizontal axis while its
+// derivatives stay small: a form about a centre on one side would lose the
+// values on the other.
+TEST(QixEnclosure, CenteredFormsKeepTheValuesBeyondTheCut) {
+  qix_problem p(problem(
+      "Variables x, y, obj; x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n"
+      "Equations e0; e0.. obj =e= arctan2(y, x);"));
+  for (int order : {0, 1, 2, 3}) {
+    const interval f = centered(p, {interval(-2, -1), interval(-0.5, 0.5)}, order);
+    for (double y : {-0.5, -0.01, 0.01, 0.5})
+      EXPECT_TRUE(encloses(f, atan2(mpfr_real(y), mpfr_real(-1.5)))) << order << " at y = " << y;
   }
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-using zeph_test::option_sets;
+std::vector<char const*> const option_sets = zeph_test::all_option_sets();
 using zeph_test::run_process;
 
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";

@@ -8,15 +8,16 @@
 #include <cmath>
 #include <limits>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/quistor/quistor_runs.hpp"
+#include "tests/quistor/option_sets.hpp"
+#include "tests/quistor/quistor_report.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace {
 
+using zeph_test::at_most;
 using zeph_test::run_process;
 
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
@@ -25,6 +26,7 @@ constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
 
 using zeph_test::known_problem;
 
+// NaN: the problem is infeasible.
 known_problem const known[] = {
     {"rosenbrock", 0.0},           // unconstrained
     {"product_budget", -2.0},      // inequality, optimum on the constraint
@@ -35,9 +37,6 @@ known_problem const known[] = {
     {"hill", 0.6178794412},        // maximization
 };
 
-using zeph_test::option_sets;
-using zeph_test::words;
-
 using solve_case = std::tuple<known_problem, char const*>;
 
 class QuistorSolve : public ::testing::TestWithParam<solve_case> {};
@@ -46,20 +45,19 @@ TEST_P(QuistorSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   auto const& [problem, options] = GetParam();
   // A budget keeps the run short in a debug build; what is certified when
   // time runs out must hold all the same.
-  std::vector<std::string> args{"-t", "20"};
-  for (std::string const& w : words(options)) args.push_back(w);
-  args.push_back(problems + problem.name + ".gms");
-  auto const r = run_process(quistor, args);
+  auto const r = zeph_test::run_quistor(options, 20, problems + problem.name + ".gms");
   ASSERT_EQ(r.status, 0) << r.err;
   // A problem settled before the search (proved infeasible) has no search
   // to mark complete or stopped.
   EXPECT_THAT(r.err, ::testing::ContainsRegex("^( [01] )?elapsed time: "));
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
   if (std::isnan(problem.optimum)) {
-    EXPECT_THAT(r.out, ::testing::AnyOf(::testing::HasSubstr("No feasible point exists"),
-                                        ::testing::HasSubstr("no feasible point was certified")));
+    EXPECT_TRUE(b.infeasible || b.no_point) << r.out;
     return;
   }
-  EXPECT_EQ(zeph_test::certified_bound_misses(r.out, problem.optimum), "");
+  ASSERT_TRUE(b.found) << "no certified bound in:\n" << r.out;
+  EXPECT_TRUE(at_most(b.lo, problem.optimum) && at_most(problem.optimum, b.hi))
+      << "[" << b.lo << ", " << b.hi << "] misses " << problem.optimum;
 }
 
 std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
@@ -68,7 +66,7 @@ std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
-                         ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(option_sets)), case_name);
+                         ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(zeph_test::all_option_sets())), case_name);
 
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   auto const start = std::chrono::steady_clock::now();

@@ -1,0 +1,247 @@
+#pragma once
+// The forward value of the arithmetic node kinds, one definition for every
+// number type the evaluators compute with: interval (enclosures), double
+// (points) and dual numbers (values with a directional derivative). The
+// interval evaluator, the propagation's local evaluation and the point
+// evaluator behind the local solver all take these values from here, so that
+// no copy of a kind's formula can drift from the others.
+//
+// The reach tests at the end say where the monotonicity and interval Newton
+// tests lose their footing: on argument ranges that reach a point where the
+// function is undefined, has a pole or jumps, the one-signed gradient of a
+// box says nothing about the points next to it.
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
+
+#include "api/evaluators/node_math.hpp"
+#include "api/interval_functions.hpp"
+#include "platform/core/expression_kinds.hpp"
+#include "platform/core/expression_node.hpp"
+
+namespace zeph::node_value {
+
+// Point counterparts of the interval functions, so that one templated body
+// serves doubles as well (interval and dual overloads are found by argument
+// lookup).
+using std::atan;
+using std::cos;
+using std::exp;
+using std::log;
+using std::sin;
+using std::sqrt;
+inline double sqr(double a) { return a * a; }
+inline double int_power(double a, long long n) { return std::pow(a, static_cast<double>(n)); }
+inline double abs(double a) { return std::fabs(a); }
+// The angle in (-pi, pi], as the enclosure has it: y + 0.0 turns a zero of
+// either sign into +0, so that the negative horizontal axis gives pi; the
+// origin has no angle.
+inline double atan2(double y, double x) {
+  if (y == 0.0 && x == 0.0) return std::numeric_limits<double>::quiet_NaN();
+  return std::atan2(y + 0.0, x);
+}
+// x^y is exp(y log x): defined for x >= 0 only, like its enclosure.
+inline double pow(double x, double y) {
+  return x < 0.0 ? std::numeric_limits<double>::quiet_NaN() : std::pow(x, y);
+}
+inline double xexp(double x, double c) { return x * std::exp(c * x); }
+inline double imax(double a, double b) { return std::max(a, b); }
+inline double imin(double a, double b) { return std::min(a, b); }
+
+// Interval forms that enclose tighter than the plain formula would.
+inline interval int_power(interval const& u, long long n) { return __power(1.0, u, n); }
+inline interval xexp(interval const& x, double c) { return xexp_range(x, c); }
+inline interval asqr(interval const& a, interval const& b, interval const& c) { return asqr_range(a, b, c); }
+
+// Other number types (dual numbers) take the plain formula.
+template <class T>
+T int_power(T const& u, long long n) {
+  return power(u, static_cast<int>(n));
+}
+template <class T>
+T xexp(T const& x, double c) {
+  return x * exp(T(c) * x);
+}
+// (a - b + c)^2 + 4ab (EXPRINFO_ASQR) from its three children's values.
+template <class T>
+T asqr(T const& a, T const& b, T const& c) {
+  return sqr(a - b + c) + T(4.0) * a * b;
+}
+
+// True for the kinds `unary` computes.
+inline bool is_unary(int kind) {
+  switch (kind) {
+    case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
+    case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
+    case EXPRINFO_IPOW: case EXPRINFO_GAUSS: case EXPRINFO_XEXP:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The argument of f(c_0 x + nd), the form of most kinds of one argument.
+template <class T>
+T shifted(expression_node const& n, T const& x) {
+  return T(n.coeffs[0]) * x + T(n.params.nd());
+}
+
+// The value of a node of one argument (a kind of `is_unary`) from its child's
+// value x.
+template <class T>
+T unary(expression_node const& n, T const& x) {
+  const double c = n.coeffs[0];
+  switch (n.function_type) {
+    case EXPRINFO_RECIPROCAL: return T(n.params.nd()) / x;
+    case EXPRINFO_SQUARE: return sqr(shifted(n, x));
+    case EXPRINFO_SQRT: return sqrt(shifted(n, x));
+    case EXPRINFO_ABS: return abs(shifted(n, x));
+    case EXPRINFO_EXP: return exp(shifted(n, x));
+    case EXPRINFO_LOG: return log(shifted(n, x));
+    case EXPRINFO_SIN: return sin(shifted(n, x));
+    case EXPRINFO_COS: return cos(shifted(n, x));
+    case EXPRINFO_IPOW: return int_power(T(c) * x, n.params.nn());
+    case EXPRINFO_GAUSS: {
+      auto const& p = n.params.d();
+      return exp(-sqr((T(c) * x - T(p.at(0))) / T(p.at(1))));
+    }
+    default:  // EXPRINFO_XEXP
+      return xexp(x, c);
+  }
+}
+
+// True for the kinds that fold their children in one at a time.
+inline bool is_fold(int kind) {
+  switch (kind) {
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
+    case EXPRINFO_MIN: case EXPRINFO_MONOME: case EXPRINFO_SCPROD: case EXPRINFO_DIV:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The value of a folding kind before its first child.
+template <class T>
+T fold_start(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_LINEAR: case EXPRINFO_SCPROD: return T(0.0);
+    case EXPRINFO_MONOME: return T(1.0);
+    default: return T(n.params.nd());  // sum, product, max, min, quotient
+  }
+}
+
+// The value after taking in child k's value x; `held` carries the first
+// factor of a pair of a scalar product from its even child to its odd one.
+template <class T>
+T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T& held) {
+  const T c(n.coeffs[k]);
+  switch (n.function_type) {
+    case EXPRINFO_PROD: return acc * x;
+    case EXPRINFO_MAX: return imax(acc, x * c);
+    case EXPRINFO_MIN: return imin(acc, x * c);
+    case EXPRINFO_MONOME: return acc * int_power(c * x, n.params.n().at(k));
+    case EXPRINFO_SCPROD:
+      if (k % 2 == 0) {
+        held = c * x;
+        return acc;
+      }
+      return acc + held * (c * x);
+    case EXPRINFO_DIV: return k == 0 ? acc * x : acc / x;
+    default: return acc + c * x;  // sum, linear
+  }
+}
+
+// The value of a folding kind from the values of all its children.
+template <class T>
+T fold(expression_node const& n, std::vector<T> const& x) {
+  T acc = fold_start<T>(n), held(0.0);
+  for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  return acc;
+}
+
+// The base of x^y (EXPRINFO_POW) from the first child's value a.
+template <class T>
+T pow_base(expression_node const& n, T const& a) {
+  return T(n.coeffs[0]) * a + T(n.params.nd());
+}
+
+// x^y (EXPRINFO_POW) from the values a and b of the base and exponent
+// children.
+template <class T>
+T raise(expression_node const& n, T const& a, T const& b) {
+  return pow(pow_base(n, a), T(n.coeffs[1]) * b);
+}
+
+// The angle of the point (c_1 b, c_0 a) (EXPRINFO_ATAN2), in (-pi, pi]: in
+// the left half plane it differs from atan(a / b) by pi.
+template <class T>
+T angle(expression_node const& n, T const& a, T const& b) {
+  return atan2(T(n.coeffs[0]) * a, T(n.coeffs[1]) * b);
+}
+
+// --- where the tests that need a smooth function must stay away -----------
+
+// How far argument ranges reach beyond where a kind's function is smooth
+// (defined, continuous and differentiable around every point). Ordered, so
+// that the worst of several is the largest.
+enum class reach {
+  smooth = 0,
+  // Every point has a value, but some lies on the edge of the domain
+  // (sqrt at 0) or on a jump (arctan2 on its cut).
+  edge = 1,
+  // Some point has no value: outside the domain (sqrt of a negative
+  // number, log of 0) or at a pole.
+  undefined = 2,
+};
+
+// The reach of the node's function where its argument ranges over u, given
+// whether u holds points without a value and points on the domain's edge.
+inline reach reach_of(bool undefined_somewhere, bool on_edge) {
+  return undefined_somewhere ? reach::undefined : on_edge ? reach::edge : reach::smooth;
+}
+
+// u holds 0.
+inline bool holds_zero(interval const& u) { return u.inf() <= 0.0 && 0.0 <= u.sup(); }
+// A domain [0, inf): u holds a negative point, or reaches 0.
+inline reach closed_halfline(interval const& u) { return reach_of(u.inf() < 0.0, u.inf() <= 0.0); }
+// A domain (0, inf) or the line without 0 (a pole at 0).
+inline reach open_at_zero(interval const& u, bool pole) {
+  return reach_of(pole ? holds_zero(u) : u.inf() <= 0.0, false);
+}
+
+// For a node of one argument over the child's range x.
+inline reach unary_reach(expression_node const& n, interval const& x) {
+  switch (n.function_type) {
+    case EXPRINFO_RECIPROCAL: return n.params.nd() != 0.0 ? open_at_zero(x, true) : reach::smooth;
+    case EXPRINFO_SQRT: return closed_halfline(shifted(n, x));
+    case EXPRINFO_LOG: return open_at_zero(shifted(n, x), false);
+    case EXPRINFO_IPOW:
+      return n.params.nn() < 0 ? open_at_zero(n.coeffs[0] * x, true) : reach::smooth;
+    case EXPRINFO_SINHSQRT: return closed_halfline(x);
+    default: return reach::smooth;
+  }
+}
+
+// A divisor over range u (DIV, the factors of negative exponent of MONOME).
+inline reach divisor_reach(interval const& u) { return open_at_zero(u, true); }
+
+// x^y over the ranges a and b of the base and exponent children: exp(y log x)
+// has a value for x > 0, and at x = 0 only for y > 0.
+inline reach pow_reach(expression_node const& n, interval const& a, interval const& b) {
+  const interval base = pow_base(n, a);
+  const bool zero_power = base.inf() <= 0.0 && (n.coeffs[1] * b).inf() <= 0.0;
+  return reach_of(base.inf() < 0.0 || zero_power, base.inf() <= 0.0);
+}
+
+// The angle of (c_1 b, c_0 a) jumps by 2 pi across the negative horizontal
+// axis {a = 0, b < 0} and has no value at the origin.
+inline reach angle_reach(expression_node const& n, interval const& a, interval const& b) {
+  const interval y = n.coeffs[0] * a, x = n.coeffs[1] * b;
+  return reach_of(holds_zero(y) && holds_zero(x), holds_zero(y) && x.inf() <= 0.0);
+}
+
+}  // namespace zeph::node_value
