@@ -1,6 +1,7 @@
 // The quistor command line: the toolkit sorts the arguments, this file reads
 // the program's switches and value options.
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -13,11 +14,20 @@ namespace {
 // A value option's text as a decimal integer: leading blanks skipped,
 // reading stops at the first character that cannot continue the number. A
 // text without a leading integer, or one out of range, leaves the field as
-// it was; so does a value below `least`.
-void read_int(std::string const& text, int& field, int least) {
+// it was.
+void read_int(std::string const& text, int& field) {
   std::istringstream in(text);
   int value = 0;
-  if (in >> value && value >= least) field = value;
+  if (in >> value) field = value;
+}
+
+// The time budget in whole seconds. A fraction is rounded up: read as an
+// integer, "0.3" would be 0, which means no limit at all.
+void read_seconds(std::string const& text, int& field) {
+  std::istringstream in(text);
+  double value = 0.0;
+  if (in >> value && value >= 0.0 && value <= std::numeric_limits<int>::max())
+    field = static_cast<int>(std::ceil(value));
 }
 
 // False for a switch the program does not know.
@@ -41,21 +51,21 @@ bool apply_switch(std::string const& s, strategy_parameters& params) {
 // False for an option the program does not know.
 bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
   if (option == "--") return true;
+  if (option == "-t") {
+    read_seconds(value, params.strat.time_limit);
+    return true;
+  }
   int* field = nullptr;
-  int least = std::numeric_limits<int>::min();
   if (option == "-cent_form_order")
     field = &params.eval.ho_cf;
   else if (option == "-geval_mode")
     field = &params.eval.geval_mode;
   else if (option == "-heval_mode")
     field = &params.eval.heval_mode;
-  else if (option == "-t") {
-    field = &params.strat.time_limit;
-    least = 0;  // no budget is negative
-  } else if (option == "-cp")
+  else if (option == "-cp")
     field = &params.strat.cp;
   if (field == nullptr) return false;
-  read_int(value, *field, least);
+  read_int(value, *field);
   return true;
 }
 

@@ -49,6 +49,9 @@ TEST(QuistorParse, IntegerOptionsStoreOnlyAValidLeadingNumber) {
       {{"-t", "-5000000000"}, nullptr, &S::time_limit, 600},
       {{"-t", "-5"}, nullptr, &S::time_limit, 600},
       {{"-t", "7"}, nullptr, &S::time_limit, 7},
+      {{"-t", "0.3"}, nullptr, &S::time_limit, 1},  // a fraction never means "no limit"
+      {{"-t", "2.5x"}, nullptr, &S::time_limit, 3},
+      {{"-t", "nan"}, nullptr, &S::time_limit, 600},
   };
   for (int_option_case const& c : cases) {
     std::vector<std::string> args = c.args;
