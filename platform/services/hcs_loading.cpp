@@ -1,5 +1,7 @@
 // Loading a problem file and releasing what it made.
 
+#include <unistd.h>
+
 #include <ctime>
 
 #include "api/exceptions.hpp"
@@ -58,6 +60,8 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
              gptr<zeph::search_graph>&) {
   problem_session* s = problem_session::find(db.get_local_copy());
   if (level == 3) {
+    // The alarm belongs to the problem just released.
+    alarm(0);
     problem_session::close(db.get_local_copy());
     restore_after_interrupt(params);
   } else if (level == 4 && s != nullptr) {

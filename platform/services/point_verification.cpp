@@ -1,0 +1,199 @@
+#include "platform/services/point_verification.hpp"
+
+#include <cmath>
+#include <cstddef>
+
+#include "api/evaluators/func_id_eval.hpp"
+#include "api/evaluators/ider_eval.hpp"
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/prep_id_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "api/variable_indicator.hpp"
+#include "platform/core/midpoint_inverse.hpp"
+#include "platform/services/double_eval.hpp"
+
+namespace zeph {
+
+namespace {
+
+using box_type = std::vector<interval>;
+
+variable_indicator all_variables(model const& m) {
+  int const n = static_cast<int>(m.number_of_variables());
+  variable_indicator vi(n);
+  vi.set(0, n);
+  return vi;
+}
+
+// Variable numbers of the original variables, in index order.
+std::vector<unsigned> original_variables(model const& m) {
+  std::vector<unsigned> v;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(ex_original)) v.push_back(j);
+  return v;
+}
+
+bool inside(interval const& r, interval const& bounds) {
+  // Written so that a NaN fails.
+  return bounds.inf() <= r.inf() && r.sup() <= bounds.sup();
+}
+
+bool is_equality(model::walker const& c) { return c->bounds.inf() == c->bounds.sup(); }
+
+// The objective's upper bound over box, minimization sense; +inf when it is
+// not finite.
+double objective_upper(model const& m, box_type const& box) {
+  if (m.objective_factor() == 0 || m.objective().empty()) return 0.0;
+  interval const v = enclosure_of(m, m.objective(), box) * interval(static_cast<double>(m.objective_factor()));
+  return std::isfinite(v.sup()) ? v.sup() : std::nan("");
+}
+
+bool inequalities_hold(model const& m, std::vector<model::walker> const& constraints, box_type const& box) {
+  for (model::walker const& c : constraints)
+    if (!is_equality(c) && !inside(enclosure_of(m, c, box), c->bounds)) return false;
+  return true;
+}
+
+// Interval gradient of root over box, by variable number.
+box_type interval_gradient(model const& m, model::walker const& root, box_type const& box) {
+  partials_store partials(m.number_of_nodes());
+  recursive_short_cut_walk(m.entry(), prep_id_eval(partials));
+  variable_indicator const vi = all_variables(m);
+  box_type const node_ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
+  recursive_short_cut_walk(root, func_id_eval(box, node_ranges, nullptr, partials, m, &vi));
+  box_type gradient(m.number_of_variables(), interval(0.0));
+  recursive_short_cut_walk(root, ider_eval(partials, gradient, box, m));
+  return gradient;
+}
+
+// k columns (positions into originals) on which the equalities' Jacobian at
+// x is best conditioned, by complete pivoting; empty when it is singular.
+std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
+  std::size_t const k = a.size();
+  std::size_t const n = k == 0 ? 0 : a[0].size();
+  std::vector<bool> row_used(k, false), col_used(n, false);
+  std::vector<std::size_t> chosen;
+  for (std::size_t step = 0; step < k; ++step) {
+    double best = 0.0;
+    std::size_t bi = 0, bj = 0;
+    for (std::size_t i = 0; i < k; ++i)
+      for (std::size_t j = 0; i < k && !row_used[i] && j < n; ++j)
+        if (!col_used[j] && std::fabs(a[i][j]) > best) best = std::fabs(a[i][j]), bi = i, bj = j;
+    if (!(best > 1e-12)) return {};
+    row_used[bi] = col_used[bj] = true;
+    chosen.push_back(bj);
+    for (std::size_t i = 0; i < k; ++i) {
+      if (row_used[i]) continue;
+      double const f = a[i][bj] / a[bi][bj];
+      for (std::size_t j = 0; j < n; ++j) a[i][j] -= f * a[bi][j];
+    }
+  }
+  return chosen;
+}
+
+// Krawczyk's test on box for the equalities in the variables cols: true
+// when K(box) lies in the interior of box, which proves a zero inside.
+bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
+                          box_type const& point_box, box_type const& box) {
+  std::size_t const k = eqs.size();
+  std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
+  box_type residual(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    box_type const g = interval_gradient(m, eqs[i], box);
+    for (std::size_t j = 0; j < k; ++j) {
+      jac[i][j] = g[cols[j]];
+      if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
+    }
+    residual[i] = enclosure_of(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return false;
+  }
+  std::vector<std::vector<double>> const c = midpoint_inverse(jac);
+  for (std::size_t i = 0; i < k; ++i) {
+    interval const centre = point_box[cols[i]];
+    interval kr = centre;
+    for (std::size_t j = 0; j < k; ++j) {
+      kr -= interval(c[i][j]) * residual[j];
+      interval cj(0.0);  // (C J)_ij
+      for (std::size_t l = 0; l < k; ++l) cj += interval(c[i][l]) * jac[l][j];
+      interval const entry = interval(i == j ? 1.0 : 0.0) - cj;
+      kr += entry * (box[cols[j]] - point_box[cols[j]]);
+    }
+    if (!(box[cols[i]].inf() < kr.inf() && kr.sup() < box[cols[i]].sup())) return false;
+  }
+  return true;
+}
+
+std::optional<double> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
+                                             std::vector<unsigned> const& originals, box_type const& point_box) {
+  std::vector<model::walker> eqs;
+  for (model::walker const& c : constraints)
+    if (is_equality(c)) eqs.push_back(c);
+  if (eqs.size() > originals.size()) return std::nullopt;
+  std::vector<double> xall(m.number_of_variables());
+  for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
+  double_evaluator eval(m, eqs);
+  if (!eval.evaluate(xall)) return std::nullopt;
+  std::vector<std::vector<double>> jacobian(eqs.size());
+  for (std::size_t i = 0; i < eqs.size(); ++i) {
+    std::vector<double> g(m.number_of_variables(), 0.0);
+    eval.add_gradient(i, 1.0, g);
+    for (unsigned v : originals) jacobian[i].push_back(g[v]);
+  }
+  std::vector<std::size_t> const pivots = pivot_columns(jacobian);
+  if (pivots.size() != eqs.size()) return std::nullopt;
+  std::vector<unsigned> cols;
+  for (std::size_t p : pivots) cols.push_back(originals[p]);
+  // A box too small cannot hold the zero's distance from x; one too large
+  // loses the test to overestimation. A few sizes between are tried.
+  for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
+    box_type box = point_box;
+    bool fits = true;
+    for (unsigned v : cols) {
+      double const x = point_box[v].mid();
+      double const r = radius * std::fmax(1.0, std::fabs(x));
+      box[v] = interval(x - r, x + r);
+      fits = fits && inside(box[v], m.var(v)->bounds);
+    }
+    if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
+    if (!inequalities_hold(m, constraints, box)) return std::nullopt;
+    double const upper = objective_upper(m, box);
+    if (std::isnan(upper)) return std::nullopt;
+    return upper;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<model::walker> problem_constraints(model const& m) {
+  std::vector<model::walker> out;
+  for (model::walker const& c : m.constraints())
+    if (!c->is(ex_kj_derivative) && !c->is(ex_kj_other)) out.push_back(c);
+  return out;
+}
+
+interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box) {
+  variable_indicator const vi = all_variables(m);
+  return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
+}
+
+std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+  std::vector<unsigned> const originals = original_variables(m);
+  if (x.size() != originals.size()) return std::nullopt;
+  box_type point_box(m.number_of_variables());
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) point_box[j] = m.var(j)->bounds;
+  for (std::size_t k = 0; k < originals.size(); ++k) {
+    if (!std::isfinite(x[k]) || !m.var(originals[k])->bounds.contains(x[k])) return std::nullopt;
+    point_box[originals[k]] = interval(x[k], x[k]);
+  }
+  std::vector<model::walker> const constraints = problem_constraints(m);
+  bool has_equalities = false;
+  for (model::walker const& c : constraints) has_equalities = has_equalities || is_equality(c);
+  if (has_equalities) return verify_with_equalities(m, constraints, originals, point_box);
+  if (!inequalities_hold(m, constraints, point_box)) return std::nullopt;
+  double const upper = objective_upper(m, point_box);
+  if (std::isnan(upper)) return std::nullopt;
+  return upper;
+}
+
+}  // namespace zeph
