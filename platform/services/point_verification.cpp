@@ -163,6 +163,44 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
   return std::nullopt;
 }
 
+// A direction from x into the inequalities that are active or violated at x
+// (by original index); empty when none is.
+std::vector<double> inward_direction(model const& m, std::vector<double> const& x) {
+  std::vector<unsigned> const originals = original_variables(m);
+  std::vector<model::walker> active;
+  std::vector<double> sign;
+  std::vector<double> all(m.number_of_variables());
+  for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
+  for (std::size_t k = 0; k < originals.size(); ++k) all[originals[k]] = x[k];
+  std::vector<model::walker> ineqs;
+  for (model::walker const& c : problem_constraints(m))
+    if (!is_equality(c)) ineqs.push_back(c);
+  if (ineqs.empty()) return {};
+  double_evaluator eval(m, ineqs);
+  if (!eval.evaluate(all)) return {};
+  std::vector<double> d(m.number_of_variables(), 0.0);
+  bool any = false;
+  for (std::size_t i = 0; i < ineqs.size(); ++i) {
+    double const v = eval.value(i);
+    interval const& b = ineqs[i]->bounds;
+    double const near = 1e-6 * (1.0 + std::fabs(v));
+    double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
+    if (side == 0.0) continue;
+    std::vector<double> g(m.number_of_variables(), 0.0);
+    eval.add_gradient(i, 1.0, g);
+    double norm = 0.0;
+    for (unsigned v : originals) norm += g[v] * g[v];
+    if (!(norm > 0.0) || !std::isfinite(norm)) continue;
+    norm = std::sqrt(norm);
+    for (unsigned v : originals) d[v] += side * g[v] / norm;
+    any = true;
+  }
+  if (!any) return {};
+  std::vector<double> out;
+  for (unsigned v : originals) out.push_back(d[v]);
+  return out;
+}
+
 }  // namespace
 
 std::vector<model::walker> problem_constraints(model const& m) {
@@ -177,7 +215,8 @@ interval enclosure_of(model const& m, model::walker const& root, std::vector<int
   return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
 }
 
-std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+// x itself, without moving it.
+static std::optional<double> verify_point(model const& m, std::vector<double> const& x) {
   std::vector<unsigned> const originals = original_variables(m);
   if (x.size() != originals.size()) return std::nullopt;
   box_type point_box(m.number_of_variables());
@@ -194,6 +233,27 @@ std::optional<double> verified_value(model const& m, std::vector<double> const& 
   double const upper = objective_upper(m, point_box);
   if (std::isnan(upper)) return std::nullopt;
   return upper;
+}
+
+std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+  if (std::optional<double> const v = verify_point(m, x)) return v;
+  // A local optimizer stops on the active inequalities, where interval
+  // arithmetic cannot show them to hold: a point moved a little inside them
+  // is tried instead, and gives a bound as valid as any feasible point.
+  std::vector<double> const d = inward_direction(m, x);
+  if (d.empty()) return std::nullopt;
+  std::vector<unsigned> const originals = original_variables(m);
+  double scale = 1.0;
+  for (double v : x) scale = std::fmax(scale, std::fabs(v));
+  for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
+    std::vector<double> moved = x;
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      interval const& b = m.var(originals[k])->bounds;
+      moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+    }
+    if (std::optional<double> const v = verify_point(m, moved)) return v;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zeph
