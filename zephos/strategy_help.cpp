@@ -89,8 +89,12 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
   int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k"}, switches, pairs, files);
-  if (parsed <= 0) return parsed + 1;
-  int result = parsed;
+  // A line the toolkit refused has its switches left unread.
+  if (parsed <= 0) {
+    switches.clear();
+    pairs.clear();
+  }
+  int result = parsed <= 0 ? parsed + 1 : parsed;
   for (std::string const& word : switches)
     if (!apply_switch(word, params)) result = 0;
   for (auto const& [option, value] : pairs) {
