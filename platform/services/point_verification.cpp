@@ -1,5 +1,6 @@
 #include "platform/services/point_verification.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -48,9 +49,14 @@ double objective_upper(model const& m, box_type const& box) {
   return std::isfinite(v.sup()) ? v.sup() : std::nan("");
 }
 
-bool inequalities_hold(model const& m, std::vector<model::walker> const& constraints, box_type const& box) {
-  for (model::walker const& c : constraints)
-    if (!is_equality(c) && !inside(enclosure_of(m, c, box), c->bounds)) return false;
+// Every constraint but those in solved has its enclosure over box inside
+// its bounds (an equality only when it is exact there).
+bool others_hold(model const& m, std::vector<model::walker> const& constraints,
+                 std::vector<model::walker> const& solved, box_type const& box) {
+  for (model::walker const& c : constraints) {
+    bool const is_solved = std::find(solved.begin(), solved.end(), c) != solved.end();
+    if (!is_solved && !inside(enclosure_of(m, c, box), c->bounds)) return false;
+  }
   return true;
 }
 
@@ -123,11 +129,10 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
   return true;
 }
 
+// eqs: the equalities that do not hold exactly at the point.
 std::optional<double> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
+                                             std::vector<model::walker> const& eqs,
                                              std::vector<unsigned> const& originals, box_type const& point_box) {
-  std::vector<model::walker> eqs;
-  for (model::walker const& c : constraints)
-    if (is_equality(c)) eqs.push_back(c);
   if (eqs.size() > originals.size()) return std::nullopt;
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
@@ -139,7 +144,18 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
     eval.add_gradient(i, 1.0, g);
     for (unsigned v : originals) jacobian[i].push_back(g[v]);
   }
-  std::vector<std::size_t> const pivots = pivot_columns(jacobian);
+  // A variable at one of its bounds leaves no room for a box around it:
+  // the equalities are solved for the others when they can be.
+  std::vector<std::vector<double>> inner = jacobian;
+  for (std::size_t k = 0; k < originals.size(); ++k) {
+    interval const& b = m.var(originals[k])->bounds;
+    double const x = point_box[originals[k]].mid();
+    double const room = 1e-4 * std::fmax(1.0, std::fabs(x));
+    if (x - b.inf() <= room || b.sup() - x <= room)
+      for (std::vector<double>& row : inner) row[k] = 0.0;
+  }
+  std::vector<std::size_t> pivots = pivot_columns(inner);
+  if (pivots.size() != eqs.size()) pivots = pivot_columns(jacobian);
   if (pivots.size() != eqs.size()) return std::nullopt;
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
@@ -155,12 +171,50 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
-    if (!inequalities_hold(m, constraints, box)) return std::nullopt;
+    if (!others_hold(m, constraints, eqs, box)) return std::nullopt;
     double const upper = objective_upper(m, box);
     if (std::isnan(upper)) return std::nullopt;
     return upper;
   }
   return std::nullopt;
+}
+
+// Removes from d (by variable number) its part across the equalities at
+// the point all, so that a move along d keeps them to first order; d stays
+// as it is when their Jacobian is singular.
+void project_on_equalities(model const& m, std::vector<double> const& all, std::vector<double>& d) {
+  std::vector<model::walker> eqs;
+  for (model::walker const& c : problem_constraints(m))
+    if (is_equality(c)) eqs.push_back(c);
+  if (eqs.empty()) return;
+  double_evaluator eval(m, eqs);
+  if (!eval.evaluate(all)) return;
+  std::size_t const k = eqs.size();
+  std::vector<std::vector<double>> j(k, std::vector<double>(all.size(), 0.0));
+  for (std::size_t i = 0; i < k; ++i) eval.add_gradient(i, 1.0, j[i]);
+  // (J J^T) y = J d by elimination with partial pivoting, then d -= J^T y.
+  std::vector<std::vector<double>> a(k, std::vector<double>(k + 1, 0.0));
+  for (std::size_t r = 0; r < k; ++r) {
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t v = 0; v < all.size(); ++v) a[r][c] += j[r][v] * j[c][v];
+    for (std::size_t v = 0; v < all.size(); ++v) a[r][k] += j[r][v] * d[v];
+  }
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < k; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (!(std::fabs(a[p][c]) > 1e-14)) return;
+    std::swap(a[p], a[c]);
+    for (std::size_t r = 0; r < k; ++r) {
+      if (r == c) continue;
+      double const f = a[r][c] / a[c][c];
+      for (std::size_t q = c; q <= k; ++q) a[r][q] -= f * a[c][q];
+    }
+  }
+  for (std::size_t r = 0; r < k; ++r) {
+    double const y = a[r][k] / a[r][r];
+    for (std::size_t v = 0; v < all.size(); ++v) d[v] -= y * j[r][v];
+  }
 }
 
 // A direction from x into the inequalities that are active or violated at x
@@ -196,6 +250,7 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     any = true;
   }
   if (!any) return {};
+  project_on_equalities(m, all, d);
   std::vector<double> out;
   for (unsigned v : originals) out.push_back(d[v]);
   return out;
@@ -226,10 +281,12 @@ static std::optional<double> verify_point(model const& m, std::vector<double> co
     point_box[originals[k]] = interval(x[k], x[k]);
   }
   std::vector<model::walker> const constraints = problem_constraints(m);
-  bool has_equalities = false;
-  for (model::walker const& c : constraints) has_equalities = has_equalities || is_equality(c);
-  if (has_equalities) return verify_with_equalities(m, constraints, originals, point_box);
-  if (!inequalities_hold(m, constraints, point_box)) return std::nullopt;
+  // An equality whose enclosure at the point is exact needs no proof.
+  std::vector<model::walker> unproved;
+  for (model::walker const& c : constraints)
+    if (is_equality(c) && !inside(enclosure_of(m, c, point_box), c->bounds)) unproved.push_back(c);
+  if (!unproved.empty()) return verify_with_equalities(m, constraints, unproved, originals, point_box);
+  if (!others_hold(m, constraints, {}, point_box)) return std::nullopt;
   double const upper = objective_upper(m, point_box);
   if (std::isnan(upper)) return std::nullopt;
   return upper;
