@@ -26,8 +26,9 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // A sampled or optimized point counts as a candidate when every constraint
-// holds to this relative tolerance; only verification makes it count.
-constexpr double feasibility_tolerance = 1e-8;
+// holds to this relative tolerance (Ipopt's own is 1e-4); only
+// verification makes it count.
+constexpr double feasibility_tolerance = 1e-5;
 // Seconds one local optimization may take.
 constexpr int lopt_seconds = 20;
 
