@@ -107,6 +107,24 @@ std::vector<double> random_point(zeph::work_node const& wn, std::vector<unsigned
   return x;
 }
 
+// The start point and the known optima of the model that lie in the box,
+// by original index.
+std::vector<std::vector<double>> given_points(zeph::work_node const& wn, std::vector<unsigned> const& originals) {
+  zeph::model const& m = model_of(wn);
+  std::vector<std::vector<double>> points;
+  auto take = [&](std::vector<double> const& by_variable) {
+    std::vector<double> x;
+    for (unsigned j : originals) {
+      if (j >= by_variable.size() || !wn.ranges.at(m.var(j)->node_num).contains(by_variable[j])) return;
+      x.push_back(by_variable[j]);
+    }
+    points.push_back(std::move(x));
+  };
+  take(m.start_point());
+  for (auto const& [key, point] : m.known_optima()) take(point);
+  return points;
+}
+
 // Makes x the candidate when it improves on it.
 bool offer_candidate(step_memory& mem, std::vector<double> const& x, double value) {
   if (!mem.candidate.empty() && !(value < mem.candidate_value)) return false;
@@ -176,12 +194,16 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
   point_judge judge(model_of(wn));
   std::vector<double> best;
   double best_value = infinity;
-  int const samples = 1 + 4 * std::max(1, params.hcs_count_c);
-  for (int i = 0; i < samples && !stop_requested(); ++i) {
-    std::vector<double> const x = i == 0 ? midpoint(wn, judge.originals()) : random_point(wn, judge.originals());
+  auto consider = [&](std::vector<double> const& x) {
     std::optional<double> const v = judge.value(x, wn.ranges);
     if (v && *v < best_value) best = x, best_value = *v;
-  }
+  };
+  // The points the problem file gives (its levels and known optima) first,
+  // when they lie in the box.
+  for (std::vector<double> const& given : given_points(wn, judge.originals())) consider(given);
+  int const samples = 1 + 4 * std::max(1, params.hcs_count_c);
+  for (int i = 0; i < samples && !stop_requested(); ++i)
+    consider(i == 0 ? midpoint(wn, judge.originals()) : random_point(wn, judge.originals()));
   if (!best.empty() && offer_candidate(mem, best, best_value)) store_point(wn, best, best_value);
 }
 
