@@ -90,4 +90,16 @@ TEST_F(ZephosSolve, SecondFileGivesWhatItGivesAlone) {
   EXPECT_EQ(read("bound_corner.res"), alone);
 }
 
+TEST_F(ZephosSolve, TimedOutFileStillEndsWithItsReports) {
+  // Unbounded variables: the search cannot finish in a second.
+  zeph_test::process_result const r =
+      run_process(zephos, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms", own + "bound_corner.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)"));
+  std::string const wall = read("wall.res");
+  EXPECT_THAT(wall, HasSubstr("solver status = 3\n"));
+  EXPECT_THAT(wall, HasSubstr("timeout = 1\n"));
+  EXPECT_THAT(read("bound_corner.res"), HasSubstr("timeout = 0\n"));
+}
+
 }  // namespace

@@ -9,7 +9,10 @@
 
 #include "platform/core/global_info.hpp"
 #include "platform/services/point_records.hpp"
+#include "platform/services/hcs_step_support.hpp"
 #include "platform/services/point_verification.hpp"
+
+#include <unistd.h>
 #include "tests/platform/services/toolkit_fixture.hpp"
 
 namespace {
@@ -99,6 +102,110 @@ TEST(ToolkitSteps, PropagationCapsTheObjectiveAndProvesInfeasibility) {
   EXPECT_TRUE(zeph_hcs::check_box_dm(q.params, q.node, q.db, nullptr, q.walker));
   EXPECT_TRUE(q.graph->empty());
   EXPECT_EQ(zeph_hcs::problem_session::of(q.db.get_local_copy()).steps.prephase_outcome, "infeasible");
+}
+
+}  // namespace
+
+namespace {
+
+char const* const square = R"(
+Variables  x1,x2,objvar;
+Equations  e1;
+e1..  - (sqr(x1) + sqr(x2)) + objvar =E= 0;
+x1.lo = -1; x1.up = 3;
+x2.lo = -1; x2.up = 1;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+TEST(ToolkitSteps, SplitterBisectsTheWidestFlaggedRangeAndChoiceTakesTheLargestBox) {
+  loaded_problem p(square);
+  std::vector<unsigned> hard;
+  zeph_hcs::hardvars(p.params, p.node, 2, hard);
+  EXPECT_EQ(hard, (std::vector<unsigned>{1, 1}));  // widths 4 and 2: both at least half the widest
+  ASSERT_EQ(p.focus("focus"), 0);
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  ASSERT_EQ(p.graph->leaves().size(), 2u);
+  // x1 = [-1, 3] is cut at its midpoint 1.
+  std::vector<double> cuts;
+  for (auto const& leaf : p.graph->leaves())
+    cuts.push_back(leaf->ranges[p.model().var(0)->node_num].sup());
+  EXPECT_EQ(cuts, (std::vector<double>{1.0, 3.0}));
+  // Only x2 flagged: x2 is cut although x1 is wider.
+  std::vector<unsigned> only_x2{0, 1};
+  ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  zeph_hcs::splitter(p.params, p.node, &only_x2, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  for (zeph::search_graph_node const* child : p.walker->child_nodes())
+    EXPECT_EQ(child->ranges[p.model().var(1)->node_num].width(), 1.0);
+}
+
+TEST(ToolkitSteps, ChoiceRanksByTheCriteriaThenByNodeId) {
+  loaded_problem p(square);
+  ASSERT_EQ(p.focus("focus"), 0);
+  std::vector<unsigned> hard{1, 0};
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  // Equal volumes: the lower node id first, for the greatest and the least.
+  std::vector<unsigned> ids;
+  for (auto const& leaf : p.graph->leaves()) ids.push_back(leaf->node_id);
+  for (int code : {15, 14}) {
+    p.params.box_criteria = {{"logvol", code}};
+    ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+    EXPECT_EQ(p.node->node_id, ids.front());
+  }
+  // A box that the decision finishes leaves the search.
+  p.params.small_box_threshold = 100.0;
+  EXPECT_TRUE(zeph_hcs::check_box_dm(p.params, p.node, p.db, &p.graph, p.walker));
+  EXPECT_EQ(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.size(), 1u);
+  ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  EXPECT_EQ(p.node->node_id, ids.back());
+}
+
+TEST(ToolkitSteps, UnsplittableBoxBecomesASolutionBox) {
+  loaded_problem p(square);
+  ASSERT_EQ(p.focus("focus"), 0);
+  std::vector<zeph::interval> ranges = p.node->ranges;
+  ranges[p.model().var(0)->node_num] = zeph::interval(0.5, 0.5);
+  ranges[p.model().var(1)->node_num] = zeph::interval(0.25, 0.25 + 1e-12);
+  zeph_hcs::narrow_to(*p.node, ranges);
+  std::vector<unsigned> hard;
+  zeph_hcs::hardvars(p.params, p.node, 2, hard);
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  EXPECT_TRUE(p.node->pending_splits.empty());
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  EXPECT_TRUE(p.graph->empty());
+  EXPECT_EQ(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.size(), 1u);
+}
+
+TEST(ToolkitSteps, DeltaCompressFoldsTheNewDeltasIntoOne) {
+  loaded_problem p(square);
+  std::size_t const before = p.node->applied.size();
+  std::vector<zeph::interval> ranges = p.node->ranges;
+  for (double hi : {2.0, 1.5, 1.0}) {
+    ranges[p.model().var(0)->node_num] = zeph::interval(-1.0, hi);
+    zeph_hcs::narrow_to(*p.node, ranges);
+  }
+  ASSERT_EQ(p.node->applied.size(), before + 3);
+  zeph_hcs::delta_compress(p.params, p.node, p.db);
+  EXPECT_EQ(p.node->applied.size(), before + 1);
+  EXPECT_EQ(p.var(0).sup(), 1.0);
+  EXPECT_EQ(std::distance(p.node->deltanew_it, p.node->applied.end()), 1);
+  // The one delta left undoes all three.
+  unsigned long long const id = p.node->applied.back();
+  p.node->undeltas.at(id)->unapply(*p.node, id);
+  EXPECT_EQ(p.var(0).sup(), 3.0);
+}
+
+TEST(ToolkitSteps, AlarmStopsTheBoxChoice) {
+  loaded_problem p(square);
+  zeph_hcs::hcs_catch_standard_signals("square.tim", "square");
+  zeph_hcs::hcs_set_alarm(1);
+  ::sleep(2);
+  EXPECT_FALSE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  zeph_hcs::cleanup(p.params, 3, p.db, p.node, p.graph);
+  EXPECT_FALSE(zeph_hcs::stop_requested());
 }
 
 }  // namespace
