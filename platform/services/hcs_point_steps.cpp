@@ -125,12 +125,16 @@ std::vector<std::vector<double>> given_points(zeph::work_node const& wn, std::ve
   return points;
 }
 
-// Makes x the candidate when it improves on it.
-bool offer_candidate(step_memory& mem, std::vector<double> const& x, double value) {
-  if (!mem.candidate.empty() && !(value < mem.candidate_value)) return false;
+// Whether a point of double value v may improve on the best verified value:
+// one that cannot improve by more than rounding is not worth recording.
+bool improves(double v, double best) {
+  return !(best < infinity) || v < best - 1e-9 * std::fmax(1.0, std::fabs(best));
+}
+
+// x becomes the candidate.
+void take_candidate(step_memory& mem, std::vector<double> const& x, double value) {
   mem.candidate = x;
   mem.candidate_value = value;
-  return true;
 }
 
 // Stores x in the table "point"; a verified value below "fmin" becomes it.
@@ -173,7 +177,6 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
 std::vector<double> lopt_start(hcs_parameters const& params, zeph::work_node const& wn, step_memory& mem,
                                std::vector<unsigned> const& originals) {
   count_on_box(mem, wn.node_id);
-  unsigned const call = mem.lopt_calls++;
   switch (params.hcs_mode_b) {
     case 1: return random_point(wn, originals);
     case 2: return mem.candidate.empty() ? midpoint(wn, originals) : mem.candidate;
@@ -182,7 +185,7 @@ std::vector<double> lopt_start(hcs_parameters const& params, zeph::work_node con
       if (best && best->x.size() == originals.size()) return best->x;
       return midpoint(wn, originals);
     }
-    default: return call == 0 ? midpoint(wn, originals) : random_point(wn, originals);
+    default: return mem.lopt_calls++ == 0 ? midpoint(wn, originals) : random_point(wn, originals);
   }
 }
 
@@ -204,7 +207,9 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
   int const samples = 1 + 4 * std::max(1, params.hcs_count_c);
   for (int i = 0; i < samples && !stop_requested(); ++i)
     consider(i == 0 ? midpoint(wn, judge.originals()) : random_point(wn, judge.originals()));
-  if (!best.empty() && offer_candidate(mem, best, best_value)) store_point(wn, best, best_value);
+  if (best.empty() || !improves(best_value, best_verified_value(wn))) return;
+  take_candidate(mem, best, best_value);
+  store_point(wn, best, best_value);
 }
 
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node) {
@@ -216,7 +221,9 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   std::optional<std::vector<double>> const x = local_optimum(wn, start, false);
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
-  return v && offer_candidate(mem, *x, *v);
+  if (!v || !improves(*v, best_verified_value(wn))) return false;
+  take_candidate(mem, *x, *v);
+  return true;
 }
 
 void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<zeph::search_graph>*,

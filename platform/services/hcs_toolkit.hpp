@@ -110,15 +110,16 @@ bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::da
 bool check_box_dm(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                   ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker);
 
-// Samples the box in double precision (its midpoint and 4 * hcs_count_c
-// random points) and keeps the best point that satisfies the constraints
-// (to 1e-8) as the candidate; verified candidates are recorded at once.
+// Samples the box in double precision (the problem file's levels and known
+// optima, the box midpoint and 4 * hcs_count_c random points); the best
+// point that satisfies the constraints (to 1e-5) becomes the candidate and
+// is recorded at once when it may improve on the best verified value.
 void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Ipopt within the box from the start hcs_mode_b names: 0 the box midpoint
-// on the first call for a box and random points of the box after, 1 a random
-// point, 2 the sampling's candidate (the midpoint when none), 3 the best
-// stored point. True when it found a feasible point better than the
-// candidate, which it becomes.
+// on the first call in this mode for a box and random points of the box
+// after, 1 a random point, 2 the sampling's candidate (the midpoint when
+// none), 3 the best stored point. True when it found a feasible point (to
+// 1e-5) better than the best verified value, which becomes the candidate.
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Stores the candidate in the table "point", verified or not (see
 // point_verification.hpp); a verified value below "fmin" becomes "fmin".
