@@ -1,6 +1,5 @@
 // The per-file driver of zephos and the program's entry.
 
-#include <cfenv>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
@@ -9,24 +8,10 @@
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "strategy/problem_files.hpp"
 #include "zephos/simple_strategy.hpp"
 
-#if defined(__i386__)
-#include <fpu_control.h>
-#endif
-
 namespace {
-
-// Round to nearest with every exception masked; on the x87 unit also 53-bit
-// precision, so that every double is rounded once.
-void reset_floating_point() {
-#if defined(__i386__)
-  fpu_control_t const word = 0x27F;
-  _FPU_SETCW(word);
-#endif
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetround(FE_TONEAREST);
-}
 
 struct problem_handles {
   ptr<kelp::database> db;
@@ -60,21 +45,13 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
 
 }  // namespace
 
-std::string zephos_base_name(std::string const& path) {
-  std::size_t const slash = path.rfind('/');
-  std::size_t const from = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t const dot = path.rfind('.');
-  std::size_t const to = dot != std::string::npos && dot >= from ? dot : path.size();
-  return path.substr(from, to - from);
-}
-
 void solve_problem_file(strategy_parameters& params, std::string const& path) {
   zeph_hcs::hcs_set_alarm(params.time_limit);
   // The time limit counts from the start of each file, as the alarm does;
   // the search-box restriction is the file's own.
   params.start_time = std::time(nullptr);
   params.sbox_used = false;
-  std::string const base = zephos_base_name(path);
+  std::string const base = problem_base_name(path);
   zeph_hcs::hcs_catch_standard_signals(base + ".tim", base);
   reset_floating_point();
   srandom(static_cast<unsigned>(random()));

@@ -29,9 +29,6 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
 int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                   std::string const& report_name);
 
-// The file's name without its folder, up to the last "." of the path when
-// that lies after the last "/".
-std::string zephos_base_name(std::string const& path);
 // Solves one problem file; an environment exception ends the file with a
 // line on the error stream.
 void solve_problem_file(strategy_parameters& params, std::string const& path);

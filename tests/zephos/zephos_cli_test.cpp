@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "tests/support/run_process.hpp"
+#include "tests/zephos/scratch_folder.hpp"
+#include "strategy/problem_files.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -51,30 +53,7 @@ std::string const usage =
     "The DAG_filename must be the last parameter \n"
     "\n";
 
-// Runs each test in a scratch folder, where zephos writes its report files.
-class ZephosRun : public ::testing::Test {
- protected:
-  ZephosRun() : saved_(std::filesystem::current_path()) {
-    scratch_ = std::filesystem::temp_directory_path() /
-               ("zephos_cli_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(scratch_);
-    std::filesystem::current_path(scratch_);
-  }
-  ~ZephosRun() override {
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(scratch_);
-  }
-
-  static std::string read(std::string const& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::filesystem::path saved_, scratch_;
-};
+using ZephosRun = zeph_test::scratch_folder;
 
 TEST_F(ZephosRun, UsageWithoutFileOrForARefusedWord) {
   zeph_test::process_result const none = run_process(zephos, {});
@@ -156,7 +135,7 @@ TEST(ZephosCommandLine, BaseNames) {
                                                    {"model.gms", "model"},
                                                    {"a/b.c.gms", "b.c"},
                                                    {"plain", "plain"}})
-    EXPECT_EQ(zephos_base_name(c.path), c.base) << c.path;
+    EXPECT_EQ(problem_base_name(c.path), c.base) << c.path;
 }
 
 TEST_F(ZephosRun, MissingFileThenAGoodOne) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/support/run_process.hpp"
+#include "tests/zephos/scratch_folder.hpp"
 
 namespace {
 
@@ -28,27 +29,7 @@ struct known_case {
   double value;
 };
 
-class ZephosSolve : public ::testing::Test {
- protected:
-  ZephosSolve() : saved_(std::filesystem::current_path()) {
-    scratch_ = std::filesystem::temp_directory_path() / ("zephos_solve_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(scratch_);
-    std::filesystem::current_path(scratch_);
-  }
-  ~ZephosSolve() override {
-    std::filesystem::current_path(saved_);
-    std::filesystem::remove_all(scratch_);
-  }
-
-  static std::string read(std::string const& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
-  std::filesystem::path saved_, scratch_;
-};
+using ZephosSolve = zeph_test::scratch_folder;
 
 TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   std::vector<known_case> const cases{
