@@ -1,7 +1,9 @@
 // The toolkit's point steps: sampling, local optimization and recording
 // points with their verification.
 
+#include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -29,8 +31,14 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // holds to this relative tolerance (Ipopt's own is 1e-4); only
 // verification makes it count.
 constexpr double feasibility_tolerance = 1e-5;
-// Seconds one local optimization may take.
-constexpr int lopt_seconds = 20;
+// Seconds one local optimization may take, within what is left of the
+// time limit.
+int lopt_seconds(hcs_parameters const& params) {
+  constexpr long most = 20;
+  if (params.time_limit == 0) return most;
+  long const left = static_cast<long>(params.start_time) + params.time_limit - static_cast<long>(std::time(nullptr));
+  return static_cast<int>(std::clamp(left, 1L, most));
+}
 
 std::vector<unsigned> original_variables(zeph::model const& m) {
   std::vector<unsigned> v;
@@ -158,7 +166,8 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
 }
 
 // Ipopt from start, within the box or the problem's bounds.
-std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global) {
+std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
+                                                 int seconds) {
   ptr<zeph::work_node> handle(wn);
   zeph_im::ipopt_engine optimizer(handle);
   zeph::control_data request;
@@ -166,7 +175,7 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(global));
   request.set("iterma", zeph::basic_alltype(3000));
-  request.set("maxtimereal", zeph::basic_alltype(lopt_seconds));
+  request.set("maxtimereal", zeph::basic_alltype(seconds));
   zeph::ie_return_type const result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
   if (x.kind() != zeph::alltype_double_vector || x.d().size() != start.size()) return std::nullopt;
@@ -218,7 +227,7 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   step_memory& mem = session_of(wn).steps;
   point_judge judge(model_of(wn));
   std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
-  std::optional<std::vector<double>> const x = local_optimum(wn, start, false);
+  std::optional<std::vector<double>> const x = local_optimum(wn, start, false, lopt_seconds(params));
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
   if (!v || !improves(*v, best_verified_value(wn))) return false;
@@ -233,14 +242,14 @@ void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<ze
   if (!mem.candidate.empty()) store_point(wn, mem.candidate, mem.candidate_value);
 }
 
-void search_points(hcs_parameters const&, gptr<zeph::work_node>& node) {
+void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   if (stop_requested() || !wn.dbase) return;
   auto const best = zeph::best_feasible_point(zeph::read_points(**wn.dbase), true);
   if (!best) return;
   point_judge judge(model_of(wn));
   if (best->x.size() != judge.originals().size()) return;
-  std::optional<std::vector<double>> const x = local_optimum(wn, best->x, true);
+  std::optional<std::vector<double>> const x = local_optimum(wn, best->x, true, lopt_seconds(params));
   if (!x) return;
   if (std::optional<double> const v = judge.value(*x, wn.ranges); v && *v < best->f) store_point(wn, *x, *v);
 }

@@ -20,13 +20,17 @@ struct replaced_budget {
 replaced_budget saved;
 std::string problem_name;
 
+// 1: an interrupt, 2: the alarm.
 extern "C" void note_interrupt(int) { interrupted = 1; }
+extern "C" void note_alarm(int) {
+  if (!interrupted) interrupted = 2;
+}
 
 // The alarm only notes that time is up: the search stops at its next step
 // and the problem still ends with its reports.
 void install_alarm() {
   struct sigaction action {};
-  action.sa_handler = note_interrupt;
+  action.sa_handler = note_alarm;
   sigemptyset(&action.sa_mask);
   sigaction(SIGALRM, &action, nullptr);
 }
@@ -59,7 +63,8 @@ bool interrupt_noted() { return interrupted != 0; }
 
 void honour_interrupt(hcs_parameters& params) {
   if (!interrupted || saved.active) return;
-  std::cerr << "Interrupted: ending problem " << problem_name << std::endl;
+  std::cerr << (interrupted == 2 ? "Time is up: ending problem " : "Interrupted: ending problem ") << problem_name
+            << std::endl;
   saved = {true, params.start_time, params.time_limit};
   params.start_time = 0;
   params.time_limit = 1;
