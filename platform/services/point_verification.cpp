@@ -129,10 +129,13 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
   return true;
 }
 
-// eqs: the equalities that do not hold exactly at the point.
+// eqs: the equalities the Krawczyk test solves. broken receives the
+// equalities outside eqs that fail on the test's box (they held at the point
+// but depend on the variables solved for).
 std::optional<double> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
                                              std::vector<model::walker> const& eqs,
-                                             std::vector<unsigned> const& originals, box_type const& point_box) {
+                                             std::vector<unsigned> const& originals, box_type const& point_box,
+                                             std::vector<model::walker>& broken) {
   if (eqs.size() > originals.size()) return std::nullopt;
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
@@ -171,7 +174,13 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
-    if (!others_hold(m, constraints, eqs, box)) return std::nullopt;
+    if (!others_hold(m, constraints, eqs, box)) {
+      for (model::walker const& c : constraints)
+        if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&
+            !inside(enclosure_of(m, c, box), c->bounds))
+          broken.push_back(c);
+      return std::nullopt;
+    }
     double const upper = objective_upper(m, box);
     if (std::isnan(upper)) return std::nullopt;
     return upper;
@@ -285,18 +294,40 @@ static std::optional<double> verify_point(model const& m, std::vector<double> co
   std::vector<model::walker> unproved;
   for (model::walker const& c : constraints)
     if (is_equality(c) && !inside(enclosure_of(m, c, point_box), c->bounds)) unproved.push_back(c);
-  if (!unproved.empty()) return verify_with_equalities(m, constraints, unproved, originals, point_box);
+  // An equality that held at the point but breaks on the test's box joins
+  // the equalities solved for; a few rounds suffice.
+  for (int round = 0; round < 4 && !unproved.empty(); ++round) {
+    std::vector<model::walker> broken;
+    if (auto const v = verify_with_equalities(m, constraints, unproved, originals, point_box, broken)) return v;
+    if (broken.empty()) return std::nullopt;
+    unproved.insert(unproved.end(), broken.begin(), broken.end());
+  }
+  if (!unproved.empty()) return std::nullopt;
   if (!others_hold(m, constraints, {}, point_box)) return std::nullopt;
   double const upper = objective_upper(m, point_box);
   if (std::isnan(upper)) return std::nullopt;
   return upper;
 }
 
-std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+// x with every value that lies within a small distance of one of its
+// bounds moved onto it: a local optimizer leaves complementary products
+// such as x4 * x8 = 0 near zero in both factors, where they only hold
+// exactly on the bound.
+std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
+  std::vector<unsigned> const originals = original_variables(m);
+  for (std::size_t k = 0; k < x.size(); ++k) {
+    interval const& b = m.var(originals[k])->bounds;
+    for (double const end : {b.inf(), b.sup()})
+      if (std::isfinite(end) && std::fabs(x[k] - end) <= 1e-5 * (1.0 + std::fabs(end))) x[k] = end;
+  }
+  return x;
+}
+
+// x, then x moved a little inside the inequalities active there: a local
+// optimizer stops on them, where interval arithmetic cannot show them to
+// hold, and a feasible point nearby gives as valid a bound.
+std::optional<double> verify_near(model const& m, std::vector<double> const& x) {
   if (std::optional<double> const v = verify_point(m, x)) return v;
-  // A local optimizer stops on the active inequalities, where interval
-  // arithmetic cannot show them to hold: a point moved a little inside them
-  // is tried instead, and gives a bound as valid as any feasible point.
   std::vector<double> const d = inward_direction(m, x);
   if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
@@ -311,6 +342,14 @@ std::optional<double> verified_value(model const& m, std::vector<double> const& 
     if (std::optional<double> const v = verify_point(m, moved)) return v;
   }
   return std::nullopt;
+}
+
+std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+  if (std::optional<double> const v = verify_near(m, x)) return v;
+  if (x.size() != original_variables(m).size()) return std::nullopt;
+  std::vector<double> const snapped = snapped_to_bounds(m, x);
+  if (snapped == x) return std::nullopt;
+  return verify_near(m, snapped);
 }
 
 }  // namespace zeph
