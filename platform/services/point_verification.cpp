@@ -230,8 +230,6 @@ void project_on_equalities(model const& m, std::vector<double> const& all, std::
 // (by original index); empty when none is.
 std::vector<double> inward_direction(model const& m, std::vector<double> const& x) {
   std::vector<unsigned> const originals = original_variables(m);
-  std::vector<model::walker> active;
-  std::vector<double> sign;
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
   for (std::size_t k = 0; k < originals.size(); ++k) all[originals[k]] = x[k];
@@ -345,8 +343,8 @@ std::optional<double> verify_near(model const& m, std::vector<double> const& x) 
 }
 
 std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
-  if (std::optional<double> const v = verify_near(m, x)) return v;
   if (x.size() != original_variables(m).size()) return std::nullopt;
+  if (std::optional<double> const v = verify_near(m, x)) return v;
   std::vector<double> const snapped = snapped_to_bounds(m, x);
   if (snapped == x) return std::nullopt;
   return verify_near(m, snapped);
