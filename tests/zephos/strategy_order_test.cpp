@@ -6,9 +6,11 @@
 
 #include <ctime>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "tests/zephos/recording_toolkit.hpp"
@@ -211,6 +213,53 @@ TEST_F(StrategyOrder, PassedTimeLimitRunsNoPass) {
   tk.choose = {true};
   EXPECT_EQ(run_main(), "***** End of Strategy Process\n");
   EXPECT_TRUE(tk.calls.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A toolkit whose sampling step fails with what make() throws.
+template <class Failure>
+class failing_toolkit : public zeph_test::recording_toolkit {
+ public:
+  void heuristic_glopt(strategy_parameters&, node_handle&) override { throw Failure::make(); }
+};
+
+struct environment_failure {
+  static zeph::api_exception make() { return zeph::api_exception(zeph::api_data_error, "sampling failed"); }
+};
+struct other_failure {
+  static std::runtime_error make() { return std::runtime_error("sampling failed"); }
+};
+
+int run_zephos(std::vector<std::string> args) {
+  args.insert(args.begin(), "zephos");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  return zephos_main(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(ZephosFailures, EnvironmentExceptionEndsTheFileOnly) {
+  failing_toolkit<environment_failure> tk;
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  int const status = run_zephos({"-gamsrep", "-report", problem, problem});
+  ::testing::internal::GetCapturedStdout();
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(err, "File " + problem + ": data-exception caught: sampling failed\n" + "File " + problem +
+                     ": data-exception caught: sampling failed\n");
+}
+
+TEST(ZephosFailures, OtherExceptionEndsTheRunWithStatusOne) {
+  failing_toolkit<other_failure> tk;
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  int const status = run_zephos({"-gamsrep", "-report", problem, problem});
+  ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "FATAL: Unknown exception caught!\n");
 }
 
 }  // namespace
