@@ -31,8 +31,11 @@ void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) 
 }
 
 void solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
-           problem_handles& h) {
+           std::time_t start, problem_handles& h) {
   zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
+  // The time limit counts from the start of each file, as the alarm does
+  // (loading gives back a budget an interrupt replaced, so this comes after).
+  params.start_time = start;
   settle_parameters(params, h.node);
   if (strategy_pre(params, h.node, h.db) == 0 && params.mainloop) {
     zeph_hcs::init(params, 4, h.db, h.node, h.graph);
@@ -47,9 +50,8 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
 
 void solve_problem_file(strategy_parameters& params, std::string const& path) {
   zeph_hcs::hcs_set_alarm(params.time_limit);
-  // The time limit counts from the start of each file, as the alarm does;
-  // the search-box restriction is the file's own.
-  params.start_time = std::time(nullptr);
+  std::time_t const start = std::time(nullptr);
+  // The search-box restriction is the file's own.
   params.sbox_used = false;
   std::string const base = problem_base_name(path);
   zeph_hcs::hcs_catch_standard_signals(base + ".tim", base);
@@ -57,16 +59,10 @@ void solve_problem_file(strategy_parameters& params, std::string const& path) {
   srandom(static_cast<unsigned>(random()));
   problem_handles h;
   try {
-    solve(params, path, base + ".res", h);
+    solve(params, path, base + ".res", start, h);
   } catch (zeph::api_exception const& e) {
     std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
     write_output(-1);
-    // What the failed file made is released; a clean-up that fails as well
-    // must not hide the first failure.
-    try {
-      zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
-    } catch (...) {
-    }
   }
 }
 

@@ -84,6 +84,10 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
 
 }  // namespace zeph_hcs
 
-// The toolkit writes no result file of its own, so a failed problem leaves
-// nothing half written to finish.
-void write_output(int) {}
+// The toolkit writes no result file of its own; what a failed problem leaves
+// is its loaded problem, which goes with its alarm and interrupt state.
+void write_output(int status) {
+  if (status != -1) return;
+  alarm(0);
+  zeph_hcs::problem_session::close_all();
+}

@@ -163,5 +163,6 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
 
 }  // namespace zeph_hcs
 
-// Notes the end of a problem file: -1 after the file failed.
+// Notes the end of a problem file: -1 after the file failed releases every
+// problem still loaded (as cleanup(…, 3, …) would) and cancels the alarm.
 void write_output(int status);

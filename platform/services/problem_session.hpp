@@ -52,6 +52,9 @@ class problem_session {
   // The session of db; api_exception (type 1) when there is none.
   static problem_session& of(kelp::database const* db);
   static void close(kelp::database const* db);
+  // Closes every open session (after a failed problem, whose handles the
+  // program may not have).
+  static void close_all();
   static std::size_t open_count();
 
   problem_session(problem_session const&) = delete;
