@@ -42,7 +42,9 @@ bool bound_delta::apply(work_node& node, undelta_base*& undo,
                         unsigned long long const&) const {
   undo = nullptr;
   std::vector<unsigned> const nodes = touched_nodes(*this, node.ranges.size());
-  if (nodes.empty()) return false;
+  // A change of no node at all (the one branch of a split over no node)
+  // applies and changes nothing.
+  if (nodes.empty() && !(indices.empty() && new_ranges.empty())) return false;
 
   std::vector<interval> old_ranges;
   old_ranges.reserve(nodes.size());

@@ -13,7 +13,8 @@ namespace zeph {
 class bound_delta : public cloneable<bound_delta, delta_base> {
  public:
   // indices and new_ranges run in parallel. An empty index list stands for
-  // every node of the expression graph, with one new range per node.
+  // every node of the expression graph, with one new range per node; both
+  // lists empty is a change of no node.
   bound_delta(std::vector<unsigned> const& indices,
               std::vector<interval> const& new_ranges);
 

@@ -58,6 +58,16 @@ TEST_F(applying, ABoundDeltaWithoutIndicesCoversTheWholeBoxAndMarksEmptiness) {
   expect_range(node.ranges[1], -1, 1);
 }
 
+TEST_F(applying, ABoundDeltaOfNoNodeAppliesAndChangesNothing) {
+  unsigned long long const id = register_delta(bound_delta({}, {}));
+  std::vector<interval> const before = node.ranges;
+  ::testing::internal::CaptureStderr();
+  node += id;
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(node.applied.size(), 1u);
+  for (std::size_t i = 0; i < before.size(); ++i) expect_range(node.ranges[i], before[i].inf(), before[i].sup());
+}
+
 TEST_F(applying, ABoundDeltaThatDoesNotFitTheBoxIsRefusedWithAWarning) {
   struct refused_case {
     char const* what;
@@ -240,6 +250,7 @@ TEST(multisplit, BranchesCountInBinaryWithTheFirstNodeFastest) {
   auto const* empty_change = dynamic_cast<bound_delta const*>(none.branches.front()[0].get());
   ASSERT_NE(empty_change, nullptr);
   EXPECT_TRUE(empty_change->indices.empty());
+  EXPECT_TRUE(empty_change->new_ranges.empty());
 
   try {
     none.add_multisplit({1, 2}, {halves[0]});

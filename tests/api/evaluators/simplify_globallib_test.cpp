@@ -1,5 +1,5 @@
-// Simplifying every shared GLOBALLib model keeps its enclosures: over the
-// model's own box and over small boxes around sampled points, the objective
+// Simplifying every shared GLOBALLib model, as read and with its Karush-John
+// system, keeps its enclosures: over the model's own box and over small boxes around sampled points, the objective
 // and every constraint enclose after simplification no more than before, and
 // every sampled value the old enclosure held the new one holds too.
 
@@ -15,6 +15,7 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "platform/services/kj_generation.hpp"
 
 namespace zeph {
 namespace {
@@ -55,7 +56,10 @@ std::vector<interval> enclosures(model const& m, std::vector<interval> const& bo
 // unbounded sides cut to [-10, 10] around the finite bound.
 std::vector<std::vector<double>> sample_points(model const& m, std::mt19937_64& rng) {
   std::vector<std::vector<double>> points;
-  if (!m.known_optima().empty()) points.push_back(m.known_optima().begin()->second);
+  if (!m.known_optima().empty()) {
+    points.push_back(m.known_optima().begin()->second);
+    points.back().resize(m.number_of_variables(), 0.0);  // multipliers of the KJ system at 0
+  }
   for (int k = 0; k < 6; ++k) {
     std::vector<double> x;
     for (unsigned j = 0; j < m.number_of_variables(); ++j) {
@@ -84,10 +88,20 @@ bool contains(interval const& v, double d) { return v.inf() <= d && d <= v.sup()
   return ::testing::AssertionFailure() << after << " is looser than " << before;
 }
 
-class simplified_globallib : public ::testing::TestWithParam<std::string> {};
+// The model as read, or with its Karush-John system, whose derivative rows
+// repeat subexpressions.
+class simplified_globallib : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
 TEST_P(simplified_globallib, EnclosuresStayTheSameOrTighter) {
-  std::unique_ptr<model> m = load(GetParam());
+  auto const& [name, with_kj] = GetParam();
+  std::unique_ptr<model> m = load(name);
+  if (with_kj) {
+    try {
+      kj_generation(*m);
+    } catch (nyi_exception const&) {
+      GTEST_SKIP() << "a kind without derivative";
+    }
+  }
   std::mt19937_64 rng(11);
   std::vector<interval> declared;
   for (unsigned j = 0; j < m->number_of_variables(); ++j) declared.push_back(m->var(j)->bounds);
@@ -106,7 +120,8 @@ TEST_P(simplified_globallib, EnclosuresStayTheSameOrTighter) {
   unsigned const nodes_before = m->number_of_nodes();
 
   m->basic_simplify(true);
-  std::cout << GetParam() << ": " << nodes_before << " -> " << m->number_of_nodes() << " nodes\n";
+  std::cout << name << (with_kj ? " with KJ system: " : ": ") << nodes_before << " -> " << m->number_of_nodes()
+            << " nodes\n";
   EXPECT_LE(m->number_of_nodes(), nodes_before);
 
   std::vector<interval> const whole_after = enclosures(*m, declared);
@@ -125,8 +140,11 @@ TEST_P(simplified_globallib, EnclosuresStayTheSameOrTighter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(models, simplified_globallib, ::testing::ValuesIn(model_names()),
-                         [](auto const& info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(models, simplified_globallib,
+                         ::testing::Combine(::testing::ValuesIn(model_names()), ::testing::Bool()),
+                         [](auto const& info) {
+                           return std::get<0>(info.param) + (std::get<1>(info.param) ? "_kj" : "");
+                         });
 
 }  // namespace
 }  // namespace zeph

@@ -201,3 +201,31 @@ TEST(SearchGraph, PurgeDropsLeavesAboveTheBestValueButNeverTheNodeUnderWork) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every node once, each child before all of its parents.
+void expect_evaluation_order(std::vector<unsigned> const& order, zeph::model const& m) {
+  ASSERT_EQ(order.size(), m.number_of_nodes());
+  std::vector<int> place(order.size(), -1);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    ASSERT_LT(order[k], order.size());
+    EXPECT_EQ(place[order[k]], -1) << "node " << order[k] << " twice";
+    place[order[k]] = static_cast<int>(k);
+  }
+  for (unsigned i = 0; i < m.number_of_nodes(); ++i)
+    for (auto const* c : m.node(i).child_nodes()) EXPECT_LT(place[c->node_num], place[i]);
+}
+
+}  // namespace
+
+TEST(SearchGraph, EveryWorkNodeCarriesTheEvaluationOrder) {
+  loaded_problem p(toolkit_test::box_problem);
+  expect_evaluation_order(p.node->index_list, p.model());
+  p.focus("focus");
+  p.split();
+  std::unique_ptr<zeph::work_node> const child = p.graph->extract(p.graph->find(p.children().front()));
+  expect_evaluation_order(child->index_list, p.model());
+  zeph::work_node const copy(*child);
+  EXPECT_EQ(copy.index_list, child->index_list);
+}

@@ -186,6 +186,7 @@ TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
   unsigned const nodes = p.model().number_of_nodes();
   EXPECT_GT(nodes, before);
   EXPECT_EQ(p.node->ranges.size(), nodes);
+  EXPECT_EQ(p.node->index_list, p.model().topological_order()) << "the evaluation order covers the new nodes";
   for (auto const& [id, n] : p.graph->nodes()) EXPECT_EQ(n->ranges.size(), nodes) << id;
   // The new nodes start at their declared bounds.
   for (unsigned k = static_cast<unsigned>(before); k < nodes; ++k)

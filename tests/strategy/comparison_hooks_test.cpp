@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <random>
 
 #include "api/delta_bound.hpp"
 #include "strategy/comparison_hooks.hpp"
-#include "tests/quistor/loaded_problem.hpp"
+#include "tests/platform/services/toolkit_fixture.hpp"
 #include "tests/support/model_point_eval.hpp"
 
 namespace {
@@ -28,13 +30,24 @@ double column(zeph::dbt_row const& row, char const* name) {
 
 std::string const examples = ZEPH_SOURCE_DIR "/examples/";
 
+// A problem file loaded through the toolkit.
+struct loaded_problem : toolkit_test::loaded_problem {
+  explicit loaded_problem(std::string const& path) : toolkit_test::loaded_problem(text_of(path)) {}
+  static std::string text_of(std::string const& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+};
+
 TEST(ObjboundsHook, ReevaluatedBoundsHoldTheObjectiveAtSampledPoints) {
-  zeph_test::loaded_problem p(ZEPH_SOURCE_DIR "/tests/quistor/problems/camel.gms");
+  loaded_problem p(ZEPH_SOURCE_DIR "/tests/quistor/problems/camel.gms");
   zeph::model const& m = p.model();
   std::mt19937 random(7);
   for (interval const& x1 : {interval(-3, 3), interval(-0.5, 0.25), interval(1, 1)}) {
-    p.var_range(0) = x1;
-    p.var_range(1) = interval(-0.75, 0.5);
+    p.var(0) = x1;
+    p.var(1) = interval(-0.75, 0.5);
     p.node->ranges[m.objective()->node_num] = interval(-inf, inf);
     zeph::objbounds_comp_hook const hook("objbounds", true, true);
     zeph::dbt_row row;
@@ -66,7 +79,7 @@ TEST(ObjboundsHook, ReevaluatedBoundsHoldTheObjectiveAtSampledPoints) {
 }
 
 TEST(ObjboundsHook, WithoutReevaluationTheStoredRangeIsReported) {
-  zeph_test::loaded_problem p(examples + "convex_quadratic.gms");
+  loaded_problem p(examples + "convex_quadratic.gms");
   p.node->ranges[p.model().objective()->node_num] = interval(2, 5);
   zeph::dbt_row row;
   std::list<zeph::delta> deltas;
@@ -85,12 +98,12 @@ struct pending_case {
 
 TEST(PendingStatusHook, MeasuresHowFarConstraintEnclosuresStickOut) {
   // sqr(x1) + sqr(x2) = 2
-  zeph_test::loaded_problem p(examples + "circle_equality.gms");
+  loaded_problem p(examples + "circle_equality.gms");
   for (pending_case const& c : {pending_case{interval(0, 1), interval(1, 2), 4.0},
                                 pending_case{interval(1, 1), interval(1, 1), 0.0},
                                 pending_case{interval(2, 2), interval(0, 1), -inf}}) {
-    p.var_range(0) = c.x1;
-    p.var_range(1) = c.x2;
+    p.var(0) = c.x1;
+    p.var(1) = c.x2;
     zeph::dbt_row row;
     zeph::pending_status_comp_hook("pending_status")(*p.node, row, nullptr, nullptr);
     EXPECT_EQ(column(row, "pending status"), c.expected);
