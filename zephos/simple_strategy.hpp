@@ -25,6 +25,12 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
 // The search: -1 when the focus cannot be set, else 0.
 int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
                   ptr<kelp::database>& db);
+// Debugging printers for the search graph (standard output): the children
+// of the walker's node with their bounds and deltas, and every leaf.
+void print_children(strategy_parameters const& params, ptr<zeph::search_graph>& graph,
+                    zeph::search_graph_walker& walker, ptr<zeph::work_node>& node);
+void print_leaves(strategy_parameters const& params, ptr<zeph::search_graph>& graph);
+
 // After the search: best bound, purge, point search and the reports. 0.
 int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                   std::string const& report_name);
