@@ -54,6 +54,8 @@ problem_session& problem_session::of(kelp::database const* db) {
 
 void problem_session::close(kelp::database const* db) { sessions().erase(db); }
 
+void problem_session::close_all() { sessions().clear(); }
+
 std::size_t problem_session::open_count() { return sessions().size(); }
 
 // The work node and the graph name rows of the database: they go first.
