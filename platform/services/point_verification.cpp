@@ -34,6 +34,13 @@ std::vector<unsigned> original_variables(model const& m) {
   return v;
 }
 
+// The enclosure of root over box, raising seen to how far the box reaches
+// beyond where the walked functions are smooth.
+interval reach_of(model const& m, model::walker const& root, box_type const& box, node_value::reach& seen) {
+  variable_indicator const vi = all_variables(m);
+  return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi).report_reach(seen));
+}
+
 bool inside(interval const& r, interval const& bounds) {
   // Written so that a NaN fails.
   return bounds.inf() <= r.inf() && r.sup() <= bounds.sup();
@@ -105,6 +112,11 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
   std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
   box_type residual(k);
   for (std::size_t i = 0; i < k; ++i) {
+    // The test's mean-value argument needs every equality continuously
+    // differentiable on the whole box: no domain edge, pole or cut inside.
+    node_value::reach seen = node_value::reach::smooth;
+    reach_of(m, eqs[i], box, seen);
+    if (seen != node_value::reach::smooth) return false;
     box_type const g = interval_gradient(m, eqs[i], box);
     for (std::size_t j = 0; j < k; ++j) {
       jac[i][j] = g[cols[j]];
@@ -273,8 +285,11 @@ std::vector<model::walker> problem_constraints(model const& m) {
 }
 
 interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box) {
-  variable_indicator const vi = all_variables(m);
-  return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
+  node_value::reach seen = node_value::reach::smooth;
+  interval const v = reach_of(m, root, box, seen);
+  // A point of the box without a value satisfies nothing: the enclosure of
+  // the rest of the box must not vouch for it.
+  return seen == node_value::reach::undefined ? interval::empty() : v;
 }
 
 // x itself, without moving it.

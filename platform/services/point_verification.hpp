@@ -24,12 +24,14 @@ std::vector<model::walker> problem_constraints(model const& m);
 // around x is searched instead: the equalities in as many variables as there
 // are equalities (chosen by pivoting on their Jacobian at x, the others held
 // at x) pass the Krawczyk test on the box, which proves that it holds a zero
-// of the equalities; the inequalities and the variables' bounds must hold on
-// the whole box. The bound is then the objective's upper bound over the box.
+// of the equalities (each of them smooth on the whole box: no domain edge,
+// pole or branch cut inside); the inequalities and the variables' bounds must
+// hold on the whole box. The bound is then the objective's upper bound over the box.
 std::optional<double> verified_value(model const& m, std::vector<double> const& x);
 
-// The interval values of every node over the box (one range per variable
-// number); nodes below no root stay [0, 0].
+// The enclosure of root over the box (one range per variable number); empty
+// when some point of the box gives a function below root no value (outside
+// its domain, or at a pole).
 interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box);
 
 }  // namespace zeph

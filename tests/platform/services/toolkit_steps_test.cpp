@@ -53,6 +53,26 @@ Model m / all /;
 Solve m using NLP minimizing objvar;
 )";
 
+// log(x) has no value at x = 0, though its interval enclosure there is
+// [-inf, -inf] and so passes the bound.
+char const* const log_domain = R"(
+Variables  x,objvar;
+Equations  e1,e2;
+e1..  - x + objvar =E= 0;
+e2..  arctan(log(x)) =L= 1;
+x.lo = 0; x.up = 1;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+TEST(PointVerification, NoPointWhereAFunctionHasNoValue) {
+  loaded_problem p(log_domain);
+  EXPECT_FALSE(zeph::verified_value(p.model(), {0.0}));
+  std::optional<double> const inside = zeph::verified_value(p.model(), {0.5});
+  ASSERT_TRUE(inside);
+  EXPECT_GE(*inside, 0.5);
+}
+
 TEST(PointVerification, EqualitiesNeedAKrawczykProofAndActiveInequalitiesAMove) {
   loaded_problem eq(equality);
   // The reader makes objvar the objective: points are (x1, x2). The
