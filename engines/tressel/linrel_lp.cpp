@@ -16,8 +16,18 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// Bounds beyond this magnitude only upset the solver's numerics: it sees
+// them as missing (the rigorous bound still uses the true ones).
+constexpr double largest_solver_bound = 1e15;
+
 // Rows with the solver's convention for a missing side.
-double solver_bound(double b) { return std::fabs(b) > DBL_MAX ? (b < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX) : b; }
+double solver_bound(double b) {
+  return std::fabs(b) > largest_solver_bound ? (b < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX) : b;
+}
+
+bool bounds_something(zeph::interval const& b) {
+  return std::fabs(b.lo) <= largest_solver_bound || std::fabs(b.hi) <= largest_solver_bound;
+}
 
 // Sum over x in the box of the residual r_j x_j, with r_j = c_j - (A^T y)_j
 // enclosed; and the row part y.s over the row bounds. Both in interval
@@ -79,7 +89,10 @@ bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<i
 }
 
 relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box)
-    : rows_(std::move(rows)), box_(std::move(box)) {}
+    : box_(std::move(box)) {
+  for (auto& row : rows)
+    if (!row.second.is_empty() && bounds_something(row.second)) rows_.push_back(std::move(row));
+}
 
 lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
   lp_bound b = minimize(-1.0 * c);
@@ -109,7 +122,7 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
   ClpSimplex lp;
   lp.setLogLevel(0);
   lp.loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
-  lp.dual();
+  lp.primal();
   lp_bound result;
   if (lp.isProvenOptimal()) {
     const double* d = lp.dualRowSolution();

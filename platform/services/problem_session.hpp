@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/handles.hpp"
+#include "api/sparse_vector.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
@@ -24,6 +26,26 @@ struct solution_box {
   unsigned node_id = 0;
   std::vector<zeph::interval> variables;
   zeph::interval objective;
+};
+
+// What the toolkit's search steps keep between their calls on one problem.
+struct step_memory {
+  // The last point a search step found (one value per original variable),
+  // with its objective value in double (minimization sense); empty when none.
+  std::vector<double> candidate;
+  double candidate_value = 0.0;
+  // The box the contraction rounds and local optimizations were counted on.
+  unsigned rounds_box = 0;
+  unsigned contraction_rounds = 0;
+  unsigned lopt_calls = 0;
+  // Set by the splitter when no range of the box can be cut.
+  bool unsplittable = false;
+  // How the box decision without a search graph ended ("" while open).
+  std::string prephase_outcome;
+  // The linear relaxation of the box under work, from linear_relaxation to
+  // linear_unrelaxation: coefficients by variable number and row bounds.
+  std::vector<std::pair<linalg::sparse_vector<double>, zeph::interval>> relaxation;
+  bool relaxed = false;
 };
 
 class problem_session {
@@ -53,6 +75,7 @@ class problem_session {
   std::vector<solution_box> solutions;
   // Set when the main loop ended: whether its time budget had run out.
   bool stopped_by_time = false;
+  step_memory steps;
 
  private:
   problem_session() = default;
