@@ -91,6 +91,7 @@ private:
   void take_unary(expression_node const& n, func_islp_return_type const& r);
   void take_ipow(expression_node const& n, func_islp_return_type const& r);
   void take_extreme(expression_node const& n, func_islp_return_type const& r, bool maximum);
+  bool kept_first_argument(func_islp_return_type const& r);
   void take_pow(expression_node const& n, func_islp_return_type const& r);
   void take_div(expression_node const& n, func_islp_return_type const& r);
   void take_atan2(expression_node const& n, func_islp_return_type const& r);

@@ -176,45 +176,32 @@ void func_islp_eval::take_unary(expression_node const& n, func_islp_return_type 
   const interval U = a * E + dv;
   const interval Y = a * R + dv;
   const interval H = hull(U, Y);
+  auto const result = [&](double w, interval const& W, interval const& slot) {
+    c.center_value = w;
+    c.center_enclosure = W;
+    s0 = slot;
+  };
   switch (n.function_type) {
-    case EXPRINFO_SQUARE:
-      c.center_value = u * u;
-      c.center_enclosure = sqr(U);
-      s0 = (U + Y) * a;  // y^2 - u^2 = (u + y)(y - u)
-      return;
+    case EXPRINFO_SQUARE:  // y^2 - u^2 = (u + y)(y - u)
+      return result(u * u, sqr(U), (U + Y) * a);
     case EXPRINFO_SQRT: {
-      c.center_value = std::sqrt(u);
-      c.center_enclosure = sqrt(U);
       const interval den = sqrt(U) + sqrt(Y);
-      s0 = (U.lo < 0.0 || !(den.lo > 0.0)) ? whole_line() : a / den;
-      return;
+      return result(std::sqrt(u), sqrt(U), (U.lo < 0.0 || !(den.lo > 0.0)) ? whole_line() : a / den);
     }
     case EXPRINFO_ABS:
-      c.center_value = std::fabs(u);
-      c.center_enclosure = abs(U);
-      s0 = H.lo >= 0.0 ? interval(a) : H.hi <= 0.0 ? interval(-a) : a * interval(-1.0, 1.0);
-      if (H.is_empty()) s0 = whole_line();
-      return;
+      return result(std::fabs(u), abs(U),
+                    H.is_empty() ? whole_line()
+                    : H.lo >= 0.0 ? interval(a)
+                    : H.hi <= 0.0 ? interval(-a)
+                                  : a * interval(-1.0, 1.0));
     case EXPRINFO_EXP:
-      c.center_value = std::exp(u);
-      c.center_enclosure = exp(U);
-      s0 = exp(H) * a;
-      return;
+      return result(std::exp(u), exp(U), exp(H) * a);
     case EXPRINFO_LOG:
-      c.center_value = std::log(u);
-      c.center_enclosure = log(U);
-      s0 = H.lo > 0.0 ? a / H : whole_line();
-      return;
+      return result(std::log(u), log(U), H.lo > 0.0 ? a / H : whole_line());
     case EXPRINFO_SIN:
-      c.center_value = std::sin(u);
-      c.center_enclosure = sin(U);
-      s0 = cos(H) * a;
-      return;
+      return result(std::sin(u), sin(U), cos(H) * a);
     case EXPRINFO_COS:
-      c.center_value = std::cos(u);
-      c.center_enclosure = cos(U);
-      s0 = (-sin(H)) * a;
-      return;
+      return result(std::cos(u), cos(U), (-sin(H)) * a);
     default:
       throw api_exception(api_programming_error,
                           "func_islp_eval: unknown function type " + convert_to_str(n.function_type));
@@ -248,19 +235,21 @@ void func_islp_eval::take_ipow(expression_node const& n, func_islp_return_type c
   }
 }
 
+// Two-argument kinds hold their first argument's result in `current` until
+// the second arrives; true when r was that first argument.
+bool func_islp_eval::kept_first_argument(func_islp_return_type const& r) {
+  if (eval_data.child_index++ != 0) return false;
+  eval_data.current = r;
+  return true;
+}
+
 // (a0 x0 + d)^(a1 x1), by the mean-value form over the hull box; a base that
 // can reach 0 or below has no bounded slope.
 void func_islp_eval::take_pow(expression_node const& n, func_islp_return_type const& r) {
   auto& d = eval_data;
   auto& c = d.current;
   auto& s = slots(n);
-  const unsigned j = d.child_index++;
-  if (j == 0) {
-    c.center_value = r.center_value;
-    c.center_enclosure = r.center_enclosure;
-    c.range = r.range;
-    return;
-  }
+  if (kept_first_argument(r)) return;
   const double a0 = coeff(n, 0), a1 = coeff(n, 1), dv = n.params.nd();
   const interval BE = a0 * c.center_enclosure + dv;
   const interval B = hull(BE, a0 * c.range + dv);
@@ -282,14 +271,8 @@ void func_islp_eval::take_div(expression_node const& n, func_islp_return_type co
   auto& d = eval_data;
   auto& c = d.current;
   auto& s = slots(n);
-  const unsigned j = d.child_index++;
+  if (kept_first_argument(r)) return;
   const double dv = n.params.nd();
-  if (j == 0) {
-    c.center_value = r.center_value;
-    c.center_enclosure = r.center_enclosure;
-    c.range = r.range;
-    return;
-  }
   interval const& E1 = r.center_enclosure;
   const interval F = (dv * c.range) / r.range;
   c.center_value = dv * c.center_value / r.center_value;
@@ -308,13 +291,7 @@ void func_islp_eval::take_atan2(expression_node const& n, func_islp_return_type 
   auto& d = eval_data;
   auto& c = d.current;
   auto& s = slots(n);
-  const unsigned j = d.child_index++;
-  if (j == 0) {
-    c.center_value = r.center_value;
-    c.center_enclosure = r.center_enclosure;
-    c.range = r.range;
-    return;
-  }
+  if (kept_first_argument(r)) return;
   const double a0 = coeff(n, 0), a1 = coeff(n, 1);
   const interval YE = a0 * c.center_enclosure;
   const interval Yh = hull(YE, a0 * c.range);

@@ -116,7 +116,9 @@ TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
   }
   // Every model has a relaxed function with rows at some sampled point,
   // except where the objective alone is relaxed and is linear.
-  if (functions.size() > 1) EXPECT_GT(checked, 0);
+  if (functions.size() > 1) {
+    EXPECT_GT(checked, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(models, globallib_relaxation,
