@@ -3,6 +3,7 @@
 #include <ClpSimplex.hpp>
 #include <CoinPackedMatrix.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <memory>
@@ -25,8 +26,33 @@ double solver_bound(double b) {
   return std::fabs(b) > largest_solver_bound ? (b < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX) : b;
 }
 
-bool bounds_something(zeph::interval const& b) {
-  return std::fabs(b.lo) <= largest_solver_bound || std::fabs(b.hi) <= largest_solver_bound;
+// The solver sees every column bounded by this: an unbounded LP can trip
+// its internal checks. The rigorous bound uses the true box, so a bound that
+// rests on such a column comes out infinite and proves nothing.
+constexpr double largest_solver_column = 1e10;
+
+double solver_column_bound(double b) {
+  return std::clamp(b, -largest_solver_column, largest_solver_column);
+}
+
+// Coefficients within this range of magnitudes (and ratio) keep the solver
+// out of numerical trouble; other rows are left out, which only weakens the
+// relaxation.
+constexpr double largest_coefficient = 1e9;
+constexpr double largest_coefficient_ratio = 1e12;
+
+bool solver_friendly(relaxation_row const& row) {
+  if (row.second.is_empty()) return false;
+  if (std::fabs(row.second.lo) > largest_solver_bound && std::fabs(row.second.hi) > largest_solver_bound)
+    return false;
+  double lo = inf, hi = 0.0;
+  for (double a : row.first.values()) {
+    if (a == 0.0) continue;
+    if (!std::isfinite(a)) return false;
+    lo = std::min(lo, std::fabs(a));
+    hi = std::max(hi, std::fabs(a));
+  }
+  return hi <= largest_coefficient && (hi == 0.0 || hi <= largest_coefficient_ratio * lo);
 }
 
 // Sum over x in the box of the residual r_j x_j, with r_j = c_j - (A^T y)_j
@@ -91,7 +117,7 @@ bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<i
 relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box)
     : box_(std::move(box)) {
   for (auto& row : rows)
-    if (!row.second.is_empty() && bounds_something(row.second)) rows_.push_back(std::move(row));
+    if (solver_friendly(row)) rows_.push_back(std::move(row));
 }
 
 lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
@@ -113,8 +139,8 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
   }
   std::vector<double> clo, chi, obj(static_cast<std::size_t>(n), 0.0);
   for (auto const& x : box_) {
-    clo.push_back(solver_bound(x.lo));
-    chi.push_back(solver_bound(x.hi));
+    clo.push_back(solver_column_bound(x.lo));
+    chi.push_back(solver_column_bound(x.hi));
   }
   for (std::size_t e = 0; e < c.indices().size(); ++e)
     obj.at(static_cast<std::size_t>(c.indices()[e])) = c.values()[e];
