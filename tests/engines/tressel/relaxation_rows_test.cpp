@@ -229,3 +229,37 @@ TEST(relaxation_rows, contradicting_functions_report_infeasibility) {
 
 }  // namespace
 }  // namespace zeph
+
+namespace zeph {
+namespace {
+
+// A row becomes a weighted sum over the target's variable nodes, marked as
+// an added linear row; the first row over a variable creates its node once.
+TEST(relaxation_rows, make_lin_builds_a_weighted_sum_over_target_variables) {
+  model source, target;
+  for (int i = 0; i < 8; ++i) source.add_variable("x" + std::to_string(i), {0, 1});
+  zeph_im::linear_relax_slope gen;
+  gen.source_model = &source;
+  gen.target_model = &target;
+  gen.target_variables.assign(8, target.entry());
+  linalg::sparse_vector<double> row;
+  row[2] = 1.5;
+  row[7] = -2.0;
+  const model::walker n = gen.make_lin(row);
+  EXPECT_EQ(n->function_type, EXPRINFO_SUM);
+  ASSERT_EQ(n->child_nodes().size(), 2u);
+  EXPECT_EQ(n->child_nodes()[0]->params.nn(), 2);
+  EXPECT_EQ(n->child_nodes()[1]->params.nn(), 7);
+  EXPECT_EQ(n->coeffs, (std::vector<double>{1.5, -2.0}));
+  EXPECT_EQ(n->params.nd(), 0.0);
+  EXPECT_TRUE(n->is(ex_added_linear));
+  EXPECT_TRUE(n->var_indicator.test(2));
+  EXPECT_TRUE(n->var_indicator.test(7));
+  const unsigned nodes = target.number_of_nodes();
+  const model::walker again = gen.make_lin(row);
+  EXPECT_EQ(target.number_of_nodes(), nodes + 1);  // the variables are reused
+  EXPECT_EQ(again->child_nodes()[0], n->child_nodes()[0]);
+}
+
+}  // namespace
+}  // namespace zeph
