@@ -118,6 +118,11 @@ std::vector<slope_case> cases() {
   };
 }
 
+void expect_bounds(interval const& x, double lo, double hi) {
+  EXPECT_EQ(x.lo, lo);
+  EXPECT_EQ(x.hi, hi);
+}
+
 class slope_kinds : public ::testing::TestWithParam<slope_case> {};
 
 TEST_P(slope_kinds, slopes_enclose_the_true_slopes) {
@@ -163,10 +168,8 @@ TEST(slope_kinds, worked_values) {
   W p = m.nary({x, y}, EXPRINFO_PROD, {}, 1.0);
   const auto r = testing::slopes_of(m, p, testing::natural_ranges(m, {{0, 2}, {1, 3}}), {1, 2});
   EXPECT_EQ(r.value.center_value, 2.0);
-  EXPECT_EQ(r.slopes[0].lo, 2.0);
-  EXPECT_EQ(r.slopes[0].hi, 2.0);
-  EXPECT_EQ(r.slopes[1].lo, 0.0);
-  EXPECT_EQ(r.slopes[1].hi, 2.0);
+  expect_bounds(r.slopes[0], 2.0, 2.0);
+  expect_bounds(r.slopes[1], 0.0, 2.0);
 }
 
 // Where the winner is certain the maximum's slot is its coefficient; where
@@ -181,14 +184,11 @@ TEST(slope_kinds, maximum_slots) {
   const std::vector<interval> box{{0, 2}, {0, 2}, {5, 6}};
   const auto ranges = testing::natural_ranges(m, box);
   auto r = testing::slopes_of(m, mx, ranges, {1, 0.5, 5.5});
-  EXPECT_EQ(r.slopes[0].lo, 0.0);
-  EXPECT_EQ(r.slopes[0].hi, 1.0);
-  EXPECT_EQ(r.slopes[1].hi, 1.0);
+  expect_bounds(r.slopes[0], 0.0, 1.0);
+  expect_bounds(r.slopes[1], 0.0, 1.0);
   r = testing::slopes_of(m, mz, ranges, {1, 0.5, 5.5});
-  EXPECT_EQ(r.slopes[0].lo, 0.0);
-  EXPECT_EQ(r.slopes[0].hi, 0.0);
-  EXPECT_EQ(r.slopes[2].lo, 1.0);
-  EXPECT_EQ(r.slopes[2].hi, 1.0);
+  expect_bounds(r.slopes[0], 0.0, 0.0);
+  expect_bounds(r.slopes[2], 1.0, 1.0);
 }
 
 // Poles, domain edges and the branch cut inside the box leave no bounded slope.
