@@ -30,13 +30,6 @@ bool same_ranges(std::vector<zeph::interval> const& a, std::vector<zeph::interva
   return true;
 }
 
-// Marks the node infeasible through a delta that empties one range.
-void mark_infeasible(zeph::work_node& wn) {
-  std::vector<zeph::interval> ranges = wn.ranges;
-  ranges.at(0) = zeph::interval::empty();
-  narrow_to(wn, ranges);
-}
-
 // How many of the widest ranges exclusion_box tries, and the part of a
 // range one slab takes.
 constexpr std::size_t exclusion_variables = 4;

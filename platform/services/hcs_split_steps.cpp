@@ -1,5 +1,4 @@
-// The toolkit's split steps: hard variables, the splitter, and the linear
-// relaxation steps, which leave the box as it is until relaxations exist.
+// The toolkit's split steps: hard variables and the splitter.
 
 #include <cmath>
 #include <limits>
@@ -74,8 +73,5 @@ void splitter(hcs_parameters const&, gptr<zeph::work_node>& node, std::vector<un
   for (unsigned long long const id : answer.get(wn, -std::numeric_limits<double>::infinity())) wn += id;
 }
 
-void linear_relaxation(hcs_parameters const&, gptr<zeph::work_node>&) {}
-void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>&) {}
-void linear_solve(hcs_parameters const&, gptr<zeph::work_node>&, std::vector<unsigned> const&) {}
 
 }  // namespace zeph_hcs

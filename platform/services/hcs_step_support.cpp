@@ -44,6 +44,12 @@ void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges)
   node.log_volume = zeph::box_log_volume(model_of(node), node.ranges);
 }
 
+void mark_infeasible(zeph::work_node& node) {
+  std::vector<zeph::interval> ranges = node.ranges;
+  ranges.at(0) = zeph::interval::empty();
+  narrow_to(node, ranges);
+}
+
 void cap_objective(zeph::model const& m, std::vector<zeph::interval>& ranges, double best) {
   int const factor = m.objective_factor();
   if (factor == 0 || m.objective().empty() || !(best < std::numeric_limits<double>::infinity())) return;

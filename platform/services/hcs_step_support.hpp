@@ -31,6 +31,8 @@ std::vector<zeph::interval> variable_box(std::vector<zeph::interval> const& rang
 // Applies one bound delta that narrows the node's ranges to ranges, through
 // the delta table so that it can be undone; renews the log-volume.
 void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges);
+// Marks the node infeasible through a delta that empties one range.
+void mark_infeasible(zeph::work_node& node);
 // ranges with the objective node capped so that only values of at most
 // best (minimization sense) are left; unchanged when best is +inf.
 void cap_objective(zeph::model const& m, std::vector<zeph::interval>& ranges, double best);

@@ -7,9 +7,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/handles.hpp"
+#include "api/sparse_vector.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
@@ -40,6 +42,10 @@ struct step_memory {
   bool unsplittable = false;
   // How the box decision without a search graph ended ("" while open).
   std::string prephase_outcome;
+  // The linear relaxation of the box under work, from linear_relaxation to
+  // linear_unrelaxation: coefficients by variable number and row bounds.
+  std::vector<std::pair<linalg::sparse_vector<double>, zeph::interval>> relaxation;
+  bool relaxed = false;
 };
 
 class problem_session {

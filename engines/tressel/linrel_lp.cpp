@@ -1,0 +1,191 @@
+#include "engines/tressel/linrel_lp.hpp"
+
+#include <ClpSimplex.hpp>
+#include <CoinPackedMatrix.hpp>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace zeph_im {
+
+using zeph::interval;
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Bounds beyond this magnitude only upset the solver's numerics: it sees
+// them as missing (the rigorous bound still uses the true ones).
+constexpr double largest_solver_bound = 1e15;
+
+// Rows with the solver's convention for a missing side.
+double solver_bound(double b) {
+  return std::fabs(b) > largest_solver_bound ? (b < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX) : b;
+}
+
+// The solver sees every column bounded by this: an unbounded LP can trip
+// its internal checks. The rigorous bound uses the true box, so a bound that
+// rests on such a column comes out infinite and proves nothing.
+constexpr double largest_solver_column = 1e10;
+
+double solver_column_bound(double b) {
+  return std::clamp(b, -largest_solver_column, largest_solver_column);
+}
+
+// Coefficients within this range of magnitudes (and ratio) keep the solver
+// out of numerical trouble; other rows are left out, which only weakens the
+// relaxation.
+constexpr double largest_coefficient = 1e9;
+constexpr double largest_coefficient_ratio = 1e12;
+
+bool solver_friendly(relaxation_row const& row) {
+  if (row.second.is_empty()) return false;
+  if (std::fabs(row.second.lo) > largest_solver_bound && std::fabs(row.second.hi) > largest_solver_bound)
+    return false;
+  double lo = inf, hi = 0.0;
+  for (double a : row.first.values()) {
+    if (a == 0.0) continue;
+    if (!std::isfinite(a)) return false;
+    lo = std::min(lo, std::fabs(a));
+    hi = std::max(hi, std::fabs(a));
+  }
+  return hi <= largest_coefficient && (hi == 0.0 || hi <= largest_coefficient_ratio * lo);
+}
+
+// Sum over x in the box of the residual r_j x_j, with r_j = c_j - (A^T y)_j
+// enclosed; and the row part y.s over the row bounds. Both in interval
+// arithmetic, so the sum encloses y.(A x) + r.x for every feasible x.
+interval residual_sum(std::vector<relaxation_row> const& rows, std::vector<interval> const& box,
+                      linalg::sparse_vector<double> const* c, std::vector<double> const& y) {
+  std::vector<interval> r(box.size(), interval(0.0));
+  if (c)
+    for (std::size_t e = 0; e < c->indices().size(); ++e)
+      r.at(static_cast<std::size_t>(c->indices()[e])) += interval(c->values()[e]);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (y[k] == 0.0) continue;
+    auto const& a = rows[k].first;
+    for (std::size_t e = 0; e < a.indices().size(); ++e)
+      r.at(static_cast<std::size_t>(a.indices()[e])) -= interval(a.values()[e]) * y[k];
+  }
+  interval sum(0.0);
+  for (std::size_t j = 0; j < box.size(); ++j) {
+    if (r[j].lo == 0.0 && r[j].hi == 0.0) continue;
+    sum += r[j] * box[j];
+  }
+  return sum;
+}
+
+bool usable(std::vector<double> const& y, std::size_t n) {
+  if (y.size() != n) return false;
+  for (double v : y)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+}  // namespace
+
+double dual_lower_bound(std::vector<relaxation_row> const& rows, std::vector<interval> const& box,
+                        linalg::sparse_vector<double> const& c, std::vector<double> const& y) {
+  if (!usable(y, rows.size())) return -inf;
+  interval total = residual_sum(rows, box, &c, y);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    if (y[k] == 0.0) continue;
+    // y_k (a_k.x) >= y_k l_k for y_k > 0 and >= y_k u_k for y_k < 0.
+    const double b = y[k] > 0.0 ? rows[k].second.lo : rows[k].second.hi;
+    if (!std::isfinite(b)) return -inf;
+    total += interval(b) * y[k];
+  }
+  return total.is_empty() ? -inf : total.lo;
+}
+
+bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<interval> const& box,
+                          std::vector<double> const& y) {
+  if (!usable(y, rows.size())) return false;
+  // y.(A x) = y.s for s = A x within the row bounds; its range over the box
+  // is the residual sum of -A^T y (with c = 0) negated.
+  const interval ax = -residual_sum(rows, box, nullptr, y);
+  interval s(0.0);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    if (y[k] != 0.0) s += rows[k].second * y[k];
+  if (ax.is_empty() || s.is_empty()) return false;
+  return ax.lo > s.hi || ax.hi < s.lo;
+}
+
+relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box)
+    : box_(std::move(box)) {
+  for (auto& row : rows)
+    if (solver_friendly(row)) rows_.push_back(std::move(row));
+}
+
+lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
+  lp_bound b = minimize(-1.0 * c);
+  b.value = -b.value;
+  return b;
+}
+
+lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
+  const int n = static_cast<int>(box_.size());
+  CoinPackedMatrix a(false, 0, 0);
+  a.setDimensions(0, n);
+  std::vector<double> rlo, rhi;
+  for (auto const& row : rows_) {
+    std::vector<int> idx(row.first.indices().begin(), row.first.indices().end());
+    a.appendRow(static_cast<int>(idx.size()), idx.data(), row.first.values().data());
+    rlo.push_back(solver_bound(row.second.lo));
+    rhi.push_back(solver_bound(row.second.hi));
+  }
+  std::vector<double> clo, chi, obj(static_cast<std::size_t>(n), 0.0);
+  for (auto const& x : box_) {
+    clo.push_back(solver_column_bound(x.lo));
+    chi.push_back(solver_column_bound(x.hi));
+  }
+  for (std::size_t e = 0; e < c.indices().size(); ++e)
+    obj.at(static_cast<std::size_t>(c.indices()[e])) = c.values()[e];
+
+  ClpSimplex lp;
+  lp.setLogLevel(0);
+  lp.loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
+  lp.primal();
+  lp_bound result;
+  if (lp.isProvenOptimal()) {
+    const double* d = lp.dualRowSolution();
+    std::vector<double> y(d, d + rows_.size());
+    result.value = dual_lower_bound(rows_, box_, c, y);
+    if (std::isfinite(result.value)) result.status = lp_bound::outcome::bounded;
+  } else if (lp.isProvenPrimalInfeasible()) {
+    std::unique_ptr<double[]> ray(lp.infeasibilityRay());
+    if (ray) {
+      std::vector<double> y(ray.get(), ray.get() + rows_.size());
+      std::vector<double> minus_y(y.size());
+      for (std::size_t k = 0; k < y.size(); ++k) minus_y[k] = -y[k];
+      if (certifies_infeasible(rows_, box_, y) || certifies_infeasible(rows_, box_, minus_y))
+        result.status = lp_bound::outcome::infeasible;
+    }
+  }
+  return result;
+}
+
+std::vector<relaxation_row> relaxation_rows(zeph::model const& m) {
+  std::vector<relaxation_row> rows;
+  for (auto const& c : m.constraints()) {
+    if (c->function_type != zeph::EXPRINFO_SUM || !c->is(zeph::ex_added_linear)) continue;
+    linalg::sparse_vector<double> v;
+    bool over_variables = true;
+    for (std::size_t j = 0; j < c->child_nodes().size(); ++j) {
+      auto const* child = c->child_nodes()[j];
+      over_variables = over_variables && child->function_type == zeph::EXPRINFO_VARIABLE;
+      if (!over_variables) break;
+      const int k = child->params.nn();
+      const double before = k < v.size() ? std::as_const(v)[k] : 0.0;
+      v[k] = before + (j < c->coeffs.size() ? c->coeffs[j] : 1.0);
+    }
+    // The sum's own constant moves to the bounds.
+    if (over_variables) rows.emplace_back(v, c->bounds - interval(c->params.nd()));
+  }
+  return rows;
+}
+
+}  // namespace zeph_im

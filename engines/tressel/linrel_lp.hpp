@@ -1,0 +1,52 @@
+#pragma once
+// Bounds of a linear function over a relaxation (the box and linear rows),
+// by linear programming. An LP solver's answer is floating point and proves
+// nothing by itself, so every bound taken from it is recomputed from its
+// dual vector with outward-rounded interval arithmetic: for any multipliers
+// y, c.x = y.(A x) + (c - A^T y).x, and over the box and the row bounds the
+// right side has a rigorous lower bound. Infeasibility is only claimed when
+// a multiplier vector (the solver's dual ray) is checked to prove it.
+
+#include <vector>
+
+#include "engines/tressel/linrel_slope.hpp"
+
+namespace zeph_im {
+
+struct lp_bound {
+  enum class outcome { bounded, infeasible, unknown };
+  outcome status = outcome::unknown;
+  double value = 0.0;  // a rigorous bound when status is bounded
+};
+
+// A valid lower bound of c.x over {x in box : every row holds}, from any
+// multipliers y (one per row); -infinity when the box is unbounded where the
+// residual is not zero, or a multiplier needs a missing row bound.
+double dual_lower_bound(std::vector<relaxation_row> const& rows, std::vector<zeph::interval> const& box,
+                        linalg::sparse_vector<double> const& c, std::vector<double> const& y);
+
+// True when the multipliers y prove that no point of the box meets all rows:
+// the range of y.(A x) over the box misses every value y.s with s within the
+// row bounds.
+bool certifies_infeasible(std::vector<relaxation_row> const& rows,
+                          std::vector<zeph::interval> const& box, std::vector<double> const& y);
+
+// The LP over the rows and the box, solved once per objective.
+class relaxation_lp {
+public:
+  relaxation_lp(std::vector<relaxation_row> rows, std::vector<zeph::interval> box);
+
+  // A rigorous lower bound of c.x (minimize) or upper bound (maximize).
+  lp_bound minimize(linalg::sparse_vector<double> const& c) const;
+  lp_bound maximize(linalg::sparse_vector<double> const& c) const;
+
+private:
+  std::vector<relaxation_row> rows_;
+  std::vector<zeph::interval> box_;
+};
+
+// The rows a relaxation wrote into a model: its added linear constraints
+// over variable nodes, as coefficients by variable number and bounds.
+std::vector<relaxation_row> relaxation_rows(zeph::model const& m);
+
+}  // namespace zeph_im

@@ -1,0 +1,117 @@
+#include "engines/tressel/linrel_slope.hpp"
+
+#include <algorithm>
+#include <cfloat>
+
+#include "api/evaluators/short_cut_walk.hpp"
+#include "api/exceptions.hpp"
+#include "api/interval_functions.hpp"
+#include "engines/tressel/linrel_slope_eval.hpp"
+
+namespace zeph_im {
+
+using zeph::interval;
+
+// The stores one lr_gen call shares between all its walks.
+struct linear_relax_slope::slope_work {
+  zeph::variable_indicator all_vars;
+  std::vector<double> node_values;
+  zeph::slope_store node_slopes;
+  std::vector<interval> slopes;
+};
+
+std::vector<double> linear_relax_slope::clamped_center(std::vector<double> const& center) const {
+  const unsigned m = source_model->number_of_variables();
+  if (center.size() < m)
+    throw zeph::api_exception(zeph::api_data_error,
+                              "linear_relax_slope: the centre has " + std::to_string(center.size()) +
+                                  " coordinates, the model " + std::to_string(m) + " variables");
+  std::vector<double> z(center.begin(), center.begin() + m);
+  for (unsigned i = 0; i < m; ++i) {
+    interval const& x = (*ranges).at(source_model->var(i)->node_num);
+    if (x.is_empty()) continue;  // the box is empty there: no row will use it
+    if (z[i] != z[i]) z[i] = x.mid();
+    z[i] = std::clamp(z[i], x.lo, x.hi);
+  }
+  return z;
+}
+
+void linear_relax_slope::relax(walker const& node, std::vector<double> const& center,
+                               slope_work& work, std::vector<relaxation_row>& rows) {
+  const zeph::func_islp_return_type r = zeph::recursive_short_cut_walk(
+      node, zeph::func_islp_eval(center, *ranges, work.node_values, work.node_slopes,
+                                 *source_model, work.all_vars));
+  work.slopes.assign(source_model->number_of_variables(), interval(0.0));
+  zeph::recursive_short_cut_walk(node, zeph::islp_eval(work.node_slopes, work.slopes, *source_model));
+  compute_constraint(node, r.center_enclosure, work.slopes, center, rows);
+}
+
+int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
+  zeph::model& src = *source_model;
+  const unsigned n = src.number_of_nodes();
+  const unsigned m = src.number_of_variables();
+  const std::vector<double> z = clamped_center(center);
+  slope_work work{zeph::variable_indicator(static_cast<int>(m)), std::vector<double>(n, 0.0),
+                  zeph::slope_store(n), {}};
+  if (m > 0) work.all_vars.set(0, m);
+  zeph::recursive_short_cut_walk(src.entry(), zeph::prep_islp_eval(work.node_slopes));
+
+  std::vector<relaxation_row> rows;
+  if (src.objective_factor() != 0 && !src.objective().empty() &&
+      src.objective()->is(zeph::ex_objective_mask)) {
+    interval const& range = ranges->at(src.objective()->node_num);
+    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, rows);
+  }
+  for (walker const& c : src.constraints()) {
+    if (c->is(zeph::ex_linear_constraint)) continue;
+    if (c->is(zeph::ex_kj_derivative) && !include_kj) continue;
+    relax(c, z, work, rows);
+  }
+  if (copy_linear) copy_linear_constraints(rows);
+  if (simplify_constraints(rows)) return 1;
+  // A row whose own bounds are empty proves infeasibility as well.
+  for (auto const& row : rows)
+    if (row.second.is_empty()) return 1;
+
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+    if (it->first.nnz() == 0) continue;
+    register_constraint(make_lin(it->first), it->second);
+  }
+  zeph::model& tgt = *target_model;
+  if (!tgt.objective().empty())
+    tgt.set_objective(tgt.objective(), copy_linear ? src.objective_factor() : 2147483647,
+                      tgt.objective_sense());
+  tgt.basic_simplify(true);
+  return 0;
+}
+
+linear_relax_slope::walker linear_relax_slope::target_variable(unsigned k) {
+  if (target_variables.size() <= k) target_variables.resize(k + 1, target_model->entry());
+  walker& w = target_variables[k];
+  if (w == target_model->entry()) w = target_model->variable(k);
+  return w;
+}
+
+void linear_relax_slope::register_constraint(walker node, interval const& bounds) {
+  if (target_model->node_to_constraint().count(node->node_num) != 0) {
+    node->bounds.intersectwith(bounds);
+    return;
+  }
+  target_model->add_constraint(node, bounds);
+}
+
+linear_relax_slope::walker linear_relax_slope::make_lin(linalg::sparse_vector<double> const& coefficients) {
+  std::vector<walker> children;
+  std::vector<double> coeffs;
+  auto const& idx = coefficients.indices();
+  auto const& val = coefficients.values();
+  for (std::size_t e = 0; e < idx.size(); ++e) {
+    children.push_back(target_variable(static_cast<unsigned>(idx[e])));
+    coeffs.push_back(val[e]);
+  }
+  walker w = target_model->nary(children, zeph::EXPRINFO_SUM, coeffs);
+  w->sem.property |= zeph::ex_added_linear;
+  return w;
+}
+
+}  // namespace zeph_im

@@ -1,0 +1,75 @@
+#pragma once
+// Slope-based linear relaxation: for the objective and every nonlinear
+// constraint of a source model, interval slopes at a centre over a box give
+// at most two linear rows that every point of the box satisfying the
+// function's bounds also satisfies; the rows are merged and appended to a
+// target model as linear constraints over its variables.
+//
+// Rows are sound under rounding: the value at the centre is the slope walk's
+// rigorous centre enclosure, and every row bound is formed with the
+// outward-rounded interval operations (the rounding mode stays
+// round-to-nearest throughout, as the interval arithmetic assumes).
+
+#include <utility>
+#include <vector>
+
+#include "api/sparse_vector.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph_im {
+
+// Coefficients by variable number, and the interval the row's sum lies in.
+using relaxation_row = std::pair<linalg::sparse_vector<double>, zeph::interval>;
+
+// Equal coefficients read as dense vectors (a missing entry is 0); a NaN
+// equals nothing.
+bool same_coefficients(linalg::sparse_vector<double> const& a,
+                       linalg::sparse_vector<double> const& b);
+
+class linear_relax_slope {
+public:
+  using walker = zeph::model::walker;
+
+  // Lexicographic order of the dense coefficient vectors; bounds take no part.
+  struct sort_constraints {
+    bool operator()(relaxation_row const& a, relaxation_row const& b) const;
+  };
+
+  zeph::model* source_model = nullptr;
+  zeph::model* target_model = nullptr;
+  std::vector<zeph::interval> const* ranges = nullptr;  // by source node number
+  bool copy_linear = false;
+  // Target variable nodes by variable number; an entry equal to the target's
+  // entry walker is not created yet.
+  std::vector<walker> target_variables;
+
+  // Builds the relaxation of the source model over `ranges` at `center` and
+  // adds it to the target model. Returns 1 when the rows prove that the box
+  // holds no feasible point (nothing is added), 0 otherwise. A centre with
+  // fewer coordinates than variables is refused (api_exception type 1); a
+  // coordinate outside the box (or NaN) is clamped into it.
+  int lr_gen(bool include_kj, std::vector<double> const& center);
+
+  // Appends the rows of one function with centre enclosure F and slopes S.
+  void compute_constraint(walker const& node, zeph::interval const& F,
+                          std::vector<zeph::interval> const& slopes,
+                          std::vector<double> const& center, std::vector<relaxation_row>& rows);
+  // Appends the source model's linear constraints as rows (bare variables
+  // narrow the target variable's bounds instead).
+  void copy_linear_constraints(std::vector<relaxation_row>& rows);
+  // Sorts and merges rows with equal coefficients; true when a merge is empty.
+  bool simplify_constraints(std::vector<relaxation_row>& rows);
+  // A new weighted-sum node of the target model over its variables.
+  walker make_lin(linalg::sparse_vector<double> const& coefficients);
+
+private:
+  struct slope_work;
+  walker target_variable(unsigned k);
+  void register_constraint(walker node, zeph::interval const& bounds);
+  // The slopes of the function at node and its rows.
+  void relax(walker const& node, std::vector<double> const& center, slope_work& work,
+             std::vector<relaxation_row>& rows);
+  std::vector<double> clamped_center(std::vector<double> const& center) const;
+};
+
+}  // namespace zeph_im

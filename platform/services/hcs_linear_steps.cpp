@@ -1,0 +1,138 @@
+// The toolkit's linear relaxation steps: linear_relaxation builds the slope
+// relaxation of the problem over the box under work, linear_solve narrows
+// the flagged variables and the objective by rigorous LP bounds over it, and
+// linear_unrelaxation drops it. A bound is taken only as the LP's dual makes
+// it rigorous, and a box is discarded only on a checked proof.
+
+#include <cmath>
+#include <limits>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "engines/tressel/linrel_lp.hpp"
+#include "engines/tressel/linrel_slope.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/problem_session.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+// The node ranges the relaxation reads, one per node of the model.
+std::vector<zeph::interval> model_ranges(zeph::work_node const& wn, zeph::model const& m) {
+  std::vector<zeph::interval> r;
+  r.reserve(m.number_of_nodes());
+  for (unsigned k = 0; k < m.number_of_nodes(); ++k) r.push_back(range_in(wn.ranges, m, k));
+  cap_objective(m, r, best_verified_value(wn));
+  return r;
+}
+
+// The objective as coefficients over the variables plus a constant, when it
+// is a variable or a weighted sum of variables; false otherwise.
+bool linear_objective(zeph::model const& m, linalg::sparse_vector<double>& c, double& constant) {
+  zeph::expression_node const& f = *m.objective();
+  constant = 0.0;
+  if (f.function_type == zeph::EXPRINFO_VARIABLE) {
+    c[f.params.nn()] = 1.0;
+    return true;
+  }
+  if (f.function_type != zeph::EXPRINFO_SUM) return false;
+  for (std::size_t j = 0; j < f.child_nodes().size(); ++j) {
+    zeph::expression_node const* x = f.child_nodes()[j];
+    if (x->function_type != zeph::EXPRINFO_VARIABLE) return false;
+    const int k = x->params.nn();
+    const double before = k < c.size() ? std::as_const(c)[k] : 0.0;
+    c[k] = before + (j < f.coeffs.size() ? f.coeffs[j] : 1.0);
+  }
+  constant = f.params.nd();
+  return true;
+}
+
+// Narrows r to the LP's rigorous bounds of c.x + constant; false when the
+// LP proves that no point of the box meets the relaxation.
+bool narrow_by_lp(zeph_im::relaxation_lp const& lp, linalg::sparse_vector<double> const& c,
+                  double constant, zeph::interval& r) {
+  using outcome = zeph_im::lp_bound::outcome;
+  const zeph_im::lp_bound lo = lp.minimize(c);
+  if (lo.status == outcome::infeasible) return false;
+  const zeph_im::lp_bound hi = lp.maximize(c);
+  if (hi.status == outcome::infeasible) return false;
+  const double inf = std::numeric_limits<double>::infinity();
+  zeph::interval bound(-inf, inf);
+  if (lo.status == outcome::bounded) bound.lo = (zeph::interval(lo.value) + constant).lo;
+  if (hi.status == outcome::bounded) bound.hi = (zeph::interval(hi.value) + constant).hi;
+  r.intersectwith(zeph::interval(bound.lo, bound.hi));
+  return !r.is_empty();
+}
+
+}  // namespace
+
+void linear_relaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  step_memory& mem = session_of(wn).steps;
+  mem.relaxation.clear();
+  mem.relaxed = false;
+  if (wn.infeasible || stop_requested()) return;
+  zeph::model& m = model_of(wn);
+  const std::vector<zeph::interval> ranges = model_ranges(wn, m);
+  std::vector<double> center;
+  for (zeph::interval const& x : variable_box(ranges, m)) center.push_back(x.mid());
+  zeph::model target;
+  zeph_im::linear_relax_slope gen;
+  gen.source_model = &m;
+  gen.target_model = &target;
+  gen.ranges = &ranges;
+  gen.copy_linear = true;
+  gen.target_variables.assign(m.number_of_variables(), target.entry());
+  int infeasible = 0;
+  try {
+    infeasible = gen.lr_gen(false, center);
+  } catch (zeph::api_exception const&) {
+    return;  // a kind without a slope rule or linear copy: no relaxation
+  }
+  if (infeasible != 0) {
+    mark_infeasible(wn);
+    return;
+  }
+  mem.relaxation = zeph_im::relaxation_rows(target);
+  mem.relaxed = true;
+}
+
+void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  step_memory& mem = session_of(*node).steps;
+  mem.relaxation.clear();
+  mem.relaxed = false;
+}
+
+void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
+  zeph::work_node& wn = *node;
+  step_memory const& mem = session_of(wn).steps;
+  if (!mem.relaxed || mem.relaxation.empty() || wn.infeasible || stop_requested()) return;
+  zeph::model const& m = model_of(wn);
+  std::vector<zeph::interval> ranges = wn.ranges;
+  const std::vector<zeph::interval> box = variable_box(ranges, m);
+  const zeph_im::relaxation_lp lp(mem.relaxation, box);
+  // hard is indexed like the original variables, in variable order.
+  std::size_t original = 0;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    const bool flagged = original < hard.size() && hard[original] != 0;
+    ++original;
+    if (!flagged) continue;
+    linalg::sparse_vector<double> c;
+    c[static_cast<int>(j)] = 1.0;
+    if (!narrow_by_lp(lp, c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
+  }
+  if (m.objective_factor() != 0 && !m.objective().empty() && m.objective()->node_num < ranges.size()) {
+    linalg::sparse_vector<double> c;
+    double constant = 0.0;
+    if (linear_objective(m, c, constant) &&
+        !narrow_by_lp(lp, c, constant, ranges[m.objective()->node_num]))
+      return mark_infeasible(wn);
+  }
+  for (std::size_t k = 0; k < ranges.size(); ++k)
+    if (ranges[k].lo != wn.ranges[k].lo || ranges[k].hi != wn.ranges[k].hi) return narrow_to(wn, ranges);
+}
+
+}  // namespace zeph_hcs

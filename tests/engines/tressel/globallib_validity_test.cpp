@@ -1,0 +1,129 @@
+// The strong test of the relaxation: for every shared GLOBALLib model and
+// every function the generator relaxes, over random boxes inside the declared
+// bounds (tiny, middling and wide ones, the wide ones reaching the bounds
+// where functions such as log or sqrt become singular), every sampled point
+// of the box that meets the function's bounds meets each of its rows, checked
+// exactly in MPFR.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "api/exceptions.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "tests/engines/tressel/row_check.hpp"
+#include "tests/engines/tressel/slope_helper.hpp"
+#include "tests/support/globallib_models.hpp"
+#include "tests/support/model_point_eval.hpp"
+
+namespace zeph {
+namespace {
+
+namespace fs = std::filesystem;
+using W = model::walker;
+
+constexpr int boxes_per_model = 6;
+constexpr int points_per_box = 25;
+
+double uniform(std::mt19937_64& rng, double lo, double hi) {
+  return lo + (hi - lo) * std::uniform_real_distribution<double>(0.0, 1.0)(rng);
+}
+
+// Box number b around the known point: 0 and 1 tiny, 2 and 3 middling, the
+// rest the declared bounds (unbounded sides cut off far out).
+std::vector<interval> make_box(model const& m, std::vector<double> const& known, int b,
+                               std::mt19937_64& rng) {
+  std::vector<interval> box;
+  for (unsigned i = 0; i < m.number_of_variables(); ++i) {
+    interval const decl = m.var(i)->bounds;
+    const double k = known[i];
+    const double scale = 1.0 + std::fabs(k);
+    const double far = b < 2 ? 1e-6 * scale : b < 4 ? 0.3 * scale : 1e3 * scale;
+    const double lo = std::max(decl.lo, k - far * uniform(rng, 0.2, 1.0));
+    const double hi = std::min(decl.hi, k + far * uniform(rng, 0.2, 1.0));
+    box.emplace_back(b >= 4 ? std::max(decl.lo, k - far) : lo, b >= 4 ? std::min(decl.hi, k + far) : hi);
+  }
+  return box;
+}
+
+class globallib_relaxation : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
+  const fs::path dir = testing::globallib_dir();
+  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
+  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
+  const std::vector<double> known = m->known_optima().at(0);
+  std::vector<W> functions;
+  if (m->objective_factor() != 0) functions.push_back(m->objective());
+  for (W const& c : m->constraints())
+    if (!c->is(ex_linear_constraint)) functions.push_back(c);
+
+  std::mt19937_64 rng(20261214);
+  long checked = 0;
+  for (int b = 0; b < boxes_per_model; ++b) {
+    const std::vector<interval> box = make_box(*m, known, b, rng);
+    std::vector<interval> natural;
+    try {
+      natural = testing::natural_ranges(*m, box);
+    } catch (api_exception const&) {
+      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    }
+    std::vector<double> center;
+    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+    std::vector<std::vector<double>> points;
+    for (int p = 0; p < points_per_box; ++p) {
+      std::vector<double> x;
+      for (auto const& r : box) x.push_back(p == 0 ? r.lo : p == 1 ? r.hi : uniform(rng, r.lo, r.hi));
+      points.push_back(x);
+    }
+    std::vector<std::vector<double>> values;
+    for (auto const& x : points) {
+      try {
+        values.push_back(testing::point_values(*m, x));
+      } catch (std::exception const&) {
+        values.emplace_back();
+      }
+    }
+
+    for (W const& f : functions) {
+      std::vector<interval> ranges = natural;
+      if (f != m->objective()) ranges[f->node_num].intersectwith(f->bounds);
+      interval const bounds = ranges[f->node_num];
+      if (bounds.is_empty()) continue;
+      zeph_im::linear_relax_slope gen;
+      gen.source_model = m.get();
+      gen.ranges = &ranges;
+      std::vector<zeph_im::relaxation_row> rows;
+      try {
+        const auto s = testing::slopes_of(*m, f, ranges, center);
+        gen.compute_constraint(f, s.value.center_enclosure, s.slopes, center, rows);
+      } catch (api_exception const&) {
+        continue;  // a kind without a slope rule: no rows
+      }
+      for (std::size_t p = 0; p < points.size(); ++p) {
+        if (values[p].empty()) continue;
+        const double v = values[p][f->node_num];
+        if (!(v >= bounds.lo && v <= bounds.hi)) continue;
+        for (auto const& row : rows) {
+          ++checked;
+          EXPECT_TRUE(testing::row_holds(row, points[p]))
+              << "box " << b << ", node " << f->node_num << ", value " << v << " in " << bounds;
+        }
+      }
+    }
+  }
+  // Every model has a relaxed function with rows at some sampled point,
+  // except where the objective alone is relaxed and is linear.
+  if (functions.size() > 1) {
+    EXPECT_GT(checked, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(models, globallib_relaxation,
+                         ::testing::ValuesIn(testing::globallib_model_names()),
+                         [](auto const& info) { return info.param; });
+
+}  // namespace
+}  // namespace zeph

@@ -1,0 +1,40 @@
+#pragma once
+// Slopes of one function of a model at a centre over a box, as the
+// relaxation generator computes them, and node ranges over a box.
+
+#include <vector>
+
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "engines/tressel/linrel_slope_eval.hpp"
+
+namespace zeph::testing {
+
+struct slope_result {
+  func_islp_return_type value;
+  std::vector<interval> slopes;  // by variable number
+  slope_store slots;             // by node number
+};
+
+inline slope_result slopes_of(model const& m, model::walker root, std::vector<interval> const& ranges,
+                              std::vector<double> const& center) {
+  slope_result r;
+  r.slots.resize(m.number_of_nodes());
+  std::vector<double> values(m.number_of_nodes(), 0.0);
+  variable_indicator all(static_cast<int>(m.number_of_variables()));
+  recursive_short_cut_walk(m.entry(), prep_islp_eval(r.slots));
+  r.value = recursive_short_cut_walk(root, func_islp_eval(center, ranges, values, r.slots, m, all));
+  r.slopes.assign(m.number_of_variables(), interval(0.0));
+  recursive_short_cut_walk(root, islp_eval(r.slots, r.slopes, m));
+  return r;
+}
+
+// Natural interval ranges of every node over the variable box, by node number.
+inline std::vector<interval> natural_ranges(model const& m, std::vector<interval> const& box) {
+  std::vector<interval> ranges(m.number_of_nodes(), interval(0.0));
+  for (unsigned k = 2; k < m.number_of_nodes(); ++k)
+    ranges[k] = recursive_short_cut_walk(m.node_walker(k), interval_eval(box, nullptr, m, nullptr));
+  return ranges;
+}
+
+}  // namespace zeph::testing
