@@ -1,7 +1,7 @@
 #include "engines/brindle/interval_inference.hpp"
 
+#include <algorithm>
 #include <cfloat>
-#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -206,9 +206,16 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
     scores = constraint_scores(lower, upper, std::move(excess_list), largest_excess);
   }
 
-  double sum = 0.0;
-  for (double s : scores) sum += s;
-  double const mean = sum / nvars;
+  // The mean lies between the smallest and the largest score, but its
+  // rounding can lift it above a set of equal scores (three times 0.4) and
+  // drop every variable; held at the largest score, it keeps at least the
+  // best ones.
+  double sum = 0.0, largest = -std::numeric_limits<double>::infinity();
+  for (double s : scores) {
+    sum += s;
+    if (s > largest) largest = s;
+  }
+  double const mean = std::min(sum / nvars, largest);
   std::vector<unsigned> order(nvars);
   for (unsigned j = 0; j < nvars; ++j) order[j] = j;
   pair_sort(scores, order, score_ranks_before);
