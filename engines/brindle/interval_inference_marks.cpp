@@ -56,7 +56,7 @@ int dominant_term(zeph::expression_node const& n, std::vector<zeph::interval> co
   for (std::size_t i = 0; i < n.child_nodes().size(); ++i) {
     double const c = n.coeffs[i];
     zeph::interval const& x = ranges[n.child_nodes()[i]->node_num];
-    double const end = (c >= 0) != for_upper ? x.hi : x.lo;
+    double const end = (c >= 0) == for_upper ? x.hi : x.lo;
     double const term = std::fabs(c * end);
     if (term > best_value) {
       best_value = term;
