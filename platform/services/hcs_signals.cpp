@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -20,6 +22,15 @@ std::string problem_name;
 
 extern "C" void note_interrupt(int) { interrupted = 1; }
 
+// The alarm only notes that time is up: the search stops at its next step
+// and the problem still ends with its reports.
+void install_alarm() {
+  struct sigaction action {};
+  action.sa_handler = note_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+}
+
 void install(int sig) {
   struct sigaction action {};
   action.sa_handler = note_interrupt;
@@ -37,6 +48,11 @@ void hcs_catch_standard_signals(std::string const&, std::string const& base_name
   problem_name = base_name;
   install(SIGINT);
   install(SIGTERM);
+}
+
+void hcs_set_alarm(int seconds) {
+  install_alarm();
+  alarm(seconds > 0 ? static_cast<unsigned>(seconds) : 0U);
 }
 
 bool interrupt_noted() { return interrupted != 0; }
