@@ -47,8 +47,9 @@ std::vector<unsigned> product_ends(double const a[2], double const b[2], unsigne
   return best;
 }
 
-// The child of a weighted sum whose term attains the sum's lower end
-// (for_upper false) or upper end with the largest magnitude; -1 when none.
+// The child of a weighted sum whose term, taken at the end that makes the
+// sum's lower end (for_upper false) or upper end, is largest in magnitude;
+// the first such child on ties, -1 when no term is a number.
 int dominant_term(zeph::expression_node const& n, std::vector<zeph::interval> const& ranges,
                   bool for_upper) {
   int best = -1;
