@@ -29,7 +29,9 @@ class split_delta : public cloneable<split_delta, delta_base> {
   // the fastest digit and 0 the first half; each branch is one bound change
   // over all n nodes. n = 0 appends one branch with an empty bound change.
   // halves[i] are the two halves of node nodes[i]; lists of different lengths
-  // raise api_exception (type 4).
+  // raise api_exception (type 4), and so do more than max_multisplit_nodes
+  // nodes, whose 2^n branches no search could store.
+  static constexpr std::size_t max_multisplit_nodes = 16;
   void add_multisplit(std::vector<unsigned> nodes,
                       std::vector<std::pair<interval, interval>> const& halves);
 

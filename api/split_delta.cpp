@@ -1,6 +1,8 @@
 // Splits file their branches in the work node; the search graph makes the
 // children from them.
 
+#include <string>
+
 #include "api/delta_bound.hpp"
 #include "api/delta_split.hpp"
 #include "api/work_node.hpp"
@@ -19,8 +21,10 @@ void split_delta::add_multisplit(std::vector<unsigned> nodes,
     throw api_exception(api_delta_error,
                         "split_delta::add_splits: nnum and bds have different lengths");
   std::size_t const n = nodes.size();
-  if (n >= 8 * sizeof(unsigned long long))
-    throw api_exception(api_delta_error, "split_delta::add_splits: too many nodes to split at once");
+  if (n > max_multisplit_nodes)
+    throw api_exception(api_delta_error, "split_delta::add_splits: more than " +
+                                             std::to_string(max_multisplit_nodes) +
+                                             " nodes to split at once");
   std::vector<interval> chosen(n);
   for (unsigned long long choice = 0; choice < (1ULL << n); ++choice) {
     for (std::size_t i = 0; i < n; ++i)

@@ -9,6 +9,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "strategy/problem_files.hpp"
+#include "zephos/engine_registration.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -70,6 +71,7 @@ int zephos_main(int argc, char** argv) {
   strategy_parameters params;
   std::vector<std::string> files;
   if (processParams(argc, argv, params, files) == 0) return 1;
+  register_zephos_engines();
   try {
     for (std::string const& path : files) solve_problem_file(params, path);
   } catch (...) {

@@ -119,6 +119,13 @@ class hcs_parameters {
   // Start of the time budget and its length in seconds (0: no limit).
   std::time_t start_time;
   int time_limit = 600;
+  // How the splitter cuts a box: 0 bisects the widest variable hardvars
+  // flagged; k (1 to 16) takes one multisplit over the k best variables of
+  // the hard-variables engine's "split" (2^k children), and bisects as with 0
+  // when that engine is absent or offers no cut of original variables. The
+  // default 1 (the engine's best variable) solved the shared problems a few
+  // per cent faster than 0, 2 or 3.
+  unsigned multisplit_variables = 1;
 
   // The same fields under the names the quistor strategy uses for them.
   bool& focus_just_this() { return just_this; }

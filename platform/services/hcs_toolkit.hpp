@@ -155,12 +155,16 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Folds the deltas applied to the node since its last commit into one.
 void delta_compress(hcs_parameters const& params, gptr<zeph::work_node>& node, gptr<kelp::database>& db);
 
-// Flags (1) in hard the original variables (by index) whose scaled width is
-// at least half the largest; mode 2 is the only mode.
+// Flags (1) in hard the original variables (by index) that the registered
+// hard-variables engine (hcs_plugins.hpp) names and that can be cut; without
+// that engine, or when it names none (no such variable, or a model it cannot
+// judge), those whose scaled width is at least half the largest. Mode 2 is
+// the only mode.
 void hardvars(hcs_parameters const& params, gptr<zeph::work_node>& node, int mode, std::vector<unsigned>& hard);
 // Proposes the bisection at safeguarded_mid of the flagged variable of
 // greatest scaled width (the widest overall when none is flagged) as a split
-// of the node; a box without a range to cut is marked for perform_split to
+// of the node, or with multisplit_variables set the hard-variables engine's
+// multisplit (hcs_parameters.hpp); a box without a range to cut is marked for perform_split to
 // record as a solution box.
 void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned>* hard, bool);
 // Linear relaxations are not built yet: these leave the box as it is.

@@ -260,6 +260,18 @@ TEST(multisplit, BranchesCountInBinaryWithTheFirstNodeFastest) {
     EXPECT_STREQ(e.what(), "split_delta::add_splits: nnum and bds have different lengths");
   }
   EXPECT_EQ(none.branches.size(), 1u);
+
+  // 2^17 branches of 17 ranges each: refused before anything is built.
+  std::size_t const too_many = split_delta::max_multisplit_nodes + 1;
+  try {
+    none.add_multisplit(std::vector<unsigned>(too_many, 1u),
+                        std::vector<std::pair<interval, interval>>(too_many, halves[0]));
+    ADD_FAILURE() << "no exception";
+  } catch (api_exception const& e) {
+    EXPECT_EQ(e.type(), 4);
+    EXPECT_STREQ(e.what(), "split_delta::add_splits: more than 16 nodes to split at once");
+  }
+  EXPECT_EQ(none.branches.size(), 1u);
 }
 
 }  // namespace
