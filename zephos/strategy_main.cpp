@@ -9,9 +9,9 @@
 #include "platform/core/model.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/paid_engine.hpp"
-#include "strategy/comparison_hooks.hpp"
-#include "strategy/diameter_hook.hpp"
-#include "strategy/inference_engine_hook.hpp"
+#include "quistor/common/comparison_hooks.hpp"
+#include "zephos/diameter_hook.hpp"
+#include "zephos/inference_engine_hook.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
 

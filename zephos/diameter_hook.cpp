@@ -1,4 +1,4 @@
-#include "strategy/diameter_hook.hpp"
+#include "zephos/diameter_hook.hpp"
 
 #include <limits>
 

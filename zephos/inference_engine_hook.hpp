@@ -12,8 +12,8 @@
 #include "api/datamap.hpp"
 #include "api/inference_engine.hpp"
 #include "api/wnc_hook_base.hpp"
-#include "strategy/counted_ptr.hpp"
-#include "strategy/triple.hpp"
+#include "zephos/counted_ptr.hpp"
+#include "zephos/triple.hpp"
 
 namespace zeph {
 

@@ -1,4 +1,4 @@
-#include "strategy/problem_files.hpp"
+#include "quistor/common/problem_files.hpp"
 
 #include <cfenv>
 

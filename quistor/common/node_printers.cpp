@@ -1,4 +1,4 @@
-#include "strategy/node_printers.hpp"
+#include "quistor/common/node_printers.hpp"
 
 #include <iostream>
 #include <list>

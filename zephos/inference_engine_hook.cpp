@@ -1,4 +1,4 @@
-#include "strategy/inference_engine_hook.hpp"
+#include "zephos/inference_engine_hook.hpp"
 
 #include "api/exceptions.hpp"
 #include "api/ie_return_type.hpp"
