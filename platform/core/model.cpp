@@ -1,7 +1,6 @@
 #include "platform/core/model.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -115,22 +114,26 @@ void model::unlink_from_entry(expression_node& child) {
   if (p == child.parents_.end()) return;
   child.parents_.erase(p);
   child.n_parents = static_cast<unsigned>(child.parents_.size());
-  // A node usually gets its parent right after it was made, so it sits near
-  // the end of the entry's children: searching from there keeps building a
-  // graph linear in its size.
-  auto r = std::find(entry_node.children_.rbegin(), entry_node.children_.rend(), &child);
-  auto c = std::prev(r.base());
-  entry_node.coeffs.erase(entry_node.coeffs.begin() + (c - entry_node.children_.begin()));
-  entry_node.children_.erase(c);
-  entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());
+  // The place is emptied, not erased: the entry closes its empty places at
+  // the next read of its children, keeping the order of the others. Every
+  // coefficient of the entry is 1, so dropping the last one keeps them in
+  // step with the children.
+  entry_node.children_[child.entry_place_] = nullptr;
+  ++entry_node.unlinked_children_;
+  entry_node.coeffs.pop_back();
+  --entry_node.n_children;
 }
 
 void model::hang_on_entry(expression_node& root) {
   expression_node& entry_node = *nodes_[0];
   if (std::find(root.parents_.begin(), root.parents_.end(), &entry_node) != root.parents_.end())
     return;
-  link(entry_node, root);
+  root.entry_place_ = static_cast<unsigned>(entry_node.children_.size());
+  entry_node.children_.push_back(&root);
   entry_node.coeffs.push_back(1.0);
+  ++entry_node.n_children;
+  root.parents_.push_back(&entry_node);
+  root.n_parents = static_cast<unsigned>(root.parents_.size());
 }
 
 model::walker model::add_variable(const std::string& name, const interval& bounds,
@@ -284,8 +287,8 @@ std::vector<unsigned> model::topological_order() const {
     state[start->node_num] = 1;
     while (!stack.empty()) {
       auto& [n, next] = stack.back();
-      if (next < n->children_.size()) {
-        const expression_node* c = n->children_[next++];
+      if (next < n->child_nodes().size()) {
+        const expression_node* c = n->child_nodes()[next++];
         if (!state[c->node_num]) {
           state[c->node_num] = 1;
           stack.emplace_back(c, 0);

@@ -186,13 +186,11 @@ void model::keep_only(const std::vector<char>& keep) {
     node_to_constraint_[constraints_[k]->node_num] = static_cast<unsigned>(k);
 
   entry_node.children_.clear();
+  entry_node.unlinked_children_ = 0;
   entry_node.coeffs.clear();
+  entry_node.n_children = 0;
   for (auto& n : nodes_)
-    if (n->node_num >= 2 && (n->parents_.empty() || is_anchor(*n))) {
-      link(entry_node, *n);
-      entry_node.coeffs.push_back(1.0);
-    }
-  entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());
+    if (n->node_num >= 2 && (n->parents_.empty() || is_anchor(*n))) hang_on_entry(*n);
 
   constants_.clear();
   shared_.clear();
