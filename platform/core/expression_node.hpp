@@ -124,8 +124,10 @@ class expression_node {
   mutable std::vector<expression_node*> children_;
   std::vector<expression_node*> parents_;
   mutable unsigned unlinked_children_ = 0;
-  // Place of this node among the entry node's children while it is one.
-  mutable unsigned entry_place_ = 0;
+  // Place of this node among the entry node's children, or not_on_entry: a
+  // node with many parents (a multiplier) must not search them on each use.
+  static constexpr unsigned not_on_entry = ~0u;
+  mutable unsigned entry_place_ = not_on_entry;
 };
 
 }  // namespace zeph

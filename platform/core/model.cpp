@@ -108,26 +108,24 @@ bool model::is_anchor(const expression_node& n) const {
 }
 
 void model::unlink_from_entry(expression_node& child) {
-  if (is_anchor(child)) return;
+  if (child.entry_place_ == expression_node::not_on_entry || is_anchor(child)) return;
   expression_node& entry_node = *nodes_[0];
-  auto p = std::find(child.parents_.begin(), child.parents_.end(), &entry_node);
-  if (p == child.parents_.end()) return;
-  child.parents_.erase(p);
+  child.parents_.erase(std::find(child.parents_.begin(), child.parents_.end(), &entry_node));
   child.n_parents = static_cast<unsigned>(child.parents_.size());
   // The place is emptied, not erased: the entry closes its empty places at
   // the next read of its children, keeping the order of the others. Every
   // coefficient of the entry is 1, so dropping the last one keeps them in
   // step with the children.
   entry_node.children_[child.entry_place_] = nullptr;
+  child.entry_place_ = expression_node::not_on_entry;
   ++entry_node.unlinked_children_;
   entry_node.coeffs.pop_back();
   --entry_node.n_children;
 }
 
 void model::hang_on_entry(expression_node& root) {
+  if (root.entry_place_ != expression_node::not_on_entry) return;
   expression_node& entry_node = *nodes_[0];
-  if (std::find(root.parents_.begin(), root.parents_.end(), &entry_node) != root.parents_.end())
-    return;
   root.entry_place_ = static_cast<unsigned>(entry_node.children_.size());
   entry_node.children_.push_back(&root);
   entry_node.coeffs.push_back(1.0);

@@ -164,6 +164,7 @@ void model::keep_only(const std::vector<char>& keep) {
     if (!keep[n->node_num]) continue;
     std::erase_if(n->parents_,
                   [&](const expression_node* p) { return p == &entry_node || !keep[p->node_num]; });
+    n->entry_place_ = expression_node::not_on_entry;
     n->n_parents = static_cast<unsigned>(n->parents_.size());
   }
   std::vector<unsigned> new_number(nodes_.size(), 0);
