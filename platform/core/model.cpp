@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -63,6 +64,15 @@ bool linear_in_variables(const expression_node& n) {
 basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_PROD ? 1.0 : 0.0); }
 
 }  // namespace
+
+std::size_t model::share_key_hash::operator()(const share_key& k) const {
+  std::size_t h = std::hash<std::string>{}(std::get<3>(k));
+  auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  mix(static_cast<std::uint64_t>(std::get<0>(k)));
+  for (unsigned n : std::get<1>(k)) mix(n);
+  for (std::uint64_t c : std::get<2>(k)) mix(c);
+  return h;
+}
 
 model::model() {
   new_node(EXPRINFO_GHOST);  // entry
