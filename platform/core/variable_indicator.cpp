@@ -49,17 +49,20 @@ void variable_indicator::set(int from, int to) {
     throw api_exception(api_data_error, "variable_indicator: variables " + std::to_string(from) +
                                             " to " + std::to_string(to - 1) +
                                             " outside 0 to " + std::to_string(capacity - 1));
+  // Words beyond the last stored one are appended; the others are merged.
+  const bool beyond = words_.empty() || words_.back().first < static_cast<std::uint32_t>(from / bits_per_word);
   variable_indicator range;
-  range.capacity_words_ = capacity_words_;
+  std::vector<numbered_word>& out = beyond ? words_ : range.words_;
+  out.reserve(out.size() + static_cast<std::size_t>((to - 1) / bits_per_word - from / bits_per_word + 1));
   while (from < to) {
     const int bit = from % bits_per_word;
     const int count = std::min(bits_per_word - bit, to - from);
     // A whole word at once where the range covers it.
     const word mask = count == bits_per_word ? ~word(0) : ((word(1) << count) - 1) << bit;
-    range.words_.emplace_back(static_cast<std::uint32_t>(from / bits_per_word), mask);
+    out.emplace_back(static_cast<std::uint32_t>(from / bits_per_word), mask);
     from += count;
   }
-  *this |= range;
+  if (!beyond) *this |= range;
 }
 
 bool variable_indicator::test(int k) const {
