@@ -67,7 +67,9 @@ basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_P
 
 std::size_t model::share_key_hash::operator()(const share_key& k) const {
   std::size_t h = std::hash<std::string>{}(std::get<3>(k));
-  auto mix = [&h](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+  auto mix = [&h](std::uint64_t v) {
+    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  };
   mix(static_cast<std::uint64_t>(std::get<0>(k)));
   for (unsigned n : std::get<1>(k)) mix(n);
   for (std::uint64_t c : std::get<2>(k)) mix(c);
