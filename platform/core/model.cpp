@@ -67,8 +67,13 @@ basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_P
 
 std::size_t model::share_key_hash::operator()(const share_key& k) const {
   std::size_t h = std::hash<std::string>{}(std::get<3>(k));
+  // Node numbers and coefficient bits differ in few bits: every value is
+  // stirred through all bits of the hash (the splitmix64 finalizer).
   auto mix = [&h](std::uint64_t v) {
-    h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+    std::uint64_t z = h + 0x9e3779b97f4a7c15ULL + v;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    h = z ^ (z >> 31);
   };
   mix(static_cast<std::uint64_t>(std::get<0>(k)));
   for (unsigned n : std::get<1>(k)) mix(n);
