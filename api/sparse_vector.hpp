@@ -40,6 +40,21 @@ class sparse_vector {
   }
 
   void reserve(std::size_t entries) { storage_.reserve(entries); }
+  // Adds f(e) at the place of each stored entry e of w, growing to w's length:
+  // the values of merged(*this, identity, w, f, identity), in place. The cost
+  // follows w's entries, so that a sum gathering many children one at a time
+  // stays linear in their entries instead of copying its gradient per child.
+  template <class F>
+  void add_mapped(const sparse_vector& w, F f) {
+    if (w.size() > 0) storage_.grow_to(w.size() - 1);
+    for (std::size_t k = 0; k < w.indices().size(); ++k) {
+      const T y = f(w.values()[k]);
+      if (element<T>::is_zero(y)) continue;
+      const int i = w.indices()[k];
+      const T* x = storage_.find(i);
+      storage_.store(i, x ? *x + y : y);
+    }
+  }
   sparse_vector& operator*=(const T& x) { return *this = x * *this; }
   sparse_vector& operator+=(const sparse_vector& w) { return *this = *this + w; }
 

@@ -1,18 +1,23 @@
 #ifndef ZEPH_API_VARIABLE_INDICATOR_HPP
 #define ZEPH_API_VARIABLE_INDICATOR_HPP
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace zeph {
 
-// A set of variable numbers: variable k is bit k % 32 of word k / 32, counted from
-// the least significant bit.
+// A set of variable numbers with room for a fixed number of 32-variable
+// words: variable k is bit k % 32 of word k / 32, counted from the least
+// significant bit. Only words with a variable set are stored, so a node that
+// depends on a few variables with high numbers (a multiplier of a large
+// problem) costs a few words, not one per 32 variables of the problem.
 class variable_indicator {
  public:
   using word = std::uint32_t;
+  // A stored word: its number and its bits (never zero).
+  using numbered_word = std::pair<std::uint32_t, word>;
 
   // Room for n variables, none set. A negative n raises api_exception (data error).
   explicit variable_indicator(int n = 0);
@@ -25,21 +30,18 @@ class variable_indicator {
   // Whether variable k is set; variables beyond the words are not.
   bool test(int k) const;
 
-  // Whether some variable is set in both, over the words they have in common.
-  bool intersects(const variable_indicator& other) const {
-    const std::size_t n = std::min(words_.size(), other.words_.size());
-    for (std::size_t i = 0; i < n; ++i)
-      if (words_[i] & other.words_[i]) return true;
-    return false;
-  }
+  // Whether some variable is set in both.
+  bool intersects(const variable_indicator& other) const;
 
   // Adds the variables of other, growing to its number of words when it has more.
   variable_indicator& operator|=(const variable_indicator& other);
 
-  const std::vector<word>& words() const { return words_; }
+  // The variables set, increasing.
+  std::vector<unsigned> variables() const;
 
  private:
-  std::vector<word> words_;
+  std::size_t capacity_words_ = 0;
+  std::vector<numbered_word> words_;
 };
 
 }  // namespace zeph

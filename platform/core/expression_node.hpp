@@ -107,13 +107,27 @@ class expression_node {
   bool is(unsigned mask) const { return (sem.property & mask) != 0; }
 
   // Graph links, one entry per edge: a child used twice appears twice.
-  const std::vector<expression_node*>& child_nodes() const { return children_; }
+  const std::vector<expression_node*>& child_nodes() const {
+    if (unlinked_children_ != 0) close_unlinked_places();
+    return children_;
+  }
   const std::vector<expression_node*>& parent_nodes() const { return parents_; }
 
  private:
   friend class model;
-  std::vector<expression_node*> children_;
+  // The model unlinks a root from the entry node as soon as it gets a
+  // parent. Erasing from the entry's long child list each time would shift
+  // it over and over (quadratic in the model's size), so the place is only
+  // emptied and the empty places are closed up, in order, at the next read.
+  void close_unlinked_places() const;
+
+  mutable std::vector<expression_node*> children_;
   std::vector<expression_node*> parents_;
+  mutable unsigned unlinked_children_ = 0;
+  // Place of this node among the entry node's children, or not_on_entry: a
+  // node with many parents (a multiplier) must not search them on each use.
+  static constexpr unsigned not_on_entry = ~0u;
+  mutable unsigned entry_place_ = not_on_entry;
 };
 
 }  // namespace zeph

@@ -1,9 +1,9 @@
 #include "platform/core/model.hpp"
 
 #include <algorithm>
-#include <iterator>
 #include <bit>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -65,6 +65,22 @@ basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_P
 
 }  // namespace
 
+std::size_t model::share_key_hash::operator()(const share_key& k) const {
+  std::size_t h = std::hash<std::string>{}(std::get<3>(k));
+  // Node numbers and coefficient bits differ in few bits: every value is
+  // stirred through all bits of the hash (the splitmix64 finalizer).
+  auto mix = [&h](std::uint64_t v) {
+    std::uint64_t z = h + 0x9e3779b97f4a7c15ULL + v;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    h = z ^ (z >> 31);
+  };
+  mix(static_cast<std::uint64_t>(std::get<0>(k)));
+  for (unsigned n : std::get<1>(k)) mix(n);
+  for (std::uint64_t c : std::get<2>(k)) mix(c);
+  return h;
+}
+
 model::model() {
   new_node(EXPRINFO_GHOST);  // entry
   new_node(EXPRINFO_GHOST);  // exit
@@ -109,28 +125,30 @@ bool model::is_anchor(const expression_node& n) const {
 }
 
 void model::unlink_from_entry(expression_node& child) {
-  if (is_anchor(child)) return;
+  if (child.entry_place_ == expression_node::not_on_entry || is_anchor(child)) return;
   expression_node& entry_node = *nodes_[0];
-  auto p = std::find(child.parents_.begin(), child.parents_.end(), &entry_node);
-  if (p == child.parents_.end()) return;
-  child.parents_.erase(p);
+  child.parents_.erase(std::find(child.parents_.begin(), child.parents_.end(), &entry_node));
   child.n_parents = static_cast<unsigned>(child.parents_.size());
-  // A node usually gets its parent right after it was made, so it sits near
-  // the end of the entry's children: searching from there keeps building a
-  // graph linear in its size.
-  auto r = std::find(entry_node.children_.rbegin(), entry_node.children_.rend(), &child);
-  auto c = std::prev(r.base());
-  entry_node.coeffs.erase(entry_node.coeffs.begin() + (c - entry_node.children_.begin()));
-  entry_node.children_.erase(c);
-  entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());
+  // The place is emptied, not erased: the entry closes its empty places at
+  // the next read of its children, keeping the order of the others. Every
+  // coefficient of the entry is 1, so dropping the last one keeps them in
+  // step with the children.
+  entry_node.children_[child.entry_place_] = nullptr;
+  child.entry_place_ = expression_node::not_on_entry;
+  ++entry_node.unlinked_children_;
+  entry_node.coeffs.pop_back();
+  --entry_node.n_children;
 }
 
 void model::hang_on_entry(expression_node& root) {
+  if (root.entry_place_ != expression_node::not_on_entry) return;
   expression_node& entry_node = *nodes_[0];
-  if (std::find(root.parents_.begin(), root.parents_.end(), &entry_node) != root.parents_.end())
-    return;
-  link(entry_node, root);
+  root.entry_place_ = static_cast<unsigned>(entry_node.children_.size());
+  entry_node.children_.push_back(&root);
   entry_node.coeffs.push_back(1.0);
+  ++entry_node.n_children;
+  root.parents_.push_back(&entry_node);
+  root.n_parents = static_cast<unsigned>(root.parents_.size());
 }
 
 model::walker model::add_variable(const std::string& name, const interval& bounds,
@@ -284,8 +302,8 @@ std::vector<unsigned> model::topological_order() const {
     state[start->node_num] = 1;
     while (!stack.empty()) {
       auto& [n, next] = stack.back();
-      if (next < n->children_.size()) {
-        const expression_node* c = n->children_[next++];
+      if (next < n->child_nodes().size()) {
+        const expression_node* c = n->child_nodes()[next++];
         if (!state[c->node_num]) {
           state[c->node_num] = 1;
           stack.emplace_back(c, 0);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,12 @@ class model {
 
  private:
   using share_key = std::tuple<int, std::vector<unsigned>, std::vector<std::uint64_t>, std::string>;
+  // Hashed rather than ordered: a large model looks a key up per node it
+  // builds, and comparing long child lists down a tree costs more than
+  // hashing each key once.
+  struct share_key_hash {
+    std::size_t operator()(const share_key& k) const;
+  };
 
   expression_node& new_node(int type);
   void link(expression_node& parent, expression_node& child);
@@ -151,7 +158,7 @@ class model {
   std::vector<expression_node*> variables_;
   std::vector<std::string> variable_names_;
   std::map<std::uint64_t, unsigned> constants_;
-  std::map<share_key, unsigned> shared_;
+  std::unordered_map<share_key, unsigned, share_key_hash> shared_;
   std::vector<walker> constraints_;
   std::vector<std::string> constraint_names_;
   std::map<unsigned, unsigned> node_to_constraint_;

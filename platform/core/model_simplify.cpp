@@ -164,6 +164,7 @@ void model::keep_only(const std::vector<char>& keep) {
     if (!keep[n->node_num]) continue;
     std::erase_if(n->parents_,
                   [&](const expression_node* p) { return p == &entry_node || !keep[p->node_num]; });
+    n->entry_place_ = expression_node::not_on_entry;
     n->n_parents = static_cast<unsigned>(n->parents_.size());
   }
   std::vector<unsigned> new_number(nodes_.size(), 0);
@@ -186,13 +187,11 @@ void model::keep_only(const std::vector<char>& keep) {
     node_to_constraint_[constraints_[k]->node_num] = static_cast<unsigned>(k);
 
   entry_node.children_.clear();
+  entry_node.unlinked_children_ = 0;
   entry_node.coeffs.clear();
+  entry_node.n_children = 0;
   for (auto& n : nodes_)
-    if (n->node_num >= 2 && (n->parents_.empty() || is_anchor(*n))) {
-      link(entry_node, *n);
-      entry_node.coeffs.push_back(1.0);
-    }
-  entry_node.n_children = static_cast<unsigned>(entry_node.children_.size());
+    if (n->node_num >= 2 && (n->parents_.empty() || is_anchor(*n))) hang_on_entry(*n);
 
   constants_.clear();
   shared_.clear();

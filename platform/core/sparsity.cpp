@@ -12,15 +12,6 @@ bool passes_pairs_through(int kind) {
   return kind == EXPRINFO_SUM || kind == EXPRINFO_LINEAR || kind == EXPRINFO_LIN;
 }
 
-std::vector<unsigned> variables_of(const expression_node& node) {
-  std::vector<unsigned> result;
-  const auto& words = node.var_indicator.words();
-  for (std::size_t w = 0; w < words.size(); ++w)
-    for (unsigned b = 0; b < 32; ++b)
-      if ((words[w] >> b) & 1u) result.push_back(static_cast<unsigned>(32 * w + b));
-  return result;
-}
-
 }  // namespace
 
 void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
@@ -44,7 +35,7 @@ void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
     }
     // Any other node may couple all its variables; the pairs of its
     // descendants are among them.
-    const auto v = variables_of(node);
+    const auto v = node.var_indicator.variables();
     for (std::size_t a = 0; a < v.size(); ++a)
       for (std::size_t b = 0; b <= a; ++b) pairs.insert({v[a], v[b]});
   }

@@ -30,6 +30,10 @@ std::optional<double> exact_quotient(double a, double b) {
 affine affine_algebra::sum(std::vector<affine> parts) {
   affine r;
   std::unordered_map<const expression_node*, std::size_t> position;  // node -> index in r.terms
+  std::size_t terms = 0;
+  for (const affine& part : parts) terms += part.terms.size();
+  position.reserve(terms);
+  r.terms.reserve(terms);
   for (affine& part : parts) {
     if (auto c = exact_sum(r.constant, part.constant)) {
       r.constant = *c;

@@ -103,8 +103,8 @@ bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& n
   return true;
 }
 
-bool kj_generation(hcs_parameters const&, gptr<zeph::work_node>& node) {
-  return zeph::kj_generation(model_of(*node));
+bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
+  return zeph::kj_generation(model_of(*node), budget_end(params));
 }
 
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,

@@ -1,6 +1,7 @@
 #include "platform/services/kj_generation.hpp"
 
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <string>
 
@@ -44,7 +45,7 @@ interval derivative_range(const interval& bounds) {
 
 }  // namespace
 
-bool kj_generation(model& m) {
+bool kj_generation(model& m, std::time_t deadline) {
   if (has_kj_system(m)) return false;
   const unsigned n = count_original_variables(m);
   const int factor = m.objective_factor();
@@ -55,6 +56,18 @@ bool kj_generation(model& m) {
     if (c->is(ex_evaluated_constraint) && !c->is(ex_kj_derivative)) constraints.push_back(c);
   roots.insert(roots.end(), constraints.begin(), constraints.end());
   kj_derivative derivative(m, roots);
+
+  // The derivatives first, the multipliers and rows only when all of them
+  // are there: a budget that ends on the way leaves the problem's variables
+  // and constraints as they were.
+  std::vector<std::vector<root_derivative>> partials;
+  partials.reserve(n);
+  for (unsigned i = 0; i < n; ++i) {
+    if (deadline != 0 && std::time(nullptr) >= deadline)
+      throw kj_budget_spent("the time budget ended after the Karush-John derivatives of " +
+                            std::to_string(i) + " of " + std::to_string(n) + " variables");
+    partials.push_back(derivative.differentiate(i));
+  }
 
   const walker kappa = m.add_variable("kj_kappa", interval(0.0, 1.0), ex_kj_other);
   kappa->sem.addinfo = -1;
@@ -68,10 +81,11 @@ bool kj_generation(model& m) {
   for (unsigned i = 0; i < n; ++i) {
     std::vector<walker> children;
     std::vector<double> coeffs;
-    for (const auto& [r, d] : derivative.differentiate(i)) {
+    for (const auto& [r, d] : partials[i]) {
       children.push_back(d.expr.empty() ? multipliers[r] : m.shared_nary({multipliers[r], d.expr}, EXPRINFO_PROD));
       coeffs.push_back(weights[r] * d.scale);
     }
+    std::vector<root_derivative>().swap(partials[i]);
     if (children.empty()) {
       children.push_back(m.constant(0.0));
       coeffs.push_back(1.0);

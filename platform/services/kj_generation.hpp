@@ -1,6 +1,10 @@
 #pragma once
 
+#include <ctime>
+#include <string>
 #include <vector>
+
+#include "api/exceptions.hpp"
 
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
@@ -20,8 +24,17 @@ namespace zeph {
 //   partial derivative.
 // Returns false and leaves m unchanged when m already carries the system.
 // A kind without a derivative raises zeph::nyi_exception; original variables
-// that follow other variables raise zeph::api_exception type 1.
-bool kj_generation(model& m);
+// that follow other variables raise zeph::api_exception type 1. When the
+// clock reaches deadline (0: none) before every derivative is made,
+// kj_budget_spent is raised: m then has no multiplier and no row, only the
+// derivative nodes made so far, which nothing uses.
+bool kj_generation(model& m, std::time_t deadline = 0);
+
+// The time budget ended during kj_generation.
+class kj_budget_spent : public api_exception {
+ public:
+  explicit kj_budget_spent(const std::string& msg) : api_exception(api_strategy_error, msg) {}
+};
 
 // Appends the bounds of the nodes a box does not cover yet (those added to the
 // model after the box was made), bringing a work node's ranges to the grown

@@ -29,14 +29,18 @@ std::vector<interval> box_of(work_node const& node) {
   return x;
 }
 
-// The enclosure of the expression at w over box x of the node, every
-// variable counted as changed so that nothing cached is reused.
-interval enclose(work_node const& node, std::vector<interval> const& x, model::walker const& w,
-                 bool intersect_bounds) {
-  model const& m = model_of(node);
+// Every variable of m, to count them all as changed so that nothing cached
+// is reused; made once per box, as it grows with the model.
+variable_indicator all_variables(model const& m) {
   variable_indicator all(static_cast<int>(m.number_of_variables()));
   all.set(0, static_cast<int>(m.number_of_variables()));
-  return recursive_short_cut_walk(w, interval_eval(x, nullptr, m, &all, intersect_bounds));
+  return all;
+}
+
+// The enclosure of the expression at w over box x of the node.
+interval enclose(work_node const& node, std::vector<interval> const& x, model::walker const& w,
+                 variable_indicator const& all, bool intersect_bounds) {
+  return recursive_short_cut_walk(w, interval_eval(x, nullptr, model_of(node), &all, intersect_bounds));
 }
 
 bool same_range(interval const& a, interval const& b) {
@@ -92,7 +96,7 @@ void objbounds_comp_hook::operator()(work_node const& node, dbt_row& row, std::l
       r = R * interval(factor);
     } else {
       // The range of the objective node itself, before the factor.
-      r = enclose(node, box_of(node), m.objective(), true);
+      r = enclose(node, box_of(node), m.objective(), all_variables(m), true);
       r.intersectwith(R);
       if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_range(r, R)) {
         deltas->push_back(delta(bound_delta({o}, {r})));
@@ -115,8 +119,9 @@ void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, s
   double s = 0.0;
   // One box for all constraints: a problem has as many as it has variables.
   std::vector<interval> const x = box_of(node);
+  variable_indicator const all = all_variables(model_of(node));
   for (model::walker const& c : model_of(node).constraints()) {
-    double const p = pending(enclose(node, x, c, false), c->bounds);
+    double const p = pending(enclose(node, x, c, all, false), c->bounds);
     if (p == -infinity) {
       s = p;
       break;

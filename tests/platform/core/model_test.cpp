@@ -117,7 +117,7 @@ TEST(model, growth_keeps_numbers_dense_and_old_indicators_valid) {
   EXPECT_TRUE(row->is(0x80));
   EXPECT_FALSE(row->is(zeph::ex_evaluated_constraint));
   EXPECT_TRUE(row->var_indicator.test(40));
-  EXPECT_EQ(f->var_indicator.words().size(), 1u);
+  EXPECT_EQ(f->var_indicator.variables(), std::vector<unsigned>{0});
   expect_consistent(m);
 }
 
@@ -269,3 +269,43 @@ TEST(model_flags, ObjectiveAndLinearConstraintsAreMarked) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<unsigned> numbers_of(const std::vector<zeph::expression_node*>& nodes) {
+  std::vector<unsigned> nums;
+  for (const auto* n : nodes) nums.push_back(n->node_num);
+  return nums;
+}
+
+}  // namespace
+
+// Roots stay below the entry in the order they were hung there, whether they
+// leave it from the front, the middle or the end, and whether the entry is
+// read between the steps or not; the topological order follows from it.
+TEST(model, entry_keeps_its_roots_in_the_order_they_were_hung) {
+  for (bool read_between : {false, true}) {
+    model m;
+    std::vector<model::walker> x;
+    for (int i = 0; i < 6; ++i) x.push_back(m.add_variable("", interval(-1, 1)));  // nodes 2..7
+    auto peek = [&] {
+      if (read_between) (void)m.entry()->child_nodes();
+    };
+    auto a = m.nary({x[4]}, zeph::EXPRINFO_EXP);  // 8
+    peek();
+    auto b = m.nary({x[0], a}, zeph::EXPRINFO_SUM);  // 9
+    peek();
+    auto c = m.nary({x[2], x[5]}, zeph::EXPRINFO_PROD);  // 10
+    EXPECT_EQ(m.entry()->n_children, 4u);
+    m.add_constraint(a, interval(0, 2));  // hung again, at the end
+    auto d = m.nary({a}, zeph::EXPRINFO_SQUARE);  // 11; a stays as a constraint
+    m.set_objective(b, 1);
+    EXPECT_EQ(numbers_of(m.entry()->child_nodes()), (std::vector<unsigned>{3, 5, 9, 10, 8, 11}))
+        << read_between;
+    EXPECT_EQ(m.topological_order(),
+              (std::vector<unsigned>{1, 3, 5, 2, 6, 8, 9, 4, 7, 10, 11, 0}));
+    expect_consistent(m);
+    (void)c;
+    (void)d;
+  }
+}

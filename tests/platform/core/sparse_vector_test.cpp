@@ -163,3 +163,29 @@ TEST(SparseVector, PrintsSparseDenseAndZeroForms) {
   os << sparse_vector<double>(2) << (0.0 * sparse_vector<double>(2));
   EXPECT_EQ(os.str(), "[ Zero ][ Zero ]");
 }
+
+// Adding in place gives the values a fresh merge gives, whatever the order
+// the entries come in (beyond the last one, among them, before them), over
+// different lengths and with zeros that must not become entries.
+TEST(SparseVector, AddMappedEqualsTheMerge) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> index(0, 40), length(1, 41), coin(0, 3);
+  std::uniform_real_distribution<double> value(-2, 2);
+  const auto scale = [](const interval& e) { return interval(-1.5) * e; };
+  const auto identity = [](const interval& e) { return e; };
+  for (int round = 0; round < 200; ++round) {
+    ivec acc(length(rng));
+    for (int part = 0; part < 5; ++part) {
+      ivec w(length(rng));
+      for (int k = 0; k < 6; ++k) {
+        const int i = index(rng) % w.size();
+        const double a = value(rng);
+        w[i] = coin(rng) == 0 ? interval(0.0) : interval(a, a + 0.25);
+      }
+      const ivec expected = linalg::merged(acc, identity, w, scale, identity);
+      acc.add_mapped(w, scale);
+      ASSERT_EQ(acc.size(), expected.size());
+      for (int i = 0; i < acc.size(); ++i) EXPECT_TRUE(same(acc[i], expected[i])) << round << " " << i;
+    }
+  }
+}

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ctime>
+#include <string>
 #include <filesystem>
 #include <random>
 
@@ -81,6 +83,24 @@ TEST(KjGeneration, AKindWithoutDerivativeLeavesTheModelUnchanged) {
   EXPECT_EQ(m->number_of_nodes(), nodes);
   EXPECT_EQ(m->number_of_variables(), variables);
   EXPECT_EQ(m->constraints().size(), constraints);
+}
+
+// A budget that has ended stops the generation before any multiplier or row
+// exists; a later budget lets it finish.
+TEST(KjGeneration, AnEndedBudgetLeavesNoMultiplierAndNoRow) {
+  auto m = zeph::gams::read_model_text(problem, "kj.gms");
+  const unsigned variables = m->number_of_variables();
+  const std::size_t constraints = m->constraints().size();
+  try {
+    zeph::kj_generation(*m, std::time(nullptr) - 1);
+    ADD_FAILURE() << "no exception";
+  } catch (const zeph::kj_budget_spent& e) {
+    EXPECT_NE(std::string(e.what()).find("0 of 4 variables"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(m->number_of_variables(), variables);
+  EXPECT_EQ(m->constraints().size(), constraints);
+  EXPECT_TRUE(zeph::kj_generation(*m, std::time(nullptr) + 3600));
+  EXPECT_EQ(m->number_of_variables(), variables + 3);
 }
 
 // Row i equals -(kappa * df/dx_i + sum_j y_j dg_j/dx_i), checked against
