@@ -15,22 +15,7 @@
 #include "quistor/quistor_parse.hpp"
 #include "quistor/quistor_strategy.hpp"
 
-#if defined(__i386__)
-#include <fpu_control.h>
-#endif
-
 namespace {
-
-// Every floating-point exception masked, rounding to nearest; on the x87
-// unit also 53-bit precision, so that every double is rounded once.
-void reset_floating_point() {
-#if defined(__i386__)
-  fpu_control_t const word = 0x27F;
-  _FPU_SETCW(word);
-#endif
-  std::feclearexcept(FE_ALL_EXCEPT);
-  std::fesetround(FE_TONEAREST);
-}
 
 // What the toolkit's loading leaves that quistor wants otherwise.
 void settle_parameters(strategy_parameters& params) {
@@ -82,14 +67,6 @@ void release_failed(strategy_parameters& params, problem_handles& h) {
 }
 
 }  // namespace
-
-std::string problem_base_name(std::string const& path) {
-  std::size_t const slash = path.rfind('/');
-  std::size_t const from = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t const dot = path.rfind('.');
-  std::size_t const to = dot != std::string::npos && dot >= from ? dot : path.size();
-  return path.substr(from, to - from);
-}
 
 void solve_problem_file(strategy_parameters& params, std::string const& path) {
   std::string const base = problem_base_name(path);

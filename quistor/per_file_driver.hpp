@@ -4,10 +4,8 @@
 #include <string>
 
 #include "quistor/strategy_parameters.hpp"
+#include "strategy/problem_files.hpp"
 
-// The file's name without its folder and without the extension after its
-// last ".".
-std::string problem_base_name(std::string const& path);
 
 // Loads and solves one problem file. An environment exception ends the file
 // with a message on the standard error stream; other exceptions pass.

@@ -1,6 +1,8 @@
 #include "platform/services/c_numbers.hpp"
 
+#include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 namespace zeph_rm {
@@ -25,6 +27,15 @@ std::string variable_label(zeph::model const& m, unsigned index) {
   auto const& names = m.variable_names();
   if (index < names.size() && !names[index].empty()) return names[index];
   return "x" + std::to_string(index);
+}
+
+std::string rounded_decimal(double v, int rounding) {
+  char text[64];
+  int const saved = std::fegetround();
+  std::fesetround(rounding);
+  std::snprintf(text, sizeof text, "%.10g", v);
+  std::fesetround(saved);
+  return text;
 }
 
 }  // namespace zeph_rm

@@ -1,6 +1,9 @@
 // Loading a problem file and releasing what it made.
 
+#include <unistd.h>
+
 #include <ctime>
+#include <filesystem>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -33,6 +36,14 @@ void finish_main_loop(hcs_parameters const& params, problem_session& s) {
   s.node->graph_node.reset();
 }
 
+// The problem file's path with its extension replaced by ".inc".
+std::string known_point_file(std::string const& path) {
+  std::size_t const slash = path.rfind('/');
+  std::size_t const dot = path.rfind('.');
+  bool const has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  return (has_extension ? path.substr(0, dot) : path) + ".inc";
+}
+
 }  // namespace
 
 void init_from_file(hcs_parameters& params, std::string const& path, int level, ptr<kelp::database>& db,
@@ -40,7 +51,11 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
   check_level(level, 3, "init_from_file");
   // A budget an interrupt replaced belongs to the problem before.
   restore_after_interrupt(params);
-  problem_session& s = problem_session::open(zeph::gams::read_model(path), path);
+  std::unique_ptr<zeph::model> m = zeph::gams::read_model(path);
+  // A point file NAME.inc beside the problem gives its known optimum.
+  if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
+    zeph::gams::read_known_optimum(*m, known);
+  problem_session& s = problem_session::open(std::move(m), path);
   db = s.db_handle;
   node = s.node_handle;
   graph = s.graph_handle;
@@ -58,6 +73,8 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
              gptr<zeph::search_graph>&) {
   problem_session* s = problem_session::find(db.get_local_copy());
   if (level == 3) {
+    // The alarm belongs to the problem just released.
+    alarm(0);
     problem_session::close(db.get_local_copy());
     restore_after_interrupt(params);
   } else if (level == 4 && s != nullptr) {

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <iostream>
 
@@ -18,7 +20,20 @@ struct replaced_budget {
 replaced_budget saved;
 std::string problem_name;
 
+// 1: an interrupt, 2: the alarm.
 extern "C" void note_interrupt(int) { interrupted = 1; }
+extern "C" void note_alarm(int) {
+  if (!interrupted) interrupted = 2;
+}
+
+// The alarm only notes that time is up: the search stops at its next step
+// and the problem still ends with its reports.
+void install_alarm() {
+  struct sigaction action {};
+  action.sa_handler = note_alarm;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGALRM, &action, nullptr);
+}
 
 void install(int sig) {
   struct sigaction action {};
@@ -39,11 +54,17 @@ void hcs_catch_standard_signals(std::string const&, std::string const& base_name
   install(SIGTERM);
 }
 
+void hcs_set_alarm(int seconds) {
+  install_alarm();
+  alarm(seconds > 0 ? static_cast<unsigned>(seconds) : 0U);
+}
+
 bool interrupt_noted() { return interrupted != 0; }
 
 void honour_interrupt(hcs_parameters& params) {
   if (!interrupted || saved.active) return;
-  std::cerr << "Interrupted: ending problem " << problem_name << std::endl;
+  std::cerr << (interrupted == 2 ? "Time is up: ending problem " : "Interrupted: ending problem ") << problem_name
+            << std::endl;
   saved = {true, params.start_time, params.time_limit};
   params.start_time = 0;
   params.time_limit = 1;

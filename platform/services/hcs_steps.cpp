@@ -10,6 +10,8 @@
 #include "platform/core/problem_tables.hpp"
 #include "platform/services/box_volume.hpp"
 #include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/management_modules.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/interval_propagation.hpp"
 #include "platform/services/kj_generation.hpp"
@@ -19,11 +21,6 @@
 namespace zeph_hcs {
 
 namespace {
-
-zeph::model& model_of(zeph::work_node const& node) {
-  if (!node.model_handle) throw zeph::api_exception(zeph::api_data_error, "strategy toolkit: the work node has no model");
-  return **node.model_handle;
-}
 
 kelp::database const* database_of(zeph::work_node const& node) {
   return node.dbase ? node.dbase->get_local_copy() : nullptr;
@@ -62,6 +59,22 @@ bool narrow_by_branch(zeph::work_node& child, branch_combination const& branch) 
   return true;
 }
 
+// A box the splitter found no range to cut in is as small as the search
+// can make it: it becomes a solution box and leaves the search.
+void record_unsplittable(zeph::work_node& wn, zeph::search_graph_walker& walker, gptr<zeph::search_graph>& graph,
+                         gptr<kelp::database>& db) {
+  step_memory& mem = session_of(wn).steps;
+  if (!mem.unsplittable) return;
+  mem.unsplittable = false;
+  ptr<zeph::work_node> node(wn);
+  ptr<zeph::search_graph> g(*graph);
+  ptr<kelp::database> d(*db);
+  zeph::solution_management solutions(&node, &walker, &d, &g);
+  zeph::control_data cd;
+  cd.service(walker.empty() ? "add" : "add/remove");
+  solutions.manage(cd);
+}
+
 }  // namespace
 
 std::time_t budget_end(hcs_parameters const& params) {
@@ -95,10 +108,13 @@ bool kj_generation(hcs_parameters const&, gptr<zeph::work_node>& node) {
 }
 
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,
-                   gptr<zeph::search_graph>& graph, gptr<kelp::database>&) {
+                   gptr<zeph::search_graph>& graph, gptr<kelp::database>& db) {
   honour_interrupt(params);
   zeph::work_node& wn = *node;
-  if (wn.pending_splits.empty()) return;
+  if (wn.pending_splits.empty()) {
+    record_unsplittable(wn, walker, graph, db);
+    return;
+  }
   if (walker.empty() || !graph->holds(walker->node_id))
     throw zeph::api_exception(zeph::api_strategy_error, "perform_split: the walker stands on no node of the search graph");
   for (branch_combination const& branch : child_branches(wn)) {

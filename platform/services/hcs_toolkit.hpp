@@ -3,12 +3,14 @@
 // and a search graph, and the search steps the strategies share. Every call
 // takes the program's parameter record (its toolkit part).
 //
-// Command line: the toolkit has no options of its own. hcs_parse sorts the
-// arguments: an argument listed among the value options takes the next
-// argument as its value, "--" and any other argument starting with '+' or
-// '-' (but not "-" alone) is a switch, every other argument names a problem
-// file. Its result is the number of arguments taken (positive), or -1 after
-// a message on the error stream when a value option lacks its value.
+// Command line: hcs_parse sorts the arguments: an argument listed among the
+// value options takes the next argument as its value, "--" and any other
+// argument starting with '+' or '-' (but not "-" alone) is a switch, every
+// other argument names a problem file. The toolkit's own option "-t
+// SECONDS" (the time limit of each problem file, 0 for none) is read into
+// the record unless the program lists "-t" among its own value options. Its
+// result is the number of arguments taken (positive), or -1 after a message
+// on the error stream when a value option lacks its value.
 
 #include <ctime>
 #include <string>
@@ -34,6 +36,14 @@ using option_pairs = std::vector<std::pair<std::string, std::string>>;
 int hcs_parse(int argc, char** argv, hcs_parameters& params,
               std::vector<std::string> const& value_options, std::vector<std::string>& switches,
               option_pairs& pairs, std::vector<std::string>& files);
+
+// The toolkit's options and what they do, for a program's usage text.
+std::string hcs_usage_options();
+std::string hcs_usage_description();
+
+// Arms SIGALRM for the current problem after seconds (0: no alarm). The
+// alarm, like an interrupt, only notes that the search must stop.
+void hcs_set_alarm(int seconds);
 
 // An interrupt (SIGINT, SIGTERM) ends the current problem cleanly: its search
 // stops as if the time limit had passed and its report is still written. A
@@ -74,7 +84,9 @@ bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& n
 bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
 // Makes the split branches applied to the work node children of the
-// walker's node; each child holds the work node's box narrowed by its branch.
+// walker's node; each child holds the work node's box narrowed by its branch
+// and the hooks' changes, and becomes a leaf. A box the splitter marked as
+// unsplittable becomes a solution box instead.
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node,
                    zeph::search_graph_walker& walker, gptr<zeph::search_graph>& graph,
                    gptr<kelp::database>& db);
@@ -84,6 +96,77 @@ void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node,
 void perform_purge(hcs_parameters& params, gptr<zeph::work_node>& node,
                    zeph::search_graph_walker& walker, gptr<zeph::search_graph>& graph,
                    gptr<kelp::database>& db);
+
+// --- search steps on the box under work -----------------------------------
+// Every step works on the work node's box and keeps every feasible point
+// that can improve on the best verified value ("fmin").
+
+// Box choice: the leaf of the search graph that box_criteria rank first;
+// each criterion names a column of "search info" and a code: 14 the least
+// value first, 15 the greatest first (missing values last); later criteria
+// break ties, and node ids the rest. Work node and walker move onto it (the
+// node left is removed when kill_current is set). False when no leaf is
+// left or the search must stop.
+bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+                ptr<zeph::search_graph>& graph, zeph::search_graph_walker& walker);
+// Box decision: true when the box needs no more work: proved infeasible,
+// its objective lower bound above the best verified value, or small enough
+// ("obj diameter" below small_box_threshold) to be a solution box (handed to
+// Solution Management). With a graph the box leaves the search; without
+// one (before the search) the outcome is kept for the reports.
+bool check_box_dm(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+                  ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker);
+
+// Samples the box in double precision (the problem file's levels and known
+// optima, the box midpoint and 4 * hcs_count_c random points); the best
+// point that satisfies the constraints (to 1e-5) becomes the candidate and
+// is recorded at once when it may improve on the best verified value.
+void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Ipopt within the box from the start hcs_mode_b names: 0 the box midpoint
+// on the first call in this mode for a box and random points of the box
+// after, 1 a random point, 2 the sampling's candidate (the midpoint when
+// none), 3 the best stored point. True when it found a feasible point (to
+// 1e-5) better than the best verified value, which becomes the candidate.
+bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Stores the candidate in the table "point", verified or not (see
+// point_verification.hpp); a verified value below "fmin" becomes "fmin".
+void best_point_update(hcs_parameters const& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>* graph,
+                       ptr<kelp::database>& db);
+// A last local optimization over the problem's bounds from the best point.
+void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Lists the stored points that lie in the box on standard output.
+void trace_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
+
+// Forward-backward propagation of the constraints and of the objective
+// capped at "fmin", applied as one delta; multiplies second_factor by the
+// ratio of the new to the old volume. A box proved empty is marked
+// infeasible.
+void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// True when the round since second_factor was set to 1 shrank the volume to
+// at most contraction_factor of what it was, at most max_contraction_rounds
+// times per box.
+inline constexpr double contraction_factor = 0.7;
+inline constexpr unsigned max_contraction_rounds = 8;
+bool good_contraction(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// With a verified best value: cuts from each end of the box's widest ranges
+// the slabs that propagation proves to hold no point of value at most
+// "fmin".
+void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Folds the deltas applied to the node since its last commit into one.
+void delta_compress(hcs_parameters const& params, gptr<zeph::work_node>& node, gptr<kelp::database>& db);
+
+// Flags (1) in hard the original variables (by index) whose scaled width is
+// at least half the largest; mode 2 is the only mode.
+void hardvars(hcs_parameters const& params, gptr<zeph::work_node>& node, int mode, std::vector<unsigned>& hard);
+// Proposes the bisection at safeguarded_mid of the flagged variable of
+// greatest scaled width (the widest overall when none is flagged) as a split
+// of the node; a box without a range to cut is marked for perform_split to
+// record as a solution box.
+void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned>* hard, bool);
+// Linear relaxations are not built yet: these leave the box as it is.
+void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node);
+void linear_unrelaxation(hcs_parameters const& params, gptr<zeph::work_node>& node);
+void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard);
 
 }  // namespace zeph_hcs
 

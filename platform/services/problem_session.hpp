@@ -26,6 +26,22 @@ struct solution_box {
   zeph::interval objective;
 };
 
+// What the toolkit's search steps keep between their calls on one problem.
+struct step_memory {
+  // The last point a search step found (one value per original variable),
+  // with its objective value in double (minimization sense); empty when none.
+  std::vector<double> candidate;
+  double candidate_value = 0.0;
+  // The box the contraction rounds and local optimizations were counted on.
+  unsigned rounds_box = 0;
+  unsigned contraction_rounds = 0;
+  unsigned lopt_calls = 0;
+  // Set by the splitter when no range of the box can be cut.
+  bool unsplittable = false;
+  // How the box decision without a search graph ended ("" while open).
+  std::string prephase_outcome;
+};
+
 class problem_session {
  public:
   // Opens a session on m: fresh database with the problem tables, work node
@@ -53,6 +69,7 @@ class problem_session {
   std::vector<solution_box> solutions;
   // Set when the main loop ended: whether its time budget had run out.
   bool stopped_by_time = false;
+  step_memory steps;
 
  private:
   problem_session() = default;

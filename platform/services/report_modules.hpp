@@ -19,6 +19,15 @@ class solution_report : public zeph::report_module {
   std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
 };
 
+// The GAMS report file of a problem (see gams_report.cpp for its lines).
+// Entries: "timeout" (bool: the search ran out of time), "search box
+// restriced" (bool: the search box was reduced before the search).
+class gams_report : public zeph::report_module {
+ public:
+  gams_report(gptr<zeph::work_node> const& node, gptr<kelp::database> const& db);
+  std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
+};
+
 // The variable ranges of the work node as C: two initialised arrays lower[]
 // and upper[] by variable index, each value commented with its variable's
 // name ("compact": each array on one line, without names).

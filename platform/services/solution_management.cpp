@@ -2,10 +2,12 @@
 // as solution boxes; they are what the solution report lists.
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/module_access.hpp"
+#include "platform/services/point_records.hpp"
 #include "platform/services/problem_session.hpp"
 
 namespace zeph {
@@ -46,6 +48,15 @@ int solution_management::manage(control_data const& data) {
   if (data.check_service("purge")) {
     double threshold = 0.0;
     data.assign("threshold", threshold);
+    // A threshold that may come from an unverified point can lie below the
+    // minimum: only the best verified value may then discard a box.
+    bool use_unverified = false;
+    data.assign("use unverified", use_unverified, false);
+    if (use_unverified) {
+      auto const best = best_feasible_point(read_points(*session.database), false);
+      if (!best) return 0;
+      threshold = std::fmax(threshold, best->f);
+    }
     // Only a box whose objective certainly exceeds the threshold goes: a NaN
     // bound keeps it.
     std::erase_if(session.solutions,

@@ -43,6 +43,7 @@
 #include "platform/services/point_records.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/services/report_modules.hpp"
+#include "platform/services/solution_findings.hpp"
 
 namespace zeph_rm {
 
@@ -70,50 +71,10 @@ std::string enclosure(zeph::interval const& r) {
   return "[" + decimal(k.inf(), FE_DOWNWARD) + ", " + decimal(k.sup(), FE_UPWARD) + "]";
 }
 
-// What is known about the global minimum, in minimization sense.
-struct findings {
-  std::optional<zeph::point_record> best;
-  std::vector<zeph::search_graph_node const*> unexplored;
-  double lower = infinity;
-};
-
-bool finished_by_work_node(zeph::search_graph_node const& leaf, zeph::work_node const& node) {
-  return leaf.node_id == node.node_id && node.infeasible;
-}
-
-bool recorded_as_solution(zeph::search_graph_node const& leaf, zeph_hcs::problem_session const& s) {
-  for (zeph_hcs::solution_box const& b : s.solutions)
-    if (b.node_id == leaf.node_id) return true;
-  return false;
-}
-
-findings gather(zeph_hcs::problem_session const& s, zeph::work_node const& node) {
-  findings f;
-  f.best = zeph::best_feasible_point(zeph::read_points(*s.database), false);
-  double const upper = f.best ? f.best->f : infinity;
-  f.lower = upper;
-  zeph::model const& m = *s.problem;
-  for (zeph::search_graph_walker const& w : s.graph->leaves()) {
-    zeph::search_graph_node const& leaf = *w;
-    if (finished_by_work_node(leaf, node) || recorded_as_solution(leaf, s)) continue;
-    double const low = zeph::objective_range(m, leaf.ranges).inf();
-    // A box whose objective lies above a feasible value holds no minimizer;
-    // a NaN bound proves nothing and the box counts.
-    if (low > upper) continue;
-    f.unexplored.push_back(&leaf);
-    f.lower = std::fmin(f.lower, std::isnan(low) ? -infinity : low);
-  }
-  for (zeph_hcs::solution_box const& b : s.solutions) {
-    double const low = b.objective.inf();
-    f.lower = std::fmin(f.lower, std::isnan(low) ? -infinity : low);
-  }
-  return f;
-}
-
 // From minimization sense to the model's sense.
 zeph::interval in_sense(zeph::interval const& r, bool maximize) { return maximize ? -r : r; }
 
-void write_search_state(std::ostream& out, findings const& f, zeph_hcs::problem_session const& s) {
+void write_search_state(std::ostream& out, zeph_hcs::solution_findings const& f, zeph_hcs::problem_session const& s) {
   if (f.unexplored.empty())
     out << "Search: complete.\n";
   else
@@ -121,7 +82,7 @@ void write_search_state(std::ostream& out, findings const& f, zeph_hcs::problem_
         << f.unexplored.size() << " boxes left unexplored.\n";
 }
 
-void write_best_point(std::ostream& out, findings const& f, zeph::model const& m, bool maximize) {
+void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
   if (!f.best) {
     out << "Best point: none certified feasible.\n";
     return;
@@ -136,7 +97,7 @@ void write_best_point(std::ostream& out, findings const& f, zeph::model const& m
   out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
 }
 
-void write_optimum(std::ostream& out, findings const& f, bool maximize) {
+void write_optimum(std::ostream& out, zeph_hcs::solution_findings const& f, bool maximize) {
   char const* const which = maximize ? "Global maximum" : "Global minimum";
   if (f.best) {
     out << which << ": certified enclosure " << enclosure(in_sense(zeph::interval(f.lower, f.best->f), maximize))
@@ -146,7 +107,7 @@ void write_optimum(std::ostream& out, findings const& f, bool maximize) {
   } else {
     double const bound = maximize ? -f.lower : f.lower;
     out << which << ": certified " << (maximize ? "upper bound " : "lower bound ")
-        << decimal(bound, maximize ? FE_UPWARD : FE_DOWNWARD) << "; no feasible point was certified.\n";
+        << rounded_decimal(bound, maximize ? FE_UPWARD : FE_DOWNWARD) << "; no feasible point was certified.\n";
   }
 }
 
@@ -208,7 +169,7 @@ void write_solution_boxes(std::ostream& out, zeph_hcs::problem_session const& s,
   if (count > shown) out << "  " << count - shown << " more boxes not listed; all lie in the hull above.\n";
 }
 
-void write_unexplored(std::ostream& out, findings const& f, zeph::model const& m, bool maximize) {
+void write_unexplored(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
   if (f.unexplored.empty()) return;
   double low = infinity;
   for (zeph::search_graph_node const* n : f.unexplored) {
@@ -217,7 +178,7 @@ void write_unexplored(std::ostream& out, findings const& f, zeph::model const& m
   }
   out << "Unexplored boxes: " << f.unexplored.size() << ", "
       << (maximize ? "greatest objective upper bound " : "least objective lower bound ")
-      << decimal(maximize ? -low : low, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
+      << rounded_decimal(maximize ? -low : low, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
 }
 
 }  // namespace
@@ -231,7 +192,7 @@ std::ostream& solution_report::print(zeph::control_data const&, std::ostream& ou
       zeph_hcs::problem_session::of(database != nullptr ? database->get_local_copy() : nullptr);
   zeph::model const& m = *s.problem;
   bool const maximize = m.objective_sense() == zeph::model::sense::maximize;
-  findings const f = gather(s, node);
+  zeph_hcs::solution_findings const f = zeph_hcs::gather_findings(s, node);
   out << "Solution report: " << s.source << "\n";
   write_search_state(out, f, s);
   write_best_point(out, f, m, maximize);

@@ -1,0 +1,79 @@
+// The GAMS report file. One "key = value" line each, in this order:
+//
+//   model status = <code>       1 optimal (the search finished and a point
+//                               is certified), 2 locally optimal (a point is
+//                               certified, the search did not finish),
+//                               4 infeasible (the whole box was proved
+//                               infeasible), 14 no solution returned
+//   solver status = <code>      1 normal completion, 3 resource interrupt
+//                               (the time limit ran out)
+//   objective value = <value>   at the best certified point; NA when none
+//   certified lower bound = <value>   of the minimum (for a maximization:
+//                               "certified upper bound", of the maximum);
+//                               -inf when nothing bounds it, inf when no
+//                               feasible point exists
+//   timeout = 0|1               the entry "timeout"
+//   search box restricted = 0|1 the entry "search box restriced"
+//   <variable> = <level>        per original variable, at the best point
+//                               (NA when none)
+//
+// Values are in the model's own sense, bounds rounded outward with 10
+// significant digits.
+
+#include <cfenv>
+#include <ostream>
+
+#include "api/work_node.hpp"
+#include "platform/services/c_numbers.hpp"
+#include "platform/services/problem_session.hpp"
+#include "platform/services/report_modules.hpp"
+#include "platform/services/solution_findings.hpp"
+
+namespace zeph_rm {
+
+namespace {
+
+int model_status(zeph_hcs::solution_findings const& f) {
+  if (f.best) return f.unexplored.empty() ? 1 : 2;
+  if (f.unexplored.empty() && f.lower == std::numeric_limits<double>::infinity()) return 4;
+  return 14;
+}
+
+bool entry(zeph::control_data const& data, char const* name) {
+  bool value = false;
+  data.assign(name, value, false);
+  return value;
+}
+
+}  // namespace
+
+gams_report::gams_report(gptr<zeph::work_node> const& node, gptr<kelp::database> const& db)
+    : report_module("GAMS Report", node, db, true) {}
+
+std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& out) const {
+  zeph::work_node const& node = **wnode;
+  zeph_hcs::problem_session const& s =
+      zeph_hcs::problem_session::of(database != nullptr ? database->get_local_copy() : nullptr);
+  zeph::model const& m = *s.problem;
+  bool const maximize = m.objective_sense() == zeph::model::sense::maximize;
+  zeph_hcs::solution_findings const f = zeph_hcs::gather_findings(s, node);
+  bool const timeout = entry(data, "timeout");
+  out << "model status = " << model_status(f) << "\n";
+  out << "solver status = " << (timeout || s.stopped_by_time ? 3 : 1) << "\n";
+  out << "objective value = " << (f.best ? rounded_decimal(maximize ? -f.best->f : f.best->f, FE_TONEAREST) : "NA")
+      << "\n";
+  out << (maximize ? "certified upper bound = " : "certified lower bound = ")
+      << rounded_decimal(maximize ? -f.lower : f.lower, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
+  out << "timeout = " << timeout << "\n";
+  out << "search box restricted = " << entry(data, "search box restriced") << "\n";
+  unsigned k = 0;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    out << variable_label(m, j) << " = "
+        << (f.best && k < f.best->x.size() ? rounded_decimal(f.best->x[k], FE_TONEAREST) : "NA") << "\n";
+    ++k;
+  }
+  return out;
+}
+
+}  // namespace zeph_rm

@@ -1,0 +1,139 @@
+// The toolkit's box choice and box decision.
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "api/work_node.hpp"
+#include "platform/core/kelp_database.hpp"
+#include "platform/core/problem_tables.hpp"
+#include "platform/services/box_quantities.hpp"
+#include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/management_modules.hpp"
+#include "platform/services/point_verification.hpp"
+#include "platform/services/problem_session.hpp"
+#include "platform/services/table_reads.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+constexpr int least_first = 14;
+constexpr int greatest_first = 15;
+
+// The leaf's value of one criterion, turned so that the lower value wins;
+// none when the leaf has no value.
+std::optional<double> criterion_key(kelp::standard_table const* info, zeph::search_graph_node const& leaf,
+                                    std::string const& column, int code) {
+  double v = std::numeric_limits<double>::quiet_NaN();
+  if (info == nullptr || leaf.info_row == zeph::full_node::no_row || !zeph::read_cell(*info, leaf.info_row, column, v)) {
+    // Without the hooks the graph still knows each box's volume.
+    if (column != "logvol") return std::nullopt;
+    v = leaf.log_volume;
+  }
+  if (std::isnan(v)) return std::nullopt;
+  return code == greatest_first ? -v : v;
+}
+
+// True when a ranks before b.
+bool ranks_before(hcs_parameters const& params, kelp::standard_table const* info, zeph::search_graph_node const& a,
+                  zeph::search_graph_node const& b) {
+  for (auto const& [column, code] : params.box_criteria) {
+    if (code != least_first && code != greatest_first) continue;
+    std::optional<double> const ka = criterion_key(info, a, column, code);
+    std::optional<double> const kb = criterion_key(info, b, column, code);
+    if (ka && (!kb || *ka < *kb)) return true;
+    if (kb && (!ka || *kb < *ka)) return false;
+  }
+  return a.node_id < b.node_id;
+}
+
+// The objective's enclosure over the box, within the objective node's range
+// (minimization sense); [0, 0] without objective.
+zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
+  if (m.objective_factor() == 0 || m.objective().empty()) return zeph::interval(0.0);
+  std::vector<zeph::interval> const box = variable_box(wn.ranges, m);
+  unsigned const k = m.objective()->node_num;
+  zeph::interval narrowed = wn.ranges.at(k);
+  narrowed.intersectwith(zeph::enclosure_of(m, m.objective(), box));
+  if (narrowed.is_empty() || narrowed.inf() > wn.ranges[k].inf() || narrowed.sup() < wn.ranges[k].sup()) {
+    std::vector<zeph::interval> ranges = wn.ranges;
+    ranges[k] = narrowed;
+    narrow_to(wn, ranges);
+  }
+  return zeph::objective_range(m, wn.ranges);
+}
+
+bool small_enough(hcs_parameters const& params, zeph::interval const& objective) {
+  double const scale = std::fmax(1.0, std::fabs(objective.mid()));
+  return objective.width() <= params.small_box_threshold * scale;
+}
+
+// The decision's outcome; "" when the box needs more work.
+std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
+  if (wn.infeasible) return "infeasible";
+  zeph::model const& m = model_of(wn);
+  zeph::interval const objective = objective_enclosure(m, wn);
+  if (wn.infeasible || objective.is_empty()) return "infeasible";
+  if (objective.inf() > best_verified_value(wn)) return "suboptimal";
+  if (small_enough(params, objective)) return "solution box";
+  return "";
+}
+
+}  // namespace
+
+bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+                ptr<zeph::search_graph>& graph, zeph::search_graph_walker& walker) {
+  honour_interrupt(params);
+  if (stop_requested() || graph->leaves().empty()) return false;
+  kelp::standard_table const* info = db->table(zeph::search_info_table_name);
+  zeph::search_graph_node const* best = nullptr;
+  for (zeph::search_graph_walker const& leaf : graph->leaves())
+    if (best == nullptr || ranks_before(params, info, *leaf, *best)) best = &*leaf;
+  zeph::focus_management focus(&node, &walker, &db, &graph);
+  zeph::control_data cd;
+  cd.service(params.kill_current ? "move focus and kill" : "move focus");
+  cd.set("just that node", zeph::basic_alltype(params.just_this));
+  cd.set("#", zeph::basic_alltype(best->node_id));
+  focus.manage(cd);
+  return true;
+}
+
+bool check_box_dm(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+                  ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker) {
+  std::string const outcome = decide(params, *node);
+  if (outcome.empty()) return false;
+  bool const solution = outcome == "solution box";
+  zeph::control_data cd;
+  if (graph != nullptr) {
+    if (solution) {
+      zeph::solution_management solutions(&node, &walker, &db, graph);
+      cd.service("add/remove");
+      solutions.manage(cd);
+    } else {
+      zeph::focus_management focus(&node, &walker, &db, graph);
+      cd.service("kill focus");
+      cd.set("just that node", zeph::basic_alltype(params.just_this));
+      focus.manage(cd);
+    }
+    return true;
+  }
+  // Before the search: the whole box is decided, so the search graph keeps
+  // nothing to explore and the reports see the outcome.
+  problem_session& s = session_of(*node);
+  s.steps.prephase_outcome = outcome;
+  if (solution) {
+    zeph::solution_management solutions(&node, nullptr, &db);
+    cd.service("add");
+    solutions.manage(cd);
+  }
+  if (zeph::search_graph_walker const root = s.graph->find(node->node_id); !root.empty()) {
+    s.graph->remove(root, false);
+    node->graph_node.reset();
+  }
+  return true;
+}
+
+}  // namespace zeph_hcs

@@ -1,0 +1,126 @@
+// The toolkit's contraction steps: propagation, the contraction test,
+// exclusion of slabs and folding of deltas.
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "api/delta_bound.hpp"
+#include "api/work_node.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/interval_propagation.hpp"
+#include "platform/services/problem_session.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+// The new volume over the old one, from their logarithms.
+double volume_ratio(double old_log, double new_log) {
+  if (new_log == old_log || old_log == -std::numeric_limits<double>::infinity()) return 1.0;
+  if (old_log == std::numeric_limits<double>::infinity()) return 0.0;
+  return std::exp(new_log - old_log);
+}
+
+bool same_ranges(std::vector<zeph::interval> const& a, std::vector<zeph::interval> const& b) {
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].inf() != b[i].inf() || a[i].sup() != b[i].sup()) return false;
+  return true;
+}
+
+// Marks the node infeasible through a delta that empties one range.
+void mark_infeasible(zeph::work_node& wn) {
+  std::vector<zeph::interval> ranges = wn.ranges;
+  ranges.at(0) = zeph::interval::empty();
+  narrow_to(wn, ranges);
+}
+
+// How many of the widest ranges exclusion_box tries, and the part of a
+// range one slab takes.
+constexpr std::size_t exclusion_variables = 4;
+constexpr double slab_part = 0.25;
+
+}  // namespace
+
+void constraint_propagation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  if (wn.infeasible || stop_requested()) return;
+  zeph::model const& m = model_of(wn);
+  std::vector<zeph::interval> ranges = wn.ranges;
+  cap_objective(m, ranges, best_verified_value(wn));
+  double const old_log = wn.log_volume;
+  if (!zeph::interval_propagation(m).run(ranges)) {
+    mark_infeasible(wn);
+    wn.second_factor = 0.0;
+    return;
+  }
+  ranges.resize(wn.ranges.size());
+  if (same_ranges(ranges, wn.ranges)) return;
+  narrow_to(wn, ranges);
+  wn.second_factor *= volume_ratio(old_log, wn.log_volume);
+}
+
+bool good_contraction(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  step_memory& mem = session_of(wn).steps;
+  count_on_box(mem, wn.node_id);
+  if (wn.infeasible || stop_requested()) return false;
+  if (++mem.contraction_rounds >= max_contraction_rounds) return false;
+  return wn.second_factor <= contraction_factor;
+}
+
+void exclusion_box(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  double const best = best_verified_value(wn);
+  if (wn.infeasible || stop_requested() || !(best < std::numeric_limits<double>::infinity())) return;
+  zeph::model const& m = model_of(wn);
+  std::vector<unsigned> nodes;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(zeph::ex_original) && std::isfinite(wn.ranges.at(m.var(j)->node_num).width()))
+      nodes.push_back(m.var(j)->node_num);
+  std::sort(nodes.begin(), nodes.end(),
+            [&](unsigned a, unsigned b) { return wn.ranges[a].width() > wn.ranges[b].width(); });
+  if (nodes.size() > exclusion_variables) nodes.resize(exclusion_variables);
+  zeph::interval_propagation const propagation(m);
+  std::vector<zeph::interval> box = wn.ranges;
+  for (unsigned const k : nodes) {
+    for (bool const low_end : {true, false}) {
+      zeph::interval const r = box[k];
+      if (!(r.width() > 0.0)) break;
+      double const cut = low_end ? r.inf() + slab_part * (r.sup() - r.inf()) : r.sup() - slab_part * (r.sup() - r.inf());
+      std::vector<zeph::interval> slab = box;
+      slab[k] = low_end ? zeph::interval(r.inf(), cut) : zeph::interval(cut, r.sup());
+      cap_objective(m, slab, best);
+      // The slab holds no feasible point of value at most best: cut it off.
+      if (!propagation.run(slab)) box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
+    }
+  }
+  if (!same_ranges(box, wn.ranges)) narrow_to(wn, box);
+}
+
+void delta_compress(hcs_parameters const&, gptr<zeph::work_node>& node, gptr<kelp::database>&) {
+  zeph::work_node& wn = *node;
+  std::vector<unsigned long long> const fresh(wn.deltanew_it, wn.applied.end());
+  if (fresh.size() < 2) return;
+  // Only bound deltas fold into one, and only when each can be undone.
+  for (unsigned long long const id : fresh) {
+    auto const u = wn.undeltas.find(id);
+    if (dynamic_cast<zeph::bound_delta const*>(&wn.get_delta(id)) == nullptr || u == wn.undeltas.end() ||
+        u->second.empty())
+      return;
+  }
+  std::vector<zeph::interval> const now = wn.ranges;
+  for (auto id = fresh.rbegin(); id != fresh.rend(); ++id) {
+    wn.undeltas.at(*id)->unapply(wn, *id);
+    wn.undeltas.erase(*id);
+  }
+  bool const first = wn.deltanew_it == wn.applied.begin();
+  auto const before = first ? wn.applied.end() : std::prev(wn.deltanew_it);
+  wn.applied.erase(wn.deltanew_it, wn.applied.end());
+  narrow_to(wn, now);
+  wn.deltanew_it = first ? wn.applied.begin() : std::next(before);
+}
+
+}  // namespace zeph_hcs

@@ -1,0 +1,273 @@
+// The toolkit's point steps: sampling, local optimization and recording
+// points with their verification.
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <optional>
+
+#include "api/delta_table.hpp"
+#include "api/ie_return_type.hpp"
+#include "api/kelp_dbt_row.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/global_info.hpp"
+#include "platform/services/double_eval.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/ipopt_engine.hpp"
+#include "platform/services/point_records.hpp"
+#include "platform/services/point_verification.hpp"
+#include "platform/services/problem_session.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+// A sampled or optimized point counts as a candidate when every constraint
+// holds to this relative tolerance (Ipopt's own is 1e-4); only
+// verification makes it count.
+constexpr double feasibility_tolerance = 1e-5;
+// Seconds one local optimization may take, within what is left of the
+// time limit.
+int lopt_seconds(hcs_parameters const& params) {
+  constexpr long most = 20;
+  if (params.time_limit == 0) return most;
+  long const left = static_cast<long>(params.start_time) + params.time_limit - static_cast<long>(std::time(nullptr));
+  return static_cast<int>(std::clamp(left, 1L, most));
+}
+
+std::vector<unsigned> original_variables(zeph::model const& m) {
+  std::vector<unsigned> v;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(zeph::ex_original)) v.push_back(j);
+  return v;
+}
+
+// Evaluates objective and constraints of a problem at points in double.
+class point_judge {
+ public:
+  explicit point_judge(zeph::model const& m)
+      : m_(m), originals_(original_variables(m)), constraints_(zeph::problem_constraints(m)),
+        has_objective_(m.objective_factor() != 0 && !m.objective().empty()), eval_(m, roots()) {}
+
+  // The objective value (minimization sense) when x (by original index)
+  // satisfies the constraints to the tolerance; none otherwise.
+  std::optional<double> value(std::vector<double> const& x, std::vector<zeph::interval> const& ranges) {
+    std::vector<double> all(m_.number_of_variables());
+    for (unsigned j = 0; j < all.size(); ++j) all[j] = range_in(ranges, m_, m_.var(j)->node_num).mid();
+    for (std::size_t k = 0; k < originals_.size(); ++k) all[originals_[k]] = x[k];
+    if (!eval_.evaluate(all)) return std::nullopt;
+    std::size_t const first = has_objective_ ? 1 : 0;
+    for (std::size_t c = 0; c < constraints_.size(); ++c) {
+      double const v = eval_.value(first + c);
+      zeph::interval const& b = constraints_[c]->bounds;
+      if (!(v >= b.inf() - feasibility_tolerance * (1.0 + std::fabs(b.inf())) &&
+            v <= b.sup() + feasibility_tolerance * (1.0 + std::fabs(b.sup()))))
+        return std::nullopt;
+    }
+    return has_objective_ ? m_.objective_factor() * eval_.value(0) : 0.0;
+  }
+
+  std::vector<unsigned> const& originals() const { return originals_; }
+
+ private:
+  std::vector<zeph::model::walker> roots() const {
+    std::vector<zeph::model::walker> r;
+    if (has_objective_) r.push_back(m_.objective());
+    r.insert(r.end(), constraints_.begin(), constraints_.end());
+    return r;
+  }
+
+  zeph::model const& m_;
+  std::vector<unsigned> originals_;
+  std::vector<zeph::model::walker> constraints_;
+  bool has_objective_;
+  zeph::double_evaluator eval_;
+};
+
+double uniform() { return static_cast<double>(random()) / 2147483647.0; }
+
+// A finite window of a range: unbounded sides are cut at a thousand units
+// from its midpoint.
+std::pair<double, double> window(zeph::interval const& r) {
+  double const mid = r.mid();
+  return {std::fmax(r.inf(), mid - 1e3), std::fmin(r.sup(), mid + 1e3)};
+}
+
+std::vector<double> midpoint(zeph::work_node const& wn, std::vector<unsigned> const& originals) {
+  zeph::model const& m = model_of(wn);
+  std::vector<double> x;
+  for (unsigned j : originals) x.push_back(wn.ranges.at(m.var(j)->node_num).mid());
+  return x;
+}
+
+std::vector<double> random_point(zeph::work_node const& wn, std::vector<unsigned> const& originals) {
+  zeph::model const& m = model_of(wn);
+  std::vector<double> x;
+  for (unsigned j : originals) {
+    auto const [lo, hi] = window(wn.ranges.at(m.var(j)->node_num));
+    x.push_back(std::fmin(hi, lo + uniform() * (hi - lo)));
+  }
+  return x;
+}
+
+// The start point and the known optima of the model that lie in the box,
+// by original index.
+std::vector<std::vector<double>> given_points(zeph::work_node const& wn, std::vector<unsigned> const& originals) {
+  zeph::model const& m = model_of(wn);
+  std::vector<std::vector<double>> points;
+  auto take = [&](std::vector<double> const& by_variable) {
+    std::vector<double> x;
+    for (unsigned j : originals) {
+      if (j >= by_variable.size() || !wn.ranges.at(m.var(j)->node_num).contains(by_variable[j])) return;
+      x.push_back(by_variable[j]);
+    }
+    points.push_back(std::move(x));
+  };
+  take(m.start_point());
+  for (auto const& [key, point] : m.known_optima()) take(point);
+  return points;
+}
+
+// Whether a point of double value v may improve on the best verified value:
+// one that cannot improve by more than rounding is not worth recording.
+bool improves(double v, double best) {
+  return !(best < infinity) || v < best - 1e-9 * std::fmax(1.0, std::fabs(best));
+}
+
+// x becomes the candidate.
+void take_candidate(step_memory& mem, std::vector<double> const& x, double value) {
+  mem.candidate = x;
+  mem.candidate_value = value;
+}
+
+// Stores x in the table "point"; a verified value below "fmin" becomes it.
+void store_point(zeph::work_node& wn, std::vector<double> const& x, double value) {
+  zeph::model const& m = model_of(wn);
+  std::optional<double> const verified = zeph::verified_value(m, x);
+  zeph::dbt_row row;
+  row.add("x", x);
+  row.add("f", verified ? *verified : value);
+  row.add("feasible", true);
+  row.add("best", true);
+  row.add("verified", verified.has_value());
+  row.add("global", true);
+  row.add("class", 0u);
+  zeph::point_delta d(row);
+  zeph::ie_return_type answer;
+  answer += {&d, 1.0};
+  for (unsigned long long const id : answer.get(wn, -infinity)) wn += id;
+  if (verified && *verified < best_verified_value(wn))
+    zeph::write_global_info(**wn.dbase, "fmin", zeph::basic_alltype(*verified));
+}
+
+// Ipopt from start, within the box or the problem's bounds.
+std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
+                                                 int seconds) {
+  ptr<zeph::work_node> handle(wn);
+  zeph_im::ipopt_engine optimizer(handle);
+  zeph::control_data request;
+  request.service("solve");
+  request.set("x_start", zeph::basic_alltype(start));
+  request.set("global", zeph::basic_alltype(global));
+  request.set("iterma", zeph::basic_alltype(3000));
+  request.set("maxtimereal", zeph::basic_alltype(seconds));
+  zeph::ie_return_type const result = optimizer.infer(request);
+  zeph::basic_alltype const& x = result.information.sfind("x");
+  if (x.kind() != zeph::alltype_double_vector || x.d().size() != start.size()) return std::nullopt;
+  return x.d();
+}
+
+// The start of a local optimization as hcs_mode_b says.
+std::vector<double> lopt_start(hcs_parameters const& params, zeph::work_node const& wn, step_memory& mem,
+                               std::vector<unsigned> const& originals) {
+  count_on_box(mem, wn.node_id);
+  switch (params.hcs_mode_b) {
+    case 1: return random_point(wn, originals);
+    case 2: return mem.candidate.empty() ? midpoint(wn, originals) : mem.candidate;
+    case 3: {
+      auto const best = zeph::best_feasible_point(zeph::read_points(**wn.dbase), true);
+      if (best && best->x.size() == originals.size()) return best->x;
+      return midpoint(wn, originals);
+    }
+    default: return mem.lopt_calls++ == 0 ? midpoint(wn, originals) : random_point(wn, originals);
+  }
+}
+
+}  // namespace
+
+void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  step_memory& mem = session_of(wn).steps;
+  point_judge judge(model_of(wn));
+  std::vector<double> best;
+  double best_value = infinity;
+  auto consider = [&](std::vector<double> const& x) {
+    std::optional<double> const v = judge.value(x, wn.ranges);
+    if (v && *v < best_value) best = x, best_value = *v;
+  };
+  // The points the problem file gives (its levels and known optima) first,
+  // when they lie in the box.
+  for (std::vector<double> const& given : given_points(wn, judge.originals())) consider(given);
+  int const samples = 1 + 4 * std::max(1, params.hcs_count_c);
+  for (int i = 0; i < samples && !stop_requested(); ++i)
+    consider(i == 0 ? midpoint(wn, judge.originals()) : random_point(wn, judge.originals()));
+  if (best.empty() || !improves(best_value, best_verified_value(wn))) return;
+  take_candidate(mem, best, best_value);
+  store_point(wn, best, best_value);
+}
+
+bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  if (stop_requested()) return false;
+  step_memory& mem = session_of(wn).steps;
+  point_judge judge(model_of(wn));
+  std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
+  std::optional<std::vector<double>> const x = local_optimum(wn, start, false, lopt_seconds(params));
+  if (!x) return false;
+  std::optional<double> const v = judge.value(*x, wn.ranges);
+  if (!v || !improves(*v, best_verified_value(wn))) return false;
+  take_candidate(mem, *x, *v);
+  return true;
+}
+
+void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<zeph::search_graph>*,
+                       ptr<kelp::database>&) {
+  zeph::work_node& wn = *node;
+  step_memory const& mem = session_of(wn).steps;
+  if (!mem.candidate.empty()) store_point(wn, mem.candidate, mem.candidate_value);
+}
+
+void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node) {
+  zeph::work_node& wn = *node;
+  if (stop_requested() || !wn.dbase) return;
+  auto const best = zeph::best_feasible_point(zeph::read_points(**wn.dbase), true);
+  if (!best) return;
+  point_judge judge(model_of(wn));
+  if (best->x.size() != judge.originals().size()) return;
+  std::optional<std::vector<double>> const x = local_optimum(wn, best->x, true, lopt_seconds(params));
+  if (!x) return;
+  if (std::optional<double> const v = judge.value(*x, wn.ranges); v && *v < best->f) store_point(wn, *x, *v);
+}
+
+void trace_points(hcs_parameters const&, gptr<zeph::work_node>& node) {
+  zeph::work_node const& wn = *node;
+  if (!wn.dbase) return;
+  zeph::model const& m = model_of(wn);
+  std::vector<unsigned> const originals = original_variables(m);
+  for (zeph::point_record const& p : zeph::read_points(**wn.dbase)) {
+    if (p.x.size() != originals.size()) continue;
+    bool in = true;
+    for (std::size_t k = 0; k < originals.size() && in; ++k)
+      in = wn.ranges.at(m.var(originals[k])->node_num).contains(p.x[k]);
+    if (in)
+      std::cout << "trace: point " << p.row << " (f = " << p.f << (p.verified ? ", verified" : "")
+                << ") lies in box " << wn.node_id << std::endl;
+  }
+}
+
+}  // namespace zeph_hcs

@@ -1,0 +1,316 @@
+#include "platform/services/point_verification.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "api/evaluators/func_id_eval.hpp"
+#include "api/evaluators/ider_eval.hpp"
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/prep_id_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "api/variable_indicator.hpp"
+#include "platform/core/midpoint_inverse.hpp"
+#include "platform/services/double_eval.hpp"
+
+namespace zeph {
+
+namespace {
+
+using box_type = std::vector<interval>;
+
+variable_indicator all_variables(model const& m) {
+  int const n = static_cast<int>(m.number_of_variables());
+  variable_indicator vi(n);
+  vi.set(0, n);
+  return vi;
+}
+
+// Variable numbers of the original variables, in index order.
+std::vector<unsigned> original_variables(model const& m) {
+  std::vector<unsigned> v;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(ex_original)) v.push_back(j);
+  return v;
+}
+
+bool inside(interval const& r, interval const& bounds) {
+  // Written so that a NaN fails.
+  return bounds.inf() <= r.inf() && r.sup() <= bounds.sup();
+}
+
+bool is_equality(model::walker const& c) { return c->bounds.inf() == c->bounds.sup(); }
+
+// The objective's upper bound over box, minimization sense; +inf when it is
+// not finite.
+double objective_upper(model const& m, box_type const& box) {
+  if (m.objective_factor() == 0 || m.objective().empty()) return 0.0;
+  interval const v = enclosure_of(m, m.objective(), box) * interval(static_cast<double>(m.objective_factor()));
+  return std::isfinite(v.sup()) ? v.sup() : std::nan("");
+}
+
+// Every constraint but those in solved has its enclosure over box inside
+// its bounds (an equality only when it is exact there).
+bool others_hold(model const& m, std::vector<model::walker> const& constraints,
+                 std::vector<model::walker> const& solved, box_type const& box) {
+  for (model::walker const& c : constraints) {
+    bool const is_solved = std::find(solved.begin(), solved.end(), c) != solved.end();
+    if (!is_solved && !inside(enclosure_of(m, c, box), c->bounds)) return false;
+  }
+  return true;
+}
+
+// Interval gradient of root over box, by variable number.
+box_type interval_gradient(model const& m, model::walker const& root, box_type const& box) {
+  partials_store partials(m.number_of_nodes());
+  recursive_short_cut_walk(m.entry(), prep_id_eval(partials));
+  variable_indicator const vi = all_variables(m);
+  box_type const node_ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
+  recursive_short_cut_walk(root, func_id_eval(box, node_ranges, nullptr, partials, m, &vi));
+  box_type gradient(m.number_of_variables(), interval(0.0));
+  recursive_short_cut_walk(root, ider_eval(partials, gradient, box, m));
+  return gradient;
+}
+
+// k columns (positions into originals) on which the equalities' Jacobian at
+// x is best conditioned, by complete pivoting; empty when it is singular.
+std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
+  std::size_t const k = a.size();
+  std::size_t const n = k == 0 ? 0 : a[0].size();
+  std::vector<bool> row_used(k, false), col_used(n, false);
+  std::vector<std::size_t> chosen;
+  for (std::size_t step = 0; step < k; ++step) {
+    double best = 0.0;
+    std::size_t bi = 0, bj = 0;
+    for (std::size_t i = 0; i < k; ++i)
+      for (std::size_t j = 0; i < k && !row_used[i] && j < n; ++j)
+        if (!col_used[j] && std::fabs(a[i][j]) > best) best = std::fabs(a[i][j]), bi = i, bj = j;
+    if (!(best > 1e-12)) return {};
+    row_used[bi] = col_used[bj] = true;
+    chosen.push_back(bj);
+    for (std::size_t i = 0; i < k; ++i) {
+      if (row_used[i]) continue;
+      double const f = a[i][bj] / a[bi][bj];
+      for (std::size_t j = 0; j < n; ++j) a[i][j] -= f * a[bi][j];
+    }
+  }
+  return chosen;
+}
+
+// Krawczyk's test on box for the equalities in the variables cols: true
+// when K(box) lies in the interior of box, which proves a zero inside.
+bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
+                          box_type const& point_box, box_type const& box) {
+  std::size_t const k = eqs.size();
+  std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
+  box_type residual(k);
+  for (std::size_t i = 0; i < k; ++i) {
+    box_type const g = interval_gradient(m, eqs[i], box);
+    for (std::size_t j = 0; j < k; ++j) {
+      jac[i][j] = g[cols[j]];
+      if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
+    }
+    residual[i] = enclosure_of(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return false;
+  }
+  std::vector<std::vector<double>> const c = midpoint_inverse(jac);
+  for (std::size_t i = 0; i < k; ++i) {
+    interval const centre = point_box[cols[i]];
+    interval kr = centre;
+    for (std::size_t j = 0; j < k; ++j) {
+      kr -= interval(c[i][j]) * residual[j];
+      interval cj(0.0);  // (C J)_ij
+      for (std::size_t l = 0; l < k; ++l) cj += interval(c[i][l]) * jac[l][j];
+      interval const entry = interval(i == j ? 1.0 : 0.0) - cj;
+      kr += entry * (box[cols[j]] - point_box[cols[j]]);
+    }
+    if (!(box[cols[i]].inf() < kr.inf() && kr.sup() < box[cols[i]].sup())) return false;
+  }
+  return true;
+}
+
+// eqs: the equalities that do not hold exactly at the point.
+std::optional<double> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
+                                             std::vector<model::walker> const& eqs,
+                                             std::vector<unsigned> const& originals, box_type const& point_box) {
+  if (eqs.size() > originals.size()) return std::nullopt;
+  std::vector<double> xall(m.number_of_variables());
+  for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
+  double_evaluator eval(m, eqs);
+  if (!eval.evaluate(xall)) return std::nullopt;
+  std::vector<std::vector<double>> jacobian(eqs.size());
+  for (std::size_t i = 0; i < eqs.size(); ++i) {
+    std::vector<double> g(m.number_of_variables(), 0.0);
+    eval.add_gradient(i, 1.0, g);
+    for (unsigned v : originals) jacobian[i].push_back(g[v]);
+  }
+  // A variable at one of its bounds leaves no room for a box around it:
+  // the equalities are solved for the others when they can be.
+  std::vector<std::vector<double>> inner = jacobian;
+  for (std::size_t k = 0; k < originals.size(); ++k) {
+    interval const& b = m.var(originals[k])->bounds;
+    double const x = point_box[originals[k]].mid();
+    double const room = 1e-4 * std::fmax(1.0, std::fabs(x));
+    if (x - b.inf() <= room || b.sup() - x <= room)
+      for (std::vector<double>& row : inner) row[k] = 0.0;
+  }
+  std::vector<std::size_t> pivots = pivot_columns(inner);
+  if (pivots.size() != eqs.size()) pivots = pivot_columns(jacobian);
+  if (pivots.size() != eqs.size()) return std::nullopt;
+  std::vector<unsigned> cols;
+  for (std::size_t p : pivots) cols.push_back(originals[p]);
+  // A box too small cannot hold the zero's distance from x; one too large
+  // loses the test to overestimation. A few sizes between are tried.
+  for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
+    box_type box = point_box;
+    bool fits = true;
+    for (unsigned v : cols) {
+      double const x = point_box[v].mid();
+      double const r = radius * std::fmax(1.0, std::fabs(x));
+      box[v] = interval(x - r, x + r);
+      fits = fits && inside(box[v], m.var(v)->bounds);
+    }
+    if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
+    if (!others_hold(m, constraints, eqs, box)) return std::nullopt;
+    double const upper = objective_upper(m, box);
+    if (std::isnan(upper)) return std::nullopt;
+    return upper;
+  }
+  return std::nullopt;
+}
+
+// Removes from d (by variable number) its part across the equalities at
+// the point all, so that a move along d keeps them to first order; d stays
+// as it is when their Jacobian is singular.
+void project_on_equalities(model const& m, std::vector<double> const& all, std::vector<double>& d) {
+  std::vector<model::walker> eqs;
+  for (model::walker const& c : problem_constraints(m))
+    if (is_equality(c)) eqs.push_back(c);
+  if (eqs.empty()) return;
+  double_evaluator eval(m, eqs);
+  if (!eval.evaluate(all)) return;
+  std::size_t const k = eqs.size();
+  std::vector<std::vector<double>> j(k, std::vector<double>(all.size(), 0.0));
+  for (std::size_t i = 0; i < k; ++i) eval.add_gradient(i, 1.0, j[i]);
+  // (J J^T) y = J d by elimination with partial pivoting, then d -= J^T y.
+  std::vector<std::vector<double>> a(k, std::vector<double>(k + 1, 0.0));
+  for (std::size_t r = 0; r < k; ++r) {
+    for (std::size_t c = 0; c < k; ++c)
+      for (std::size_t v = 0; v < all.size(); ++v) a[r][c] += j[r][v] * j[c][v];
+    for (std::size_t v = 0; v < all.size(); ++v) a[r][k] += j[r][v] * d[v];
+  }
+  for (std::size_t c = 0; c < k; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < k; ++r)
+      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
+    if (!(std::fabs(a[p][c]) > 1e-14)) return;
+    std::swap(a[p], a[c]);
+    for (std::size_t r = 0; r < k; ++r) {
+      if (r == c) continue;
+      double const f = a[r][c] / a[c][c];
+      for (std::size_t q = c; q <= k; ++q) a[r][q] -= f * a[c][q];
+    }
+  }
+  for (std::size_t r = 0; r < k; ++r) {
+    double const y = a[r][k] / a[r][r];
+    for (std::size_t v = 0; v < all.size(); ++v) d[v] -= y * j[r][v];
+  }
+}
+
+// A direction from x into the inequalities that are active or violated at x
+// (by original index); empty when none is.
+std::vector<double> inward_direction(model const& m, std::vector<double> const& x) {
+  std::vector<unsigned> const originals = original_variables(m);
+  std::vector<model::walker> active;
+  std::vector<double> sign;
+  std::vector<double> all(m.number_of_variables());
+  for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
+  for (std::size_t k = 0; k < originals.size(); ++k) all[originals[k]] = x[k];
+  std::vector<model::walker> ineqs;
+  for (model::walker const& c : problem_constraints(m))
+    if (!is_equality(c)) ineqs.push_back(c);
+  if (ineqs.empty()) return {};
+  double_evaluator eval(m, ineqs);
+  if (!eval.evaluate(all)) return {};
+  std::vector<double> d(m.number_of_variables(), 0.0);
+  bool any = false;
+  for (std::size_t i = 0; i < ineqs.size(); ++i) {
+    double const v = eval.value(i);
+    interval const& b = ineqs[i]->bounds;
+    double const near = 1e-6 * (1.0 + std::fabs(v));
+    double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
+    if (side == 0.0) continue;
+    std::vector<double> g(m.number_of_variables(), 0.0);
+    eval.add_gradient(i, 1.0, g);
+    double norm = 0.0;
+    for (unsigned v : originals) norm += g[v] * g[v];
+    if (!(norm > 0.0) || !std::isfinite(norm)) continue;
+    norm = std::sqrt(norm);
+    for (unsigned v : originals) d[v] += side * g[v] / norm;
+    any = true;
+  }
+  if (!any) return {};
+  project_on_equalities(m, all, d);
+  std::vector<double> out;
+  for (unsigned v : originals) out.push_back(d[v]);
+  return out;
+}
+
+}  // namespace
+
+std::vector<model::walker> problem_constraints(model const& m) {
+  std::vector<model::walker> out;
+  for (model::walker const& c : m.constraints())
+    if (!c->is(ex_kj_derivative) && !c->is(ex_kj_other)) out.push_back(c);
+  return out;
+}
+
+interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box) {
+  variable_indicator const vi = all_variables(m);
+  return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
+}
+
+// x itself, without moving it.
+static std::optional<double> verify_point(model const& m, std::vector<double> const& x) {
+  std::vector<unsigned> const originals = original_variables(m);
+  if (x.size() != originals.size()) return std::nullopt;
+  box_type point_box(m.number_of_variables());
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) point_box[j] = m.var(j)->bounds;
+  for (std::size_t k = 0; k < originals.size(); ++k) {
+    if (!std::isfinite(x[k]) || !m.var(originals[k])->bounds.contains(x[k])) return std::nullopt;
+    point_box[originals[k]] = interval(x[k], x[k]);
+  }
+  std::vector<model::walker> const constraints = problem_constraints(m);
+  // An equality whose enclosure at the point is exact needs no proof.
+  std::vector<model::walker> unproved;
+  for (model::walker const& c : constraints)
+    if (is_equality(c) && !inside(enclosure_of(m, c, point_box), c->bounds)) unproved.push_back(c);
+  if (!unproved.empty()) return verify_with_equalities(m, constraints, unproved, originals, point_box);
+  if (!others_hold(m, constraints, {}, point_box)) return std::nullopt;
+  double const upper = objective_upper(m, point_box);
+  if (std::isnan(upper)) return std::nullopt;
+  return upper;
+}
+
+std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
+  if (std::optional<double> const v = verify_point(m, x)) return v;
+  // A local optimizer stops on the active inequalities, where interval
+  // arithmetic cannot show them to hold: a point moved a little inside them
+  // is tried instead, and gives a bound as valid as any feasible point.
+  std::vector<double> const d = inward_direction(m, x);
+  if (d.empty()) return std::nullopt;
+  std::vector<unsigned> const originals = original_variables(m);
+  double scale = 1.0;
+  for (double v : x) scale = std::fmax(scale, std::fabs(v));
+  for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
+    std::vector<double> moved = x;
+    for (std::size_t k = 0; k < moved.size(); ++k) {
+      interval const& b = m.var(originals[k])->bounds;
+      moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+    }
+    if (std::optional<double> const v = verify_point(m, moved)) return v;
+  }
+  return std::nullopt;
+}
+
+}  // namespace zeph

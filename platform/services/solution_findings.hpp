@@ -1,0 +1,31 @@
+#pragma once
+// What a finished search knows about the global minimum: the reports'
+// common source.
+
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "platform/services/point_records.hpp"
+
+namespace zeph {
+class search_graph_node;
+class work_node;
+}  // namespace zeph
+
+namespace zeph_hcs {
+
+class problem_session;
+
+// In minimization sense: the best verified point, the boxes still to
+// explore, and the certified lower bound of the minimum over the leaves and
+// the solution boxes (+inf when nothing is left: no feasible point exists).
+struct solution_findings {
+  std::optional<zeph::point_record> best;
+  std::vector<zeph::search_graph_node const*> unexplored;
+  double lower = std::numeric_limits<double>::infinity();
+};
+
+solution_findings gather_findings(problem_session const& s, zeph::work_node const& node);
+
+}  // namespace zeph_hcs

@@ -1,0 +1,211 @@
+// The toolkit's search steps on small problems: point verification,
+// propagation with the objective cap, the box decision, the box choice, the
+// splitter and delta folding.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/core/global_info.hpp"
+#include "platform/services/point_records.hpp"
+#include "platform/services/hcs_step_support.hpp"
+#include "platform/services/point_verification.hpp"
+
+#include <unistd.h>
+#include "tests/platform/services/toolkit_fixture.hpp"
+
+namespace {
+
+using toolkit_test::loaded_problem;
+
+char const* const equality = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2;
+e1..  - (sqr(x1) + sqr(x2)) + objvar =E= 0;
+e2..  x1 + 2*x2 =E= 5;
+x1.lo = -5; x1.up = 5;
+x2.lo = -5; x2.up = 5;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+char const* const inequality = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2;
+e1..  - (sqr(x1 - 2) + sqr(x2 - 1)) + objvar =E= 0;
+e2..  x1 + x2 =L= 2;
+x1.lo = -3; x1.up = 3;
+x2.lo = -3; x2.up = 3;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+char const* const disjoint = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2,e3;
+e1..  - (x1 * x2) + objvar =E= 0;
+e2..  sqr(x1) + sqr(x2) =L= 1;
+e3..  x1 + x2 =G= 3;
+x1.lo = -2; x1.up = 2;
+x2.lo = -2; x2.up = 2;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+TEST(PointVerification, EqualitiesNeedAKrawczykProofAndActiveInequalitiesAMove) {
+  loaded_problem eq(equality);
+  // The reader makes objvar the objective: points are (x1, x2). The
+  // minimizer proves; its bound lies just above 5.
+  std::optional<double> const at_min = zeph::verified_value(eq.model(), {1.0, 2.0});
+  ASSERT_TRUE(at_min);
+  EXPECT_GE(*at_min, 5.0);
+  EXPECT_LT(*at_min, 5.0 + 1e-6);
+  // A point near the constraint proves a feasible point of its own value.
+  std::optional<double> const near = zeph::verified_value(eq.model(), {1.0 + 1e-9, 2.0});
+  ASSERT_TRUE(near);
+  EXPECT_GE(*near, 5.0);
+  // Far from the constraint nothing is proved; outside the bounds neither.
+  EXPECT_FALSE(zeph::verified_value(eq.model(), {1.0, 2.1}));
+  EXPECT_FALSE(zeph::verified_value(eq.model(), {6.0, -0.5}));
+  EXPECT_FALSE(zeph::verified_value(eq.model(), {1.0}));
+
+  loaded_problem in(inequality);
+  std::optional<double> const active = zeph::verified_value(in.model(), {1.5, 0.5});
+  ASSERT_TRUE(active);
+  EXPECT_GE(*active, 0.5);
+  EXPECT_LT(*active, 0.5 + 1e-3);
+
+  loaded_problem none(disjoint);
+  EXPECT_FALSE(zeph::verified_value(none.model(), {1.0, 1.0}));
+  EXPECT_FALSE(zeph::verified_value(none.model(), {0.5, 0.5}));
+}
+
+TEST(ToolkitSteps, PropagationCapsTheObjectiveAndProvesInfeasibility) {
+  loaded_problem p(inequality);
+  zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(0.5));
+  p.node->second_factor = 1.0;
+  zeph_hcs::constraint_propagation(p.params, p.node);
+  // objvar <= 0.5 leaves (x1 - 2)^2 <= 0.5 and (x2 - 1)^2 <= 0.5.
+  EXPECT_LE(p.var(0).sup(), 3.0);
+  EXPECT_GE(p.var(0).inf(), 2.0 - std::sqrt(0.5) - 1e-9);
+  EXPECT_LE(p.var(1).sup(), 1.0 + std::sqrt(0.5) + 1e-9);
+  EXPECT_LE(p.node->ranges[p.model().objective()->node_num].sup(), 0.5);
+  // The point (1.5, 0.5) is kept.
+  EXPECT_TRUE(p.var(0).contains(1.5));
+  EXPECT_TRUE(p.var(1).contains(0.5));
+  EXPECT_LT(p.node->second_factor, 0.1);
+
+  loaded_problem q(disjoint);
+  zeph_hcs::constraint_propagation(q.params, q.node);
+  EXPECT_TRUE(q.node->infeasible);
+  EXPECT_TRUE(zeph_hcs::check_box_dm(q.params, q.node, q.db, nullptr, q.walker));
+  EXPECT_TRUE(q.graph->empty());
+  EXPECT_EQ(zeph_hcs::problem_session::of(q.db.get_local_copy()).steps.prephase_outcome, "infeasible");
+}
+
+}  // namespace
+
+namespace {
+
+char const* const square = R"(
+Variables  x1,x2,objvar;
+Equations  e1;
+e1..  - (sqr(x1) + sqr(x2)) + objvar =E= 0;
+x1.lo = -1; x1.up = 3;
+x2.lo = -1; x2.up = 1;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+TEST(ToolkitSteps, SplitterBisectsTheWidestFlaggedRangeAndChoiceTakesTheLargestBox) {
+  loaded_problem p(square);
+  std::vector<unsigned> hard;
+  zeph_hcs::hardvars(p.params, p.node, 2, hard);
+  EXPECT_EQ(hard, (std::vector<unsigned>{1, 1}));  // widths 4 and 2: both at least half the widest
+  ASSERT_EQ(p.focus("focus"), 0);
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  ASSERT_EQ(p.graph->leaves().size(), 2u);
+  // x1 = [-1, 3] is cut at its midpoint 1.
+  std::vector<double> cuts;
+  for (auto const& leaf : p.graph->leaves())
+    cuts.push_back(leaf->ranges[p.model().var(0)->node_num].sup());
+  EXPECT_EQ(cuts, (std::vector<double>{1.0, 3.0}));
+  // Only x2 flagged: x2 is cut although x1 is wider.
+  std::vector<unsigned> only_x2{0, 1};
+  ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  zeph_hcs::splitter(p.params, p.node, &only_x2, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  for (zeph::search_graph_node const* child : p.walker->child_nodes())
+    EXPECT_EQ(child->ranges[p.model().var(1)->node_num].width(), 1.0);
+}
+
+TEST(ToolkitSteps, ChoiceRanksByTheCriteriaThenByNodeId) {
+  loaded_problem p(square);
+  ASSERT_EQ(p.focus("focus"), 0);
+  std::vector<unsigned> hard{1, 0};
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  // Equal volumes: the lower node id first, for the greatest and the least.
+  std::vector<unsigned> ids;
+  for (auto const& leaf : p.graph->leaves()) ids.push_back(leaf->node_id);
+  for (int code : {15, 14}) {
+    p.params.box_criteria = {{"logvol", code}};
+    ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+    EXPECT_EQ(p.node->node_id, ids.front());
+  }
+  // A box that the decision finishes leaves the search.
+  p.params.small_box_threshold = 100.0;
+  EXPECT_TRUE(zeph_hcs::check_box_dm(p.params, p.node, p.db, &p.graph, p.walker));
+  EXPECT_EQ(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.size(), 1u);
+  ASSERT_TRUE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  EXPECT_EQ(p.node->node_id, ids.back());
+}
+
+TEST(ToolkitSteps, UnsplittableBoxBecomesASolutionBox) {
+  loaded_problem p(square);
+  ASSERT_EQ(p.focus("focus"), 0);
+  std::vector<zeph::interval> ranges = p.node->ranges;
+  ranges[p.model().var(0)->node_num] = zeph::interval(0.5, 0.5);
+  ranges[p.model().var(1)->node_num] = zeph::interval(0.25, 0.25 + 1e-12);
+  zeph_hcs::narrow_to(*p.node, ranges);
+  std::vector<unsigned> hard;
+  zeph_hcs::hardvars(p.params, p.node, 2, hard);
+  zeph_hcs::splitter(p.params, p.node, &hard, true);
+  EXPECT_TRUE(p.node->pending_splits.empty());
+  zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+  EXPECT_TRUE(p.graph->empty());
+  EXPECT_EQ(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.size(), 1u);
+}
+
+TEST(ToolkitSteps, DeltaCompressFoldsTheNewDeltasIntoOne) {
+  loaded_problem p(square);
+  std::size_t const before = p.node->applied.size();
+  std::vector<zeph::interval> ranges = p.node->ranges;
+  for (double hi : {2.0, 1.5, 1.0}) {
+    ranges[p.model().var(0)->node_num] = zeph::interval(-1.0, hi);
+    zeph_hcs::narrow_to(*p.node, ranges);
+  }
+  ASSERT_EQ(p.node->applied.size(), before + 3);
+  zeph_hcs::delta_compress(p.params, p.node, p.db);
+  EXPECT_EQ(p.node->applied.size(), before + 1);
+  EXPECT_EQ(p.var(0).sup(), 1.0);
+  EXPECT_EQ(std::distance(p.node->deltanew_it, p.node->applied.end()), 1);
+  // The one delta left undoes all three.
+  unsigned long long const id = p.node->applied.back();
+  p.node->undeltas.at(id)->unapply(*p.node, id);
+  EXPECT_EQ(p.var(0).sup(), 3.0);
+}
+
+TEST(ToolkitSteps, AlarmStopsTheBoxChoice) {
+  loaded_problem p(square);
+  zeph_hcs::hcs_catch_standard_signals("square.tim", "square");
+  zeph_hcs::hcs_set_alarm(1);
+  ::sleep(2);
+  EXPECT_FALSE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  zeph_hcs::cleanup(p.params, 3, p.db, p.node, p.graph);
+  EXPECT_FALSE(zeph_hcs::stop_requested());
+}
+
+}  // namespace

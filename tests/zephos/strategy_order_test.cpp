@@ -1,0 +1,216 @@
+// The order in which the zephos search calls the toolkit's steps, with a
+// recording toolkit on a loaded problem.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "api/work_node.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "tests/zephos/recording_toolkit.hpp"
+#include "zephos/simple_strategy.hpp"
+
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using steps = std::vector<std::string>;
+
+std::string const problem = ZEPH_SOURCE_DIR "/tests/zephos/problems/equality.gms";
+
+class StrategyOrder : public ::testing::Test {
+ protected:
+  StrategyOrder() {
+    zeph_hcs::init_from_file(params, problem, 3, db, node, graph, true);
+    params.time_limit = 0;
+  }
+  ~StrategyOrder() override { zeph_hcs::cleanup(params, 3, db, node, graph); }
+
+  // Every step off except the main loop.
+  void only_mainloop() {
+    char const* argv[] = {"zephos", "-all", "+mainloop", "file"};
+    std::vector<std::string> files;
+    ASSERT_NE(processParams(4, const_cast<char**>(argv), params, files), 0);
+  }
+
+  // strategy_main's standard output.
+  std::string run_main() {
+    std::ostringstream out;
+    std::streambuf* const saved = std::cout.rdbuf(out.rdbuf());
+    strategy_main(params, node, graph, db);
+    std::cout.rdbuf(saved);
+    return out.str();
+  }
+
+  zeph_test::recording_toolkit tk;
+  strategy_parameters params;
+  ptr<kelp::database> db;
+  ptr<zeph::work_node> node;
+  ptr<zeph::search_graph> graph;
+};
+
+// The steps of one pass after the box choice with the default switches.
+steps const full_pass = {"constraint_propagation", "check_box_dm", "local_optimization", "exclusion_box",
+                         "check_box_dm", "constraint_propagation", "check_box_dm", "linear_relaxation",
+                         "constraint_propagation", "check_box_dm", "hardvars", "linear_solve",
+                         "linear_unrelaxation", "check_box_dm", "good_contraction", "delta_compress", "hardvars",
+                         "splitter", "perform_split"};
+
+steps const bare_pass = {"check_box_dm", "check_box_dm", "good_contraction", "delta_compress", "hardvars", "splitter",
+                         "perform_split"};
+
+TEST_F(StrategyOrder, PrePhaseRetriesLocalOptimizationUntilOneSucceeds) {
+  // 3 variables: 1 + max(5, 3) calls at most.
+  EXPECT_EQ(strategy_pre(params, node, db), 0);
+  EXPECT_THAT(tk.calls, ElementsAre("heuristic_glopt", "local_optimization", "local_optimization",
+                                    "local_optimization", "local_optimization", "local_optimization",
+                                    "local_optimization", "kj_generation", "check_box_dm"));
+  EXPECT_THAT(tk.lopt_modes, ElementsAre(2, 0, 0, 0, 0, 0));
+  EXPECT_THAT(tk.decision_graphs, ElementsAre(false));
+
+  tk.calls.clear();
+  tk.lopt = {false, false, true};
+  tk.decisions = {true};
+  EXPECT_EQ(strategy_pre(params, node, db), 1);
+  EXPECT_THAT(tk.calls, ElementsAre("heuristic_glopt", "local_optimization", "local_optimization",
+                                    "local_optimization", "best_point_update(no graph)", "kj_generation",
+                                    "check_box_dm"));
+}
+
+TEST_F(StrategyOrder, PrePhaseWithoutHeuristicStartsFromModeZero) {
+  params.hopt1 = false;
+  params.kj = false;
+  tk.lopt = {true};
+  strategy_pre(params, node, db);
+  EXPECT_THAT(tk.calls, ElementsAre("local_optimization", "best_point_update(no graph)", "check_box_dm"));
+  EXPECT_THAT(tk.lopt_modes, ElementsAre(0));
+  EXPECT_EQ(params.hcs_mode_d, 1);
+}
+
+TEST_F(StrategyOrder, OnePassWithEveryDefaultStep) {
+  tk.choose = {true};
+  std::string const out = run_main();
+  steps expected{"choose_box"};
+  expected.insert(expected.end(), full_pass.begin(), full_pass.end());
+  expected.push_back("choose_box");
+  EXPECT_THAT(tk.calls, ElementsAreArray(expected));
+  EXPECT_EQ(out, "***** End of Strategy Process\n");
+}
+
+TEST_F(StrategyOrder, AllOffButTheMainLoop) {
+  only_mainloop();
+  tk.choose = {true};
+  run_main();
+  steps expected{"choose_box"};
+  expected.insert(expected.end(), bare_pass.begin(), bare_pass.end());
+  expected.push_back("choose_box");
+  EXPECT_THAT(tk.calls, ElementsAreArray(expected));
+}
+
+TEST_F(StrategyOrder, EachBoxDecisionCanEndThePass) {
+  // The pass has five box decisions; the k-th finishing the box ends the
+  // pass right there, and the next pass takes a new box.
+  for (int k = 0; k < 5; ++k) {
+    tk.calls.clear();
+    tk.choose = {true};
+    tk.decisions.assign(static_cast<std::size_t>(k), false);
+    tk.decisions.push_back(true);
+    run_main();
+    steps expected{"choose_box"};
+    int seen = 0;
+    for (std::string const& s : full_pass) {
+      expected.push_back(s);
+      if (s == "check_box_dm" && seen++ == k) break;
+    }
+    expected.push_back("choose_box");
+    EXPECT_THAT(tk.calls, ElementsAreArray(expected)) << "decision " << k;
+  }
+}
+
+TEST_F(StrategyOrder, LocalOptimizationPeriod) {
+  only_mainloop();
+  params.lopt = true;
+  for (auto [period, expected] : {std::pair{1u, 9L}, {3u, 3L}, {0u, 0L}}) {
+    tk.calls.clear();
+    tk.choose.assign(9, true);
+    params.lopt_period = period;
+    run_main();
+    EXPECT_EQ(tk.count("local_optimization"), expected) << "period " << period;
+    EXPECT_EQ(tk.count("perform_split"), 9);
+  }
+}
+
+TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {
+  only_mainloop();
+  tk.choose = {true};
+  tk.contraction = {true, true, false};
+  run_main();
+  EXPECT_EQ(tk.count("good_contraction"), 3);
+  EXPECT_EQ(tk.count("check_box_dm"), 1 + 3);
+}
+
+TEST_F(StrategyOrder, TimeLimitEndsTheContractionBlockAndTheSearch) {
+  only_mainloop();
+  params.time_limit = 100;
+  params.start_time = std::time(nullptr);
+  tk.choose.assign(5, true);
+  tk.contraction.assign(100, true);
+  tk.on_contraction = [](strategy_parameters& p, int call) {
+    if (call == 3) p.start_time -= 1000;
+  };
+  std::string const out = run_main();
+  EXPECT_EQ(tk.count("good_contraction"), 3);
+  EXPECT_EQ(tk.count("perform_split"), 1);
+  EXPECT_EQ(tk.count("choose_box"), 1);
+  EXPECT_EQ(out, "***** End of Strategy Process\n");
+}
+
+TEST_F(StrategyOrder, SearchBoxReductionWorksOnTheSameBoxAgain) {
+  only_mainloop();
+  params.sbox = true;
+  tk.choose = {true, true};
+  tk.reduction = {true};
+  run_main();
+  steps expected{"choose_box", "check_box_dm", "check_box_dm", "good_contraction", "search_box_reduction"};
+  expected.insert(expected.end(), bare_pass.begin(), bare_pass.end());
+  expected.push_back("choose_box");
+  expected.insert(expected.end(), bare_pass.begin(), bare_pass.end());
+  expected.push_back("choose_box");
+  EXPECT_THAT(tk.calls, ElementsAreArray(expected));
+  EXPECT_TRUE(params.sbox_used);
+}
+
+TEST_F(StrategyOrder, BoxFinishedAfterAReductionIsNeverReworked) {
+  only_mainloop();
+  params.sbox = true;
+  tk.choose = {true, true};
+  tk.reduction = {true};
+  tk.decisions = {false, false, true};
+  run_main();
+  EXPECT_THAT(tk.calls,
+              ElementsAre("choose_box", "check_box_dm", "check_box_dm", "good_contraction", "search_box_reduction",
+                          "check_box_dm", "choose_box", "check_box_dm", "check_box_dm", "good_contraction",
+                          "delta_compress", "hardvars", "splitter", "perform_split", "choose_box"));
+}
+
+TEST_F(StrategyOrder, PassCapStopsAfterThirtyThousandPasses) {
+  only_mainloop();
+  tk.choose.assign(30001, true);
+  std::string const out = run_main();
+  EXPECT_EQ(tk.count("perform_split"), 30000);
+  EXPECT_EQ(out, "strategy_main(): maximal number of allowed iteration loops (30000) exceeded. Returning.\n");
+}
+
+TEST_F(StrategyOrder, PassedTimeLimitRunsNoPass) {
+  params.time_limit = 1;
+  params.start_time = std::time(nullptr) - 10;
+  tk.choose = {true};
+  EXPECT_EQ(run_main(), "***** End of Strategy Process\n");
+  EXPECT_TRUE(tk.calls.empty());
+}
+
+}  // namespace

@@ -1,0 +1,177 @@
+// The zephos program as a user meets it: command line, usage text, base
+// names, several files in one run, and the report file.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_process.hpp"
+#include "tests/zephos/scratch_folder.hpp"
+#include "strategy/problem_files.hpp"
+#include "zephos/simple_strategy.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+using zeph_test::run_process;
+
+std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
+std::string const problems = ZEPH_SOURCE_DIR "/tests/zephos/problems/";
+
+std::string const usage =
+    "ZEPHOS Version 0.2 ** Usage: zephos [-all] \n"
+    "      [+kj|-kj] [+hull1|-hull1] [+stop] [+lopt|-lopt] [+exclbox|-exclbox]\n"
+    "      [+hopt|-hopt] [+hopt1|-hopt1] [+hopt2|-hopt2] [+sbox|-sbox]\n"
+    "      [+cp|-cp] [+cp2|-cp2] [+cp3|-cp3] [+linrel|-linrel] [+lp|-lp]\n"
+    "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
+    "      [+gamsrep|-gamsrep] -k <iter/loc> \n"
+    "      [-t <seconds>]\n"
+    "** Description:\n"
+    "The strategy consist of a sequence of the following engines calls:\n"
+    "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
+    "\n"
+    "** Command line options:\n"
+    "By default (no command-line option), all the sequence is run\n"
+    "You can set on/off any engine by using the corresponding +/- command-line option\n"
+    "The +cp and -cp options turn on/off CP1, CP2, and CP3.\n"
+    "The +hopt and -hopt options turn on/off HeurOpt and HeurOpt2.\n"
+    "The +sbox and -sbox options turn on/off the search box restriction.\n"
+    "The +trace and -trace options turn on/off the tracepoint facility.\n"
+    "You can use the -all option to turn every engine off, then set just the ones you want to use on.\n"
+    "The option -mainloop turns off the main solution loop and the search.\n"
+    "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
+    "\tFor instance\n"
+    "\t\t./zephos +hull1 -hull1 toto.dag\n"
+    "\twill be the same as\n"
+    "\t\t./zephos -hull1 toto.dag\n"
+    "The DAG_filename must be the last parameter \n"
+    "\n";
+
+using ZephosRun = zeph_test::scratch_folder;
+
+TEST_F(ZephosRun, UsageWithoutFileOrForARefusedWord) {
+  zeph_test::process_result const none = run_process(zephos, {});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, usage);
+  for (std::string const word : {"+stop", "+hull1", "-hull1", "+nosuch"}) {
+    zeph_test::process_result const r = run_process(zephos, {word, "-k", "2", problems + "bound_corner.gms", "-x"});
+    EXPECT_EQ(r.status, 1) << word;
+    EXPECT_EQ(r.out, usage) << word;  // once, after the whole scan
+  }
+  zeph_test::process_result const option = run_process(zephos, {"-k"});
+  EXPECT_EQ(option.status, 1);
+  EXPECT_EQ(option.out, usage);
+  EXPECT_THAT(option.err, HasSubstr("needs a value"));
+}
+
+struct switch_case {
+  std::vector<std::string> words;
+  std::vector<bool strategy_parameters::*> on, off;
+};
+
+TEST(ZephosCommandLine, SwitchTable) {
+  using P = strategy_parameters;
+  std::vector<switch_case> const cases{
+      {{}, {&P::kj, &P::cp1, &P::hopt1, &P::lopt, &P::exclbox, &P::cp2, &P::linrel, &P::cp3, &P::lp, &P::split,
+            &P::mainloop, &P::report, &P::gamsrep},
+       {&P::hopt2, &P::sbox, &P::trace, &P::sbox_used}},
+      {{"-all"}, {&P::report, &P::gamsrep},
+       {&P::kj, &P::cp1, &P::hopt1, &P::hopt2, &P::lopt, &P::exclbox, &P::cp2, &P::linrel, &P::cp3, &P::lp,
+        &P::split, &P::mainloop, &P::sbox}},
+      {{"-all", "+cp2", "+mainloop"}, {&P::cp2, &P::mainloop}, {&P::cp1, &P::cp3, &P::lopt}},
+      {{"+cp", "-cp2"}, {&P::cp1, &P::cp3}, {&P::cp2}},
+      {{"-cp", "+cp1"}, {&P::cp1}, {&P::cp2, &P::cp3}},
+      {{"+hopt"}, {&P::hopt1, &P::hopt2}, {}},
+      {{"-hopt", "+hopt2"}, {&P::hopt2}, {&P::hopt1}},
+      {{"+sbox", "+trace", "-report", "-gamsrep", "-split", "-kj", "-lp", "-linrel", "-exclbox", "-lopt"},
+       {&P::sbox, &P::trace},
+       {&P::report, &P::gamsrep, &P::split, &P::kj, &P::lp, &P::linrel, &P::exclbox, &P::lopt}},
+  };
+  for (switch_case const& c : cases) {
+    std::vector<std::string> args{"zephos"};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    args.push_back("f.gms");
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    strategy_parameters params;
+    std::vector<std::string> files;
+    EXPECT_EQ(processParams(static_cast<int>(argv.size()), argv.data(), params, files),
+              static_cast<int>(argv.size()) - 1);
+    EXPECT_EQ(files, std::vector<std::string>{"f.gms"});
+    for (auto f : c.on) EXPECT_TRUE(params.*f) << ::testing::PrintToString(c.words);
+    for (auto f : c.off) EXPECT_FALSE(params.*f) << ::testing::PrintToString(c.words);
+  }
+}
+
+TEST(ZephosCommandLine, PeriodAndTimeLimit) {
+  struct period_case {
+    std::string k;
+    unsigned period;
+  };
+  for (period_case const& c : std::vector<period_case>{{"3", 3}, {"0", 0}, {"abc", 0}, {"12x", 12}}) {
+    std::string a0 = "zephos", a1 = "-k", a2 = c.k, a3 = "-t", a4 = "7", a5 = "f.gms";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+    strategy_parameters params;
+    std::vector<std::string> files;
+    EXPECT_EQ(processParams(6, argv, params, files), 5);
+    EXPECT_EQ(params.lopt_period, c.period) << c.k;
+    EXPECT_EQ(params.time_limit, 7);
+  }
+}
+
+TEST(ZephosCommandLine, BaseNames) {
+  struct name_case {
+    std::string path, base;
+  };
+  for (name_case const& c : std::vector<name_case>{{"dir/run.1/model.dag", "model"},
+                                                   {"data.d/model", "model"},
+                                                   {"dir/.dag", ""},
+                                                   {"model.gms", "model"},
+                                                   {"a/b.c.gms", "b.c"},
+                                                   {"plain", "plain"}})
+    EXPECT_EQ(problem_base_name(c.path), c.base) << c.path;
+}
+
+TEST_F(ZephosRun, MissingFileThenAGoodOne) {
+  zeph_test::process_result const r =
+      run_process(zephos, {"-t", "20", "no_such_file.gms", problems + "bound_corner.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.err, MatchesRegex("File no_such_file.gms: [^\n]*-exception caught: [^\n]*\n"));
+  EXPECT_THAT(r.out, HasSubstr("Global minimum: certified enclosure [-1, -1]"));
+  EXPECT_THAT(read("bound_corner.res"), HasSubstr("model status = 1\n"));
+}
+
+TEST_F(ZephosRun, ReportFileWrittenTruncatedOrLeftAlone) {
+  std::ofstream("bound_corner.res") << std::string(5000, '#') << "\n";
+  zeph_test::process_result const r = run_process(zephos, {"-t", "20", problems + "bound_corner.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("bound_corner.res"),
+            "model status = 1\nsolver status = 1\nobjective value = -1\ncertified lower bound = -1\n"
+            "timeout = 0\nsearch box restricted = 0\nx1 = 1\nx2 = -2\n");
+
+  zeph_test::process_result const off = run_process(zephos, {"-gamsrep", problems + "maximum.gms"});
+  EXPECT_EQ(off.status, 0);
+  EXPECT_FALSE(std::filesystem::exists("maximum.res"));
+
+  std::filesystem::create_directory("equality.res");
+  zeph_test::process_result const dir = run_process(zephos, {"-t", "20", "+sbox", problems + "equality.gms"});
+  EXPECT_EQ(dir.status, 0);
+  EXPECT_THAT(dir.out, HasSubstr("Error opening equality.res: Is a directory\n"));
+  EXPECT_THAT(dir.out, HasSubstr("Solution report"));
+}
+
+TEST_F(ZephosRun, WithoutMainLoopThePreAndPostPhasesStillRun) {
+  zeph_test::process_result const r = run_process(zephos, {"-mainloop", problems + "unconstrained.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, ::testing::Not(HasSubstr("End of Strategy Process")));
+  EXPECT_THAT(r.out, HasSubstr("Best point:\n"));
+  EXPECT_THAT(read("unconstrained.res"), HasSubstr("objective value = 3\n"));
+}
+
+}  // namespace

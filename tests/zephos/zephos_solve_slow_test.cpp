@@ -1,0 +1,86 @@
+// zephos end to end with the real toolkit: the certified enclosure holds
+// the known optimum of problems of every kind, and a file solved after
+// another gives what it gives alone.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "tests/support/run_process.hpp"
+#include "tests/zephos/scratch_folder.hpp"
+
+namespace {
+
+using ::testing::HasSubstr;
+using zeph_test::run_process;
+
+std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
+std::string const own = ZEPH_SOURCE_DIR "/tests/zephos/problems/";
+std::string const examples = ZEPH_SOURCE_DIR "/examples/";
+
+struct known_case {
+  std::string path;
+  char const* sense;  // "minimum" or "maximum"
+  double value;
+};
+
+using ZephosSolve = zeph_test::scratch_folder;
+
+TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
+  std::vector<known_case> const cases{
+      {own + "unconstrained.gms", "minimum", 3.0},      {own + "inequality.gms", "minimum", 0.5},
+      {own + "equality.gms", "minimum", 5.0},           {own + "bound_corner.gms", "minimum", -1.0},
+      {own + "maximum.gms", "maximum", 5.0},            {examples + "convex_quadratic.gms", "minimum", 0.0},
+      {examples + "circle_equality.gms", "minimum", -1.0}, {examples + "disk_inequality.gms", "minimum", -2.0},
+      {examples + "boundary_maximum.gms", "maximum", 2.5},
+  };
+  for (known_case const& c : cases) {
+    zeph_test::process_result const r = run_process(zephos, {"-t", "30", c.path});
+    ASSERT_EQ(r.status, 0) << c.path << r.err;
+    EXPECT_THAT(r.out, ::testing::Not(HasSubstr("exceeded"))) << c.path;
+    EXPECT_THAT(r.out, HasSubstr("Search: complete.")) << c.path;
+    std::smatch m;
+    std::regex const enclosure(std::string("Global ") + c.sense + ": certified enclosure \\[([^,]+), ([^\\]]+)\\]");
+    ASSERT_TRUE(std::regex_search(r.out, m, enclosure)) << c.path << "\n" << r.out;
+    double const low = std::stod(m[1]), high = std::stod(m[2]);
+    EXPECT_LE(low, c.value) << c.path;
+    EXPECT_GE(high, c.value) << c.path;
+    EXPECT_LT(high - low, 1e-4 * (1.0 + std::abs(c.value))) << c.path;
+  }
+}
+
+TEST_F(ZephosSolve, InfeasibleProblemIsProvedInfeasible) {
+  zeph_test::process_result const r = run_process(zephos, {"-t", "30", own + "infeasible.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("No feasible point exists: the whole box was proved infeasible."));
+  EXPECT_THAT(read("infeasible.res"), HasSubstr("model status = 4\n"));
+}
+
+TEST_F(ZephosSolve, SecondFileGivesWhatItGivesAlone) {
+  ASSERT_EQ(run_process(zephos, {"-t", "30", own + "bound_corner.gms"}).status, 0);
+  std::string const alone = read("bound_corner.res");
+  // The first file's search restricts its box; the second's box is decided
+  // before any search, so it claims no restriction.
+  ASSERT_EQ(run_process(zephos, {"-t", "30", "+sbox", own + "equality.gms", own + "bound_corner.gms"}).status, 0);
+  EXPECT_THAT(read("equality.res"), HasSubstr("search box restricted = 1\n"));
+  EXPECT_EQ(read("bound_corner.res"), alone);
+}
+
+TEST_F(ZephosSolve, TimedOutFileStillEndsWithItsReports) {
+  // Unbounded variables: the search cannot finish in a second.
+  zeph_test::process_result const r =
+      run_process(zephos, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms", own + "bound_corner.gms"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)"));
+  std::string const wall = read("wall.res");
+  EXPECT_THAT(wall, HasSubstr("solver status = 3\n"));
+  EXPECT_THAT(wall, HasSubstr("timeout = 1\n"));
+  EXPECT_THAT(read("bound_corner.res"), HasSubstr("timeout = 0\n"));
+}
+
+}  // namespace

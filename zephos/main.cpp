@@ -1,0 +1,3 @@
+#include "zephos/simple_strategy.hpp"
+
+int main(int argc, char** argv) { return zephos_main(argc, argv); }

@@ -1,0 +1,84 @@
+// The per-file driver of zephos and the program's entry.
+
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/hcs_toolkit.hpp"
+#include "strategy/problem_files.hpp"
+#include "zephos/simple_strategy.hpp"
+
+namespace {
+
+struct problem_handles {
+  ptr<kelp::database> db;
+  ptr<zeph::work_node> node;
+  ptr<zeph::search_graph> graph;
+};
+
+// What the search of one file takes from the record, whatever the file
+// before it left there.
+void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) {
+  int const n = static_cast<int>((**node->model_handle).number_of_variables());
+  params.hcs_count_c = n < 20 ? n : 20;
+  for (std::size_t i = 0; i < zeph_hcs::hcs_parameters::n_toolkit_steps; ++i)
+    if (i != 12 && i != 14) params.toolkit_steps[i] = false;
+  params.hcs_mode_b = 0;
+  params.hcs_mode_a = 2;
+}
+
+void solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
+           problem_handles& h) {
+  zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
+  settle_parameters(params, h.node);
+  if (strategy_pre(params, h.node, h.db) == 0 && params.mainloop) {
+    zeph_hcs::init(params, 4, h.db, h.node, h.graph);
+    strategy_main(params, h.node, h.graph, h.db);
+    zeph_hcs::cleanup(params, 4, h.db, h.node, h.graph);
+  }
+  strategy_post(params, h.node, h.db, report_name);
+  zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
+}
+
+}  // namespace
+
+void solve_problem_file(strategy_parameters& params, std::string const& path) {
+  zeph_hcs::hcs_set_alarm(params.time_limit);
+  // The time limit counts from the start of each file, as the alarm does;
+  // the search-box restriction is the file's own.
+  params.start_time = std::time(nullptr);
+  params.sbox_used = false;
+  std::string const base = problem_base_name(path);
+  zeph_hcs::hcs_catch_standard_signals(base + ".tim", base);
+  reset_floating_point();
+  srandom(static_cast<unsigned>(random()));
+  problem_handles h;
+  try {
+    solve(params, path, base + ".res", h);
+  } catch (zeph::api_exception const& e) {
+    std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
+    write_output(-1);
+    // What the failed file made is released; a clean-up that fails as well
+    // must not hide the first failure.
+    try {
+      zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
+    } catch (...) {
+    }
+  }
+}
+
+int zephos_main(int argc, char** argv) {
+  strategy_parameters params;
+  std::vector<std::string> files;
+  if (processParams(argc, argv, params, files) == 0) return 1;
+  try {
+    for (std::string const& path : files) solve_problem_file(params, path);
+  } catch (...) {
+    std::cerr << "FATAL: Unknown exception caught!" << std::endl;
+    return 1;
+  }
+  return 0;
+}

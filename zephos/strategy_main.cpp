@@ -1,0 +1,164 @@
+// The search: passes of the toolkit's steps in a fixed order over the boxes
+// the box choice takes.
+
+#include <ctime>
+#include <iostream>
+#include <limits>
+
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/management_modules.hpp"
+#include "platform/services/paid_engine.hpp"
+#include "strategy/comparison_hooks.hpp"
+#include "strategy/diameter_hook.hpp"
+#include "strategy/inference_engine_hook.hpp"
+#include "zephos/simple_strategy.hpp"
+#include "zephos/toolkit_calls.hpp"
+
+namespace {
+
+constexpr unsigned max_passes = 30000;
+
+void register_hook(ptr<zeph::search_graph>& graph, zeph::wnc_hook_base const& hook) {
+  graph->register_hook(zeph::work_node_comp_hook(hook));
+}
+
+void register_hooks(ptr<zeph::search_graph>& graph, ptr<zeph::work_node>& node) {
+  zeph::control_data improve;
+  improve.service("improve bounds");
+  counted_ptr<zeph::inference_engine> paid(new zeph_im::paid_engine(node));
+  register_hook(graph, zeph::inference_engine_comp_hook("inference engine", paid, improve, {},
+                                                        -std::numeric_limits<double>::infinity()));
+  register_hook(graph, zeph::objbounds_comp_hook("objbounds", true, true));
+  register_hook(graph, zeph::diameter_comp_hook());
+  register_hook(graph, zeph::logvol_comp_hook("logvol"));
+  register_hook(graph, zeph::pending_status_comp_hook("pending_status"));
+}
+
+bool time_is_up(strategy_parameters const& params) {
+  return params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit;
+}
+
+// One pass over the box under work; the box decisions end it early.
+class search_pass {
+ public:
+  search_pass(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
+              ptr<kelp::database>& db, zeph::search_graph_walker& walker)
+      : p_(params), node_(node), graph_(graph), db_(db), walker_(walker), tk_(toolkit()) {}
+
+  bool choose = true;
+  bool reduce_pending = false;
+
+  // The steps after the box choice, for pass number pass.
+  void run(unsigned pass) {
+    if (p_.trace) tk_.trace_points(p_, node_);
+    if (p_.cp1) tk_.constraint_propagation(p_, node_);
+    if (finished()) return;
+    if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
+    // A period of 0 never divides a pass number: no local optimization.
+    if (p_.lopt && p_.lopt_period != 0 && pass % p_.lopt_period == 0 && tk_.local_optimization(p_, node_))
+      tk_.best_point_update(p_, node_, &graph_, db_);
+    if (p_.exclbox) {
+      tk_.exclusion_box(p_, node_);
+      if (finished()) return;
+    }
+    if (!contract()) return;
+    if (reduce_pending) {
+      bool const reduced = tk_.search_box_reduction(p_, node_);
+      p_.sbox_used = true;
+      choose = !reduced;
+      if (reduced) {
+        reduce_pending = false;
+        return;
+      }
+    }
+    split();
+  }
+
+ private:
+  // A box decision; a finished box sends the next pass to a new box.
+  bool finished() {
+    if (!tk_.check_box_dm(p_, node_, db_, &graph_, walker_)) return false;
+    choose = true;
+    return true;
+  }
+
+  // The contraction block; false when a box decision finished the box.
+  bool contract() {
+    for (;;) {
+      node_->second_factor = 1.0;
+      if (p_.cp2) {
+        tk_.constraint_propagation(p_, node_);
+        if (finished()) return false;
+      }
+      if (p_.linrel) tk_.linear_relaxation(p_, node_);
+      if (p_.cp3) {
+        tk_.constraint_propagation(p_, node_);
+        if (finished()) return false;
+      }
+      if (p_.lp) {
+        std::vector<unsigned> hard(variables(), 0);
+        tk_.hardvars(p_, node_, 2, hard);
+        tk_.linear_solve(p_, node_, hard);
+      }
+      if (p_.linrel) tk_.linear_unrelaxation(p_, node_);
+      if (finished()) return false;
+      if (time_is_up(p_) || !tk_.good_contraction(p_, node_)) return true;
+    }
+  }
+
+  void split() {
+    tk_.delta_compress(p_, node_, db_);
+    std::vector<unsigned> hard(variables(), 0);
+    tk_.hardvars(p_, node_, 2, hard);
+    tk_.splitter(p_, node_, &hard, true);
+    tk_.perform_split(p_, node_, walker_, graph_, db_);
+    // The children's boxes are taken out once, as the toolkit expects of a
+    // split, and dropped.
+    if (!walker_.empty())
+      for (zeph::search_graph_node const* child : walker_->child_nodes()) graph_->extract(graph_->find(child->node_id));
+    choose = true;
+    reduce_pending = false;
+  }
+
+  unsigned variables() const { return (**node_->model_handle).number_of_variables(); }
+
+  strategy_parameters& p_;
+  ptr<zeph::work_node>& node_;
+  ptr<zeph::search_graph>& graph_;
+  ptr<kelp::database>& db_;
+  zeph::search_graph_walker& walker_;
+  toolkit_calls& tk_;
+};
+
+}  // namespace
+
+int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
+                  ptr<kelp::database>& db) {
+  if (params.use_hooks) register_hooks(graph, node);
+  params.just_this = false;
+  params.relaxation_kills = false;
+  zeph::search_graph_walker walker;
+  {
+    zeph::focus_management focus(&node, &walker, &db, &graph);
+    zeph::control_data cd;
+    cd.service("focus");
+    if (focus.manage(cd) != 0) return -1;
+  }
+  toolkit_calls& tk = toolkit();
+  search_pass pass(params, node, graph, db, walker);
+  pass.reduce_pending = params.sbox;
+  unsigned passes = 0;
+  for (;;) {
+    if (time_is_up(params)) break;
+    if (pass.choose && !tk.choose_box(params, node, db, graph, walker)) break;
+    if (++passes > max_passes) {
+      std::cout << "strategy_main(): maximal number of allowed iteration loops (" << max_passes
+                << ") exceeded. Returning." << std::endl;
+      return 0;
+    }
+    pass.run(passes);
+  }
+  std::cout << "***** End of Strategy Process" << std::endl;
+  return 0;
+}

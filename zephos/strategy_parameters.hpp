@@ -1,0 +1,33 @@
+#pragma once
+// The parameter record of zephos: the toolkit's record followed by the
+// program's step switches. One record lives in main for the whole run.
+
+#include "platform/services/hcs_parameters.hpp"
+
+class strategy_parameters : public zeph_hcs::hcs_parameters {
+ public:
+  bool trace = false;
+  int lopt_retries = 5;
+  // Local optimization runs on the passes that are multiples of this; 0
+  // (also what a "-k" value that does not read leaves) skips it.
+  unsigned lopt_period = 1;
+  bool kj = true;
+  bool cp1 = true;
+  bool hopt1 = true;
+  bool lopt = true;
+  bool exclbox = true;
+  bool cp2 = true;
+  bool linrel = true;
+  bool cp3 = true;
+  bool lp = true;
+  // Set and cleared by "+split"/"-split" but consulted by nothing: every
+  // pass that reaches the split step splits.
+  bool split = true;
+  bool mainloop = true;
+  bool hopt2 = false;
+  bool sbox = false;
+  bool report = true;
+  bool gamsrep = true;
+  // Whether the search of the current file tried the search-box reduction.
+  bool sbox_used = false;
+};

@@ -1,0 +1,48 @@
+// After the search: the best bound, the purge of solution boxes above it,
+// the last point search and the two reports.
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iostream>
+
+#include "api/work_node.hpp"
+#include "platform/services/best_point_engine.hpp"
+#include "platform/services/management_modules.hpp"
+#include "platform/services/report_modules.hpp"
+#include "zephos/simple_strategy.hpp"
+#include "zephos/toolkit_calls.hpp"
+
+int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+                  std::string const& report_name) {
+  zeph::control_data cd;
+  cd.service("find bound");
+  cd.set("use unverified", zeph::basic_alltype(true));
+  zeph_im::best_point engine(node);
+  zeph::ie_return_type const answer = engine.infer(cd);
+  if (answer.code == 0) {
+    double const bound = answer.information.sfind("upper bound").nd();
+    zeph::solution_management solutions(&node, nullptr, &db);
+    cd.service("purge");
+    cd.set("threshold", zeph::basic_alltype(bound));
+    solutions.manage(cd);
+  }
+  toolkit().search_points(params, node);
+  if (params.report) zeph_rm::solution_report(node, db).print(cd, std::cout);
+  if (params.gamsrep) {
+    std::ofstream file(report_name, std::ios::out | std::ios::trunc);
+    if (file) {
+      zeph_rm::gams_report report(node, db);
+      cd.service("print");
+      cd.set("timeout", zeph::basic_alltype(params.time_limit != 0 &&
+                                            std::time(nullptr) > params.start_time + params.time_limit));
+      cd.set("search box restriced", zeph::basic_alltype(params.sbox_used));
+      report.print(cd, file);
+      file.close();
+    } else {
+      std::cout << "Error opening " << report_name << ": " << std::strerror(errno) << std::endl;
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+// Before the search: heuristic and local optimization, the Karush-John
+// system, a first decision on the whole box and the model update.
+
+#include <algorithm>
+
+#include "api/work_node.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/management_modules.hpp"
+#include "zephos/simple_strategy.hpp"
+#include "zephos/toolkit_calls.hpp"
+
+int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
+  toolkit_calls& tk = toolkit();
+  if (params.hopt1) tk.heuristic_glopt(params, node);
+  if (params.lopt) {
+    params.hcs_mode_b = params.hopt1 ? 2 : 0;
+    params.hcs_mode_d = params.hopt1 ? 2 : 1;
+    bool found = tk.local_optimization(params, node);
+    if (found) tk.best_point_update(params, node, nullptr, db);
+    params.hcs_mode_b = 0;
+    unsigned const n = (**node->model_handle).number_of_variables();
+    unsigned const retries = std::max(static_cast<unsigned>(params.lopt_retries), n);
+    for (unsigned i = 0; !found && i < retries; ++i) {
+      found = tk.local_optimization(params, node);
+      if (found) tk.best_point_update(params, node, nullptr, db);
+    }
+  }
+  if (params.kj) tk.kj_generation(params, node);
+  zeph::search_graph_walker walker;
+  if (tk.check_box_dm(params, node, db, nullptr, walker)) return 1;
+  zeph::full_model_management full_model(&node, &db);
+  zeph::control_data cd;
+  cd.service("model update");
+  full_model.manage(cd);
+  return 0;
+}
