@@ -9,6 +9,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "strategy/problem_files.hpp"
+#include "zephos/lopt_choice.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -74,6 +75,7 @@ int zephos_main(int argc, char** argv) {
   strategy_parameters params;
   std::vector<std::string> files;
   if (processParams(argc, argv, params, files) == 0) return 1;
+  use_locopt_chooser(params);
   try {
     for (std::string const& path : files) solve_problem_file(params, path);
   } catch (...) {
