@@ -3,6 +3,8 @@
 #include <bitset>
 #include <cmath>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "api/exceptions.hpp"
 #include "engines/parvane/locopt_chooser_select.hpp"
@@ -32,6 +34,15 @@ unsigned probe_position(zeph::ie_return_type const& answer, zeph::inference_engi
 }
 
 namespace {
+
+// Asks a detector built on node once and reads its two int entries.
+template <class Detector>
+std::pair<int, int> detector_classes(gptr<zeph::work_node> const& node, zeph::control_data const& request,
+                                     char const* first, char const* second) {
+  Detector probe(node);
+  zeph::ie_return_type const a = probe.infer(request);
+  return {probe_entry(a, probe, first).nn(), probe_entry(a, probe, second).nn()};
+}
 
 zeph::model const* model_of(gptr<zeph::work_node> const& node) {
   zeph::work_node const& wn = *node;
@@ -90,19 +101,10 @@ void locopt_chooser::get_structure_info() {
     for (unsigned long long const id : a.get(wn, -std::numeric_limits<double>::infinity())) wn += id;
   }
   request.service("test and type");
-  {
-    simple_convexity probe(*wnode);
-    zeph::ie_return_type const a = probe.infer(request);
-    conv_obj = probe_entry(a, probe, "objective").nn();
-    prob_class = probe_entry(a, probe, "problem class").nn();
-  }
+  std::tie(conv_obj, prob_class) = detector_classes<simple_convexity>(*wnode, request, "objective", "problem class");
   request.service("info");
-  {
-    simple_diff probe(*wnode);
-    zeph::ie_return_type const a = probe.infer(request);
-    diff_class = probe_entry(a, probe, "problem class").nn();
-    proc_diff_class = probe_entry(a, probe, "processed problem class").nn();
-  }
+  std::tie(diff_class, proc_diff_class) =
+      detector_classes<simple_diff>(*wnode, request, "problem class", "processed problem class");
 }
 
 void locopt_chooser::set_feat_vals(std::vector<double>& features, std::vector<int>& classes) const {
