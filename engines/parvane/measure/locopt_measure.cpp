@@ -5,6 +5,7 @@
 // it succeeded, its wall-clock seconds and the objective at its answer.
 //
 //   locopt-measure SECONDS FILE.gms...
+//   locopt-measure --choices FILE.gms...   (name and recommended set-up)
 //
 // scripts/make-locopt-tables turns the lines into the table source.
 
@@ -58,6 +59,15 @@ run solve(ptr<zeph::work_node> const& node, zeph::model const& m, bool exact_hes
   return r;
 }
 
+// The problem's recommended set-up, as zephos would ask for it.
+int recommended(zeph_im::locopt_chooser& chooser) {
+  zeph::control_data request;
+  request.service("choose");
+  zeph::ie_return_type const answer = chooser.infer(request);
+  return answer.code == 0 ? answer.information.sfind("choice").nn() : 0;
+}
+
+// seconds 0: the name and the recommended set-up alone.
 void measure(std::string const& path, int seconds) {
   std::unique_ptr<zeph::model> read = zeph::gams::read_model(path);
   zeph_hcs::problem_session& session = zeph_hcs::problem_session::open(std::move(read), path);
@@ -70,8 +80,15 @@ void measure(std::string const& path, int seconds) {
   std::string name = path.substr(path.find_last_of('/') + 1);
   name = name.substr(0, name.find('.'));
   std::cout << name;
-  for (double f : features) std::cout << ',' << f;
-  for (int c : classes) std::cout << ',' << c;
+  if (seconds > 0) {
+    for (double f : features) std::cout << ',' << f;
+    for (int c : classes) std::cout << ',' << c;
+  }
+  if (seconds == 0) {
+    std::cout << ',' << recommended(chooser) << std::endl;
+    zeph_hcs::problem_session::close(session.database.get());
+    return;
+  }
   std::cout << ',' << category;
   // Both set-ups work on the problem's own bounds ("global"), so the
   // probe's narrowing of the work node favours neither.
@@ -87,10 +104,10 @@ void measure(std::string const& path, int seconds) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::cerr << "usage: locopt-measure SECONDS FILE.gms..." << std::endl;
+    std::cerr << "usage: locopt-measure SECONDS|--choices FILE.gms..." << std::endl;
     return 2;
   }
-  int const seconds = std::atoi(argv[1]);
+  int const seconds = std::string(argv[1]) == "--choices" ? 0 : std::atoi(argv[1]);
   std::cout.precision(17);
   int failures = 0;
   for (int i = 2; i < argc; ++i) {
