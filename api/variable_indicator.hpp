@@ -39,6 +39,9 @@ class variable_indicator {
   // The variables set, increasing.
   std::vector<unsigned> variables() const;
 
+  // Whether no variable is set (stored words are never zero).
+  bool none() const { return words_.empty(); }
+
  private:
   std::size_t capacity_words_ = 0;
   std::vector<numbered_word> words_;

@@ -10,6 +10,7 @@
 #include "platform/services/hcs_toolkit.hpp"
 #include "quistor/common/problem_files.hpp"
 #include "zephos/engine_registration.hpp"
+#include "zephos/lopt_choice.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -72,6 +73,7 @@ int zephos_main(int argc, char** argv) {
   std::vector<std::string> files;
   if (processParams(argc, argv, params, files) == 0) return 1;
   register_zephos_engines();
+  use_locopt_chooser(params);
   try {
     for (std::string const& path : files) solve_problem_file(params, path);
   } catch (...) {

@@ -83,6 +83,11 @@ class hcs_parameters {
   int hcs_mode_b = 0;
   int hcs_count_c = 1;
   int setting_57 = 500;
+  // The local optimizer set-up: the set-ups a chooser must not recommend
+  // (by index, 9 entries), its weights of speed and of objective quality
+  // beside success, and a set-up fixed for every problem (1 Ipopt with exact
+  // second derivatives, 2 with a limited-memory Hessian; 0 lets the chooser
+  // decide).
   std::vector<bool> setting_58 = std::vector<bool>(9, false);
   double setting_59 = 1.0;
   double setting_60 = 1.0;

@@ -167,7 +167,7 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
 
 // Ipopt from start, within the box or the problem's bounds.
 std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
-                                                 int seconds) {
+                                                 int seconds, bool exact_hessian = true) {
   ptr<zeph::work_node> handle(wn);
   zeph_im::ipopt_engine optimizer(handle);
   zeph::control_data request;
@@ -176,10 +176,26 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
   request.set("global", zeph::basic_alltype(global));
   request.set("iterma", zeph::basic_alltype(3000));
   request.set("maxtimereal", zeph::basic_alltype(seconds));
+  request.set("provide Hessian", zeph::basic_alltype(exact_hessian));
   zeph::ie_return_type const result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
   if (x.kind() != zeph::alltype_double_vector || x.d().size() != start.size()) return std::nullopt;
   return x.d();
+}
+
+lopt_setup_chooser& installed_chooser() {
+  static lopt_setup_chooser chooser;
+  return chooser;
+}
+
+// The problem's local optimizer set-up, chosen on its first use.
+int lopt_setup(hcs_parameters const& params, gptr<zeph::work_node>& node, step_memory& mem) {
+  if (mem.lopt_setup == 0) {
+    int choice = params.setting_61;
+    if (choice != 1 && choice != 2 && installed_chooser()) choice = installed_chooser()(params, node);
+    mem.lopt_setup = choice == 2 ? 2 : 1;
+  }
+  return mem.lopt_setup;
 }
 
 // The start of a local optimization as hcs_mode_b says.
@@ -225,15 +241,18 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   zeph::work_node& wn = *node;
   if (stop_requested()) return false;
   step_memory& mem = session_of(wn).steps;
+  bool const exact_hessian = lopt_setup(params, node, mem) == 1;
   point_judge judge(model_of(wn));
   std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
-  std::optional<std::vector<double>> const x = local_optimum(wn, start, false, lopt_seconds(params));
+  std::optional<std::vector<double>> const x = local_optimum(wn, start, false, lopt_seconds(params), exact_hessian);
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
   if (!v || !improves(*v, best_verified_value(wn))) return false;
   take_candidate(mem, *x, *v);
   return true;
 }
+
+void install_lopt_setup_chooser(lopt_setup_chooser chooser) { installed_chooser() = std::move(chooser); }
 
 void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<zeph::search_graph>*,
                        ptr<kelp::database>&) {

@@ -12,6 +12,7 @@
 // result is the number of arguments taken (positive), or -1 after a message
 // on the error stream when a value option lacks its value.
 
+#include <functional>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -129,7 +130,17 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // after, 1 a random point, 2 the sampling's candidate (the midpoint when
 // none), 3 the best stored point. True when it found a feasible point (to
 // 1e-5) better than the best verified value, which becomes the candidate.
+// Ipopt runs with the problem's set-up: setting_61 when it fixes one, else
+// the installed chooser's answer, asked once per problem on the first box
+// that gets a local optimization; set-up 1 without either.
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node);
+
+// Recommends the local optimizer set-up of the node's problem (1 Ipopt with
+// exact second derivatives, 2 with a limited-memory Hessian, any other
+// answer taken as 1). It may narrow the node soundly. Choosers are
+// plug-ins, which sit above the toolkit: the program installs one.
+using lopt_setup_chooser = std::function<int(hcs_parameters const&, gptr<zeph::work_node>&)>;
+void install_lopt_setup_chooser(lopt_setup_chooser chooser);
 // Stores the candidate in the table "point", verified or not (see
 // point_verification.hpp); a verified value below "fmin" becomes "fmin".
 void best_point_update(hcs_parameters const& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>* graph,

@@ -38,6 +38,9 @@ struct step_memory {
   unsigned rounds_box = 0;
   unsigned contraction_rounds = 0;
   unsigned lopt_calls = 0;
+  // The local optimizer set-up of the problem (1 exact second derivatives,
+  // 2 limited-memory Hessian); 0 until the first local optimization picks it.
+  int lopt_setup = 0;
   // Set by the splitter when no range of the box can be cut.
   bool unsplittable = false;
   // How the box decision without a search graph ended ("" while open).
