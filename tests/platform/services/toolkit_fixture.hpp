@@ -89,6 +89,19 @@ struct loaded_problem {
 };
 
 // Two variables on [-2, 3] x [0, 4], objective x1 + x2.
+// min (x1 - 2)^2 + (x2 - 1)^2 with x1 + x2 <= 2: the minimum 0.5 lies at
+// (1.5, 0.5), on the constraint.
+inline constexpr char const* inequality = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2;
+e1..  - (sqr(x1 - 2) + sqr(x2 - 1)) + objvar =E= 0;
+e2..  x1 + x2 =L= 2;
+x1.lo = -3; x1.up = 3;
+x2.lo = -3; x2.up = 3;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
 inline constexpr char const* box_problem =
     "Variables x1, x2, obj; x1.lo = -2; x1.up = 3; x2.lo = 0; x2.up = 4;\n"
     "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;";

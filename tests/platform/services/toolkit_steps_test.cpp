@@ -17,6 +17,7 @@
 
 namespace {
 
+using toolkit_test::inequality;
 using toolkit_test::loaded_problem;
 
 char const* const equality = R"(
@@ -26,17 +27,6 @@ e1..  - (sqr(x1) + sqr(x2)) + objvar =E= 0;
 e2..  x1 + 2*x2 =E= 5;
 x1.lo = -5; x1.up = 5;
 x2.lo = -5; x2.up = 5;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)";
-
-char const* const inequality = R"(
-Variables  x1,x2,objvar;
-Equations  e1,e2;
-e1..  - (sqr(x1 - 2) + sqr(x2 - 1)) + objvar =E= 0;
-e2..  x1 + x2 =L= 2;
-x1.lo = -3; x1.up = 3;
-x2.lo = -3; x2.up = 3;
 Model m / all /;
 Solve m using NLP minimizing objvar;
 )";
