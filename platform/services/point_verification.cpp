@@ -41,6 +41,15 @@ interval reach_of(model const& m, model::walker const& root, box_type const& box
   return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi).report_reach(seen));
 }
 
+// The enclosure of root over box for proving a point feasible: empty when
+// some point of the box gives a function below root no value, since such a
+// point satisfies nothing and the enclosure of the rest must not vouch for it.
+interval defined_enclosure(model const& m, model::walker const& root, box_type const& box) {
+  node_value::reach seen = node_value::reach::smooth;
+  interval const v = reach_of(m, root, box, seen);
+  return seen == node_value::reach::undefined ? interval::empty() : v;
+}
+
 bool inside(interval const& r, interval const& bounds) {
   // Written so that a NaN fails.
   return bounds.inf() <= r.inf() && r.sup() <= bounds.sup();
@@ -52,7 +61,7 @@ bool is_equality(model::walker const& c) { return c->bounds.inf() == c->bounds.s
 // not finite.
 double objective_upper(model const& m, box_type const& box) {
   if (m.objective_factor() == 0 || m.objective().empty()) return 0.0;
-  interval const v = enclosure_of(m, m.objective(), box) * interval(static_cast<double>(m.objective_factor()));
+  interval const v = defined_enclosure(m, m.objective(), box) * interval(static_cast<double>(m.objective_factor()));
   return std::isfinite(v.sup()) ? v.sup() : std::nan("");
 }
 
@@ -62,7 +71,7 @@ bool others_hold(model const& m, std::vector<model::walker> const& constraints,
                  std::vector<model::walker> const& solved, box_type const& box) {
   for (model::walker const& c : constraints) {
     bool const is_solved = std::find(solved.begin(), solved.end(), c) != solved.end();
-    if (!is_solved && !inside(enclosure_of(m, c, box), c->bounds)) return false;
+    if (!is_solved && !inside(defined_enclosure(m, c, box), c->bounds)) return false;
   }
   return true;
 }
@@ -122,7 +131,7 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
       jac[i][j] = g[cols[j]];
       if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
     }
-    residual[i] = enclosure_of(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
     if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return false;
   }
   std::vector<std::vector<double>> const c = midpoint_inverse(jac);
@@ -189,7 +198,7 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
     if (!others_hold(m, constraints, eqs, box)) {
       for (model::walker const& c : constraints)
         if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&
-            !inside(enclosure_of(m, c, box), c->bounds))
+            !inside(defined_enclosure(m, c, box), c->bounds))
           broken.push_back(c);
       return std::nullopt;
     }
@@ -285,11 +294,8 @@ std::vector<model::walker> problem_constraints(model const& m) {
 }
 
 interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box) {
-  node_value::reach seen = node_value::reach::smooth;
-  interval const v = reach_of(m, root, box, seen);
-  // A point of the box without a value satisfies nothing: the enclosure of
-  // the rest of the box must not vouch for it.
-  return seen == node_value::reach::undefined ? interval::empty() : v;
+  variable_indicator const vi = all_variables(m);
+  return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
 }
 
 // x itself, without moving it.
@@ -306,7 +312,7 @@ static std::optional<double> verify_point(model const& m, std::vector<double> co
   // An equality whose enclosure at the point is exact needs no proof.
   std::vector<model::walker> unproved;
   for (model::walker const& c : constraints)
-    if (is_equality(c) && !inside(enclosure_of(m, c, point_box), c->bounds)) unproved.push_back(c);
+    if (is_equality(c) && !inside(defined_enclosure(m, c, point_box), c->bounds)) unproved.push_back(c);
   // An equality that held at the point but breaks on the test's box joins
   // the equalities solved for; a few rounds suffice.
   for (int round = 0; round < 4 && !unproved.empty(); ++round) {

@@ -29,9 +29,8 @@ std::vector<model::walker> problem_constraints(model const& m);
 // hold on the whole box. The bound is then the objective's upper bound over the box.
 std::optional<double> verified_value(model const& m, std::vector<double> const& x);
 
-// The enclosure of root over the box (one range per variable number); empty
-// when some point of the box gives a function below root no value (outside
-// its domain, or at a pole).
+// The interval enclosure of root over the box (one range per variable
+// number).
 interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box);
 
 }  // namespace zeph

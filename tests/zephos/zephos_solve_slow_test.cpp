@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/quistor/quistor_report.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
 
@@ -30,6 +31,35 @@ struct known_case {
 };
 
 using ZephosSolve = zeph_test::scratch_folder;
+
+// A box that reaches beyond a function's domain holds points with no value
+// beside points with one: it is neither infeasible nor bounded by the part
+// where the function is undefined. ex8_5_3's minimum, -0.00413542992736837,
+// was worked out along its feasible curve.
+TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
+  struct domain_case {
+    std::string path;
+    std::vector<std::string> options;
+    double value;
+  };
+  std::vector<domain_case> const cases{
+      {own + "free_entropy.gms", {}, 0.0},
+      {own + "free_entropy.gms", {"-all", "+mainloop"}, 0.0},
+      {ZEPH_SHARED_DIR "/problems/globallib/ex8_5_3.gms", {}, -0.00413542992736837},
+      {ZEPH_SHARED_DIR "/problems/globallib/ex8_5_3.gms", {"-all", "+mainloop", "+hopt"}, -0.00413542992736837},
+  };
+  for (domain_case const& c : cases) {
+    std::vector<std::string> args{"-t", "2"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(c.path);
+    zeph_test::process_result const r = run_process(zephos, args);
+    ASSERT_EQ(r.status, 0) << c.path << r.err;
+    zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+    EXPECT_FALSE(b.infeasible) << c.path << "\n" << r.out;
+    ASSERT_TRUE(b.found) << c.path << "\n" << r.out;
+    EXPECT_LE(b.lo, c.value) << c.path << "\n" << r.out;
+  }
+}
 
 TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   std::vector<known_case> const cases{
