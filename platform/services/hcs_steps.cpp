@@ -1,5 +1,6 @@
 // The toolkit's search steps on the work node and the search graph.
 
+#include <iostream>
 #include <limits>
 #include <list>
 
@@ -104,7 +105,19 @@ bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& n
 }
 
 bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
-  return zeph::kj_generation(model_of(*node), budget_end(params));
+  // The Karush-John rows only sharpen the search: without them every
+  // enclosure stays sound, so the file is solved all the same.
+  auto without_rows = [](std::exception const& e) {
+    std::cerr << "Warning: " << e.what() << "; solving without the Karush-John rows" << std::endl;
+    return false;
+  };
+  try {
+    return zeph::kj_generation(model_of(*node), budget_end(params));
+  } catch (zeph::nyi_exception const& e) {
+    return without_rows(e);
+  } catch (zeph::kj_budget_spent const& e) {
+    return without_rows(e);
+  }
 }
 
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,

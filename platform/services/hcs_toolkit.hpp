@@ -82,8 +82,9 @@ std::time_t budget_end(hcs_parameters const& params);
 bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
 // Adds the Karush-John system to the work node's model. True when added.
-// When the time budget ends first, zeph::kj_budget_spent is raised and the
-// model keeps no multiplier and no row.
+// When a node kind cannot be differentiated or the time budget ends first,
+// the model keeps no multiplier and no row, one warning line goes to the
+// error stream and the answer is false: the rows are an aid, not a need.
 bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
 // Makes the split branches applied to the work node children of the

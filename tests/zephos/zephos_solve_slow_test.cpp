@@ -61,6 +61,20 @@ TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
   }
 }
 
+// Karush-John rows are an aid: a kind the generator cannot differentiate, or
+// a budget spent before they are made, leaves the file solved without them.
+TEST_F(ZephosSolve, AFileIsSolvedWithoutTheKarushJohnRows) {
+  zeph_test::process_result const r =
+      run_process(zephos, {"-t", "2", ZEPH_SOURCE_DIR "/tests/quistor/problems/conditional_row.gms"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("Warning: kj_generation: cannot differentiate node kind -37; solving without the "
+                               "Karush-John rows\n"));
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found) << r.out;
+  // min (x-1)^2 + (y-2)^2 with x + y <= 2 for x <= 0.5: 0.5 at (0.5, 1.5)
+  EXPECT_TRUE(zeph_test::at_most(b.lo, 0.5) && zeph_test::at_most(0.5, b.hi)) << r.out;
+}
+
 TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
   std::vector<known_case> const cases{
       {own + "unconstrained.gms", "minimum", 3.0},      {own + "inequality.gms", "minimum", 0.5},
@@ -106,7 +120,7 @@ TEST_F(ZephosSolve, TimedOutFileStillEndsWithItsReports) {
   zeph_test::process_result const r =
       run_process(zephos, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms", own + "bound_corner.gms"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)"));
+  EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)")) << r.err;
   std::string const wall = read("wall.res");
   EXPECT_THAT(wall, HasSubstr("solver status = 3\n"));
   EXPECT_THAT(wall, HasSubstr("timeout = 1\n"));
