@@ -254,6 +254,7 @@ void model::remove_node(walker node) {
   check_owned(node, "model::remove_node");
   expression_node& n = *node;
   const std::string what = "model::remove_node: node " + std::to_string(n.node_num);
+  if (is_freed(n.node_num)) data_error(what + " was removed before");
   if (n.function_type == EXPRINFO_VARIABLE) data_error(what + " is a variable");
   if (is_anchor(n)) data_error(what + " is a constraint or the objective");
   for (const expression_node* p : n.parents_)

@@ -77,7 +77,8 @@ class model {
   bool is_freed(unsigned num) const;
   // Removes a node that only the entry node has as parent, and that is no
   // variable, constraint or objective; its children that lose their last
-  // parent become roots. Its number is freed.
+  // parent become roots. Its number is freed; walkers of the node are no
+  // longer valid.
   void remove_node(walker node);
   const std::vector<unsigned>& freed_node_numbers() const { return freed_nodes_; }
 

@@ -377,9 +377,10 @@ TEST(model_numbering, only_unused_plain_nodes_can_be_removed) {
   auto u = m.nary({x}, zeph::EXPRINFO_LOG);
   m.add_constraint(u, interval(0, 1));
   auto expect_refused = [&](model::walker w) {
+    const unsigned num = w->node_num;
     try {
       m.remove_node(w);
-      ADD_FAILURE() << "node " << w->node_num << " was removed";
+      ADD_FAILURE() << "node " << num << " was removed";
     } catch (const zeph::api_exception& e) {
       EXPECT_EQ(e.type(), zeph::api_data_error);
     }
@@ -389,9 +390,11 @@ TEST(model_numbering, only_unused_plain_nodes_can_be_removed) {
   expect_refused(u);  // a constraint
   expect_refused(m.entry());
   m.remove_node(t);
+  const unsigned s_num = s->node_num;
   m.remove_node(s);
   expect_consistent(m);
-  EXPECT_THROW(m.remove_node(s), zeph::api_exception);  // gone already
+  expect_refused(m.node_walker(s_num));  // freed already: no second free
+  EXPECT_EQ(m.freed_node_numbers().size(), 2u);
 }
 
 TEST(model_numbering, nary_turns_roots_into_children_and_keeps_other_parents) {
