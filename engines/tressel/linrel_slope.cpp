@@ -97,6 +97,8 @@ void linear_relax_slope::register_constraint(walker node, interval const& bounds
     node->bounds.intersectwith(bounds);
     return;
   }
+  // The model numbers the constraint: a number freed by an earlier removal
+  // first.
   target_model->add_constraint(node, bounds);
 }
 
@@ -111,6 +113,7 @@ linear_relax_slope::walker linear_relax_slope::make_lin(linalg::sparse_vector<do
   }
   walker w = target_model->nary(children, zeph::EXPRINFO_SUM, coeffs);
   w->sem.property |= zeph::ex_added_linear;
+  w->sem.annotation_3 = zeph::annotation_relaxation_row;
   return w;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -48,13 +49,36 @@ inline constexpr unsigned ex_evaluated_constraint =
 
 static_assert(ex_linear_constraint == 3 && ex_objective_mask == 28 && ex_evaluated_constraint == 0x11E);
 
-// What a node means for the problem, beyond the function it computes.
+// What a node means for the problem, beyond the function it computes: the
+// fifteen semantic annotations, in this order and with these defaults. Where
+// a field's role is fixed in this system it has a descriptive name; the
+// others carry their default for code that reads the record field by field
+// and are named by position (annotation_N is the N-th field).
 struct node_semantics {
-  unsigned property = 0;  // the ex_* bits
+  int annotation_1 = 2;
+  // The ex_* property bits; every bit lies in the low sixteen.
+  std::uint16_t property = 0;
+  // Set to annotation_relaxation_row on the rows a relaxation generator
+  // writes into its target model.
+  int annotation_3 = 6;
   // -1 marks the objective multiplier among the variables; on a derivative
   // row, v <= -3 names the variable node number -3 - v it differentiates.
   int addinfo = 0;
+  bool annotation_5 = false;
+  bool annotation_6 = false;
+  bool annotation_7 = false;
+  int annotation_8 = 0;
+  bool annotation_9 = true;
+  int annotation_10 = -1;
+  int annotation_11 = 0;
+  int annotation_12 = 0;
+  int annotation_13 = -1;
+  int annotation_14 = 0;
+  int annotation_15 = 0;
 };
+
+inline constexpr int annotation_relaxation_row = 1;
+static_assert((ex_integer | ex_original | 0xFFu) <= 0xFFFFu, "property bits must fit sixteen bits");
 
 // Evaluation callbacks of a user-defined kind: slot k belongs to evaluator k,
 // a null slot means no callback for that evaluator. Each evaluator converts

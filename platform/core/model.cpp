@@ -95,12 +95,39 @@ expression_node& model::node(unsigned num) const {
   return *nodes_[num];
 }
 
+expression_node& model::install(std::unique_ptr<expression_node> n) {
+  if (freed_nodes_.empty()) {
+    n->node_num = static_cast<unsigned>(nodes_.size());
+    nodes_.push_back(std::move(n));
+    return *nodes_.back();
+  }
+  std::pop_heap(freed_nodes_.begin(), freed_nodes_.end());
+  const unsigned num = freed_nodes_.back();
+  freed_nodes_.pop_back();
+  n->node_num = num;
+  nodes_[num] = std::move(n);  // the filler goes
+  return *nodes_[num];
+}
+
 expression_node& model::new_node(int type) {
   auto n = std::make_unique<expression_node>();
-  n->node_num = static_cast<unsigned>(nodes_.size());
   n->function_type = type;
-  nodes_.push_back(std::move(n));
-  return *nodes_.back();
+  return install(std::move(n));
+}
+
+void model::free_node_slot(unsigned num) {
+  auto filler = std::make_unique<expression_node>();
+  filler->node_num = num;
+  freed_nodes_.reserve(freed_nodes_.size() + 1);  // nothing can fail after the slot changes
+  nodes_[num] = std::move(filler);
+  freed_nodes_.push_back(num);
+  std::push_heap(freed_nodes_.begin(), freed_nodes_.end());
+}
+
+bool model::is_freed(unsigned num) const {
+  if (num < 2 || num >= nodes_.size()) return false;
+  const expression_node& n = *nodes_[num];
+  return n.function_type == EXPRINFO_GHOST && n.parents_.empty() && n.children_.empty();
 }
 
 void model::check_owned(walker w, const char* where) const {
@@ -209,16 +236,43 @@ model::walker model::nary(const std::vector<walker>& children, int type,
   for (double c : coeffs)
     if (std::isnan(c)) data_error("model::nary: a coefficient cannot be NaN");
 
-  expression_node& n = new_node(type);
-  n.coeffs = coeffs.empty() ? std::vector<double>(children.size(), 1.0) : coeffs;
-  n.params = params.empty() ? default_params(type) : params;
-  for (const walker& c : children) {
-    unlink_from_entry(*c);
-    link(n, *c);
-    n.var_indicator |= c->var_indicator;
-  }
+  // Filled before it gets a number, so that a failing allocation leaves
+  // the model as it was.
+  auto fresh = std::make_unique<expression_node>();
+  fresh->function_type = type;
+  fresh->coeffs = coeffs.empty() ? std::vector<double>(children.size(), 1.0) : coeffs;
+  fresh->params = params.empty() ? default_params(type) : params;
+  for (const walker& c : children) fresh->var_indicator |= c->var_indicator;
+  expression_node& n = install(std::move(fresh));
   hang_on_entry(n);
+  for (const walker& c : children) link(n, *c);
+  for (const walker& c : children) unlink_from_entry(*c);
   return walker(&n);
+}
+
+void model::remove_node(walker node) {
+  check_owned(node, "model::remove_node");
+  expression_node& n = *node;
+  const std::string what = "model::remove_node: node " + std::to_string(n.node_num);
+  if (is_freed(n.node_num)) data_error(what + " was removed before");
+  if (n.function_type == EXPRINFO_VARIABLE) data_error(what + " is a variable");
+  if (is_anchor(n)) data_error(what + " is a constraint or the objective");
+  for (const expression_node* p : n.parents_)
+    if (p != nodes_[0].get())
+      data_error(what + " is still a child of node " + std::to_string(p->node_num));
+  unlink_from_entry(n);
+  for (expression_node* c : n.children_) {
+    c->parents_.erase(std::find(c->parents_.begin(), c->parents_.end(), &n));
+    c->n_parents = static_cast<unsigned>(c->parents_.size());
+    if (c->parents_.empty() && c->node_num >= 2) hang_on_entry(*c);
+  }
+  // Sharing must not hand out the freed number as the old node.
+  if (n.function_type == EXPRINFO_CONSTANT) {
+    const auto it = constants_.find(std::bit_cast<std::uint64_t>(n.params.nd()));
+    if (it != constants_.end() && it->second == n.node_num) constants_.erase(it);
+  }
+  std::erase_if(shared_, [&](const auto& entry) { return entry.second == n.node_num; });
+  free_node_slot(n.node_num);
 }
 
 model::walker model::shared_nary(const std::vector<walker>& children, int type,
@@ -269,12 +323,51 @@ unsigned model::add_constraint(walker node, const interval& range, const std::st
   check_owned(node, "model::add_constraint");
   node->bounds.intersectwith(range);
   if (linear_in_variables(*node)) node->sem.property |= ex_linear;
-  const auto number = static_cast<unsigned>(constraints_.size());
   constraints_.push_back(node);
-  constraint_names_.push_back(name);
+  unsigned number;
+  if (freed_constraints_.empty()) {
+    number = static_cast<unsigned>(constraint_table_.size());
+    constraint_table_.push_back(node);
+    constraint_names_.push_back(name);
+  } else {
+    std::pop_heap(freed_constraints_.begin(), freed_constraints_.end());
+    number = freed_constraints_.back();
+    freed_constraints_.pop_back();
+    constraint_table_[number] = node;
+    constraint_names_[number] = name;
+  }
   node_to_constraint_[node->node_num] = number;
   hang_on_entry(*node);
   return number;
+}
+
+model::walker model::constraint(unsigned number) const {
+  if (number >= constraint_table_.size())
+    data_error("model: constraint number " + std::to_string(number) + " out of range (" +
+               std::to_string(constraint_table_.size()) + " constraints)");
+  return constraint_table_[number];
+}
+
+void model::remove_constraint(unsigned number) {
+  const walker c = constraint(number);
+  if (c.empty()) data_error("model::remove_constraint: constraint " + std::to_string(number) + " was removed before");
+  freed_constraints_.reserve(freed_constraints_.size() + 1);
+  constraints_.erase(std::find(constraints_.begin(), constraints_.end(), c));
+  constraint_table_[number] = walker();
+  constraint_names_[number].clear();
+  if (auto it = node_to_constraint_.find(c->node_num); it != node_to_constraint_.end() && it->second == number) {
+    node_to_constraint_.erase(it);
+    // The node may stand for another constraint as well: that one is its
+    // constraint now.
+    for (unsigned k = static_cast<unsigned>(constraint_table_.size()); k-- > 0;)
+      if (constraint_table_[k] == c) {
+        node_to_constraint_[c->node_num] = k;
+        break;
+      }
+  }
+  freed_constraints_.push_back(number);
+  std::push_heap(freed_constraints_.begin(), freed_constraints_.end());
+  if (!is_anchor(*c) && c->parents_.size() > 1) unlink_from_entry(*c);
 }
 
 void model::set_objective(walker node, int factor, sense s) {
@@ -297,7 +390,7 @@ std::vector<unsigned> model::topological_order() const {
   // call stack would allow.
   std::vector<std::pair<const expression_node*, std::size_t>> stack;
   for (const auto& start : nodes_) {
-    if (state[start->node_num]) continue;
+    if (state[start->node_num] || is_freed(start->node_num)) continue;
     stack.emplace_back(start.get(), 0);
     state[start->node_num] = 1;
     while (!stack.empty()) {

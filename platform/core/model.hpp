@@ -28,8 +28,28 @@ std::optional<std::string> params_signature(const basic_alltype& p);
 // every constraint, and an exit node (number 1) that is the single child of
 // every variable and constant node, so that walks meet a leaf only there.
 //
-// The model owns its nodes. It only grows: variables, nodes and constraints
-// are appended, so node and variable numbers handed out stay valid.
+// The model owns its nodes. Variables are only appended, so variable numbers
+// handed out stay valid. A node or constraint may be removed (a relaxation
+// model drops the rows of the box before): its number is freed and handed
+// out again, the largest freed number first, before any fresh one.
+//
+// Numbering, by role:
+//   node table         node_walker(num); it is also the node list ordered by
+//                      number. A freed slot holds an inert filler node (no
+//                      links, kind EXPRINFO_GHOST) that no walk from the entry
+//                      reaches and topological_order() leaves out, so that
+//                      code visiting every number never meets a null node.
+//   variable table     var(index)
+//   constraint table   constraint(number); an empty walker fills a freed slot.
+//                      constraints() is the list in model order, without
+//                      fillers.
+//   node-to-constraint node_to_constraint()
+//   counters           next node number = number_of_nodes(), variable count =
+//                      number_of_variables(), next constraint number =
+//                      constraint_table_size(); the freed node and constraint
+//                      numbers are max-heaps (freed_node_numbers(),
+//                      freed_constraint_numbers()). The counters belong to one
+//                      model: no model shares its numbering with another.
 class model {
  public:
   using walker = wisp::_DG_walker<expression_node>;
@@ -50,8 +70,17 @@ class model {
   // The node with that number; a number out of range is a data error.
   expression_node& node(unsigned num) const;
   walker node_walker(unsigned num) const { return walker(&node(num)); }
-  // Every node once, each child before all of its parents.
+  // Every node once, each child before all of its parents; freed slots are
+  // left out.
   std::vector<unsigned> topological_order() const;
+  // True when num is a freed node number not handed out again.
+  bool is_freed(unsigned num) const;
+  // Removes a node that only the entry node has as parent, and that is no
+  // variable, constraint or objective; its children that lose their last
+  // parent become roots. Its number is freed; walkers of the node are no
+  // longer valid.
+  void remove_node(walker node);
+  const std::vector<unsigned>& freed_node_numbers() const { return freed_nodes_; }
 
   // --- variables ---------------------------------------------------------
   unsigned number_of_variables() const { return static_cast<unsigned>(variables_.size()); }
@@ -71,9 +100,13 @@ class model {
   // --- nodes -------------------------------------------------------------
   // A constant node with value v; equal values share one node.
   walker constant(double v);
-  // A new operator node of the given kind over the children (at least one).
-  // Empty coeffs means 1.0 per child; an empty params value means the double
-  // 1.0 for a product and 0.0 for every other kind.
+  // A new operator node of the given kind over the children (at least one),
+  // numbered with the largest freed node number, else a fresh one. Empty
+  // coeffs means 1.0 per child; an empty params value means the double 1.0
+  // for a product and 0.0 for every other kind. The node is hung below the
+  // entry, then linked to its children; children that were roots (other
+  // than constraints and the objective, which stay below the entry) stop
+  // being roots.
   walker nary(const std::vector<walker>& children, int type,
               const std::vector<double>& coeffs = {}, const basic_alltype& params = {});
   // As nary, but returns the node built before from the same kind, children,
@@ -88,12 +121,22 @@ class model {
   // --- constraints -------------------------------------------------------
   // Registers node as a constraint with the given range; the node's bounds
   // are narrowed to it, and a constraint linear in the variables is flagged
-  // ex_linear. Returns the constraint number.
+  // ex_linear. The number is the largest freed constraint number, else the
+  // next fresh one. Returns the constraint number.
   unsigned add_constraint(walker node, const interval& range, const std::string& name = "");
+  // Removes constraint number; the node stays in the graph (below the entry
+  // only while it has no other parent). Its number is freed.
+  void remove_constraint(unsigned number);
+  // In model order, without freed slots.
   const std::vector<walker>& constraints() const { return constraints_; }
+  // By constraint number; an empty walker for a freed number.
+  walker constraint(unsigned number) const;
+  unsigned constraint_table_size() const { return static_cast<unsigned>(constraint_table_.size()); }
+  // By constraint number (empty for a freed number).
   const std::vector<std::string>& constraint_names() const { return constraint_names_; }
   // Node number -> number of the (last) constraint that node stands for.
   const std::map<unsigned, unsigned>& node_to_constraint() const { return node_to_constraint_; }
+  const std::vector<unsigned>& freed_constraint_numbers() const { return freed_constraints_; }
 
   // --- objective ---------------------------------------------------------
   // factor 1: minimize the node; 0: no objective (the node is ignored). The
@@ -125,7 +168,8 @@ class model {
   // objective nor a variable reaches go. Constraints, the objective and the
   // variables stay (with their variable numbers); the remaining nodes are
   // numbered anew in their old order, so node numbers taken before (work
-  // nodes, ranges) no longer apply.
+  // nodes, ranges) no longer apply and no node number is freed any more.
+  // Constraint numbers stay.
   void basic_simplify(bool fold_constants);
 
   // Readable dump of the graph, one node per line, then constraints and
@@ -141,7 +185,10 @@ class model {
     std::size_t operator()(const share_key& k) const;
   };
 
+  // Numbers and stores a node prepared by the caller.
+  expression_node& install(std::unique_ptr<expression_node> n);
   expression_node& new_node(int type);
+  void free_node_slot(unsigned num);
   void link(expression_node& parent, expression_node& child);
   bool is_anchor(const expression_node& n) const;
   void unlink_from_entry(expression_node& child);
@@ -159,8 +206,11 @@ class model {
   std::vector<std::string> variable_names_;
   std::map<std::uint64_t, unsigned> constants_;
   std::unordered_map<share_key, unsigned, share_key_hash> shared_;
+  std::vector<unsigned> freed_nodes_;        // max-heap
   std::vector<walker> constraints_;
+  std::vector<walker> constraint_table_;
   std::vector<std::string> constraint_names_;
+  std::vector<unsigned> freed_constraints_;  // max-heap
   std::map<unsigned, unsigned> node_to_constraint_;
   walker objective_;
   int objective_factor_ = 0;

@@ -182,9 +182,12 @@ void model::keep_only(const std::vector<char>& keep) {
     if (n->sem.addinfo <= -3 && named < static_cast<long>(keep.size()) && keep[named])
       n->sem.addinfo = -3 - static_cast<int>(new_number[named]);
   }
-  node_to_constraint_.clear();
-  for (std::size_t k = 0; k < constraints_.size(); ++k)
-    node_to_constraint_[constraints_[k]->node_num] = static_cast<unsigned>(k);
+  // Freed slots were never reached: the numbering is dense again.
+  freed_nodes_.clear();
+  std::map<unsigned, unsigned> renumbered;
+  for (const auto& [num, constraint_number] : node_to_constraint_)
+    renumbered.emplace(new_number[num], constraint_number);
+  node_to_constraint_ = std::move(renumbered);
 
   entry_node.children_.clear();
   entry_node.unlinked_children_ = 0;

@@ -55,11 +55,13 @@ void write_node(std::ostream& os, const expression_node& n, const model& m) {
 void model::write(std::ostream& os) const {
   os << "model: " << number_of_nodes() << " nodes, " << number_of_variables() << " variables, "
      << constraints_.size() << " constraints\n";
-  for (const auto& n : nodes_) write_node(os, *n, *this);
-  for (std::size_t i = 0; i < constraints_.size(); ++i) {
+  for (const auto& n : nodes_)
+    if (!is_freed(n->node_num)) write_node(os, *n, *this);
+  for (std::size_t i = 0; i < constraint_table_.size(); ++i) {
+    if (constraint_table_[i].empty()) continue;
     os << "constraint " << i;
     if (!constraint_names_[i].empty()) os << " '" << constraint_names_[i] << "'";
-    os << ": #" << constraints_[i]->node_num << " in " << constraints_[i]->bounds << '\n';
+    os << ": #" << constraint_table_[i]->node_num << " in " << constraint_table_[i]->bounds << '\n';
   }
   if (objective_factor_ == 0)
     os << "objective: none\n";

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "api/exceptions.hpp"
@@ -253,8 +254,15 @@ TEST(relaxation_rows, make_lin_builds_a_weighted_sum_over_target_variables) {
   EXPECT_EQ(n->coeffs, (std::vector<double>{1.5, -2.0}));
   EXPECT_EQ(n->params.nd(), 0.0);
   EXPECT_TRUE(n->is(ex_added_linear));
-  EXPECT_TRUE(n->var_indicator.test(2));
-  EXPECT_TRUE(n->var_indicator.test(7));
+  EXPECT_EQ(n->sem.annotation_3, annotation_relaxation_row);
+  EXPECT_EQ(n->bounds.inf(), -inf);
+  EXPECT_EQ(n->bounds.sup(), inf);
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(n->var_indicator.test(k), k == 2 || k == 7) << k;
+  // The row is a root; its variables are roots no more.
+  auto e = target.entry().children();
+  EXPECT_EQ(std::count(e.begin(), e.end(), n.get()), 1);
+  EXPECT_EQ(std::count(e.begin(), e.end(), n->child_nodes()[0]), 0);
+  EXPECT_EQ(std::count(e.begin(), e.end(), n->child_nodes()[1]), 0);
   const unsigned nodes = target.number_of_nodes();
   const model::walker again = gen.make_lin(row);
   EXPECT_EQ(target.number_of_nodes(), nodes + 1);  // the variables are reused

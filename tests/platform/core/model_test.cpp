@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <sstream>
+#include <tuple>
 
 #include "api/exceptions.hpp"
 #include "platform/core/model.hpp"
@@ -20,8 +22,13 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // Every link has its mirror, counts match the lists, coefficients match the
 // children, and the only leaf is the exit node.
 void expect_consistent(const model& m) {
+  unsigned freed = 0;
   for (unsigned i = 0; i < m.number_of_nodes(); ++i) {
     const auto& n = m.node(i);
+    if (m.is_freed(i)) {
+      ++freed;
+      continue;
+    }
     EXPECT_EQ(n.node_num, i);
     EXPECT_EQ(n.n_children, n.child_nodes().size());
     EXPECT_EQ(n.n_parents, n.parent_nodes().size());
@@ -42,7 +49,8 @@ void expect_consistent(const model& m) {
       EXPECT_EQ(&m.node(c->node_num), c) << "a child of " << i << " is no node of the model";
     }
   }
-  EXPECT_EQ(m.topological_order().size(), m.number_of_nodes());
+  EXPECT_EQ(freed, m.freed_node_numbers().size());
+  EXPECT_EQ(m.topological_order().size() + freed, m.number_of_nodes());
   EXPECT_TRUE(m.entry().is_root());
   EXPECT_TRUE(m.exit().is_leaf());
 }
@@ -309,3 +317,153 @@ TEST(model, entry_keeps_its_roots_in_the_order_they_were_hung) {
     (void)d;
   }
 }
+
+namespace {
+
+// Sums x0 + x1 as roots, numbered from 4 up (x0, x1 are 2 and 3).
+std::vector<model::walker> roots_over_two_variables(model& m, unsigned count) {
+  auto x = m.add_variable("x", interval(0, 1));
+  auto y = m.add_variable("y", interval(0, 1));
+  std::vector<model::walker> roots;
+  for (unsigned k = 0; k < count; ++k) roots.push_back(m.nary({x, y}, zeph::EXPRINFO_SUM, {1.0 + k, 1.0}));
+  return roots;
+}
+
+TEST(model_numbering, freed_node_numbers_are_handed_out_largest_first_then_fresh) {
+  model m;
+  auto roots = roots_over_two_variables(m, 6);  // nodes 4..9
+  ASSERT_EQ(roots[5]->node_num, 9u);
+  m.remove_node(roots[0]);
+  m.remove_node(roots[5]);
+  expect_consistent(m);
+  EXPECT_TRUE(m.is_freed(4) && m.is_freed(9));
+  std::ostringstream dump;
+  m.write(dump);
+  EXPECT_EQ(dump.str().find("#4 "), std::string::npos) << dump.str();
+
+  auto x = m.var(0);
+  EXPECT_EQ(m.nary({x}, zeph::EXPRINFO_SQUARE)->node_num, 9u);
+  EXPECT_EQ(m.nary({x}, zeph::EXPRINFO_EXP)->node_num, 4u);
+  EXPECT_EQ(m.nary({x}, zeph::EXPRINFO_LOG)->node_num, 10u);
+  EXPECT_TRUE(m.freed_node_numbers().empty());
+  expect_consistent(m);
+}
+
+TEST(model_numbering, removal_frees_children_and_forgets_the_shared_node) {
+  model m;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto c = m.constant(2.0);
+  auto p = m.shared_nary({x, c}, zeph::EXPRINFO_PROD);
+  const unsigned c_num = c->node_num;
+  m.remove_node(p);
+  expect_consistent(m);  // x and the constant are roots again
+  auto e = m.entry().children();
+  EXPECT_NE(std::find(e.begin(), e.end(), x.get()), e.end());
+  // A new product must not come back as the removed node's stale share entry.
+  auto again = m.shared_nary({x, c}, zeph::EXPRINFO_PROD);
+  EXPECT_EQ(again->n_children, 2u);
+  expect_consistent(m);
+  m.remove_node(again);
+  m.remove_node(m.node_walker(c_num));
+  EXPECT_EQ(m.constant(2.0)->function_type, zeph::EXPRINFO_CONSTANT);
+  expect_consistent(m);
+}
+
+TEST(model_numbering, only_unused_plain_nodes_can_be_removed) {
+  model m;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto s = m.nary({x}, zeph::EXPRINFO_SQUARE);
+  auto t = m.nary({s}, zeph::EXPRINFO_EXP);
+  auto u = m.nary({x}, zeph::EXPRINFO_LOG);
+  m.add_constraint(u, interval(0, 1));
+  auto expect_refused = [&](model::walker w) {
+    const unsigned num = w->node_num;
+    try {
+      m.remove_node(w);
+      ADD_FAILURE() << "node " << num << " was removed";
+    } catch (const zeph::api_exception& e) {
+      EXPECT_EQ(e.type(), zeph::api_data_error);
+    }
+  };
+  expect_refused(x);
+  expect_refused(s);  // t uses it
+  expect_refused(u);  // a constraint
+  expect_refused(m.entry());
+  m.remove_node(t);
+  const unsigned s_num = s->node_num;
+  m.remove_node(s);
+  expect_consistent(m);
+  expect_refused(m.node_walker(s_num));  // freed already: no second free
+  EXPECT_EQ(m.freed_node_numbers().size(), 2u);
+}
+
+TEST(model_numbering, nary_turns_roots_into_children_and_keeps_other_parents) {
+  model m;
+  auto x = m.add_variable("x", interval(0, 1));
+  auto a = m.nary({x}, zeph::EXPRINFO_SQUARE);  // a root
+  auto b = m.nary({x}, zeph::EXPRINFO_EXP);
+  auto user = m.nary({b}, zeph::EXPRINFO_LOG);  // b has a real parent
+  auto n = m.nary({a, b}, zeph::EXPRINFO_SUM, {1.5, -2.0});
+  expect_consistent(m);
+  EXPECT_EQ(a.parents().size(), 1u);
+  EXPECT_EQ(a.parents()[0], n.get());
+  EXPECT_EQ(std::vector<zeph::expression_node*>(b.parents().begin(), b.parents().end()),
+            (std::vector<zeph::expression_node*>{user.get(), n.get()}));
+  auto e = m.entry().children();
+  EXPECT_EQ(std::vector<zeph::expression_node*>(e.begin(), e.end()),
+            (std::vector<zeph::expression_node*>{user.get(), n.get()}));
+  EXPECT_EQ(n->params.nd(), 0.0);
+  EXPECT_EQ(n->sem.annotation_3, 6);
+}
+
+TEST(model_numbering, constraint_numbers_are_reused_largest_first) {
+  model m;
+  auto roots = roots_over_two_variables(m, 5);
+  // Empty freed numbers: the table grows by one per constraint.
+  for (unsigned k = 0; k < 4; ++k) {
+    EXPECT_EQ(m.add_constraint(roots[k], interval(0, 2), "c" + std::to_string(k)), k);
+    EXPECT_EQ(m.constraint_table_size(), k + 1);
+  }
+  m.remove_constraint(1);
+  m.remove_constraint(3);
+  EXPECT_TRUE(m.constraint(1).empty());
+  EXPECT_EQ(m.constraints().size(), 2u);
+  EXPECT_EQ(m.node_to_constraint().count(roots[1]->node_num), 0u);
+  EXPECT_THROW(m.remove_constraint(3), zeph::api_exception);
+  EXPECT_THROW(m.constraint(4), zeph::api_exception);
+  expect_consistent(m);
+
+  EXPECT_EQ(m.add_constraint(roots[4], interval(0, 2)), 3u);
+  EXPECT_EQ(m.add_constraint(roots[1], interval(0, 2)), 1u);
+  EXPECT_EQ(m.add_constraint(roots[3], interval(0, 2)), 4u);
+  EXPECT_EQ(m.node_to_constraint().at(roots[4]->node_num), 3u);
+  EXPECT_EQ(m.constraint(3), roots[4]);
+  EXPECT_EQ(m.constraint_names()[1], "");
+  // A node standing for two constraints keeps the other one.
+  EXPECT_EQ(m.add_constraint(roots[0], interval(0, 1)), 5u);
+  m.remove_constraint(5);
+  EXPECT_EQ(m.node_to_constraint().at(roots[0]->node_num), 0u);
+  expect_consistent(m);
+
+  // Simplification renumbers nodes, not constraints.
+  m.remove_constraint(0);
+  m.remove_node(roots[0]);
+  m.basic_simplify(false);
+  expect_consistent(m);
+  EXPECT_TRUE(m.freed_node_numbers().empty());
+  for (const auto& [num, k] : m.node_to_constraint()) EXPECT_EQ(m.constraint(k)->node_num, num);
+  EXPECT_EQ(m.add_constraint(m.constraint(1), interval(0, 2)), 5u);
+  EXPECT_EQ(m.add_constraint(m.constraint(1), interval(0, 2)), 0u);
+}
+
+TEST(model_numbering, annotations_start_at_their_defaults) {
+  const zeph::node_semantics s;
+  EXPECT_EQ(std::make_tuple(s.annotation_1, s.property, s.annotation_3, s.addinfo, s.annotation_5,
+                            s.annotation_6, s.annotation_7, s.annotation_8),
+            std::make_tuple(2, std::uint16_t{0}, 6, 0, false, false, false, 0));
+  EXPECT_EQ(std::make_tuple(s.annotation_9, s.annotation_10, s.annotation_11, s.annotation_12,
+                            s.annotation_13, s.annotation_14, s.annotation_15),
+            std::make_tuple(true, -1, 0, 0, -1, 0, 0));
+}
+
+}  // namespace
