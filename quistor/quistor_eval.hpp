@@ -104,8 +104,10 @@ class qix_engine : public zeph::inference_engine {
   void obj_fgeval_fwd(box_type const& x, interval& f, box_type& grad);
   void obj_fgeval_bwd(box_type const& x, interval& f, box_type& grad);
   void obj_fgeval_kjder(interval& f, box_type& grad);
-  interval eval_cent_form(box_type const& x, box_type const& grad,
-                          zeph::control_data const& data) const;
+  // The first-order centered form over x; the whole line unless the
+  // objective is smooth there (`objective` is its reach over x).
+  interval eval_cent_form(box_type const& x, box_type const& grad, zeph::control_data const& data,
+                          reach objective) const;
   void heval_hvprod(ihess_eval& he, box_type const& box, walker w, bool flag, matrix_type& H,
                     box_type& g);
   // As heval_hvprod, with the Hessian as one value per pair of the sparsity

@@ -91,8 +91,8 @@ void succeed(zeph::ie_return_type& answer) {
 // a pole, a domain edge or the cut of arctan2 the value at the centre and
 // the derivatives over the box say nothing about the values beyond the jump.
 qix_engine::interval qix_engine::eval_cent_form(box_type const& x, box_type const& grad,
-                                                zeph::control_data const& data) const {
-  if (objective_reach(x) != reach::smooth) return interval(-infinity, infinity);
+                                                zeph::control_data const& data, reach objective) const {
+  if (objective != reach::smooth) return interval(-infinity, infinity);
   return first_order(x, read_centre(data, n), grad);
 }
 

@@ -34,13 +34,16 @@ void qix_engine::obj_feval(zeph::control_data const& data, zeph::ie_return_type&
   } else {
     const box_type x = original_box();
     const zeph::variable_indicator vi = full_indicator();
+    // The walk that encloses the objective also tells whether it is smooth
+    // on the box, as the centered form needs.
+    reach seen = reach::smooth;
     f = zeph::recursive_short_cut_walk(model->objective(),
-                                       zeph::interval_eval(x, &v, *model, &vi)) *
+                                       zeph::interval_eval(x, &v, *model, &vi).report_reach(seen)) *
         objective_factor();
     ++nfev;
     bool centered = false;
     data.assign("with_centered_form", centered, false);
-    if (centered) f.intersectwith(eval_cent_form(x, qix_input::box(data, "gradfx", n), data));
+    if (centered) f.intersectwith(eval_cent_form(x, qix_input::box(data, "gradfx", n), data, seen));
   }
   if (!model->objective().empty()) v[model->objective()->node_num] = f;
   propose(answer, v);
@@ -65,7 +68,9 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
         break;
       default: qix_input::fail("obj_fgeval: invalid evaluation mode!");
     }
-    if (centered) f.intersectwith(eval_cent_form(x, gradient, data));
+    // The gradient evaluators do not report how far the box reaches beyond
+    // a domain: one plain walk tells.
+    if (centered) f.intersectwith(eval_cent_form(x, gradient, data, objective_reach(x)));
   } else {
     f = interval(0.0);
   }

@@ -172,6 +172,24 @@ TEST(QixEnclosure, CenteredFormsKeepTheValuesBeyondTheCut) {
     for (double y : {-0.5, -0.01, 0.01, 0.5})
       EXPECT_TRUE(encloses(f, atan2(mpfr_real(y), mpfr_real(-1.5)))) << order << " at y = " << y;
   }
+  // The evaluation services with the centered form asked on top.
+  const box b = {interval(-2, -1), interval(-0.5, 0.5)};
+  const box c = {interval(-1.5), interval(0.0)};
+  p.set_box(c);
+  p.ask(qix_service::obj_feval);
+  const interval fc = p.engine->f;
+  p.set_box(b);
+  p.ask(qix_service::obj_fgeval, gradient_request(1));
+  zeph::control_data cd = gradient_request(1);
+  cd.set("with_centered_form", zeph::basic_alltype(true));
+  cd.set("center", value(c));
+  cd.set("fv_center", zeph::basic_alltype(fc));
+  cd.set("gradfx", value(p.engine->gradient));
+  for (char const* service : {qix_service::obj_feval, qix_service::obj_fgeval}) {
+    p.ask(service, cd);
+    for (double y : {-0.5, -0.01, 0.01, 0.5})
+      EXPECT_TRUE(encloses(p.engine->f, atan2(mpfr_real(y), mpfr_real(-1.5)))) << service << " at y = " << y;
+  }
 }
 
 }  // namespace
