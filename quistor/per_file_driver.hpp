@@ -4,7 +4,7 @@
 #include <string>
 
 #include "quistor/strategy_parameters.hpp"
-#include "quistor/common/problem_files.hpp"
+#include "platform/strategy/problem_files.hpp"
 
 
 // Loads and solves one problem file. An environment exception ends the file

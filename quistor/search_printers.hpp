@@ -9,7 +9,7 @@
 #include "api/handles.hpp"
 #include "platform/services/search_graph.hpp"
 #include "quistor/strategy_parameters.hpp"
-#include "quistor/common/node_printers.hpp"
+#include "platform/strategy/node_printers.hpp"
 
 namespace kelp {
 class _KELP_view;

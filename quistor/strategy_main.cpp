@@ -11,7 +11,7 @@
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "quistor/derivative_support.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"

@@ -5,7 +5,7 @@
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
-#include "quistor/common/node_printers.hpp"
+#include "platform/strategy/node_printers.hpp"
 #include "zephos/simple_strategy.hpp"
 
 void print_children(strategy_parameters const& params, ptr<zeph::search_graph>& graph,

@@ -8,7 +8,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
-#include "quistor/common/problem_files.hpp"
+#include "platform/strategy/problem_files.hpp"
 #include "zephos/engine_registration.hpp"
 #include "zephos/lopt_choice.hpp"
 #include "zephos/simple_strategy.hpp"

@@ -9,7 +9,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/paid_engine.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/inference_engine_hook.hpp"
 #include "zephos/simple_strategy.hpp"

@@ -13,7 +13,7 @@
 #include "api/ie_return_type.hpp"
 #include "api/kelp_viewdbase.hpp"
 #include "platform/core/problem_tables.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "quistor/search_printers.hpp"
 #include "tests/quistor/loaded_problem.hpp"
 

@@ -15,7 +15,7 @@
 #include "api/kelp_viewdbase.hpp"
 #include "platform/core/problem_tables.hpp"
 #include "platform/services/paid_engine.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/inference_engine_hook.hpp"
 #include "tests/platform/services/toolkit_fixture.hpp"

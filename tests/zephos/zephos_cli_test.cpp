@@ -12,7 +12,7 @@
 
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
-#include "quistor/common/problem_files.hpp"
+#include "platform/strategy/problem_files.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "quistor/common/problem_files.hpp"
+#include "platform/strategy/problem_files.hpp"
 
 #include <cfenv>
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "api/delta_bound.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "tests/platform/services/toolkit_fixture.hpp"
 #include "tests/support/model_point_eval.hpp"
 

@@ -1,4 +1,4 @@
-#include "quistor/common/node_printers.hpp"
+#include "platform/strategy/node_printers.hpp"
 
 #include <iostream>
 #include <list>

@@ -10,7 +10,7 @@
 #include "api/variable_indicator.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 
 namespace zeph {
 
