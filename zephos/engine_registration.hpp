@@ -1,6 +1,7 @@
 #pragma once
 // The plug-in engines zephos links, made known to the toolkit's steps.
 
-// Registers the interval-inference splitter as the toolkit's hard-variables
-// engine; idempotent.
+// Registers, by their titles in hcs_plugins.hpp, the interval-inference
+// splitter (hard variables and splits), the local-optimizer chooser and the
+// slope relaxation (linear relaxation steps); idempotent.
 void register_zephos_engines();

@@ -73,7 +73,7 @@ int zephos_main(int argc, char** argv) {
   std::vector<std::string> files;
   if (processParams(argc, argv, params, files) == 0) return 1;
   register_zephos_engines();
-  use_locopt_chooser(params);
+  read_fixed_lopt_setup(params);
   try {
     for (std::string const& path : files) solve_problem_file(params, path);
   } catch (...) {

@@ -1,16 +1,20 @@
-// The toolkit's linear relaxation steps: linear_relaxation builds the slope
-// relaxation of the problem over the box under work, linear_solve narrows
-// the flagged variables and the objective by rigorous LP bounds over it, and
-// linear_unrelaxation drops it. A bound is taken only as the LP's dual makes
-// it rigorous, and a box is discarded only on a checked proof.
+// The toolkit's linear relaxation steps: linear_relaxation has the
+// registered relaxation engine build a relaxation of the problem over the
+// box under work, linear_solve narrows the flagged variables and the
+// objective by the engine's rigorous LP bounds over it, and
+// linear_unrelaxation drops it. Without a registered engine the steps leave
+// the box as it is. A bound is taken only as the engine proves it, and a box
+// is discarded only on its proof.
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <vector>
 
 #include "api/exceptions.hpp"
+#include "api/sparse_vector.hpp"
 #include "api/work_node.hpp"
-#include "engines/tressel/linrel_lp.hpp"
-#include "engines/tressel/linrel_slope.hpp"
+#include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/problem_session.hpp"
@@ -49,19 +53,23 @@ bool linear_objective(zeph::model const& m, linalg::sparse_vector<double>& c, do
   return true;
 }
 
-// Narrows r to the LP's rigorous bounds of c.x + constant; false when the
-// LP proves that no point of the box meets the relaxation.
-bool narrow_by_lp(zeph_im::relaxation_lp const& lp, linalg::sparse_vector<double> const& c,
-                  double constant, zeph::interval& r) {
-  using outcome = zeph_im::lp_bound::outcome;
-  const zeph_im::lp_bound lo = lp.minimize(c);
-  if (lo.status == outcome::infeasible) return false;
-  const zeph_im::lp_bound hi = lp.maximize(c);
-  if (hi.status == outcome::infeasible) return false;
+// Narrows r to the engine's rigorous bounds of c.x + constant over the box;
+// false when the engine proves that no point of the box meets the relaxation.
+bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval> const& box,
+                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r) {
+  zeph::control_data request;
+  request.service("bound");
+  request.set("box", zeph::basic_alltype(box));
+  request.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
+  request.set("coefficients", zeph::basic_alltype(c.values()));
+  zeph::ie_return_type const answer = relaxation.infer(request);
+  if (answer.code == 1) return false;
   const double inf = std::numeric_limits<double>::infinity();
   zeph::interval bound(-inf, inf);
-  if (lo.status == outcome::bounded) bound.lo = (zeph::interval(lo.value) + constant).lo;
-  if (hi.status == outcome::bounded) bound.hi = (zeph::interval(hi.value) + constant).hi;
+  zeph::basic_alltype const& lo = answer.information.sfind("lower");
+  zeph::basic_alltype const& hi = answer.information.sfind("upper");
+  if (!lo.empty()) bound.lo = (zeph::interval(lo.nd()) + constant).lo;
+  if (!hi.empty()) bound.hi = (zeph::interval(hi.nd()) + constant).hi;
   r.intersectwith(zeph::interval(bound.lo, bound.hi));
   return !r.is_empty();
 }
@@ -71,48 +79,49 @@ bool narrow_by_lp(zeph_im::relaxation_lp const& lp, linalg::sparse_vector<double
 void linear_relaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
-  mem.relaxation.clear();
+  mem.relaxation.reset();
   mem.relaxed = false;
   if (wn.infeasible || stop_requested()) return;
+  std::unique_ptr<zeph::inference_engine> engine = make_engine(linear_relaxation_engine, node);
+  if (!engine) return;
   zeph::model& m = model_of(wn);
   const std::vector<zeph::interval> ranges = model_ranges(wn, m);
   std::vector<double> center;
   for (zeph::interval const& x : variable_box(ranges, m)) center.push_back(x.mid());
-  zeph::model target;
-  zeph_im::linear_relax_slope gen;
-  gen.source_model = &m;
-  gen.target_model = &target;
-  gen.ranges = &ranges;
-  gen.copy_linear = true;
-  gen.target_variables.assign(m.number_of_variables(), target.entry());
-  int infeasible = 0;
+  zeph::control_data request;
+  request.service("relax");
+  request.set("ranges", zeph::basic_alltype(ranges));
+  request.set("center", zeph::basic_alltype(center));
+  zeph::ie_return_type answer;
   try {
-    infeasible = gen.lr_gen(false, center);
+    answer = engine->infer(request);
   } catch (zeph::api_exception const&) {
     return;  // a kind without a slope rule or linear copy: no relaxation
   }
-  if (infeasible != 0) {
+  if (answer.code == 1) {
     mark_infeasible(wn);
     return;
   }
-  mem.relaxation = zeph_im::relaxation_rows(target);
+  if (answer.code != 0) return;
   mem.relaxed = true;
+  // A relaxation without rows bounds nothing beyond the box.
+  if (answer.information.sfind("rows").nu() > 0) mem.relaxation = std::move(engine);
 }
 
 void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
   step_memory& mem = session_of(*node).steps;
-  mem.relaxation.clear();
+  mem.relaxation.reset();
   mem.relaxed = false;
 }
 
 void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
   zeph::work_node& wn = *node;
   step_memory const& mem = session_of(wn).steps;
-  if (!mem.relaxed || mem.relaxation.empty() || wn.infeasible || stop_requested()) return;
+  if (!mem.relaxed || !mem.relaxation || wn.infeasible || stop_requested()) return;
+  mem.relaxation->update_engine(node);
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   const std::vector<zeph::interval> box = variable_box(ranges, m);
-  const zeph_im::relaxation_lp lp(mem.relaxation, box);
   // hard is indexed like the original variables, in variable order.
   std::size_t original = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
@@ -122,13 +131,13 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
     if (!flagged) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
-    if (!narrow_by_lp(lp, c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
+    if (!narrow_by_lp(*mem.relaxation, box, c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
   }
   if (m.objective_factor() != 0 && !m.objective().empty() && m.objective()->node_num < ranges.size()) {
     linalg::sparse_vector<double> c;
     double constant = 0.0;
     if (linear_objective(m, c, constant) &&
-        !narrow_by_lp(lp, c, constant, ranges[m.objective()->node_num]))
+        !narrow_by_lp(*mem.relaxation, box, c, constant, ranges[m.objective()->node_num]))
       return mark_infeasible(wn);
   }
   for (std::size_t k = 0; k < ranges.size(); ++k)

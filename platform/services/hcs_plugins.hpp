@@ -1,8 +1,10 @@
 #pragma once
-// Plug-in engines for the toolkit's steps. Plug-ins sit above the toolkit,
-// so the program that links one registers a maker for it here under the
-// engine's title; a step asks for the engine by that title and does without
-// it when none is registered.
+// Plug-in engines for the toolkit's steps: the one way a step reaches a
+// plug-in. Plug-ins sit above the toolkit, so the program that links one
+// registers a maker for it here under the engine's title; a step asks for
+// the engine by that title and does without it when none is registered.
+// A maker returns the engine ready for its first request (bound to the node
+// and set up as its kind needs); it may throw what the engine throws.
 
 #include <functional>
 #include <memory>
@@ -17,6 +19,13 @@ using engine_maker = std::function<std::unique_ptr<zeph::inference_engine>(gptr<
 // The engine that chooses the hard variables of a box ("hard variables",
 // "split" with "max splits").
 inline constexpr char const* hard_variables_engine = "Interval Inference Splitter";
+// The engine that recommends the local optimizer set-up of a problem
+// ("choose", answering "choice"; see local_optimization in hcs_toolkit.hpp).
+inline constexpr char const* lopt_chooser_engine = "Locopt Chooser";
+// The engine that builds a linear relaxation of the box and bounds linear
+// functions over it rigorously ("relax", "bound"; see the linear steps in
+// hcs_toolkit.hpp).
+inline constexpr char const* linear_relaxation_engine = "Slope Relaxation";
 
 // Registers (or replaces; an empty maker removes) the maker of title.
 void register_engine(std::string const& title, engine_maker make);

@@ -10,11 +10,13 @@
 #include <optional>
 
 #include "api/delta_table.hpp"
+#include "api/exceptions.hpp"
 #include "api/ie_return_type.hpp"
 #include "api/kelp_dbt_row.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/global_info.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/ipopt_engine.hpp"
@@ -183,16 +185,33 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
   return x.d();
 }
 
-lopt_setup_chooser& installed_chooser() {
-  static lopt_setup_chooser chooser;
-  return chooser;
+// The registered chooser probes the problem once on the box at hand (which
+// its propagation may narrow) and answers with the recommended set-up; 0
+// when none is registered, every set-up is excluded or the chooser fails:
+// the choice only steers a heuristic, so the search goes on without it.
+int recommended_setup(hcs_parameters const& params, gptr<zeph::work_node>& node) {
+  try {
+    std::unique_ptr<zeph::inference_engine> chooser = make_engine(lopt_chooser_engine, node);
+    if (!chooser) return 0;
+    zeph::control_data request;
+    request.service("choose");
+    request.set("weight_sc", zeph::basic_alltype(params.setting_59));
+    request.set("weight_fmin", zeph::basic_alltype(params.setting_60));
+    request.set("exclude_solvers", zeph::basic_alltype(params.setting_58));
+    zeph::ie_return_type const answer = chooser->infer(request);
+    return answer.code == 0 ? answer.information.sfind("choice").nn() : 0;
+  } catch (zeph::api_exception const& e) {
+    std::cerr << lopt_chooser_engine << " failed (" << e.what()
+              << "); local optimization uses exact second derivatives" << std::endl;
+    return 0;
+  }
 }
 
 // The problem's local optimizer set-up, chosen on its first use.
 int lopt_setup(hcs_parameters const& params, gptr<zeph::work_node>& node, step_memory& mem) {
   if (mem.lopt_setup == 0) {
     int choice = params.setting_61;
-    if (choice != 1 && choice != 2 && installed_chooser()) choice = installed_chooser()(params, node);
+    if (choice != 1 && choice != 2) choice = recommended_setup(params, node);
     mem.lopt_setup = choice == 2 ? 2 : 1;
   }
   return mem.lopt_setup;
@@ -251,8 +270,6 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   take_candidate(mem, *x, *v);
   return true;
 }
-
-void install_lopt_setup_chooser(lopt_setup_chooser chooser) { installed_chooser() = std::move(chooser); }
 
 void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<zeph::search_graph>*,
                        ptr<kelp::database>&) {

@@ -12,7 +12,6 @@
 // result is the number of arguments taken (positive), or -1 after a message
 // on the error stream when a value option lacks its value.
 
-#include <functional>
 #include <ctime>
 #include <string>
 #include <utility>
@@ -131,17 +130,16 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // after, 1 a random point, 2 the sampling's candidate (the midpoint when
 // none), 3 the best stored point. True when it found a feasible point (to
 // 1e-5) better than the best verified value, which becomes the candidate.
-// Ipopt runs with the problem's set-up: setting_61 when it fixes one, else
-// the installed chooser's answer, asked once per problem on the first box
-// that gets a local optimization; set-up 1 without either.
+// Ipopt runs with the problem's set-up (1 exact second derivatives, 2 a
+// limited-memory Hessian): setting_61 when it fixes one, else the answer
+// "choice" of the registered chooser engine (hcs_plugins.hpp; "choose" with
+// "weight_sc", "weight_fmin" and "exclude_solvers" from setting_59, 60 and
+// 58), asked once per problem on the first box that gets a local
+// optimization; set-up 1 without either, for any other answer and when the
+// chooser fails (with a message on the error stream). The chooser may
+// narrow the node soundly.
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
-// Recommends the local optimizer set-up of the node's problem (1 Ipopt with
-// exact second derivatives, 2 with a limited-memory Hessian, any other
-// answer taken as 1). It may narrow the node soundly. Choosers are
-// plug-ins, which sit above the toolkit: the program installs one.
-using lopt_setup_chooser = std::function<int(hcs_parameters const&, gptr<zeph::work_node>&)>;
-void install_lopt_setup_chooser(lopt_setup_chooser chooser);
 // Stores the candidate in the table "point", verified or not (see
 // point_verification.hpp); a verified value below "fmin" becomes "fmin".
 void best_point_update(hcs_parameters const& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>* graph,
@@ -181,7 +179,14 @@ void hardvars(hcs_parameters const& params, gptr<zeph::work_node>& node, int mod
 // multisplit (hcs_parameters.hpp); a box without a range to cut is marked for perform_split to
 // record as a solution box.
 void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned>* hard, bool);
-// Linear relaxations are not built yet: these leave the box as it is.
+// linear_relaxation has the registered relaxation engine (hcs_plugins.hpp)
+// build a linear relaxation of the problem over the box, the objective
+// capped at the best verified value; rows that prove the box empty mark it
+// infeasible. linear_solve narrows the flagged original variables (hard, in
+// variable order) and a linear objective to the engine's rigorous LP bounds
+// over the relaxation, or marks the box infeasible on the engine's proof;
+// linear_unrelaxation drops the relaxation. Without a registered engine, or
+// for a model the engine cannot relax, these leave the box as it is.
 void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 void linear_unrelaxation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/handles.hpp"
-#include "api/sparse_vector.hpp"
+#include "api/inference_engine.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
@@ -45,9 +45,10 @@ struct step_memory {
   bool unsplittable = false;
   // How the box decision without a search graph ended ("" while open).
   std::string prephase_outcome;
-  // The linear relaxation of the box under work, from linear_relaxation to
-  // linear_unrelaxation: coefficients by variable number and row bounds.
-  std::vector<std::pair<linalg::sparse_vector<double>, zeph::interval>> relaxation;
+  // The relaxation engine holding the linear relaxation of the box under
+  // work, from linear_relaxation to linear_unrelaxation; null when no
+  // relaxation was built or it has no rows.
+  std::unique_ptr<zeph::inference_engine> relaxation;
   bool relaxed = false;
 };
 

@@ -1,8 +1,13 @@
 // The local optimizer set-up of a problem: fixed by setting_61, else asked
-// once of the installed chooser, else exact second derivatives.
+// once of the registered chooser engine, else exact second derivatives; a
+// chooser that fails leaves exact second derivatives too.
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "api/exceptions.hpp"
+#include "platform/services/hcs_plugins.hpp"
 #include "tests/platform/services/toolkit_fixture.hpp"
 
 namespace {
@@ -14,16 +19,30 @@ char const* const problem =
     "e1.. objvar =E= sqr(x1 - 1) + sqr(x2 + 0.5);\ne2.. x1 + x2 =L= 3;\n"
     "x1.lo = -5; x1.up = 5; x2.lo = -5; x2.up = 5;\nModel m / all /;\nSolve m using NLP minimizing objvar;\n";
 
+// Answers "choose" with a fixed choice, or throws as a chooser whose probe
+// fails does.
+struct fixed_chooser : zeph::inference_engine {
+  fixed_chooser(gptr<zeph::work_node> const& node, int answer) : inference_engine(node, "fixed"), answer(answer) {}
+  zeph::ie_return_type infer(zeph::control_data const& data) override {
+    EXPECT_TRUE(data.check_service("choose"));
+    if (answer < 0) throw zeph::api_exception(zeph::api_engine_error, "probe failed");
+    zeph::ie_return_type r;
+    r.set_information("choice", zeph::basic_alltype(answer), false);
+    return r;
+  }
+  int answer;
+};
+
 struct lopt_setup : ::testing::Test {
   int calls = 0;
   int answer = 2;
   void SetUp() override {
-    zeph_hcs::install_lopt_setup_chooser([this](zeph_hcs::hcs_parameters const&, gptr<zeph::work_node>&) {
+    zeph_hcs::register_engine(zeph_hcs::lopt_chooser_engine, [this](gptr<zeph::work_node> const& node) {
       ++calls;
-      return answer;
+      return std::make_unique<fixed_chooser>(node, answer);
     });
   }
-  void TearDown() override { zeph_hcs::install_lopt_setup_chooser({}); }
+  void TearDown() override { zeph_hcs::register_engine(zeph_hcs::lopt_chooser_engine, nullptr); }
 
   static int chosen(loaded_problem& p) { return zeph_hcs::problem_session::of(&*p.db).steps.lopt_setup; }
 };
@@ -49,18 +68,24 @@ TEST_F(lopt_setup, option_fixes_the_set_up) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST_F(lopt_setup, unknown_answers_and_no_chooser_give_exact_hessians) {
-  answer = 7;
-  {
+TEST_F(lopt_setup, unknown_answers_failures_and_no_chooser_give_exact_hessians) {
+  for (int odd : {7, -1}) {
+    answer = odd;
     loaded_problem p(problem);
+    testing::internal::CaptureStderr();
     EXPECT_TRUE(zeph_hcs::local_optimization(p.params, p.node));
+    std::string const err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(chosen(p), 1);
+    EXPECT_EQ(err.empty(), odd > 0) << err;
+    if (odd < 0) {
+      EXPECT_EQ(err, "Locopt Chooser failed (probe failed); local optimization uses exact second derivatives\n");
+    }
   }
-  zeph_hcs::install_lopt_setup_chooser({});
+  zeph_hcs::register_engine(zeph_hcs::lopt_chooser_engine, nullptr);
   loaded_problem p(problem);
   EXPECT_TRUE(zeph_hcs::local_optimization(p.params, p.node));
   EXPECT_EQ(chosen(p), 1);
-  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

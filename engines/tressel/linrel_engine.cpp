@@ -1,0 +1,76 @@
+#include "engines/tressel/linrel_engine.hpp"
+
+#include <algorithm>
+
+#include "api/exceptions.hpp"
+#include "api/work_node.hpp"
+#include "engines/tressel/linrel_slope.hpp"
+
+namespace zeph_im {
+
+namespace {
+
+bool same_box(std::vector<zeph::interval> const& a, std::vector<zeph::interval> const& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](zeph::interval const& x, zeph::interval const& y) {
+    return x.lo == y.lo && x.hi == y.hi;
+  });
+}
+
+zeph::ie_return_type infeasible() { return zeph::ie_return_type("INFEASIBLE", 1); }
+
+}  // namespace
+
+slope_relaxation_engine::slope_relaxation_engine(gptr<zeph::work_node> const& node)
+    : inference_engine(node, "Slope Relaxation") {}
+
+zeph::ie_return_type slope_relaxation_engine::infer(zeph::control_data const& data) {
+  if (data.check_service("relax")) return relax(data);
+  if (data.check_service("bound")) return bound(data);
+  throw zeph::inference_engine_exception(name + ": unknown service!");
+}
+
+zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& data) {
+  rows_.clear();
+  lp_.reset();
+  zeph::work_node const& wn = **wnode;
+  if (!wn.model_handle) throw zeph::api_exception(zeph::api_data_error, name + ": the work node has no model");
+  std::vector<zeph::interval> const& ranges = data.sfind("ranges").i();
+  zeph::model& source = **wn.model_handle;
+  zeph::model target;
+  linear_relax_slope gen;
+  gen.source_model = &source;
+  gen.target_model = &target;
+  gen.ranges = &ranges;
+  gen.copy_linear = true;
+  gen.target_variables.assign(source.number_of_variables(), target.entry());
+  if (gen.lr_gen(false, data.sfind("center").d()) != 0) return infeasible();
+  rows_ = relaxation_rows(target);
+  zeph::ie_return_type answer;
+  answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
+  return answer;
+}
+
+zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {
+  std::vector<zeph::interval> const& box = data.sfind("box").i();
+  if (!lp_ || !same_box(box, lp_box_)) {
+    lp_.emplace(rows_, box);
+    lp_box_ = box;
+  }
+  std::vector<unsigned> const& indices = data.sfind("indices").u();
+  std::vector<double> const& coefficients = data.sfind("coefficients").d();
+  if (indices.size() != coefficients.size())
+    throw zeph::api_exception(zeph::api_data_error, name + ": \"indices\" and \"coefficients\" differ in length");
+  linalg::sparse_vector<double> c;
+  for (std::size_t k = 0; k < indices.size(); ++k) c[static_cast<int>(indices[k])] = coefficients[k];
+  using outcome = lp_bound::outcome;
+  lp_bound const lo = lp_->minimize(c);
+  if (lo.status == outcome::infeasible) return infeasible();
+  lp_bound const hi = lp_->maximize(c);
+  if (hi.status == outcome::infeasible) return infeasible();
+  zeph::ie_return_type answer;
+  if (lo.status == outcome::bounded) answer.set_information("lower", zeph::basic_alltype(lo.value), false);
+  if (hi.status == outcome::bounded) answer.set_information("upper", zeph::basic_alltype(hi.value), false);
+  return answer;
+}
+
+}  // namespace zeph_im

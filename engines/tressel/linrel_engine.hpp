@@ -1,0 +1,45 @@
+#pragma once
+// The slope relaxation as an engine "Slope Relaxation" that the toolkit's
+// linear relaxation steps ask for by title. The engine holds the rows of
+// the last relaxation it built and answers rigorous LP bounds over them.
+//
+// Service "relax": "ranges" (interval vector, one per node of the bound
+// node's model, the objective already capped) and "center" (double vector,
+// one per variable). Code 0 with information "rows" (unsigned, the number of
+// rows held), or state "INFEASIBLE", code 1, when the rows prove that the
+// box holds no feasible point (no rows are held then). A node kind without a
+// slope rule or linear copy leaves the generator's exception to the caller.
+//
+// Service "bound": "box" (interval vector, one per variable), "indices"
+// (unsigned vector) and "coefficients" (double vector) of c. Code 0 with
+// "lower" and "upper" (double) for whichever side of c.x the LP bounds
+// rigorously over the box and the held rows (an entry is missing when that
+// side has no proved bound), or state "INFEASIBLE", code 1, when the LP
+// proves that no point of the box meets the rows.
+
+#include <optional>
+#include <vector>
+
+#include "api/inference_engine.hpp"
+#include "engines/tressel/linrel_lp.hpp"
+
+namespace zeph_im {
+
+class slope_relaxation_engine : public zeph::inference_engine {
+public:
+  explicit slope_relaxation_engine(gptr<zeph::work_node> const& node);
+
+  zeph::ie_return_type infer(zeph::control_data const& data) override;
+
+private:
+  zeph::ie_return_type relax(zeph::control_data const& data);
+  zeph::ie_return_type bound(zeph::control_data const& data);
+
+  std::vector<relaxation_row> rows_;
+  // The LP over rows_ and the box of the last "bound", kept while the box
+  // stays the same.
+  std::optional<relaxation_lp> lp_;
+  std::vector<zeph::interval> lp_box_;
+};
+
+}  // namespace zeph_im
