@@ -1,0 +1,119 @@
+// The slope relaxation engine: the bounds it answers over the relaxation it
+// built hold every feasible point of the box (sampled), a contradicting
+// problem is proved empty, and malformed requests are refused.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "api/exceptions.hpp"
+#include "engines/tressel/linrel_engine.hpp"
+#include "tests/platform/services/toolkit_fixture.hpp"
+
+namespace {
+
+using toolkit_test::interval;
+using toolkit_test::loaded_problem;
+
+zeph::control_data relax_request(loaded_problem const& p) {
+  std::vector<double> center;
+  for (unsigned j = 0; j < p.model().number_of_variables(); ++j)
+    center.push_back(p.node->ranges[p.model().var(j)->node_num].mid());
+  zeph::control_data request;
+  request.service("relax");
+  request.set("ranges", zeph::basic_alltype(p.node->ranges));
+  request.set("center", zeph::basic_alltype(center));
+  return request;
+}
+
+zeph::control_data bound_request(std::vector<interval> const& box, std::vector<unsigned> const& indices,
+                                 std::vector<double> const& coefficients) {
+  zeph::control_data request;
+  request.service("bound");
+  request.set("box", zeph::basic_alltype(box));
+  request.set("indices", zeph::basic_alltype(indices));
+  request.set("coefficients", zeph::basic_alltype(coefficients));
+  return request;
+}
+
+TEST(slope_relaxation_engine, bounds_hold_every_sampled_feasible_point) {
+  // Variables x1, x2 (the objective (x1 - 2)^2 + (x2 - 1)^2 is a node of
+  // its own); x1 + x2 <= 2.
+  loaded_problem p(toolkit_test::inequality);
+  zeph_hcs::constraint_propagation(p.params, p.node);
+  zeph_im::slope_relaxation_engine engine(p.node);
+  zeph::ie_return_type const relaxed = engine.infer(relax_request(p));
+  ASSERT_EQ(relaxed.code, 0) << relaxed.state;
+  EXPECT_GT(relaxed.information.sfind("rows").nu(), 0u);
+
+  std::vector<interval> box;
+  for (unsigned j = 0; j < p.model().number_of_variables(); ++j)
+    box.push_back(p.node->ranges[p.model().var(j)->node_num]);
+  ASSERT_EQ(box.size(), 2u);
+  std::vector<std::vector<double>> const functions = {{1, 0}, {0, 1}, {1, 1}, {-2, 0.5}};
+  std::mt19937_64 rng(7);
+  for (std::vector<double> const& c : functions) {
+    zeph::ie_return_type const answer = engine.infer(bound_request(box, {0, 1}, c));
+    ASSERT_EQ(answer.code, 0) << answer.state;
+    zeph::basic_alltype const& lo = answer.information.sfind("lower");
+    zeph::basic_alltype const& hi = answer.information.sfind("upper");
+    // The copied linear constraint bounds x1 + x2 more tightly than the box.
+    if (c == std::vector<double>{1, 1}) {
+      ASSERT_FALSE(hi.empty());
+      EXPECT_LE(hi.nd(), 2 + 1e-9);
+    }
+    for (int k = 0; k < 2000; ++k) {
+      std::uniform_real_distribution<double> x1(box[0].inf(), box[0].sup()), x2(box[1].inf(), box[1].sup());
+      double const a = x1(rng), b = x2(rng);
+      if (a + b > 2) continue;
+      double const value = c[0] * a + c[1] * b;
+      // A margin far above the rounding of value: the LP bounds are rigorous.
+      if (!lo.empty()) {
+        EXPECT_LE(lo.nd(), value + 1e-9) << a << " " << b;
+      }
+      if (!hi.empty()) {
+        EXPECT_GE(hi.nd(), value - 1e-9) << a << " " << b;
+      }
+    }
+  }
+}
+
+TEST(slope_relaxation_engine, contradicting_problem_is_proved_empty) {
+  loaded_problem p(R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2,e3;
+e1..  - (x1 * x2) + objvar =E= 0;
+e2..  exp(x1) + x2 =L= 1;
+e3..  x1 + x2 =G= 6;
+x1.lo = 0; x1.up = 2;
+x2.lo = 0; x2.up = 2;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)");
+  zeph_im::slope_relaxation_engine engine(p.node);
+  zeph::ie_return_type const relaxed = engine.infer(relax_request(p));
+  if (relaxed.code == 1) {
+    EXPECT_EQ(relaxed.state, "INFEASIBLE");
+    return;
+  }
+  ASSERT_EQ(relaxed.code, 0);
+  std::vector<interval> box;
+  for (unsigned j = 0; j < p.model().number_of_variables(); ++j)
+    box.push_back(p.node->ranges[p.model().var(j)->node_num]);
+  zeph::ie_return_type const answer = engine.infer(bound_request(box, {0}, {1.0}));
+  EXPECT_EQ(answer.code, 1);
+  EXPECT_EQ(answer.state, "INFEASIBLE");
+}
+
+TEST(slope_relaxation_engine, malformed_requests_are_refused) {
+  loaded_problem p(toolkit_test::inequality);
+  zeph_im::slope_relaxation_engine engine(p.node);
+  zeph::control_data unknown;
+  unknown.service("split");
+  EXPECT_THROW(engine.infer(unknown), zeph::inference_engine_exception);
+  std::vector<interval> const box(2, interval(-1, 1));
+  EXPECT_THROW(engine.infer(bound_request(box, {0, 1}, {1.0})), zeph::api_exception);
+}
+
+}  // namespace
