@@ -30,25 +30,31 @@ interval constant_enclosure(const expr& e, const problem& p) {
   model scratch;
   const std::map<std::string, model::walker> no_variables;
   expression_builder builder(scratch, p.file, no_variables, p.scalars);
-  builder.enclose_pi(true);
   const affine a = builder.build(e);
   if (a.is_constant()) return interval(a.constant);
-  const model::walker root = builder.algebra().materialize(a);
-  std::vector<interval> value(scratch.number_of_nodes());
+  const interval r = node_enclosure(scratch, builder.algebra().materialize(a));
+  if (r.is_empty()) fail(p.file, e.line, "the value of the expression is undefined");
+  return r;
+}
+
+interval node_enclosure(const model& m, model::walker root) {
+  std::vector<interval> value(m.number_of_nodes());
   std::vector<interval> args;
-  for (unsigned k : order_below(scratch, {root})) {
-    const expression_node& node = scratch.node(k);
+  for (unsigned k : order_below(m, {root})) {
+    const expression_node& node = m.node(k);
     if (node.function_type == EXPRINFO_CONSTANT) {
       value[k] = interval(node.params.nd());
+      continue;
+    }
+    if (node.function_type == EXPRINFO_VARIABLE) {
+      value[k] = node.bounds;
       continue;
     }
     args.clear();
     for (const expression_node* c : node.child_nodes()) args.push_back(value[c->node_num]);
     value[k] = local_math::local_eval<interval>(node, args, nullptr);
   }
-  const interval r = value[root->node_num];
-  if (r.is_empty()) fail(p.file, e.line, "the value of the expression is undefined");
-  return r;
+  return value[root->node_num];
 }
 
 }  // namespace zeph::gams
