@@ -59,10 +59,12 @@ affine affine_algebra::sum(std::vector<affine> parts) {
 // logarithms, quotients, real powers, conditionals, ...) counts as
 // restricted.
 bool affine_algebra::has_restricted_domain(const expression_node& n) {
+  // Leaves hang on the graph's exit node, which is no operand.
+  if (n.function_type == EXPRINFO_VARIABLE || n.function_type == EXPRINFO_CONSTANT) return false;
   if (auto it = restricted_.find(&n); it != restricted_.end()) return it->second;
   bool restricted = false;
   switch (n.function_type) {
-    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_PROD:
+    case EXPRINFO_SUM: case EXPRINFO_PROD:
     case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_SQUARE: case EXPRINFO_ABS: case EXPRINFO_EXP:
     case EXPRINFO_SIN: case EXPRINFO_COS:
       break;

@@ -1,0 +1,191 @@
+// What the reader puts into the model must be the problem as written: terms
+// whose domain is restricted survive cancellation and zero factors, and
+// decimal data that are no doubles enter as enclosures of their decimal
+// values. Checked in high precision against the decimals themselves.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/services/gams_constants.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "tests/support/mpfr_node_value.hpp"
+
+namespace {
+
+using zeph::interval;
+using zeph::model;
+using zeph::test::mpfr_real;
+
+std::unique_ptr<model> load(const std::string& body) { return zeph::gams::read_model_text(body, "t.gms"); }
+
+mpfr_real decimal(const std::string& text) {
+  mpfr_real r;
+  mpfr_set_str(r.get(), text.c_str(), 10, MPFR_RNDN);
+  return r;
+}
+
+bool meets(interval a, const interval& b) { return !a.intersectwith(b).is_empty(); }
+
+std::string replaced(std::string text, const std::string& name, const std::string& by) {
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + by.size()))
+    text.replace(at, name.size(), by);
+  return text;
+}
+
+// --- terms with a restricted domain -----------------------------------------
+
+struct restricted_case {
+  const char* term;    // F, over x in [0, 1] and y in [1, 2]
+  double undefined_x;  // a point of x where F has no value (y = 1)
+};
+
+// Each way a term could vanish from the model: cancelled in one side, cut by
+// a zero factor, cancelled across lhs - rhs, cancelled inside a function.
+struct vanishing_form {
+  const char* row;  // F stands for the term
+  bool objective;   // the row defines the objective (else it is constraint 0)
+};
+
+const vanishing_form vanishing_forms[] = {
+    {"objvar =E= x + F - F", true},
+    {"objvar =E= x + 2*F - F - F", true},
+    {"0*F =G= 0", false},
+    {"F*0 + x =L= 1", false},
+    {"F + y =G= F", false},
+    {"exp(F - F) =L= 2", false},
+};
+
+class restricted_term : public ::testing::TestWithParam<restricted_case> {};
+
+TEST_P(restricted_term, keeps_its_domain_wherever_it_cancels) {
+  const restricted_case& c = GetParam();
+  for (const vanishing_form& form : vanishing_forms) {
+    const std::string row = replaced(form.row, "F", c.term);
+    std::string text = form.objective ? "Variables x, y, objvar; Equations e;\ne.. " + row + ";\n"
+                                      : "Variables x, y, objvar; Equations e, o;\ne.. " + row +
+                                            ";\no.. objvar =E= x + y;\n";
+    text += "x.lo = 0; x.up = 1; y.lo = 1; y.up = 2;\nModel m / all /; Solve m using NLP minimizing objvar;";
+    auto m = load(text);
+    const unsigned node = form.objective ? m->objective()->node_num : m->constraints()[0]->node_num;
+    EXPECT_TRUE(zeph::test::mpfr_model_values(*m, {c.undefined_x, 1.0})[node].is_nan())
+        << row << " has a value at x = " << c.undefined_x;
+    EXPECT_FALSE(zeph::test::mpfr_model_values(*m, {0.75, 1.0})[node].is_nan()) << row << " lost its value";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    kinds, restricted_term,
+    ::testing::Values(restricted_case{"sqrt(x - 0.5)", 0.0}, restricted_case{"log(x - 0.5)", 0.0},
+                      restricted_case{"log10(x - 0.5)", 0.0}, restricted_case{"(x - 0.5)**0.5", 0.0},
+                      restricted_case{"(x - 0.5)**y", 0.0}, restricted_case{"(x - 0.5)**(-3)", 0.0},
+                      restricted_case{"power(x - 0.5, -2)", 0.5}, restricted_case{"1/(x - 0.5)", 0.5},
+                      restricted_case{"y/(x - 0.5)", 0.5}, restricted_case{"sqrt(x - 0.5)*x", 0.0}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST(gams_exact_data, terms_defined_everywhere_still_cancel) {
+  auto m = load(R"(Variables x, objvar; Equations e;
+e.. objvar =E= x + exp(x) - exp(x) + 0*sqr(x);
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  EXPECT_EQ(m->objective()->function_type, zeph::EXPRINFO_VARIABLE);
+}
+
+// --- decimal data -----------------------------------------------------------
+
+// A problem whose rows hold exactly at the decimal point the fixed
+// variables x1, x2 are given; the box of their bounds holds that point, so
+// no row may be empty over it.
+struct decimal_case {
+  const char* name;
+  const char* text;  // statements after the declarations of x1, x2, objvar and e
+  const char* x1;    // the decimal x1 is fixed at ("" when it is no decimal)
+  const char* x2;
+};
+
+class decimal_data : public ::testing::TestWithParam<decimal_case> {};
+
+TEST_P(decimal_data, keeps_the_decimal_point_inside_every_row) {
+  const decimal_case& c = GetParam();
+  auto m = load(std::string("Variables x1, x2, objvar; Equations e, o;\n") + c.text +
+                "\no.. objvar =E= x1 + x2;\nModel m / all /; Solve m using NLP minimizing objvar;");
+  const char* fixed[] = {c.x1, c.x2};
+  for (unsigned v = 0; v < 2; ++v)
+    if (*fixed[v]) {
+      EXPECT_TRUE(zeph::test::encloses(m->var(v)->bounds, decimal(fixed[v]))) << c.name << ": x" << v + 1;
+    }
+  for (const model::walker& row : m->constraints()) {
+    const interval value = zeph::gams::node_enclosure(*m, row);
+    EXPECT_TRUE(meets(value, row->bounds))
+        << c.name << ": " << zeph::test::bounds_text(value) << " misses " << zeph::test::bounds_text(row->bounds);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    table, decimal_data,
+    ::testing::Values(
+        decimal_case{"fixed values, =E=", "x1.fx = 0.1; x2.fx = 0.2; e.. x1 + x2 =E= 0.3;", "0.1", "0.2"},
+        decimal_case{"fixed values, =L=", "x1.fx = 0.1; x2.fx = 0.2; e.. x1 + x2 =L= 0.3;", "0.1", "0.2"},
+        decimal_case{"variables on the right, =G=", "x1.fx = 0.1; x2.fx = 0.2; e.. 0.3 =G= x1 + x2;", "0.1", "0.2"},
+        decimal_case{"bounds", "x1.lo = 0.1; x1.up = 0.1; x2.lo = 0.2; x2.up = 0.2; e.. x1 + x2 =L= 0.3;", "0.1",
+                     "0.2"},
+        decimal_case{"coefficients, =E=", "x1.fx = 1; x2.fx = 1; e.. 0.1*x1 + 0.2*x2 =E= 0.3;", "1", "1"},
+        decimal_case{"coefficients, =L=", "x1.fx = 1; x2.fx = 1; e.. 0.1*x1 + 0.2*x2 =L= 0.3;", "1", "1"},
+        decimal_case{"coefficient and rhs, =G=", "x1.fx = 0.7; x2.fx = 0; e.. 0.1*x1 =G= 0.07;", "0.7", "0"},
+        decimal_case{"constant on the left", "x1.fx = 0.1; x2.fx = 0; e.. x1 - 0.1 =E= 0;", "0.1", "0"},
+        decimal_case{"nested constants", "x1.fx = 0.1; x2.fx = 0; e.. exp(0.1*x1) =E= exp(0.01);", "0.1", "0"},
+        decimal_case{"scalar", "Scalar c / 0.3 /; x1.fx = 0.1; x2.fx = 0.2; e.. x1 + x2 =E= c;", "0.1", "0.2"},
+        decimal_case{"pi", "x1.fx = 0.5; x2.fx = 0; e.. sin(pi*x1) =E= 1;", "0.5", "0"},
+        decimal_case{"pi in a bound and a row", "x1.fx = pi/2; x2.fx = 0; e.. 2*x1 =E= pi;", "", "0"},
+        decimal_case{"log10", "x1.fx = 0.1; x2.fx = 0; e.. log10(x1) =E= -1;", "0.1", "0"},
+        decimal_case{"exponents beyond the exact powers of ten", "x1.fx = 1.5e-30; x2.fx = 0; e.. 1e30*x1 =E= 1.5;",
+                     "1.5e-30", "0"},
+        decimal_case{"long mantissa",
+                     "x1.fx = 0.12345678901234567890123; x2.fx = 0; e.. x1 =E= 0.12345678901234567890123;",
+                     "0.12345678901234567890123", "0"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// The one row of fixed variables that a large public model shrinks to: it
+// holds in decimal and misses by 2.8e-17 in doubles.
+TEST(gams_exact_data, row_of_fixed_decimals_from_a_public_model_holds) {
+  auto m = load(R"(Variables x16901, x16902, x17797, x17847, objvar; Equations e17249, o;
+e17249..    0.174603174603175*x16901 + 0.174603174603175*x16902
+          - x17797 + x17847 =E= 0.466427300784523;
+o.. objvar =E= x16901 + x16902;
+x16901.fx = 0; x16902.fx = 0; x17797.fx = 0.1176826; x17847.fx = 0.584109900784523;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+  const model::walker row = m->constraints()[0];
+  EXPECT_TRUE(meets(zeph::gams::node_enclosure(*m, row), row->bounds));
+  EXPECT_TRUE(zeph::test::encloses(m->var(2)->bounds, decimal("0.1176826")));
+  EXPECT_TRUE(zeph::test::encloses(m->var(3)->bounds, decimal("0.584109900784523")));
+}
+
+// An inequality with decimal coefficients on bounded variables stays a
+// linear row over the variables, and every point where the decimal row
+// holds lies in its range (the boundary points included).
+TEST(gams_exact_data, decimal_inequality_stays_linear_and_keeps_its_points) {
+  for (const char* relation : {"=L=", "=G="}) {
+    auto m = load(std::string(R"(Variables x1, x2, objvar; Equations e, o;
+e.. 0.1*x1 + 0.7*x2 )") + relation + R"( 0.3;
+o.. objvar =E= x1 + x2;
+x1.lo = 0; x1.up = 10; x2.lo = -5; x2.up = 5;
+Model m / all /; Solve m using NLP minimizing objvar;)");
+    const model::walker row = m->constraints()[0];
+    ASSERT_EQ(row->function_type, zeph::EXPRINFO_SUM);
+    for (const zeph::expression_node* c : row->child_nodes()) EXPECT_EQ(c->function_type, zeph::EXPRINFO_VARIABLE);
+    std::mt19937_64 rng(7);
+    std::vector<std::vector<double>> points = {{3.0, 0.0}, {10.0, -1.0}, {0.0, 0.0}, {1.0, 0.0}};
+    std::uniform_real_distribution<double> u1(0.0, 10.0), u2(-5.0, 5.0);
+    for (int i = 0; i < 200; ++i) points.push_back({u1(rng), u2(rng)});
+    const bool le = relation[1] == 'L';
+    for (const auto& p : points) {
+      const mpfr_real lhs = decimal("0.1") * mpfr_real(p[0]) + decimal("0.7") * mpfr_real(p[1]);
+      const bool holds = le ? zeph::test::less_equal(lhs, decimal("0.3")) : zeph::test::less_equal(decimal("0.3"), lhs);
+      if (!holds) continue;
+      const mpfr_real body = zeph::test::mpfr_model_values(*m, p)[row->node_num];
+      EXPECT_TRUE(zeph::test::encloses(row->bounds, body)) << relation << " at " << p[0] << ", " << p[1];
+    }
+  }
+}
+
+}  // namespace
