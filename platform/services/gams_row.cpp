@@ -54,7 +54,7 @@ interval row_builder::take_constant_parts(affine& a) {
       expression_node* x = n.child_nodes()[1];
       if (x->function_type == EXPRINFO_CONSTANT || over_constants(*x)) std::swap(c, x);
       if (x->function_type == EXPRINFO_VARIABLE && over_constants(*c) && is_finite(x->bounds)) {
-        const interval coefficient = k * n.params.nd() * node_enclosure(m, model::walker(c));
+        const interval coefficient = interval(k) * interval(n.params.nd()) * node_enclosure(m, model::walker(c));
         const double nearest = is_finite(coefficient) ? coefficient.mid() : 0.0;
         if (nearest != 0.0 && std::isfinite(nearest)) {
           kept.push_back(affine{0.0, {{nearest, model::walker(x)}}});
