@@ -18,6 +18,6 @@ interval constant_enclosure(const expr& e, const problem& p);
 
 // The interval value of the node over the variables' bounds (empty where it
 // has none).
-interval node_enclosure(const model& m, model::walker root);
+interval node_enclosure(model::walker root);
 
 }  // namespace zeph::gams

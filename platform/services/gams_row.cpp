@@ -36,13 +36,12 @@ bool row_builder::over_constants(const expression_node& n) {
 }
 
 interval row_builder::take_constant_parts(affine& a) {
-  model& m = alg_.target();
   interval moved(0.0);
   std::vector<affine> kept{alg_.constant(a.constant)};
   for (const auto& [k, w] : a.terms) {
     const expression_node& n = *w;
     if (over_constants(n)) {
-      const interval v = node_enclosure(m, w);
+      const interval v = node_enclosure(w);
       if (is_finite(v)) {
         moved += k * v;
         continue;
@@ -54,7 +53,7 @@ interval row_builder::take_constant_parts(affine& a) {
       expression_node* x = n.child_nodes()[1];
       if (x->function_type == EXPRINFO_CONSTANT || over_constants(*x)) std::swap(c, x);
       if (x->function_type == EXPRINFO_VARIABLE && over_constants(*c) && is_finite(x->bounds)) {
-        const interval coefficient = interval(k) * interval(n.params.nd()) * node_enclosure(m, model::walker(c));
+        const interval coefficient = interval(k) * interval(n.params.nd()) * node_enclosure(model::walker(c));
         const double nearest = is_finite(coefficient) ? coefficient.mid() : 0.0;
         if (nearest != 0.0 && std::isfinite(nearest)) {
           kept.push_back(affine{0.0, {{nearest, model::walker(x)}}});

@@ -115,7 +115,7 @@ TEST_P(decimal_data, keeps_the_decimal_point_inside_every_row) {
       EXPECT_TRUE(zeph::test::encloses(m->var(v)->bounds, decimal(fixed[v]))) << c.name << ": x" << v + 1;
     }
   for (const model::walker& row : m->constraints()) {
-    const interval value = zeph::gams::node_enclosure(*m, row);
+    const interval value = zeph::gams::node_enclosure(row);
     EXPECT_TRUE(meets(value, row->bounds))
         << c.name << ": " << zeph::test::bounds_text(value) << " misses " << zeph::test::bounds_text(row->bounds);
   }
@@ -155,7 +155,7 @@ o.. objvar =E= x16901 + x16902;
 x16901.fx = 0; x16902.fx = 0; x17797.fx = 0.1176826; x17847.fx = 0.584109900784523;
 Model m / all /; Solve m using NLP minimizing objvar;)");
   const model::walker row = m->constraints()[0];
-  EXPECT_TRUE(meets(zeph::gams::node_enclosure(*m, row), row->bounds));
+  EXPECT_TRUE(meets(zeph::gams::node_enclosure(row), row->bounds));
   EXPECT_TRUE(zeph::test::encloses(m->var(2)->bounds, decimal("0.1176826")));
   EXPECT_TRUE(zeph::test::encloses(m->var(3)->bounds, decimal("0.584109900784523")));
 }
