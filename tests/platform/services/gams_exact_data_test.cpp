@@ -4,6 +4,7 @@
 // values. Checked in high precision against the decimals themselves.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -144,6 +145,31 @@ INSTANTIATE_TEST_SUITE_P(
                      "x1.fx = 0.12345678901234567890123; x2.fx = 0; e.. x1 =E= 0.12345678901234567890123;",
                      "0.12345678901234567890123", "0"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// Every form of literal, and random ones of up to 30 digits, bound a
+// variable by an enclosure of their decimal value: a few rounding steps wide,
+// one per group of digits and power of ten the value is built of.
+TEST(gams_exact_data, literals_are_enclosed_tightly) {
+  std::vector<std::string> literals = {"0.1", "123.456e-7", "1e-30", "9007199254740993", "5e22", "1e23",
+                                       "0.12345678901234567890123456789012345", "1.5e308",
+                                       "2.2250738585072014e-308", ".5", "7.e2", "0.000000000000000000001"};
+  std::mt19937_64 rng(11);
+  for (int i = 0; i < 200; ++i) {
+    std::string digits;
+    const int n = 1 + static_cast<int>(rng() % 30);
+    for (int d = 0; d < n; ++d) digits += static_cast<char>('0' + rng() % 10);
+    literals.push_back(digits.substr(0, 1) + "." + digits.substr(1) + "e" + std::to_string(static_cast<int>(rng() % 81) - 40));
+  }
+  for (const std::string& text : literals) {
+    auto m = load("Variables x, z; Equations e; e.. z =E= x;\nx.fx = " + text +
+                  ";\nModel m / all /; Solve m using NLP minimizing z;");
+    const interval b = m->var(0)->bounds;
+    EXPECT_TRUE(zeph::test::encloses(b, decimal(text))) << text;
+    double up = b.inf();
+    for (int step = 0; step < 64; ++step) up = std::nextafter(up, HUGE_VAL);
+    EXPECT_LE(b.sup(), up) << text << ": " << zeph::test::bounds_text(b);
+  }
+}
 
 // The one row of fixed variables that a large public model shrinks to: it
 // holds in decimal and misses by 2.8e-17 in doubles.
