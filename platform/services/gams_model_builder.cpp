@@ -7,7 +7,6 @@
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_expression_builder.hpp"
 #include "platform/services/gams_lexer.hpp"
-#include "platform/services/gams_row.hpp"
 
 namespace zeph::gams {
 
@@ -67,6 +66,16 @@ substitution find_substitution(const problem& p) {
   return total == 1 ? s : substitution{};
 }
 
+interval relation_range(relation r, double rhs) {
+  switch (r) {
+    case relation::eq: return interval(rhs, rhs);
+    case relation::le: return interval(-inf, rhs);
+    case relation::ge: return interval(rhs, inf);
+    case relation::none: break;
+  }
+  return interval(-inf, inf);
+}
+
 std::string number_text(double v) {
   std::ostringstream os;
   os.precision(17);
@@ -98,12 +107,21 @@ std::unique_ptr<model> build_model(const problem& p) {
 
   expression_builder b(*m, p.file, variables, p.scalars);
   affine_algebra& alg = b.algebra();
-  row_builder rows(alg);
   for (const equation_decl& e : p.equations) {
     if (&e == sub.equation) continue;
-    const row_builder::row r = rows.build(b.build(*e.lhs), b.build(*e.rhs), e.rel);
-    r.body->sem.property |= ex_original;
-    m->add_constraint(r.body, r.range, e.name);
+    affine lhs = b.build(*e.lhs);
+    affine rhs = b.build(*e.rhs);
+    model::walker body;
+    interval range;
+    if (rhs.is_constant()) {
+      body = alg.materialize(lhs);
+      range = relation_range(e.rel, rhs.constant);
+    } else {
+      body = alg.materialize(alg.add(std::move(lhs), alg.negate(rhs)));
+      range = relation_range(e.rel, 0.0);
+    }
+    body->sem.property |= ex_original;
+    m->add_constraint(body, range, e.name);
   }
 
   const model::sense sense = p.maximize ? model::sense::maximize : model::sense::minimize;

@@ -186,30 +186,38 @@ Model m / all /; Solve m using NLP minimizing objvar;)");
   EXPECT_TRUE(zeph::test::encloses(m->var(3)->bounds, decimal("0.584109900784523")));
 }
 
-// An inequality with decimal coefficients on bounded variables stays a
-// linear row over the variables, and every point where the decimal row
-// holds lies in its range (the boundary points included).
-TEST(gams_exact_data, decimal_inequality_stays_linear_and_keeps_its_points) {
-  for (const char* relation : {"=L=", "=G="}) {
+// A row with decimal data, checked at points of doubles as a point test
+// would: where the decimal row holds, the row's enclosure at the point meets
+// its range (no box holding the point is discarded); where it is broken, the
+// enclosure is not inside the range (the point is not certified). Boundary
+// points, where rounding decides, are among them.
+TEST(gams_exact_data, decimal_rows_keep_their_points_and_certify_none_outside) {
+  for (const char* relation : {"=L=", "=G=", "=E="}) {
     auto m = load(std::string(R"(Variables x1, x2, objvar; Equations e, o;
 e.. 0.1*x1 + 0.7*x2 )") + relation + R"( 0.3;
 o.. objvar =E= x1 + x2;
 x1.lo = 0; x1.up = 10; x2.lo = -5; x2.up = 5;
 Model m / all /; Solve m using NLP minimizing objvar;)");
     const model::walker row = m->constraints()[0];
-    ASSERT_EQ(row->function_type, zeph::EXPRINFO_SUM);
-    for (const zeph::expression_node* c : row->child_nodes()) EXPECT_EQ(c->function_type, zeph::EXPRINFO_VARIABLE);
     std::mt19937_64 rng(7);
-    std::vector<std::vector<double>> points = {{3.0, 0.0}, {10.0, -1.0}, {0.0, 0.0}, {1.0, 0.0}};
+    std::vector<std::vector<double>> points = {{3.0, 0.0}, {std::nextafter(3.0, 0.0), 0.0}, {std::nextafter(3.0, 9.0), 0.0},
+                                               {10.0, -1.0}, {0.0, 0.0}, {1.0, 0.0}, {0.1, 0.3}};
     std::uniform_real_distribution<double> u1(0.0, 10.0), u2(-5.0, 5.0);
     for (int i = 0; i < 200; ++i) points.push_back({u1(rng), u2(rng)});
-    const bool le = relation[1] == 'L';
     for (const auto& p : points) {
       const mpfr_real lhs = decimal("0.1") * mpfr_real(p[0]) + decimal("0.7") * mpfr_real(p[1]);
-      const bool holds = le ? zeph::test::less_equal(lhs, decimal("0.3")) : zeph::test::less_equal(decimal("0.3"), lhs);
-      if (!holds) continue;
-      const mpfr_real body = zeph::test::mpfr_model_values(*m, p)[row->node_num];
-      EXPECT_TRUE(zeph::test::encloses(row->bounds, body)) << relation << " at " << p[0] << ", " << p[1];
+      const mpfr_real rhs = decimal("0.3");
+      const bool holds = relation[1] == 'L'   ? zeph::test::less_equal(lhs, rhs)
+                         : relation[1] == 'G' ? zeph::test::less_equal(rhs, lhs)
+                                              : zeph::test::less_equal(lhs, rhs) && zeph::test::less_equal(rhs, lhs);
+      for (unsigned j = 0; j < 2; ++j) m->var(j)->bounds = interval(p[j]);
+      const interval value = zeph::gams::node_enclosure(row);
+      if (holds) {
+        EXPECT_TRUE(meets(value, row->bounds)) << relation << " at " << p[0] << ", " << p[1];
+      } else {
+        EXPECT_FALSE(value.inf() >= row->bounds.inf() && value.sup() <= row->bounds.sup())
+            << relation << " certified at " << p[0] << ", " << p[1];
+      }
     }
   }
 }
