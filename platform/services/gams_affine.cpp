@@ -51,12 +51,45 @@ affine affine_algebra::sum(std::vector<affine> parts) {
       r.terms.emplace_back(k, w);
     }
   }
-  std::erase_if(r.terms, [](const auto& t) { return t.first == 0.0; });
+  std::erase_if(r.terms, [this](const auto& t) { return t.first == 0.0 && !has_restricted_domain(*t.second); });
   return r;
 }
 
+// Kinds defined wherever their operands are; every other kind (roots,
+// logarithms, quotients, real powers, conditionals, ...) counts as
+// restricted.
+bool affine_algebra::has_restricted_domain(const expression_node& n) {
+  // Leaves hang on the graph's exit node, which is no operand.
+  if (n.function_type == EXPRINFO_VARIABLE || n.function_type == EXPRINFO_CONSTANT) return false;
+  if (auto it = restricted_.find(&n); it != restricted_.end()) return it->second;
+  bool restricted = false;
+  switch (n.function_type) {
+    case EXPRINFO_SUM: case EXPRINFO_PROD:
+    case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_SQUARE: case EXPRINFO_ABS: case EXPRINFO_EXP:
+    case EXPRINFO_SIN: case EXPRINFO_COS:
+      break;
+    case EXPRINFO_IPOW:
+      restricted = n.params.nn() < 0;
+      break;
+    default:
+      restricted = true;
+  }
+  for (const expression_node* c : n.child_nodes()) {
+    if (restricted) break;
+    restricted = has_restricted_domain(*c);
+  }
+  restricted_.emplace(&n, restricted);
+  return restricted;
+}
+
 affine affine_algebra::scale(const affine& a, double k) {
-  if (k == 0.0) return constant(0.0);
+  if (k == 0.0) {
+    // 0 * t still needs t to have a value.
+    affine r;
+    for (const auto& [ka, w] : a.terms)
+      if (has_restricted_domain(*w)) r.terms.emplace_back(0.0, w);
+    return r;
+  }
   affine r;
   auto c = exact_product(a.constant, k);
   bool exact = c.has_value();
@@ -85,13 +118,15 @@ model::walker affine_algebra::materialize(const affine& a) {
   return model_.shared_nary(children, EXPRINFO_SUM, coeffs, basic_alltype(a.constant));
 }
 
+// A coefficient 0 is kept in sum nodes only, so that it never reaches the
+// coefficients of the other kinds.
 std::pair<double, model::walker> affine_algebra::scaled_node(const affine& a) {
-  if (a.is_scaled_node()) return a.terms[0];
+  if (a.is_scaled_node() && a.terms[0].first != 0.0) return a.terms[0];
   return {1.0, materialize(a)};
 }
 
 affine_algebra::offset_operand affine_algebra::split_offset(const affine& a) {
-  if (a.terms.size() == 1) return {a.terms[0].first, a.terms[0].second, a.constant};
+  if (a.terms.size() == 1 && a.terms[0].first != 0.0) return {a.terms[0].first, a.terms[0].second, a.constant};
   return {1.0, materialize(a), 0.0};
 }
 

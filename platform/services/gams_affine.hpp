@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -11,7 +12,9 @@ namespace zeph::gams {
 // constant + sum of coefficient * node: the shape every expression of a
 // problem file is carried in until an operator needs it as one node, so that
 // sums, negations and constant factors end up as coefficients of one sum
-// node instead of chains of nodes.
+// node instead of chains of nodes. A term whose node is not defined
+// everywhere stays when its coefficient becomes 0 (cancelled, or multiplied
+// by 0): the expression has no value where that node has none.
 struct affine {
   double constant = 0.0;
   std::vector<std::pair<double, model::walker>> terms;
@@ -41,8 +44,14 @@ class affine_algebra {
   affine add(affine a, const affine& b) { return sum({std::move(a), b}); }
   // All forms added up; terms over the same node merge where that is exact.
   affine sum(std::vector<affine> parts);
+  // k * a; for k = 0 the terms whose nodes have a restricted domain stay
+  // with coefficient 0.
   affine scale(const affine& a, double k);
   affine negate(const affine& a) { return scale(a, -1.0); }
+
+  // Whether the node or a node below it is not defined everywhere (the
+  // kind list is in the definition).
+  bool has_restricted_domain(const expression_node& n);
 
   // The form as one node: a constant node, the node itself, or a sum node.
   model::walker materialize(const affine& a);
@@ -66,6 +75,7 @@ class affine_algebra {
 
  private:
   model& model_;
+  std::unordered_map<const expression_node*, bool> restricted_;
 };
 
 }  // namespace zeph::gams

@@ -12,7 +12,7 @@ namespace zeph::gams {
 // stay flat: only parentheses, calls, powers and signs add depth.
 struct expr {
   enum class op {
-    number,   // value
+    number,   // value; `name` holds the literal as written when it has one
     name,     // name (a variable or a scalar)
     sum,      // args, each negated when `inverted`
     product,  // args, each a divisor when `inverted`

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/services/gams_decimal.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_functions.hpp"
 
@@ -12,7 +13,9 @@ affine expression_builder::build(const expr& e) { return build_without(e, nullpt
 affine expression_builder::build_without(const expr& e, const expr* skip) {
   if (&e == skip) return algebra_.constant(0.0);
   switch (e.kind) {
-    case expr::op::number: return algebra_.constant(e.value);
+    case expr::op::number:
+      // A literal denotes its decimal value, which the double may only round.
+      return e.name.empty() ? algebra_.constant(e.value) : decimal_value(e.name, algebra_);
     case expr::op::name: return name(e);
     case expr::op::negate: return algebra_.negate(build(*e.args[0]));
     case expr::op::sum: {
@@ -42,7 +45,8 @@ affine expression_builder::name(const expr& e) {
 }
 
 // Constant factors are gathered into one coefficient as long as that stays
-// exact; the other factors form a product, the divisors a quotient.
+// exact; the other factors form a product, the divisors a quotient. A
+// coefficient 0 keeps the factors that have a restricted domain.
 affine expression_builder::product(const expr& e) {
   double k = 1.0;
   std::vector<affine> numerators, denominators;
@@ -66,7 +70,6 @@ affine expression_builder::product(const expr& e) {
     }
     if (!f.is_constant()) (divide ? denominators : numerators).push_back(std::move(f));
   }
-  if (k == 0.0) return algebra_.constant(0.0);
   if (numerators.empty() && denominators.empty()) return algebra_.constant(k);
   affine core;
   if (denominators.empty()) {

@@ -23,13 +23,6 @@ class expression_builder {
   // whole expression when it is `skip`).
   affine build_without(const expr& e, const expr* skip);
 
-  // Whether pi is built as a node that encloses it (4 atan(1)) rather than
-  // as the nearest double. The enclosure serves constant expressions, which
-  // are evaluated here; in a row the double, like ln 10 in log10, keeps every
-  // evaluator of the search able to differentiate the row.
-  void enclose_pi(bool on) { enclose_pi_ = on; }
-  bool encloses_pi() const { return enclose_pi_; }
-
   affine_algebra& algebra() { return algebra_; }
   const std::string& file() const { return file_; }
 
@@ -41,7 +34,6 @@ class expression_builder {
   const std::string& file_;
   const std::map<std::string, model::walker>& variables_;
   const std::map<std::string, expr_ptr>& scalars_;
-  bool enclose_pi_ = false;
 };
 
 }  // namespace zeph::gams

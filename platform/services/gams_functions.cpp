@@ -2,8 +2,8 @@
 
 #include <cmath>
 #include <limits>
-#include <numbers>
 
+#include "platform/services/gams_decimal.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_expression_builder.hpp"
 
@@ -12,6 +12,13 @@ namespace zeph::gams {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
+
+// pi and ln 10 cut to decimals that lie within 1e-35 of them. The enclosure
+// of such a decimal holds the constant as well: its bounds are doubles, and
+// no double lies between the constant and the decimal (the nearest doubles
+// are more than 1e-17 away from either constant).
+constexpr const char* pi_digits = "3.14159265358979323846264338327950288";
+constexpr const char* ln10_digits = "2.30258509299404568401799145468436420760";
 
 void need_args(const expr& call, std::size_t n, const expression_builder& b) {
   if (call.args.size() != n)
@@ -133,10 +140,7 @@ affine build_call(const expr& call, expression_builder& b) {
   }
   if (f == "log10") {
     need_args(call, 1, b);
-    // log(x) / ln(10): the nearest double to ln(10) is the one
-    // approximation left, a relative error below 1e-16.
-    return quotient_node(alg, alg.offset_unary(EXPRINFO_LOG, b.build(*call.args[0])),
-                         alg.node(alg.target().constant(std::numbers::ln10)));
+    return quotient_node(alg, alg.offset_unary(EXPRINFO_LOG, b.build(*call.args[0])), decimal_value(ln10_digits, alg));
   }
   if (f == "tan") {
     need_args(call, 1, b);
@@ -153,9 +157,7 @@ affine build_call(const expr& call, expression_builder& b) {
   }
   if (f == "pi") {
     need_args(call, 0, b);
-    if (!b.encloses_pi()) return alg.constant(std::numbers::pi);
-    const model::walker one = alg.target().constant(1.0);
-    return alg.scale(alg.apply(EXPRINFO_ATAN2, {alg.node(one), alg.node(one)}), 4.0);
+    return decimal_value(pi_digits, alg);
   }
   if (f == "min" || f == "max") return extremum(call, b, f == "max");
   if (f == "power") {

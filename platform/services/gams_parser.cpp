@@ -181,7 +181,7 @@ class parser {
       if (prob_.scalars.count(key)) fail(file_, n.line, "scalar '" + n.text + "' is declared twice");
       auto value = make(expr::op::number, n.line);
       if (accept(token_kind::slash)) {
-        value->value = signed_value();
+        value = signed_number();
         expect(token_kind::slash, "'/'");
       }
       prob_.scalars[key] = std::move(value);
@@ -346,6 +346,33 @@ class parser {
     unexpected("a number");
   }
 
+  // A scalar's declared value: [+|-] number | inf | eps. A literal keeps
+  // its text, which is the value it denotes.
+  expr_ptr signed_number() {
+    const int line = peek().line;
+    const bool negative = at(token_kind::minus);
+    const std::size_t k = negative || at(token_kind::plus) ? 1 : 0;
+    if (peek(k).kind != token_kind::number) {
+      auto e = make(expr::op::number, line);
+      e->value = signed_value();
+      return e;
+    }
+    if (k) next();
+    expr_ptr e = literal(next());
+    if (negative) {
+      e->value = -e->value;
+      e->name.insert(0, "-");
+    }
+    return e;
+  }
+
+  expr_ptr literal(const token& t) {
+    auto e = make(expr::op::number, t.line);
+    e->value = t.value;
+    e->name = t.text;
+    return e;
+  }
+
   // --- expressions ---
   expr_ptr make(expr::op k, int line) {
     auto e = std::make_unique<expr>();
@@ -397,11 +424,7 @@ class parser {
 
   expr_ptr primary(int depth) {
     const token& t = peek();
-    if (t.kind == token_kind::number) {
-      auto e = make(expr::op::number, t.line);
-      e->value = next().value;
-      return e;
-    }
+    if (t.kind == token_kind::number) return literal(next());
     if (accept(token_kind::lparen)) {
       expr_ptr e = expression(depth + 1);
       expect(token_kind::rparen, "')'");

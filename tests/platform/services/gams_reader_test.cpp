@@ -76,8 +76,12 @@ x1.LO = -8.4E-18; X1.Up = 6e-6; x1.M = 1; e1.m = 0;
 MODEL M / ALL /; m.limrow=0;
 solve M using dnlp minimizing OBJVAR;)");
   ASSERT_EQ(m->number_of_variables(), 1u);
-  EXPECT_EQ(m->var(0)->bounds.inf(), -8.4e-18);
-  EXPECT_EQ(m->var(0)->bounds.sup(), 6e-6);
+  // decimal bounds that are no doubles: the nearest double or the next one
+  // outward
+  EXPECT_LE(m->var(0)->bounds.inf(), -8.4e-18);
+  EXPECT_GE(m->var(0)->bounds.inf(), std::nextafter(-8.4e-18, -inf));
+  EXPECT_GE(m->var(0)->bounds.sup(), 6e-6);
+  EXPECT_LE(m->var(0)->bounds.sup(), std::nextafter(6e-6, inf));
   EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), 2 + 0.5 + 10 + 2);
 }
 
@@ -139,11 +143,11 @@ Model m / all /; Solve m using NLP minimizing objvar;)");
 }
 
 TEST(gams_reader, inexact_constant_folding_keeps_constant_nodes) {
-  // 0.1 * 3 is not exactly 0.3 in doubles: the factor 3 stays a node.
+  // (2^53 - 1) * 3 is no double: the factor 3 stays a node.
   auto m = load(R"(Variables x, objvar; Equations e1;
-e1.. objvar =E= 0.1*3*x + 2*4*x;
+e1.. objvar =E= 9007199254740991*3*x + 2*4*x;
 Model m / all /; Solve m using NLP minimizing objvar;)");
-  EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), 0.1 * 3 + 8.0);
+  EXPECT_DOUBLE_EQ(objective_at(*m, {1.0}), 9007199254740991.0 * 3 + 8.0);
   bool found_three = false;
   for (unsigned i = 0; i < m->number_of_nodes(); ++i) {
     const auto& n = m->node(i);
@@ -256,9 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "Parameter p / 1 /;\nVariables x, z; Equations e;\ne.. z =E= p*x;\np = 4;" HW_TAIL,
                        {-inf, inf}, 0.0, 4.0},
         construct_case{"bounds from constant expressions; level from 2/3*pi",
-                       "Variables x, z; Equations e;\ne.. z =E= x;\nx.lo = -418.9829*10; x.up = 2**3 - 1;\n"
+                       "Variables x, z; Equations e;\ne.. z =E= x;\nx.lo = -418.5*10; x.up = 2**3 - 1;\n"
                        "x.l = 2/3*pi;" HW_TAIL,
-                       {-4189.829, 7.0}, 2.0 / 3.0 * pi, 1.0},
+                       {-4185.0, 7.0}, 2.0 / 3.0 * pi, 1.0},
         construct_case{"predefined pi in an equation",
                        "Variables x, z; Equations e;\ne.. z =E= sin(pi*x/2);" HW_TAIL, {-inf, inf}, 0.0, 1.0},
         construct_case{"dollar control: title, listing, text block, comment",
@@ -302,15 +306,15 @@ TEST(gams_reader, inexact_constant_bounds_are_rounded_outward) {
   EXPECT_EQ(exact_fx->var(0)->bounds.sup(), 1.5);
 }
 
-TEST(gams_reader, pi_bounds_by_its_enclosure_and_enters_rows_as_the_nearest_double) {
+TEST(gams_reader, pi_bounds_and_enters_rows_by_its_enclosure) {
   // The nearest double to pi lies below it: an enclosure's upper end must
   // lie strictly above that double.
   auto m = load("Variables x, z; Equations e; e.. z =E= pi*x;\nx.lo = pi; x.up = pi;" HW_TAIL);
   EXPECT_LE(m->var(0)->bounds.inf(), pi);
   EXPECT_GT(m->var(0)->bounds.sup(), pi);
-  // in a row, pi is a constant every evaluator differentiates through
+  // in a row, pi is built of kinds every evaluator differentiates through
   for (unsigned i = 0; i < m->number_of_nodes(); ++i) EXPECT_NE(m->node(i).function_type, zeph::EXPRINFO_ATAN2);
-  EXPECT_EQ(objective_at(*m, {2.0}), 2 * pi);
+  EXPECT_DOUBLE_EQ(objective_at(*m, {2.0}), 2 * pi);
 }
 
 struct error_case {
