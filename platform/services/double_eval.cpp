@@ -9,8 +9,10 @@
 namespace zeph {
 
 double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
-    : model_(m), roots_(std::move(roots)), order_(order_below(m, roots_)) {
-  for (const auto& r : roots_) root_order_.push_back(order_below(m, {r}));
+    : model_(m),
+      roots_(std::move(roots)),
+      order_(order_below(m, roots_)),
+      root_order_(orders_below_each(m, roots_)) {
   const unsigned n = m.number_of_nodes();
   value_.assign(n, 0.0);
   partials_.resize(n);

@@ -1,25 +1,51 @@
 #include "platform/services/graph_order.hpp"
 
+#include <utility>
+
 namespace zeph {
 
-std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots) {
-  std::vector<char> reached(m.number_of_nodes(), 0);
-  // An explicit stack: expressions can nest deeper than the call stack allows.
-  std::vector<const expression_node*> stack;
-  for (const auto& r : roots)
-    if (!r.empty()) stack.push_back(r.get());
+namespace {
+
+// Appends to order the nodes below root whose mark differs from stamp, children
+// before parents, and marks them with stamp. An explicit stack: expressions can
+// nest deeper than the call stack allows.
+void append_post_order(const expression_node* root, unsigned stamp, std::vector<unsigned>& mark,
+                       std::vector<unsigned>& order) {
+  if (mark[root->node_num] == stamp) return;
+  std::vector<std::pair<const expression_node*, std::size_t>> stack;
+  mark[root->node_num] = stamp;
+  stack.emplace_back(root, 0);
   while (!stack.empty()) {
-    const expression_node* n = stack.back();
-    stack.pop_back();
-    if (reached[n->node_num]) continue;
-    reached[n->node_num] = 1;
-    if (n->function_type == EXPRINFO_VARIABLE || n->function_type == EXPRINFO_CONSTANT) continue;
-    for (const expression_node* c : n->child_nodes()) stack.push_back(c);
+    auto& [n, next] = stack.back();
+    const bool leaf = n->function_type == EXPRINFO_VARIABLE || n->function_type == EXPRINFO_CONSTANT;
+    if (!leaf && next < n->child_nodes().size()) {
+      const expression_node* c = n->child_nodes()[next++];
+      if (mark[c->node_num] != stamp) {
+        mark[c->node_num] = stamp;
+        stack.emplace_back(c, 0);
+      }
+    } else {
+      order.push_back(n->node_num);
+      stack.pop_back();
+    }
   }
-  std::vector<unsigned> order;
-  for (unsigned k : m.topological_order())
-    if (reached[k]) order.push_back(k);
+}
+
+}  // namespace
+
+std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots) {
+  std::vector<unsigned> mark(m.number_of_nodes(), 0), order;
+  for (const auto& r : roots)
+    if (!r.empty()) append_post_order(r.get(), 1, mark, order);
   return order;
+}
+
+std::vector<std::vector<unsigned>> orders_below_each(const model& m, const std::vector<model::walker>& roots) {
+  std::vector<unsigned> mark(m.number_of_nodes(), 0);
+  std::vector<std::vector<unsigned>> orders(roots.size());
+  for (std::size_t r = 0; r < roots.size(); ++r)
+    if (!roots[r].empty()) append_post_order(roots[r].get(), static_cast<unsigned>(r + 1), mark, orders[r]);
+  return orders;
 }
 
 }  // namespace zeph
