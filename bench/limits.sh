@@ -11,8 +11,9 @@
 # Runs two programs at a time. Each run is cut at 2x its limit + 30 s and at
 # ZEPH_BENCH_MEMORY_KB of address space (default 8 GB) so that a runaway run
 # cannot take the machine; such a run shows "killed". One line a run:
-#   program model n limit wall_s peak_MB status within
-# where "within" says whether wall <= limit + max(1 s, 5% of the limit).
+#   program model n limit wall_s cpu_s peak_MB status within
+# where "within" says whether wall <= limit + max(1 s, 5% of the limit); cpu_s
+# (user + system) shows how much of the wall time the run had the processor.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
@@ -36,18 +37,19 @@ one_run() {  # program model size limit
   dir=$(mktemp -d "$work/run.XXXX")
   cp "$file" "$dir/" && cd "$dir" || return
   local cap=$(awk -v t="$t" 'BEGIN { print 2 * t + 30 }')
-  /usr/bin/time -f "%e %M" -o "$dir/time" prlimit --as=$((memory_kb * 1024)) \
+  /usr/bin/time -f "%e %U %S %M" -o "$dir/time" prlimit --as=$((memory_kb * 1024)) \
     timeout --foreground -s KILL "$cap" "$build/$prog/$prog" -t "$t" "$(basename "$file")" > "$dir/out" 2>&1
-  local rc=$? wall mem status within
-  read -r wall mem < <(tail -1 "$dir/time")
+  local rc=$? wall user sys mem status within
+  read -r wall user sys mem < <(tail -1 "$dir/time")
   status="exit$rc"; [ "$rc" -eq 137 ] && status=killed
   within=$(awk -v w="$wall" -v t="$t" 'BEGIN { s = 0.05 * t; if (s < 1) s = 1; print (w <= t + s) ? "yes" : "NO" }')
-  printf '%-8s %-14s %7s %4s %8.2f %8.1f %-7s %s\n' "$prog" "$(basename "$file" .gms)" "$n" "$t" \
-    "$wall" "$(awk -v m="$mem" 'BEGIN { print m / 1024 }')" "$status" "$within"
+  printf '%-8s %-14s %7s %4s %8.2f %8.2f %8.1f %-7s %s\n' "$prog" "$(basename "$file" .gms)" "$n" "$t" \
+    "$wall" "$(awk -v u="$user" -v s="$sys" 'BEGIN { print u + s }')" "$(awk -v m="$mem" 'BEGIN { print m / 1024 }')" \
+    "$status" "$within"
   cd "$work" && rm -rf "$dir"
 }
 
-printf '%-8s %-14s %7s %4s %8s %8s %-7s %s\n' program model n limit wall_s peak_MB status within
+printf '%-8s %-14s %7s %4s %8s %8s %8s %-7s %s\n' program model n limit wall_s cpu_s peak_MB status within
 jobs=0
 for t in $limits; do
   for entry in "${models[@]}"; do
