@@ -1,5 +1,6 @@
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "platform/core/model.hpp"
@@ -12,9 +13,20 @@ namespace zeph {
 // the part of the graph below the roots (plus one mark a node).
 std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots);
 
-// One such order for each root separately. The marks are shared between the
-// roots, so the cost is the sum of the roots' own parts of the graph, not the
-// number of roots times the graph.
-std::vector<std::vector<unsigned>> orders_below_each(const model& m, const std::vector<model::walker>& roots);
+// The same order below one root at a time, on demand. The marks are kept
+// between calls, so each order costs the size of its own part of the graph,
+// not the whole graph.
+class subgraph_orderer {
+ public:
+  explicit subgraph_orderer(const model& m) : mark_(m.number_of_nodes(), 0) {}
+  std::vector<unsigned> below(const expression_node& root);
+  // Appends the nodes below root that the current order has not reached.
+  void append_below(const expression_node& root, std::vector<unsigned>& order);
+
+ private:
+  std::vector<unsigned> mark_;
+  unsigned stamp_ = 1;
+  std::vector<std::pair<const expression_node*, std::size_t>> stack_;
+};
 
 }  // namespace zeph
