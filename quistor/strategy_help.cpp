@@ -158,6 +158,8 @@ bool check_subopt(zeph::interval const& f, double const& fbest) {
 
 void split_chosen_box(search_context& s, std::vector<unsigned>& children) {
   do_basic_split(s.node, s.stats, s.objgrads);
+  // The gradient served this split; the children keep their own.
+  s.objgrads.erase(s.node->node_id);
   zeph_hcs::perform_split(s.params, s.node, s.walker, s.graph, s.db);
   get_children_vector(s.walker, children);
   // A box no range of which can be cut any more is as small as the search

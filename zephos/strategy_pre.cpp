@@ -2,6 +2,7 @@
 // system, a first decision on the whole box and the model update.
 
 #include <algorithm>
+#include <chrono>
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
@@ -20,7 +21,15 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
     params.hcs_mode_b = 0;
     unsigned const n = (**node->model_handle).number_of_variables();
     unsigned const retries = std::max(static_cast<unsigned>(params.lopt_retries), n);
-    for (unsigned i = 0; !found && i < retries; ++i) {
+    // The retries end early once they have taken a tenth of the time limit:
+    // on a large model that no start point suits, n of them would take the
+    // whole budget and the search would never begin.
+    auto const began = std::chrono::steady_clock::now();
+    auto const retry_budget = std::chrono::duration<double>(params.time_limit / 10.0);
+    auto const within_budget = [&] {
+      return params.time_limit == 0 || std::chrono::steady_clock::now() - began < retry_budget;
+    };
+    for (unsigned i = 0; !found && i < retries && within_budget(); ++i) {
       found = tk.local_optimization(params, node);
       if (found) tk.best_point_update(params, node, nullptr, db);
     }

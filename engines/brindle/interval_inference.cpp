@@ -24,20 +24,6 @@ bool is_marked(zeph::expression_node const& n, std::vector<unsigned> const& lowe
   return lower[n.node_num] != 0 || upper[n.node_num] != 0;
 }
 
-// Each column of the matrix divided by its largest entry; all-zero columns
-// stay zero.
-std::vector<std::vector<double>> normalise_columns(std::vector<std::vector<unsigned>> const& m,
-                                                   unsigned columns) {
-  std::vector<std::vector<double>> out(m.size(), std::vector<double>(columns, 0.0));
-  for (unsigned j = 0; j < columns; ++j) {
-    unsigned largest = 0;
-    for (auto const& row : m) largest = std::max(largest, row[j]);
-    if (largest == 0) continue;
-    for (std::size_t k = 0; k < m.size(); ++k) out[k][j] = double(m[k][j]) / double(largest);
-  }
-  return out;
-}
-
 }  // namespace
 
 interval_inference::interval_inference(gptr<zeph::work_node> const& node,
@@ -119,18 +105,26 @@ bool interval_inference::annotate_node(zeph::model::walker const& node, std::vec
   return true;
 }
 
-void interval_inference::generate_info(std::vector<std::vector<unsigned>>& counts,
-                                       std::vector<std::vector<unsigned>>& depths,
-                                       std::vector<std::vector<bool>>& transcendental,
-                                       std::vector<std::vector<bool>>& even,
-                                       std::vector<unsigned> const& lower,
-                                       std::vector<unsigned> const& upper) const {
-  std::size_t k = 0;
+std::vector<std::vector<interval_inference::variable_counts>> interval_inference::generate_info(
+    std::vector<unsigned> const& lower, std::vector<unsigned> const& upper) const {
+  // One dense scratch row, reset after each constraint at the variables it
+  // holds: the walk writes by variable number.
+  unsigned const nvars = model->number_of_variables();
+  std::vector<unsigned> n(nvars, 0), p(nvars, 0);
+  std::vector<bool> t(nvars, false), e(nvars, false);
+  std::vector<std::vector<variable_counts>> rows;
   for (auto const& c : model->constraints()) {
     if (!is_marked(*c, lower, upper)) continue;
-    zeph::recursive_short_cut_walk(c, count_eval(counts[k], depths[k], transcendental[k], even[k], *model));
-    ++k;
+    zeph::recursive_short_cut_walk(c, count_eval(n, p, t, e, *model));
+    std::vector<variable_counts>& row = rows.emplace_back();
+    for (unsigned j : c->var_indicator.variables()) {
+      if (j >= nvars) continue;
+      row.push_back({j, n[j], p[j], t[j], e[j]});
+      n[j] = p[j] = 0;
+      t[j] = e[j] = false;
+    }
   }
+  return rows;
 }
 
 std::vector<double> interval_inference::constraint_scores(std::vector<unsigned> const& lower,
@@ -138,34 +132,34 @@ std::vector<double> interval_inference::constraint_scores(std::vector<unsigned> 
                                                           std::vector<double> excess,
                                                           double largest_excess) const {
   unsigned const nvars = model->number_of_variables();
-  std::size_t const marked = excess.size();
-  std::vector<std::vector<unsigned>> n(marked, std::vector<unsigned>(nvars, 0));
-  std::vector<std::vector<unsigned>> p(marked, std::vector<unsigned>(nvars, 0));
-  std::vector<std::vector<bool>> t(marked, std::vector<bool>(nvars, false));
-  std::vector<std::vector<bool>> e(marked, std::vector<bool>(nvars, false));
-  generate_info(n, p, t, e, lower, upper);
-  auto const n_norm = normalise_columns(n, nvars);
-  auto const p_norm = normalise_columns(p, nvars);
+  std::vector<std::vector<variable_counts>> const rows = generate_info(lower, upper);
+  // Each count divided by the largest in its variable's column; a column
+  // without occurrences contributes nothing.
+  std::vector<unsigned> largest_count(nvars, 0), largest_depth(nvars, 0);
+  for (auto const& row : rows)
+    for (variable_counts const& v : row) {
+      largest_count[v.variable] = std::max(largest_count[v.variable], v.count);
+      largest_depth[v.variable] = std::max(largest_depth[v.variable], v.depth);
+    }
+  auto const share = [](unsigned x, unsigned largest) { return largest == 0 ? 0.0 : double(x) / double(largest); };
 
   // An infinite excess makes all finite ones negligible: only whether a
   // constraint's excess is infinite then counts.
   for (double& x : excess)
     x = largest_excess > DBL_MAX ? (x > DBL_MAX ? 1.0 : 0.0) : x / largest_excess;
 
+  // The sums run over the marked constraints in model order, as the ranking
+  // has always added them.
+  std::vector<double> sums(nvars, 0.0);
+  for (std::size_t k = 0; k < rows.size(); ++k)
+    for (variable_counts const& v : rows[k])
+      sums[v.variable] += excess[k] + share(v.count, largest_count[v.variable]) +
+                          share(v.depth, largest_depth[v.variable]) + (v.transcendental ? 1.0 : 0.0) +
+                          (v.even ? 1.0 : 0.0);
   std::vector<double> scores(nvars);
-  for (unsigned j = 0; j < nvars; ++j) {
-    double sum = 0.0;
-    std::size_t k = 0;
-    for (auto const& c : model->constraints()) {
-      if (!is_marked(*c, lower, upper)) continue;
-      if (c->var_indicator.test(static_cast<int>(j)))
-        sum += excess[k] + n_norm[k][j] + p_norm[k][j] + (t[k][j] ? 1.0 : 0.0) + (e[k][j] ? 1.0 : 0.0);
-      ++k;
-    }
-    // The mark counters are read at position j, the variable's index, not
-    // at its node's number: the ranking has always been tuned that way.
-    scores[j] = lower[j] + upper[j] + sum / 5.0;
-  }
+  // The mark counters are read at position j, the variable's index, not at
+  // its node's number: the ranking has always been tuned that way.
+  for (unsigned j = 0; j < nvars; ++j) scores[j] = lower[j] + upper[j] + sums[j] / 5.0;
   return scores;
 }
 

@@ -42,14 +42,18 @@ class interval_inference : public zeph::inference_engine {
   bool annotate_node(zeph::model::walker const& node, std::vector<unsigned>& lower,
                      std::vector<unsigned>& upper, zeph::interval enclosure, double& excess) const;
 
-  // Occurrence counts of the variables in the marked constraints: row k of
-  // each matrix belongs to the k-th marked constraint in model order; the
-  // caller sizes the rows (marked constraints) and columns (variables).
-  void generate_info(std::vector<std::vector<unsigned>>& counts,
-                     std::vector<std::vector<unsigned>>& depths,
-                     std::vector<std::vector<bool>>& transcendental,
-                     std::vector<std::vector<bool>>& even, std::vector<unsigned> const& lower,
-                     std::vector<unsigned> const& upper) const;
+  // Occurrence counts of one variable in one constraint.
+  struct variable_counts {
+    unsigned variable = 0;
+    unsigned count = 0;  // occurrences
+    unsigned depth = 0;  // sum of product depths over the occurrences
+    bool transcendental = false, even = false;
+  };
+  // The counts of the marked constraints in model order, one entry for each
+  // variable a constraint holds: memory in proportion to the non-zeros, not
+  // to constraints times variables.
+  std::vector<std::vector<variable_counts>> generate_info(std::vector<unsigned> const& lower,
+                                                          std::vector<unsigned> const& upper) const;
 
   // Pushes the lower and upper marks of the nodes down to the children that
   // determine the nodes' lower and upper bounds, walking the node order from

@@ -15,11 +15,6 @@ std::vector<double> variable_widths(model const& m, std::vector<interval> const&
   return widths;
 }
 
-interval objective_range(model const& m, std::vector<interval> const& ranges) {
-  if (m.objective_factor() == 0) return interval(0.0, 0.0);
-  return ranges.at(m.objective()->node_num) * double(m.objective_factor());
-}
-
 double objective_diameter(model const& m, std::vector<interval> const& ranges) {
   interval const r = objective_range(m, ranges);
   return r.is_empty() ? std::numeric_limits<double>::quiet_NaN() : r.sup() - r.inf();

@@ -12,8 +12,13 @@ namespace zeph {
 // for an unbounded range, NaN for an empty one).
 std::vector<double> variable_widths(model const& m, std::vector<interval> const& ranges);
 // The range of the objective value (the objective node's range times the
-// objective factor; [0, 0] without objective).
-interval objective_range(model const& m, std::vector<interval> const& ranges);
+// objective factor; [0, 0] without objective). Ranges: one per node, a work
+// node's vector or a stored box.
+template <class Ranges>
+interval objective_range(model const& m, Ranges const& ranges) {
+  if (m.objective_factor() == 0) return interval(0.0, 0.0);
+  return ranges.at(m.objective()->node_num) * double(m.objective_factor());
+}
 // Diameter of that range (NaN when it is empty).
 double objective_diameter(model const& m, std::vector<interval> const& ranges);
 

@@ -3,14 +3,16 @@
 #include <cmath>
 #include <utility>
 
-#include "platform/services/graph_order.hpp"
 #include "platform/services/local_derivatives.hpp"
 
 namespace zeph {
 
 double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
-    : model_(m), roots_(std::move(roots)), order_(order_below(m, roots_)) {
-  for (const auto& r : roots_) root_order_.push_back(order_below(m, {r}));
+    : model_(m),
+      roots_(std::move(roots)),
+      order_(order_below(m, roots_)),
+      orderer_(m),
+      root_order_(roots_.size()) {
   const unsigned n = m.number_of_nodes();
   value_.assign(n, 0.0);
   partials_.resize(n);
@@ -65,6 +67,7 @@ bool double_evaluator::evaluate(const std::vector<double>& x) {
 }
 
 void double_evaluator::add_gradient(std::size_t r, double weight, std::vector<double>& g) {
+  if (root_order_[r].empty()) root_order_[r] = orderer_.below(*roots_[r]);
   adjoint_[roots_[r]->node_num] = weight;
   backward(root_order_[r], adjoint_, partials_, &g);
 }

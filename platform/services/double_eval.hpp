@@ -5,6 +5,7 @@
 
 #include "platform/core/model.hpp"
 #include "platform/services/dual_number.hpp"
+#include "platform/services/graph_order.hpp"
 
 namespace zeph {
 
@@ -13,7 +14,8 @@ namespace zeph {
 // Hessian-vector products by a forward tangent sweep followed by a reverse
 // sweep on dual numbers. Point x holds one value per model variable.
 //
-// The roots are fixed at construction; the nodes below them are ordered once.
+// The roots are fixed at construction; the nodes below them are ordered once,
+// and those below one root when its first gradient is asked for.
 // Unsupported node kinds raise zeph::nyi_exception when evaluated.
 class double_evaluator {
  public:
@@ -46,7 +48,8 @@ class double_evaluator {
   const model& model_;
   std::vector<walker> roots_;
   std::vector<unsigned> order_;                    // nodes below all roots, children first
-  std::vector<std::vector<unsigned>> root_order_;  // the same, restricted to one root
+  subgraph_orderer orderer_;
+  std::vector<std::vector<unsigned>> root_order_;  // the same, restricted to one root; empty until needed
   std::vector<double> value_;
   std::vector<std::vector<double>> partials_;
   std::vector<double> adjoint_;

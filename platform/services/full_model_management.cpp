@@ -1,10 +1,11 @@
-// Full Model Management: after the model grew, every box must cover the new
-// nodes, at their declared bounds, and the work node's evaluation order them.
+// Full Model Management: after the model grew, the work node must cover the
+// new nodes, at their declared bounds, and its evaluation order them. The
+// boxes the search graph keeps read nodes they do not hold at their declared
+// bounds, new ones included.
 
 #include "platform/services/kj_generation.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/module_access.hpp"
-#include "platform/services/problem_session.hpp"
 
 namespace zeph {
 
@@ -15,12 +16,6 @@ int full_model_management::manage(control_data const& data) {
   model const& m = **node.model_handle;
   extend_ranges(m, node.ranges);
   node.index_list = m.topological_order();
-  search_graph* graph = sgraph != nullptr ? sgraph->get_local_copy() : nullptr;
-  if (graph == nullptr)
-    if (zeph_hcs::problem_session* s = zeph_hcs::problem_session::find(&module_database(*this)))
-      graph = s->graph.get();
-  if (graph != nullptr)
-    for (auto const& [id, n] : graph->nodes()) extend_ranges(m, n->ranges);
   return 0;
 }
 

@@ -2,23 +2,39 @@
 
 namespace zeph {
 
-std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots) {
-  std::vector<char> reached(m.number_of_nodes(), 0);
-  // An explicit stack: expressions can nest deeper than the call stack allows.
-  std::vector<const expression_node*> stack;
-  for (const auto& r : roots)
-    if (!r.empty()) stack.push_back(r.get());
-  while (!stack.empty()) {
-    const expression_node* n = stack.back();
-    stack.pop_back();
-    if (reached[n->node_num]) continue;
-    reached[n->node_num] = 1;
-    if (n->function_type == EXPRINFO_VARIABLE || n->function_type == EXPRINFO_CONSTANT) continue;
-    for (const expression_node* c : n->child_nodes()) stack.push_back(c);
+// An explicit stack: expressions can nest deeper than the call stack allows.
+void subgraph_orderer::append_below(const expression_node& root, std::vector<unsigned>& order) {
+  if (mark_[root.node_num] == stamp_) return;
+  mark_[root.node_num] = stamp_;
+  stack_.emplace_back(&root, 0);
+  while (!stack_.empty()) {
+    auto& [n, next] = stack_.back();
+    const bool leaf = n->function_type == EXPRINFO_VARIABLE || n->function_type == EXPRINFO_CONSTANT;
+    if (!leaf && next < n->child_nodes().size()) {
+      const expression_node* c = n->child_nodes()[next++];
+      if (mark_[c->node_num] != stamp_) {
+        mark_[c->node_num] = stamp_;
+        stack_.emplace_back(c, 0);
+      }
+    } else {
+      order.push_back(n->node_num);
+      stack_.pop_back();
+    }
   }
+}
+
+std::vector<unsigned> subgraph_orderer::below(const expression_node& root) {
+  ++stamp_;  // a new order: every node counts as not reached
   std::vector<unsigned> order;
-  for (unsigned k : m.topological_order())
-    if (reached[k]) order.push_back(k);
+  append_below(root, order);
+  return order;
+}
+
+std::vector<unsigned> order_below(const model& m, const std::vector<model::walker>& roots) {
+  subgraph_orderer orderer(m);
+  std::vector<unsigned> order;
+  for (const auto& r : roots)
+    if (!r.empty()) orderer.append_below(*r, order);
   return order;
 }
 

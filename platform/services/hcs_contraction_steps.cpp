@@ -37,14 +37,14 @@ constexpr double slab_part = 0.25;
 
 }  // namespace
 
-void constraint_propagation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   if (wn.infeasible || stop_requested()) return;
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
-  if (!zeph::interval_propagation(m).run(ranges)) {
+  if (!zeph::interval_propagation(m).run(ranges, budget_end(params), stop_requested)) {
     mark_infeasible(wn);
     wn.second_factor = 0.0;
     return;
@@ -64,7 +64,7 @@ bool good_contraction(hcs_parameters const&, gptr<zeph::work_node>& node) {
   return wn.second_factor <= contraction_factor;
 }
 
-void exclusion_box(hcs_parameters const&, gptr<zeph::work_node>& node) {
+void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   double const best = best_verified_value(wn);
   if (wn.infeasible || stop_requested() || !(best < std::numeric_limits<double>::infinity())) return;
@@ -78,7 +78,10 @@ void exclusion_box(hcs_parameters const&, gptr<zeph::work_node>& node) {
   if (nodes.size() > exclusion_variables) nodes.resize(exclusion_variables);
   zeph::interval_propagation const propagation(m);
   std::vector<zeph::interval> box = wn.ranges;
+  // A slab is cut off only when its propagation ends with a proof; one
+  // stopped by the budget proves nothing and cuts nothing.
   for (unsigned const k : nodes) {
+    if (stop_requested()) break;
     for (bool const low_end : {true, false}) {
       zeph::interval const r = box[k];
       if (!(r.width() > 0.0)) break;
@@ -87,7 +90,7 @@ void exclusion_box(hcs_parameters const&, gptr<zeph::work_node>& node) {
       slab[k] = low_end ? zeph::interval(r.inf(), cut) : zeph::interval(cut, r.sup());
       cap_objective(m, slab, best);
       // The slab holds no feasible point of value at most best: cut it off.
-      if (!propagation.run(slab)) box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
+      if (!propagation.run(slab, budget_end(params), stop_requested)) box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
     }
   }
   if (!same_ranges(box, wn.ranges)) narrow_to(wn, box);

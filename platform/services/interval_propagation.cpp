@@ -56,26 +56,27 @@ std::vector<model::walker> propagation_roots(const model& m) {
 // may take long, a look costs little but not nothing.
 class interval_propagation::clock_watch {
  public:
-  explicit clock_watch(std::time_t deadline) : deadline_(deadline) {}
+  clock_watch(std::time_t deadline, bool (*stop)()) : deadline_(deadline), stop_(stop) {}
   bool out_of_time() {
-    if (deadline_ == 0 || ++count_ % 256 != 0) return late_;
-    late_ = late_ || std::time(nullptr) > deadline_;
+    if ((deadline_ == 0 && stop_ == nullptr) || ++count_ % 256 != 0) return late_;
+    late_ = late_ || (deadline_ != 0 && std::time(nullptr) > deadline_) || (stop_ != nullptr && stop_());
     return late_;
   }
   bool late() const { return late_; }
 
  private:
   std::time_t deadline_;
+  bool (*stop_)();
   unsigned count_ = 0;
   bool late_ = false;
 };
 
 interval_propagation::interval_propagation(const model& m) : m_(m), order_(order_below(m, propagation_roots(m))) {}
 
-bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline) const {
+bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
     ranges.push_back(m_.node(k).bounds);
-  clock_watch clock(deadline);
+  clock_watch clock(deadline, stop);
   for (int sweep = 0; sweep < max_sweeps && !clock.late(); ++sweep) {
     std::vector<interval> before;
     before.reserve(order_.size());

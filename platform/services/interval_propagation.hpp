@@ -31,9 +31,9 @@ class interval_propagation {
   // Narrows ranges (one per node, by node number; nodes it does not hold are
   // taken at their bounds). False when the box is proved to hold no such
   // point; ranges are then meaningless. Past the deadline (a time() value;
-  // 0 for none) it stops with what it narrowed so far: each narrowing keeps
-  // every such point on its own.
-  bool run(std::vector<interval>& ranges, std::time_t deadline = 0) const;
+  // 0 for none), or once stop (when given) answers true, it stops with what
+  // it narrowed so far: each narrowing keeps every such point on its own.
+  bool run(std::vector<interval>& ranges, std::time_t deadline = 0, bool (*stop)() = nullptr) const;
 
  private:
   class clock_watch;

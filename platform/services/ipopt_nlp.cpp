@@ -117,6 +117,9 @@ bool ipopt_nlp::eval_h(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number
     }
     return true;
   }
+  // A Hessian costs far more than an iteration's other evaluations on a
+  // large model: none is begun past the deadline (the solve then ends).
+  if (!in_time()) return false;
   return guarded([&] { return problem_.lagrangian_hessian(x, obj_factor, lambda, values); });
 }
 
@@ -124,8 +127,10 @@ bool ipopt_nlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt:
                                       Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number,
                                       Ipopt::Number, Ipopt::Index, const Ipopt::IpoptData*,
                                       Ipopt::IpoptCalculatedQuantities*) {
-  return !deadline_ || std::chrono::steady_clock::now() < *deadline_;
+  return in_time();
 }
+
+bool ipopt_nlp::in_time() const { return !deadline_ || std::chrono::steady_clock::now() < *deadline_; }
 
 void ipopt_nlp::finalize_solution(Ipopt::SolverReturn, Ipopt::Index n, const Ipopt::Number* x, const Ipopt::Number*,
                                   const Ipopt::Number*, Ipopt::Index, const Ipopt::Number*, const Ipopt::Number*,

@@ -38,8 +38,8 @@ ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
   const auto constraints = problem_constraints(m);
   for (unsigned j = 0; j < constraints.size(); ++j) {
     constraint_bounds_.push_back(constraints[j]->bounds);
-    for (unsigned v = 0; v < n_; ++v)
-      if (constraints[j]->var_indicator.test(static_cast<int>(v))) {
+    for (unsigned v : constraints[j]->var_indicator.variables())
+      if (v < n_) {
         jac_rows_.push_back(j);
         jac_cols_.push_back(v);
       }

@@ -45,7 +45,7 @@ interval derivative_range(const interval& bounds) {
 
 }  // namespace
 
-bool kj_generation(model& m, std::time_t deadline) {
+bool kj_generation(model& m, std::time_t deadline, bool (*stop)()) {
   if (has_kj_system(m)) return false;
   const unsigned n = count_original_variables(m);
   const int factor = m.objective_factor();
@@ -63,7 +63,7 @@ bool kj_generation(model& m, std::time_t deadline) {
   std::vector<std::vector<root_derivative>> partials;
   partials.reserve(n);
   for (unsigned i = 0; i < n; ++i) {
-    if (deadline != 0 && std::time(nullptr) >= deadline)
+    if ((deadline != 0 && std::time(nullptr) >= deadline) || (stop != nullptr && stop()))
       throw kj_budget_spent("the time budget ended after the Karush-John derivatives of " +
                             std::to_string(i) + " of " + std::to_string(n) + " variables");
     partials.push_back(derivative.differentiate(i));

@@ -25,10 +25,11 @@ namespace zeph {
 // Returns false and leaves m unchanged when m already carries the system.
 // A kind without a derivative raises zeph::nyi_exception; original variables
 // that follow other variables raise zeph::api_exception type 1. When the
-// clock reaches deadline (0: none) before every derivative is made,
-// kj_budget_spent is raised: m then has no multiplier and no row, only the
-// derivative nodes made so far, which nothing uses.
-bool kj_generation(model& m, std::time_t deadline = 0);
+// clock reaches deadline (0: none), or stop (when given) answers true, before
+// every derivative is made, kj_budget_spent is raised: m then has no
+// multiplier and no row, only the derivative nodes made so far, which
+// nothing uses.
+bool kj_generation(model& m, std::time_t deadline = 0, bool (*stop)() = nullptr);
 
 // The time budget ended during kj_generation.
 class kj_budget_spent : public api_exception {

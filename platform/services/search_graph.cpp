@@ -89,7 +89,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   into.pending_splits.clear();
   into.split_of_delta.clear();
   into.split_counter = 0;
-  into.ranges = n.ranges;
+  into.ranges = n.ranges.expand();
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
   into.info = n.info;
@@ -100,7 +100,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
 
 void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   search_graph_node& n = *w;
-  n.ranges = node.ranges;
+  n.ranges = stored_box(**model_, node.ranges);
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
   n.info = node.info;
@@ -116,16 +116,16 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
 void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const {
   if (proposed.empty()) return;
   work_node scratch;
-  scratch.ranges = std::move(n.ranges);
+  scratch.ranges = n.ranges.expand();
   scratch.infeasible = n.infeasible;
   for (delta const& d : proposed) {
     undelta_base* undo = nullptr;
     d->apply(scratch, undo, 0);
     delete undo;
   }
-  n.ranges = std::move(scratch.ranges);
+  n.ranges = stored_box(**model_, scratch.ranges);
   n.infeasible = scratch.infeasible;
-  n.log_volume = box_log_volume(**model_, n.ranges);
+  n.log_volume = box_log_volume(**model_, scratch.ranges);
 }
 
 search_graph_walker search_graph::add_child(search_graph_walker const& parent, work_node const& box) {

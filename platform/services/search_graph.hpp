@@ -18,6 +18,7 @@
 #include "api/wnc_hook_base.hpp"
 #include "platform/core/dag_walker.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/services/stored_box.hpp"
 
 namespace kelp {
 class database;
@@ -42,8 +43,8 @@ class search_graph_node : public full_node {
   std::vector<search_graph_node*> const& child_nodes() const { return children; }
   std::vector<search_graph_node*> const& parent_nodes() const { return parents; }
 
-  // The committed box: the range of every expression-graph node.
-  std::vector<interval> ranges;
+  // The committed box, read by expression-graph node number.
+  stored_box ranges;
   bool infeasible = false;
   double log_volume = 0.0;
   datamap info;

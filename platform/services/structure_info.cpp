@@ -1,6 +1,8 @@
 #include "platform/services/structure_info.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "api/exceptions.hpp"
 #include "platform/core/sparsity.hpp"
@@ -24,10 +26,12 @@ const zeph::model& engine_model(const zeph::inference_engine& engine) {
 
 namespace {
 
-unsigned count_variables(const zeph::expression_node& n, unsigned nvars) {
-  unsigned k = 0;
-  for (unsigned i = 0; i < nvars; ++i) k += n.var_indicator.test(static_cast<int>(i)) ? 1u : 0u;
-  return k;
+// The node's variables among the first nvars, read from its own set: the
+// cost follows the node's variables, not the model's.
+std::vector<unsigned> variables_of(const zeph::expression_node& n, unsigned nvars) {
+  std::vector<unsigned> v = n.var_indicator.variables();
+  v.erase(std::lower_bound(v.begin(), v.end(), nvars), v.end());
+  return v;
 }
 
 // Offset of the class among the five per-class positions.
@@ -69,8 +73,7 @@ std::vector<unsigned> objective_counts(const zeph::model& m, const std::vector<a
   const zeph::expression_node* o = objective_node(m);
   if (!o) return v;
   v[0] = 1;
-  for (unsigned i = 0; i < m.number_of_variables(); ++i) {
-    if (!o->var_indicator.test(static_cast<int>(i))) continue;
+  for (unsigned i : variables_of(*o, m.number_of_variables())) {
     ++v[1];
     const zeph::interval b = m.var(i)->bounds;
     if (b.inf() == b.sup()) ++v[2];
@@ -102,9 +105,9 @@ std::vector<unsigned> constraint_counts(const zeph::model& m, const std::vector<
 std::vector<unsigned> derivative_counts(const zeph::model& m) {
   const unsigned nvars = m.number_of_variables();
   unsigned gradient = 0;
-  if (const zeph::expression_node* o = objective_node(m)) gradient += count_variables(*o, nvars);
+  if (const zeph::expression_node* o = objective_node(m)) gradient += static_cast<unsigned>(variables_of(*o, nvars).size());
   for (const auto& w : m.constraints())
-    if (!zeph::is_variable_bound(*w)) gradient += count_variables(*w, nvars);
+    if (!zeph::is_variable_bound(*w)) gradient += static_cast<unsigned>(variables_of(*w, nvars).size());
   std::vector<unsigned> rows, cols;
   zeph::sparsity(m, rows, cols, objective_node(m) != nullptr, false, 0, true);
   return {gradient, static_cast<unsigned>(rows.size())};

@@ -82,6 +82,30 @@ TEST(IntervalPropagation, NaryNodesKeepSampledFeasiblePoints) {
   }
 }
 
+// A stop request ends the sweeps with what was narrowed so far: no proof of
+// infeasibility, and every range holds the one the full run finds.
+TEST(IntervalPropagation, AStopKeepsEveryRangeSound) {
+  model m;
+  std::vector<model::walker> x;
+  for (int i = 0; i < 2000; ++i) x.push_back(m.add_variable("x" + std::to_string(i), interval(-2.0, 2.0)));
+  for (int i = 0; i + 1 < 2000; ++i)
+    m.add_constraint(m.nary({x[i], x[i + 1]}, zeph::EXPRINFO_SUM, {1.0, 1.0}, zeph::basic_alltype(0.0)),
+                     interval(1.0, 1.5));
+  m.add_constraint(x[0], interval(0.5, 0.6));
+  std::vector<interval> full, stopped;
+  for (unsigned n = 0; n < m.number_of_nodes(); ++n) full.push_back(m.node(n).bounds);
+  stopped = full;
+  const zeph::interval_propagation propagation(m);
+  ASSERT_TRUE(propagation.run(full));
+  ASSERT_TRUE(propagation.run(stopped, 0, +[] { return true; }));
+  bool narrower = false;
+  for (unsigned n = 0; n < m.number_of_nodes(); ++n) {
+    EXPECT_TRUE(stopped[n].inf() <= full[n].inf() && full[n].sup() <= stopped[n].sup()) << "node " << n;
+    narrower = narrower || stopped[n].width() > full[n].width();
+  }
+  EXPECT_TRUE(narrower);  // the stop came before the end
+}
+
 // An empty factor leaves no point: the product is empty and so is the box.
 TEST(IntervalPropagation, EmptyFactorProvesInfeasibility) {
   model m;

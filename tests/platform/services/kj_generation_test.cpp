@@ -99,6 +99,9 @@ TEST(KjGeneration, AnEndedBudgetLeavesNoMultiplierAndNoRow) {
   }
   EXPECT_EQ(m->number_of_variables(), variables);
   EXPECT_EQ(m->constraints().size(), constraints);
+  // A stop request (an interrupt) ends it the same way, whatever the clock.
+  EXPECT_THROW(zeph::kj_generation(*m, 0, +[] { return true; }), zeph::kj_budget_spent);
+  EXPECT_EQ(m->number_of_variables(), variables);
   EXPECT_TRUE(zeph::kj_generation(*m, std::time(nullptr) + 3600));
   EXPECT_EQ(m->number_of_variables(), variables + 3);
 }

@@ -102,11 +102,14 @@ TEST(SearchBoxReduction, KeepsEveryFeasiblePointAndBoundsFreeVariables) {
   EXPECT_TRUE(zeph_hcs::search_box_reduction(p.params, p.node));
   interval const x1 = p.var(0), x2 = p.var(1);
   EXPECT_TRUE(std::isfinite(x1.inf()) && std::isfinite(x1.sup()));
-  // The root keeps the reduced box: a focus move back reproduces it.
+  // The root keeps the reduced box: a focus move back reproduces its
+  // variables and its objective range, the part of a box the graph stores.
   p.focus("focus");
   std::vector<interval> const reduced = p.node->ranges;
   p.move(p.node->node_id);
-  EXPECT_TRUE(same_box(p.node->ranges, reduced));
+  std::vector<unsigned> kept{m.objective()->node_num};
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) kept.push_back(m.var(j)->node_num);
+  for (unsigned k : kept) EXPECT_TRUE(same_box({p.node->ranges[k]}, {reduced[k]})) << "node " << k;
 
   std::mt19937 random(3);
   std::uniform_real_distribution<double> u(-3, 3);

@@ -1,0 +1,44 @@
+#pragma once
+// A box as the search graph keeps it while it waits to be explored.
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/core/interval.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// Keeps the ranges of the variables and of the objective node: 16 bytes a
+// variable instead of one range for every node of the graph, which for a
+// large model with its Karush-John system is ten to forty times as much.
+// Every other node reads as the model's declared bounds of the node. Those
+// hold on the whole search region, so the box stays sound; the ranges that
+// propagation had narrowed follow from the variables' and are narrowed again
+// when the box is worked on. The objective's range carries the box's lower
+// bound, which the reports and the box choice read.
+class stored_box {
+ public:
+  stored_box() = default;
+  // ranges: one per node of m.
+  stored_box(model const& m, std::vector<interval> const& ranges);
+
+  // The range of node k: the kept one, or the node's declared bounds (also
+  // for nodes the model gained after the box was stored).
+  interval operator[](unsigned k) const;
+  // The same; std::out_of_range when the model has no node k.
+  interval at(unsigned k) const;
+  // The number of nodes of the model as it is now.
+  std::size_t size() const { return model_ == nullptr ? 0 : model_->number_of_nodes(); }
+  // One range per node of the model as it is now.
+  std::vector<interval> expand() const;
+
+ private:
+  model const* model_ = nullptr;
+  std::vector<interval> variables_;  // by variable number
+  unsigned objective_ = no_node;     // the objective's node number, when it is no variable
+  interval objective_range_;
+  static constexpr unsigned no_node = ~0U;
+};
+
+}  // namespace zeph
