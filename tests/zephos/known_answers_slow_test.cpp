@@ -121,6 +121,9 @@ struct crafted {
   // Solutions of a problem without a usable objective: each lies in a
   // printed solution box, no box holds two.
   std::vector<std::map<std::string, double>> solutions = {};
+  // A complete search must close the enclosure (no equalities stand in the
+  // way of certifying points near the optimum).
+  bool closes = false;
 };
 
 void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
@@ -284,6 +287,19 @@ std::vector<crafted> const problems{
        c.equal(x, y, "g2");
        return x;
      }},
+    // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
+    // box of such a width can be a solution box.
+    {"huge_bounds",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= sqr(x - 3) + sqr(y + 2) + 1;\n"
+     "x.lo = -1.7e308; x.up = 1.7e308; y.lo = -1.7e308; y.up = 1.7e308;\n" SOLVE_MIN,
+     1.0,
+     [](point_check& c) {
+       c.within("x", dec("-1.7e308"), dec("1.7e308"));
+       c.within("y", dec("-1.7e308"), dec("1.7e308"));
+       return power(c["x"] - dec("3"), 2) + power(c["y"] + dec("2"), 2) + dec("1");
+     },
+     {},
+     true},
     // Decimal data that no double holds: fixed values, bounds, coefficients,
     // right-hand sides and pi.
     {"decimal_fixed",
@@ -387,7 +403,9 @@ std::vector<crafted> const problems{
      [](point_check& c) {
        c.within("x1", dec("0"), dec("5"));
        return power(c["x1"] - dec("2"), 2);
-     }},
+     },
+     {},
+     true},
     {"free_row_objective",
      "Variables x1, objvar; Equations f, n;\nf.. objvar =E= sqr(x1 - 2);\nn.. objvar + sqrt(x1 - 10) =N= 1;\n"
      "x1.lo = 0; x1.up = 5;\n" SOLVE_MIN,
@@ -461,6 +479,9 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     ASSERT_TRUE(b.found) << "no certified bound";
     EXPECT_TRUE(at_most(b.lo, p.optimum) && at_most(p.optimum, b.hi))
         << "[" << b.lo << ", " << b.hi << "] misses " << p.optimum;
+    if (p.closes && run.out.find("Search: complete.") != std::string::npos) {
+      EXPECT_LE(b.hi - b.lo, 2e-3 * std::fmax(1.0, std::fabs(p.optimum))) << "a complete search left a gap";
+    }
   }
 
   std::map<std::string, double> const x = printed_best_point(run.out);
