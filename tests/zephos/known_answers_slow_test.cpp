@@ -379,6 +379,18 @@ std::vector<crafted> const problems{
        return dec("1");
      },
      circle_line_solutions},
+    {"constant_maximum_circle_line",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22
+     "Model m / all /;\nSolve m using NLP maximizing objvar;\n",
+     1.0,
+     [](point_check& c) {
+       circle_line(c);
+       return dec("1");
+     },
+     circle_line_solutions},
+    {"constant_fixed_infeasible",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= 2;\ng.. x + y =E= 4;\nx.fx = 1; y.fx = 2;\n" SOLVE_MIN,
+     infeasible, none},
     {"constant_product_infeasible",
      "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. x*y =E= 2;\ng2.. x + y =E= 2;\n"
      "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
