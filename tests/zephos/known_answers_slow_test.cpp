@@ -185,6 +185,12 @@ mpfr_real circle_line(point_check& c) {
   return dec("0");
 }
 
+// The same with the constant objective 1.
+mpfr_real circle_line_at_one(point_check& c) {
+  circle_line(c);
+  return dec("1");
+}
+
 // The unit disk cut by x + y >= 1 in [-2, 2]^2; no objective.
 mpfr_real disk_cut(point_check& c) {
   c.within("x", dec("-2"), dec("2"));
@@ -374,20 +380,12 @@ std::vector<crafted> const problems{
      "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22
          SOLVE_MIN,
      1.0,
-     [](point_check& c) {
-       circle_line(c);
-       return dec("1");
-     },
-     circle_line_solutions},
+     circle_line_at_one, circle_line_solutions},
     {"constant_maximum_circle_line",
      "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22
      "Model m / all /;\nSolve m using NLP maximizing objvar;\n",
      1.0,
-     [](point_check& c) {
-       circle_line(c);
-       return dec("1");
-     },
-     circle_line_solutions},
+     circle_line_at_one, circle_line_solutions},
     {"constant_fixed_infeasible",
      "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= 2;\ng.. x + y =E= 4;\nx.fx = 1; y.fx = 2;\n" SOLVE_MIN,
      infeasible, none},
