@@ -13,12 +13,12 @@ namespace {
 
 // A value option's text as a decimal integer: leading blanks skipped,
 // reading stops at the first character that cannot continue the number. A
-// text without a leading integer, or one out of range, leaves the field as
-// it was.
-void read_int(std::string const& text, int& field) {
+// text without a leading integer, or one outside [lo, hi] (the values the
+// option knows), leaves the field as it was.
+void read_int(std::string const& text, int& field, int lo, int hi) {
   std::istringstream in(text);
   int value = 0;
-  if (in >> value) field = value;
+  if (in >> value && lo <= value && value <= hi) field = value;
 }
 
 // The time budget in whole seconds. A fraction is rounded up: read as an
@@ -55,17 +55,16 @@ bool apply_pair(std::string const& option, std::string const& value, strategy_pa
     read_seconds(value, params.strat.time_limit);
     return true;
   }
-  int* field = nullptr;
   if (option == "-cent_form_order")
-    field = &params.eval.ho_cf;
+    read_int(value, params.eval.ho_cf, 1, 3);
   else if (option == "-geval_mode")
-    field = &params.eval.geval_mode;
+    read_int(value, params.eval.geval_mode, 0, 2);
   else if (option == "-heval_mode")
-    field = &params.eval.heval_mode;
+    read_int(value, params.eval.heval_mode, 0, 1);
   else if (option == "-cp")
-    field = &params.strat.cp;
-  if (field == nullptr) return false;
-  read_int(value, *field);
+    read_int(value, params.strat.cp, 0, 4);
+  else
+    return false;
   return true;
 }
 

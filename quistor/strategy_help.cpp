@@ -110,9 +110,9 @@ int monotonicity_step(search_context& s) {
 // The common end of both passes: commit, the size check, keep the gradient.
 int finish_box(search_context& s, zeph::tristate_e feas) {
   commit_deltas(s.node, s.walker, s.graph, s.db);
-  // Without an objective every point of a certainly feasible box solves the
+  // With a flat objective every point of a certainly feasible box solves the
   // problem: the box is part of the solution set, whatever its size.
-  if (feas == zeph::certainly_feasible && (**s.node->model_handle).objective_factor() == 0) {
+  if (feas == zeph::certainly_feasible && objective_is_flat(s.params, **s.node->model_handle)) {
     record_solution_box(s.node, s.db, &s.graph, s.walker);
     return box_small;
   }

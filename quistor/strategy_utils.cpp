@@ -9,6 +9,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/basic_split.hpp"
 #include "platform/services/best_point_engine.hpp"
+#include "platform/services/box_quantities.hpp"
 #include "platform/services/check_box_db.hpp"
 #include "platform/services/management_modules.hpp"
 #include "quistor/quistor_eval.hpp"
@@ -157,6 +158,10 @@ void record_solution_box(ptr<zeph::work_node>& node, ptr<kelp::database>& db, pt
   }
 }
 
+bool objective_is_flat(strategy_parameters const& params, zeph::model const& m) {
+  return zeph::objective_over_bounds(m).width() < params.small_box_threshold;
+}
+
 bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                        ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker) {
   say(params, "Checking Worknode for Boxsize...");
@@ -164,9 +169,9 @@ bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& 
   zeph::control_data cd;
   cd.service("check");
   cd.set("mode", zeph::basic_alltype(0));
-  // Without an objective its diameter is always 0: the box must be small itself.
-  bool const objective = (**node->model_handle).objective_factor() != 0;
-  cd.set("cmp", 1, zeph::basic_alltype(objective ? "obj diameter" : "diameter"));
+  // A flat objective's diameter is small on every box: the box must be small itself.
+  bool const flat = objective_is_flat(params, **node->model_handle);
+  cd.set("cmp", 1, zeph::basic_alltype(flat ? "diameter" : "obj diameter"));
   cd.set("val", 1, zeph::basic_alltype(params.small_box_threshold));
   cd.set("mthd", 1, zeph::basic_alltype(4));
   if (engine.infer(cd).code != 100) {

@@ -76,9 +76,14 @@ void get_children_vector(zeph::search_graph_walker const& walker, std::vector<un
 bool check_box_infeas(strategy_parameters const& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                       ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker);
 
+// Whether the objective tells no box from another: there is none, or its
+// range over the variables' declared bounds (a constant) is already
+// narrower than small_box_threshold.
+bool objective_is_flat(strategy_parameters const& params, zeph::model const& m);
+
 // True when the box is small ("obj diameter" below small_box_threshold, or
-// for a problem without objective the widest variable range); the box has
-// then been handed to Solution Management.
+// for a flat objective the widest variable range); the box has then been
+// handed to Solution Management.
 bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& node,
                        ptr<kelp::database>& db, ptr<zeph::search_graph>* graph,
                        zeph::search_graph_walker& walker);

@@ -34,6 +34,12 @@ double outward_cut(double end) {
   return end <= std::numeric_limits<double>::max() / 10.0 ? 10.0 * end : std::numeric_limits<double>::max();
 }
 
+// An end at the largest double counts as unbounded: the reader and the
+// propagation give free ranges such ends, and bisecting [0, 1.8e308] would
+// take a thousand cuts to reach moderate values (the width of
+// [-1.8e308, 1.8e308] is not even a double).
+bool far(double end) { return !(std::fabs(end) < std::numeric_limits<double>::max()); }
+
 }  // namespace
 
 double split_point(zeph::interval const& r) {
@@ -41,20 +47,22 @@ double split_point(zeph::interval const& r) {
   if (r.is_empty()) return nan;
   double const lo = r.inf();
   double const hi = r.sup();
+  double const width = hi - lo;
   double c = 0.0;
-  if (std::isfinite(lo) && std::isfinite(hi))
-    c = lo + (hi - lo) / 2.0;
-  else if (std::isfinite(lo) && lo >= 0.0)
+  if (!far(lo) && !far(hi) && std::isfinite(width))
+    c = lo + width / 2.0;
+  else if (!far(lo) && lo >= 0.0)
     c = outward_cut(lo);
-  else if (std::isfinite(hi) && hi <= 0.0)
+  else if (!far(hi) && hi <= 0.0)
     c = -outward_cut(-hi);
   // Otherwise the range holds 0 strictly inside: cut there.
+  if (!(lo < c && c < hi) && std::isfinite(width)) c = lo + width / 2.0;
   return std::isfinite(c) && lo < c && c < hi ? c : nan;
 }
 
 double moderate_point(zeph::interval const& r) {
   if (r.is_empty()) return r.inf();
-  if (std::isfinite(r.inf()) && std::isfinite(r.sup())) return r.mid();
+  if (!far(r.inf()) && !far(r.sup())) return r.mid();
   return std::clamp(0.0, r.inf(), r.sup());
 }
 

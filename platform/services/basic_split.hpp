@@ -48,13 +48,15 @@ class basic_split : public zeph::inference_engine {
 };
 
 // The point at which a range is cut: the midpoint of a bounded range;
-// for an unbounded one 0 when it lies inside, else the next of 1, 10, 100,
-// ... (times the finite end) outward. NaN when the range holds no point
-// strictly between its ends.
+// for an unbounded one (an end at +-infinity or at the largest double) 0
+// when it lies inside, else the next of 1, 10, 100, ... (times the finite
+// end) outward, the midpoint when that cut falls outside. NaN when the
+// range holds no point strictly between its ends.
 double split_point(zeph::interval const& range);
 
 // A finite point of a non-empty range to try as a candidate: the midpoint of
-// a bounded range, the point nearest to 0 of an unbounded one.
+// a bounded range, the point nearest to 0 of an unbounded one (as for
+// split_point, an end at the largest double counts as unbounded).
 double moderate_point(zeph::interval const& range);
 
 }  // namespace zeph_im

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "platform/services/point_verification.hpp"
+
 namespace zeph {
 
 std::vector<double> variable_widths(model const& m, std::vector<interval> const& ranges) {
@@ -18,6 +20,15 @@ std::vector<double> variable_widths(model const& m, std::vector<interval> const&
 double objective_diameter(model const& m, std::vector<interval> const& ranges) {
   interval const r = objective_range(m, ranges);
   return r.is_empty() ? std::numeric_limits<double>::quiet_NaN() : r.sup() - r.inf();
+}
+
+interval objective_over_bounds(model const& m) {
+  if (m.objective_factor() == 0 || m.objective().empty()) return interval(0.0, 0.0);
+  std::vector<interval> box;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) box.push_back(m.var(j)->bounds);
+  interval range = m.objective()->bounds;
+  range.intersectwith(enclosure_of(m, m.objective(), box));
+  return range * double(m.objective_factor());
 }
 
 }  // namespace zeph

@@ -21,5 +21,10 @@ interval objective_range(model const& m, Ranges const& ranges) {
 }
 // Diameter of that range (NaN when it is empty).
 double objective_diameter(model const& m, std::vector<interval> const& ranges);
+// The range of the objective value over the variables' declared bounds
+// ([0, 0] without objective). When it is already within a search's
+// tolerance the objective tells no box from another (a constant objective):
+// the search must then treat the problem as one without objective.
+interval objective_over_bounds(model const& m);
 
 }  // namespace zeph

@@ -108,7 +108,9 @@ std::unique_ptr<model> build_model(const problem& p) {
   expression_builder b(*m, p.file, variables, p.scalars);
   affine_algebra& alg = b.algebra();
   for (const equation_decl& e : p.equations) {
-    if (&e == sub.equation) continue;
+    // An =N= row relates nothing: kept as a row, the domain of its functions
+    // (a logarithm, a root) would still cut boxes, so it is left out.
+    if (&e == sub.equation || e.rel == relation::none) continue;
     affine lhs = b.build(*e.lhs);
     affine rhs = b.build(*e.rhs);
     model::walker body;

@@ -71,6 +71,28 @@ bool small_enough(hcs_parameters const& params, zeph::interval const& objective)
   return objective.width() <= params.small_box_threshold * scale;
 }
 
+// Whether every original variable's range is within the tolerance (an
+// unbounded or empty one never is).
+bool variables_small(hcs_parameters const& params, zeph::model const& m, std::vector<zeph::interval> const& ranges) {
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    zeph::interval const& r = ranges.at(m.var(j)->node_num);
+    if (r.is_empty() || !small_enough(params, r)) return false;
+  }
+  return true;
+}
+
+// Whether some problem constraint's enclosure over the box misses its
+// bounds: then no point of the box satisfies it.
+bool violates_a_constraint(zeph::model const& m, std::vector<zeph::interval> const& box) {
+  for (zeph::model::walker const& c : zeph::problem_constraints(m)) {
+    zeph::interval v = zeph::enclosure_of(m, c, box);
+    v.intersectwith(c->bounds);
+    if (v.is_empty()) return true;
+  }
+  return false;
+}
+
 // The decision's outcome; "" when the box needs more work.
 std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
   if (wn.infeasible) return "infeasible";
@@ -78,7 +100,16 @@ std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
   zeph::interval const objective = objective_enclosure(m, wn);
   if (wn.infeasible || objective.is_empty()) return "infeasible";
   if (objective.inf() > best_verified_value(wn)) return "suboptimal";
-  if (small_enough(params, objective)) return "solution box";
+  if (!small_enough(params, objective)) return "";
+  // No step may have looked at the constraints yet (the decision before the
+  // search, or with every step off): a box they exclude holds no solution.
+  std::vector<zeph::interval> const box = variable_box(wn.ranges, m);
+  if (violates_a_constraint(m, box)) return "infeasible";
+  // An objective that is narrow on the whole search box (none, or a constant
+  // one) says nothing about where the solutions lie: the box itself must be
+  // small, or all its points solutions.
+  if (!small_enough(params, zeph::objective_over_bounds(m))) return "solution box";
+  if (variables_small(params, m, wn.ranges) || zeph::box_certainly_feasible(m, box)) return "solution box";
   return "";
 }
 

@@ -298,6 +298,10 @@ interval enclosure_of(model const& m, model::walker const& root, std::vector<int
   return recursive_short_cut_walk(root, interval_eval(box, nullptr, m, &vi));
 }
 
+bool box_certainly_feasible(model const& m, std::vector<interval> const& box) {
+  return others_hold(m, problem_constraints(m), {}, box);
+}
+
 // x itself, without moving it.
 static std::optional<double> verify_point(model const& m, std::vector<double> const& x) {
   std::vector<unsigned> const originals = original_variables(m);

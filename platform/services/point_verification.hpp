@@ -33,4 +33,9 @@ std::optional<double> verified_value(model const& m, std::vector<double> const& 
 // number).
 interval enclosure_of(model const& m, model::walker const& root, std::vector<interval> const& box);
 
+// True when every point of the box (one range per variable number) satisfies
+// every problem constraint: each constraint's enclosure over the box lies
+// inside its bounds and no function in it lacks a value anywhere in the box.
+bool box_certainly_feasible(model const& m, std::vector<interval> const& box);
+
 }  // namespace zeph

@@ -121,6 +121,21 @@ TEST(gams_reader, cns_has_no_objective_and_may_end_without_semicolon) {
   EXPECT_EQ(m->constraints()[0]->bounds.inf(), 2.0);
 }
 
+TEST(gams_reader, free_rows_are_left_out_with_their_domains) {
+  // An =N= row relates nothing: kept, log(x - 10) would make every x in
+  // [0, 5] infeasible by its domain.
+  auto m = load(R"(Variables x, z; Equations e1, e2, e3;
+e1.. z =E= sqr(x - 2); e2.. log(x - 10) + x =N= 0; e3.. z + sqrt(x - 10) =N= 1;
+x.lo = 0; x.up = 5;
+Model m / all /; Solve m using NLP minimizing z;)");
+  ASSERT_EQ(m->constraints().size(), 1u);
+  EXPECT_EQ(m->constraint_names()[m->node_to_constraint().at(m->constraints()[0]->node_num)], "e1");
+  for (unsigned k = 0; k < m->number_of_nodes(); ++k) {
+    EXPECT_NE(m->node(k).function_type, zeph::EXPRINFO_LOG);
+    EXPECT_NE(m->node(k).function_type, zeph::EXPRINFO_SQRT);
+  }
+}
+
 TEST(gams_reader, equal_subexpressions_are_one_node) {
   auto m = load(R"(Variables x, y, objvar; Equations e1, e2, e3;
 e1.. objvar =E= exp(x*y) + sqr(x*y);

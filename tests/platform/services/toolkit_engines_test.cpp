@@ -92,7 +92,13 @@ TEST(BasicSplitter, UnboundedRangesAreCutAndProbedAtModeratePoints) {
                                        {interval(-4, inf), 0.0, 0.0},
                                        {interval(-inf, 3), 0.0, 0.0},
                                        {interval(big / 4, inf), big, big / 4},
-                                       {interval(-1, 3), 1.0, 1.0}}) {
+                                       {interval(-1, 3), 1.0, 1.0},
+                                       // Ends at the largest double are free ends too.
+                                       {interval(-big, big), 0.0, 0.0},
+                                       {interval(0, big), 1.0, 0.0},
+                                       {interval(-big, -100), -1000.0, -100.0},
+                                       {interval(-1e308, 1e308), 0.0, 0.0},
+                                       {interval(big / 4, big), big / 4 + (big - big / 4) / 2, big / 4}}) {
     EXPECT_EQ(zeph_im::split_point(r.range), r.cut) << r.range.inf() << " " << r.range.sup();
     EXPECT_EQ(zeph_im::moderate_point(r.range), r.probe) << r.range.inf() << " " << r.range.sup();
   }

@@ -1,0 +1,614 @@
+// Crafted problems whose answers are known exactly, solved by both programs
+// under their main option sets. Each problem carries an exact check of a
+// point, written out here in high precision and independent of how the
+// reader builds the model: every printed best point must pass it, with its
+// printed value equal to its objective value; the certified enclosure must
+// hold the optimum; no feasible problem may be called infeasible, and the
+// plainly infeasible ones must be proved so. zephos's report file must agree
+// with its solution report.
+//
+// The problems: terms with a restricted domain under cancellation and under
+// a zero factor; optima on scaled rows and on a curve, where a point has to
+// be moved or snapped before it can be certified; decimal data that no
+// double holds; problems without objective and with a constant one; =N=
+// rows; free variables.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <mpfr.h>
+
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/quistor/option_sets.hpp"
+#include "tests/quistor/quistor_report.hpp"
+#include "tests/support/mpfr_real.hpp"
+#include "tests/support/run_process.hpp"
+#include "tests/zephos/scratch_folder.hpp"
+
+namespace {
+
+using zeph::test::mpfr_real;
+using zeph_test::at_most;
+
+constexpr double infeasible = std::numeric_limits<double>::quiet_NaN();
+// How far a printed point may miss an equality, and its printed value the
+// objective at the point, relative to their size.
+constexpr double equality_slack = 1e-6;
+
+// A decimal literal to 2200 bits: its value as the problem file states it.
+mpfr_real dec(char const* text) {
+  mpfr_real v;
+  mpfr_set_str(v.get(), text, 10, MPFR_RNDN);
+  return v;
+}
+
+mpfr_real power(mpfr_real const& x, int n) {
+  mpfr_real v;
+  mpfr_pow_si(v.get(), x.get(), n, MPFR_RNDN);
+  return v;
+}
+
+// The exact check of one point: each variable's printed value, the bounds
+// and rows that must hold, and what failed.
+class point_check {
+ public:
+  explicit point_check(std::map<std::string, double> x) : x_(std::move(x)) {}
+
+  // A variable's printed value; one the program did not print fails.
+  mpfr_real operator[](std::string const& name) {
+    auto const it = x_.find(name);
+    if (it == x_.end()) {
+      fail(name + " was not printed");
+      return mpfr_real();
+    }
+    return mpfr_real(it->second);
+  }
+  // lo <= v <= hi, exactly.
+  void within(std::string const& name, mpfr_real const& lo, mpfr_real const& hi) {
+    mpfr_real const v = (*this)[name];
+    if (!(mpfr_lessequal_p(lo.get(), v.get()) && mpfr_lessequal_p(v.get(), hi.get())))
+      fail(name + " = " + v.str() + " is out of its bounds");
+  }
+  // A variable fixed at a decimal value: no double is that value, so the
+  // printed one may differ by the rounding of the value.
+  void fixed(std::string const& name, mpfr_real const& value) { equal((*this)[name], value, name + " fixed"); }
+  // a <= b, exactly; a NaN or infinite side (an undefined function) fails.
+  void at_most(mpfr_real const& a, mpfr_real const& b, std::string const& row) {
+    if (!defined(a) || !defined(b) || !mpfr_lessequal_p(a.get(), b.get()))
+      fail(row + ": " + a.str() + " <= " + b.str() + " fails");
+  }
+  // a = b up to the width of a box the Krawczyk test could prove (the
+  // printed point may be a corner of it), relative to the size of the terms.
+  void equal(mpfr_real const& a, mpfr_real const& b, std::string const& row) {
+    if (!defined(a) || !defined(b)) return fail(row + ": undefined");
+    double const gap = std::fabs((a - b).rounded(MPFR_RNDN));
+    double const size = std::fmax(1.0, std::fmax(std::fabs(a.rounded(MPFR_RNDN)), std::fabs(b.rounded(MPFR_RNDN))));
+    if (gap > equality_slack * size) fail(row + ": " + a.str() + " = " + b.str() + " fails");
+  }
+  // v has a value (every function on its way is defined there).
+  mpfr_real value(mpfr_real const& v, std::string const& what) {
+    if (!defined(v)) fail(what + " has no value at the point");
+    return v;
+  }
+
+  std::string const& failures() const { return failures_; }
+
+ private:
+  static bool defined(mpfr_real const& v) { return mpfr_number_p(v.get()) != 0; }
+  void fail(std::string const& why) { failures_ += why + "\n"; }
+
+  std::map<std::string, double> x_;
+  std::string failures_;
+};
+
+// Checks the point and answers its objective value (0 without objective).
+using exact_check = std::function<mpfr_real(point_check&)>;
+
+struct crafted {
+  char const* name;
+  char const* text;
+  double optimum;  // the optimum or infimum; NaN: infeasible
+  exact_check check;
+  // Solutions of a problem without a usable objective: each lies in a
+  // printed solution box, no box holds two.
+  std::vector<std::map<std::string, double>> solutions = {};
+  // A complete search must close the enclosure (no equalities stand in the
+  // way of certifying points near the optimum).
+  bool closes = false;
+};
+
+void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
+
+double const r = std::sqrt(0.5);
+
+// x in [0, 1] (or [lo, 1]) and the objective x + f(x) - f(x), f undefined
+// left of 0.5: the optimum 0.5 (an infimum where f is undefined at 0.5).
+exact_check cancelled(mpfr_real (*f)(mpfr_real const&), char const* lo = "0") {
+  return [f, lo](point_check& c) {
+    c.within("x", dec(lo), dec("1"));
+    mpfr_real const x = c["x"];
+    return c.value(x + f(x - dec("0.5")) - f(x - dec("0.5")), "the objective");
+  };
+}
+
+mpfr_real sqrt_of(mpfr_real const& v) { return zeph::test::sqrt(v); }
+mpfr_real log_of(mpfr_real const& v) { return zeph::test::log(v); }
+mpfr_real log10_of(mpfr_real const& v) { return zeph::test::log(v) / zeph::test::log(dec("10")); }
+mpfr_real rpower_of(mpfr_real const& v) { return zeph::test::pow(v, dec("1.5")); }
+mpfr_real reciprocal_of(mpfr_real const& v) { return dec("1") / v; }
+mpfr_real inverse_square_of(mpfr_real const& v) { return power(v, -2); }
+
+// min x on x in [0, 1] with a row g(x) that holds wherever it is defined.
+exact_check min_x_with(std::function<void(point_check&, mpfr_real const&)> row) {
+  return [row](point_check& c) {
+    c.within("x", dec("0"), dec("1"));
+    mpfr_real const x = c["x"];
+    row(c, x);
+    return x;
+  };
+}
+
+// The rows 1e8*x + y <= 1e8 and x + 1e-8*y <= 1 (one line, scaled two
+// ways), y <= 10; the objective -x - 2y.
+mpfr_real scaled_rows(point_check& c) {
+  mpfr_real const x = c["x"], y = c["y"];
+  c.at_most(dec("1e8") * x + y, dec("1e8"), "1e8*x + y =L= 1e8");
+  c.at_most(x + dec("1e-8") * y, dec("1"), "x + 1e-8*y =L= 1");
+  c.at_most(y, dec("10"), "y <= 10");
+  return dec("0") - x - dec("2") * y;
+}
+
+// The unit circle cut by x + y >= 1.4; the objective x.
+mpfr_real circle_cut(point_check& c) {
+  mpfr_real const x = c["x"], y = c["y"];
+  c.equal(x * x + y * y, dec("1"), "sqr(x) + sqr(y) =E= 1");
+  c.at_most(dec("1.4"), x + y, "x + y =G= 1.4");
+  return x;
+}
+
+// The unit circle and the line x = y in [-2, 2]^2; no objective.
+mpfr_real circle_line(point_check& c) {
+  c.within("x", dec("-2"), dec("2"));
+  c.within("y", dec("-2"), dec("2"));
+  mpfr_real const x = c["x"], y = c["y"];
+  c.equal(x * x + y * y, dec("1"), "sqr(x) + sqr(y) =E= 1");
+  c.equal(x, y, "x - y =E= 0");
+  return dec("0");
+}
+
+// The same with the constant objective 1.
+mpfr_real circle_line_at_one(point_check& c) {
+  circle_line(c);
+  return dec("1");
+}
+
+// The unit disk cut by x + y >= 1 in [-2, 2]^2; no objective.
+mpfr_real disk_cut(point_check& c) {
+  c.within("x", dec("-2"), dec("2"));
+  c.within("y", dec("-2"), dec("2"));
+  mpfr_real const x = c["x"], y = c["y"];
+  c.at_most(x * x + y * y, dec("1"), "sqr(x) + sqr(y) =L= 1");
+  c.at_most(dec("1"), x + y, "x + y =G= 1");
+  return dec("0");
+}
+
+// No point satisfies the problem: a printed point fails whatever it is.
+mpfr_real none(point_check& c) {
+  c.equal(dec("0"), dec("1"), "a point of an infeasible problem");
+  return dec("0");
+}
+
+std::vector<std::map<std::string, double>> const circle_line_solutions{{{"x", r}, {"y", r}}, {{"x", -r}, {"y", -r}}};
+
+#define BOX01 "x.lo = 0; x.up = 1;\n"
+#define BOX22 "x.lo = -2; x.up = 2; y.lo = -2; y.up = 2;\n"
+#define SOLVE_MIN "Model m / all /;\nSolve m using NLP minimizing objvar;\n"
+#define SOLVE_CNS "Model m / all /;\nSolve m using CNS;\n"
+
+std::vector<crafted> const problems{
+    // A term with a restricted domain, cancelled by its own negation.
+    {"cancel_sqrt", "Variables x, objvar; Equations f;\nf.. objvar =E= x + sqrt(x - 0.5) - sqrt(x - 0.5);\n" BOX01 SOLVE_MIN,
+     0.5, cancelled(sqrt_of)},
+    {"cancel_log", "Variables x, objvar; Equations f;\nf.. objvar =E= x + log(x - 0.5) - log(x - 0.5);\n" BOX01 SOLVE_MIN,
+     0.5, cancelled(log_of)},
+    {"cancel_log10",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= x + log10(x - 0.5) - log10(x - 0.5);\n" BOX01 SOLVE_MIN, 0.5,
+     cancelled(log10_of)},
+    {"cancel_real_power",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= x + (x - 0.5)**1.5 - (x - 0.5)**1.5;\n" BOX01 SOLVE_MIN, 0.5,
+     cancelled(rpower_of)},
+    {"cancel_division",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= x + 1/(x - 0.5) - 1/(x - 0.5);\nx.lo = 0.5; x.up = 1;\n" SOLVE_MIN,
+     0.5, cancelled(reciprocal_of, "0.5")},
+    {"cancel_negative_power",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= x + power(x - 0.5, -2) - power(x - 0.5, -2);\n"
+     "x.lo = 0.5; x.up = 1;\n" SOLVE_MIN,
+     0.5, cancelled(inverse_square_of, "0.5")},
+    // A term with a restricted domain under a zero factor.
+    {"zero_factor_sqrt", "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. 0*sqrt(x - 0.5) =G= 0;\n" BOX01 SOLVE_MIN,
+     0.5, min_x_with([](point_check& c, mpfr_real const& x) {
+       c.at_most(dec("0"), dec("0") * c.value(sqrt_of(x - dec("0.5")), "sqrt(x - 0.5)"), "g");
+     })},
+    {"zero_factor_log", "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. 0*log(x - 0.5) =E= 0;\n" BOX01 SOLVE_MIN,
+     0.5, min_x_with([](point_check& c, mpfr_real const& x) {
+       c.equal(dec("0") * c.value(log_of(x - dec("0.5")), "log(x - 0.5)"), dec("0"), "g");
+     })},
+    // The same term on both sides of a row.
+    {"both_sides_log",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= x + y;\ng.. log(x - 0.5) + y =G= log(x - 0.5);\n"
+     "x.lo = 0; x.up = 1; y.lo = 0; y.up = 1;\n" SOLVE_MIN,
+     0.5,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("1"));
+       c.within("y", dec("0"), dec("1"));
+       mpfr_real const x = c["x"], y = c["y"];
+       mpfr_real const l = c.value(log_of(x - dec("0.5")), "log(x - 0.5)");
+       c.at_most(l, l + y, "g");
+       return x + y;
+     }},
+    // Optima on scaled rows and on a curve: the certified point must be the
+    // printed one.
+    {"scaled_rows",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= -x - 2*y;\ng1.. 1e8*x + y =L= 1e8;\n"
+     "g2.. x + 1e-8*y =L= 1;\nx.lo = 0; x.up = 10; y.lo = 0; y.up = 10;\n" SOLVE_MIN,
+     -20.9999999,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("10"));
+       c.within("y", dec("0"), dec("10"));
+       return scaled_rows(c);
+     }},
+    {"scaled_rows_free",
+     "Variables x, y, objvar; Equations f, g1, g2, g3;\nf.. objvar =E= -x - 2*y;\ng1.. 1e8*x + y =L= 1e8;\n"
+     "g2.. x + 1e-8*y =L= 1;\ng3.. y =L= 10;\n" SOLVE_MIN,
+     -20.9999999, scaled_rows},
+    {"circle_cut",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= x;\ng1.. sqr(x) + sqr(y) =E= 1;\n"
+     "g2.. x + y =G= 1.4;\n" BOX22 SOLVE_MIN,
+     0.6,
+     [](point_check& c) {
+       c.within("x", dec("-2"), dec("2"));
+       c.within("y", dec("-2"), dec("2"));
+       return circle_cut(c);
+     }},
+    {"circle_cut_free",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= x;\ng1.. sqr(x) + sqr(y) =E= 1;\n"
+     "g2.. x + y =G= 1.4;\n" SOLVE_MIN,
+     0.6, circle_cut},
+    // Free variables only: x*y = 1 on the line x = y.
+    {"free_pair",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= x;\ng1.. x*y =E= 1;\ng2.. x - y =E= 0;\n" SOLVE_MIN,
+     -1.0,
+     [](point_check& c) {
+       mpfr_real const x = c["x"], y = c["y"];
+       c.equal(x * y, dec("1"), "g1");
+       c.equal(x, y, "g2");
+       return x;
+     }},
+    // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
+    // box of such a width can be a solution box.
+    {"huge_bounds",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= sqr(x - 3) + sqr(y + 2) + 1;\n"
+     "x.lo = -1.7e308; x.up = 1.7e308; y.lo = -1.7e308; y.up = 1.7e308;\n" SOLVE_MIN,
+     1.0,
+     [](point_check& c) {
+       c.within("x", dec("-1.7e308"), dec("1.7e308"));
+       c.within("y", dec("-1.7e308"), dec("1.7e308"));
+       return power(c["x"] - dec("3"), 2) + power(c["y"] + dec("2"), 2) + dec("1");
+     },
+     {},
+     true},
+    // Decimal data that no double holds: fixed values, bounds, coefficients,
+    // right-hand sides and pi.
+    {"decimal_fixed",
+     "Variables x1, x2, objvar; Equations f, g;\nf.. objvar =E= x1 + x2;\ng.. x1 + x2 =E= 0.3;\n"
+     "x1.fx = 0.1; x2.fx = 0.2;\n" SOLVE_MIN,
+     0.3,
+     [](point_check& c) {
+       c.fixed("x1", dec("0.1"));
+       c.fixed("x2", dec("0.2"));
+       c.equal(c["x1"] + c["x2"], dec("0.3"), "g");
+       return c["x1"] + c["x2"];
+     }},
+    {"decimal_fixed_le",
+     "Variables x1, x2, objvar; Equations f, g;\nf.. objvar =E= x1 + x2;\ng.. x1 + x2 =L= 0.3;\n"
+     "x1.fx = 0.1; x2.fx = 0.2;\n" SOLVE_MIN,
+     0.3,
+     [](point_check& c) {
+       c.fixed("x1", dec("0.1"));
+       c.fixed("x2", dec("0.2"));
+       return c["x1"] + c["x2"];
+     }},
+    {"decimal_bounds",
+     "Variables x1, x2, objvar; Equations f, g;\nf.. objvar =E= x1 + x2;\ng.. x1 + x2 =E= 0.3;\n"
+     "x1.lo = 0.1; x1.up = 0.1; x2.lo = 0.2; x2.up = 0.2;\n" SOLVE_MIN,
+     0.3,
+     [](point_check& c) {
+       c.fixed("x1", dec("0.1"));
+       c.fixed("x2", dec("0.2"));
+       c.equal(c["x1"] + c["x2"], dec("0.3"), "g");
+       return c["x1"] + c["x2"];
+     }},
+    {"decimal_coefficient",
+     "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. 0.1*x =E= 0.3;\nx.fx = 3;\n" SOLVE_MIN, 3.0,
+     [](point_check& c) {
+       c.fixed("x", dec("3"));
+       c.equal(dec("0.1") * c["x"], dec("0.3"), "g");
+       return c["x"];
+     }},
+    {"decimal_rhs",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= -x;\ng.. x + y =L= 0.3;\nx.lo = 0; x.up = 1; y.fx = 0.2;\n" SOLVE_MIN,
+     -0.1,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("1"));
+       c.fixed("y", dec("0.2"));
+       c.at_most(c["x"] + c["y"], dec("0.3"), "g");
+       return dec("0") - c["x"];
+     }},
+    {"decimal_pi",
+     "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= pi;\nx.lo = 0; x.up = 4;\n" SOLVE_MIN,
+     3.14159265358979,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("4"));
+       c.at_most(zeph::test::pi(), c["x"], "g");
+       return c["x"];
+     }},
+    // Without objective, and with a constant one.
+    {"cns_linear_infeasible",
+     "Variables x, y; Equations g1, g2;\ng1.. x + y =E= 3;\ng2.. x - y =E= 5;\nx.lo = 0; x.up = 2; y.lo = 0; y.up = 2;\n" SOLVE_CNS,
+     infeasible, none},
+    {"cns_product_infeasible",
+     "Variables x, y; Equations g1, g2;\ng1.. x*y =E= 2;\ng2.. x + y =E= 2;\nx.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_CNS,
+     infeasible, none},
+    {"cns_disk_infeasible",
+     "Variables x, y; Equations g1, g2;\ng1.. sqr(x) + sqr(y) =L= 1;\ng2.. x + y =G= 1.5;\n" BOX22 SOLVE_CNS, infeasible,
+     none},
+    {"cns_circle_line",
+     "Variables x, y; Equations g1, g2;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22 SOLVE_CNS, 0.0,
+     circle_line, circle_line_solutions},
+    {"cns_disk_cut", "Variables x, y; Equations g1, g2;\ng1.. sqr(x) + sqr(y) =L= 1;\ng2.. x + y =G= 1;\n" BOX22 SOLVE_CNS,
+     0.0, disk_cut},
+    {"constant_circle_line",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22
+         SOLVE_MIN,
+     1.0,
+     circle_line_at_one, circle_line_solutions},
+    {"constant_maximum_circle_line",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =E= 1;\ng2.. x - y =E= 0;\n" BOX22
+     "Model m / all /;\nSolve m using NLP maximizing objvar;\n",
+     1.0,
+     circle_line_at_one, circle_line_solutions},
+    {"constant_fixed_infeasible",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= 2;\ng.. x + y =E= 4;\nx.fx = 1; y.fx = 2;\n" SOLVE_MIN,
+     infeasible, none},
+    {"constant_product_infeasible",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. x*y =E= 2;\ng2.. x + y =E= 2;\n"
+     "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
+     infeasible, none},
+    {"constant_disk_cut",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 0.1;\ng1.. sqr(x) + sqr(y) =L= 1;\n"
+     "g2.. x + y =G= 1;\n" BOX22 SOLVE_MIN,
+     0.1,
+     [](point_check& c) {
+       disk_cut(c);
+       return dec("0.1");
+     }},
+    {"constant_disk_infeasible",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= 1;\ng1.. sqr(x) + sqr(y) =L= 1;\n"
+     "g2.. x + y =G= 1.5;\n" BOX22 SOLVE_MIN,
+     infeasible, none},
+    // =N= rows relate nothing, whatever their functions' domains.
+    {"free_row_log",
+     "Variables x1, objvar; Equations f, n;\nf.. objvar =E= sqr(x1 - 2);\nn.. log(x1 - 10) + x1 =N= 0;\n"
+     "x1.lo = 0; x1.up = 5;\n" SOLVE_MIN,
+     0.0,
+     [](point_check& c) {
+       c.within("x1", dec("0"), dec("5"));
+       return power(c["x1"] - dec("2"), 2);
+     },
+     {},
+     true},
+    {"free_row_objective",
+     "Variables x1, objvar; Equations f, n;\nf.. objvar =E= sqr(x1 - 2);\nn.. objvar + sqrt(x1 - 10) =N= 1;\n"
+     "x1.lo = 0; x1.up = 5;\n" SOLVE_MIN,
+     0.0,
+     [](point_check& c) {
+       c.within("x1", dec("0"), dec("5"));
+       return power(c["x1"] - dec("2"), 2);
+     }},
+    {"free_row_cns",
+     "Variables x, y; Equations g1, g2, n;\ng1.. sqr(x) + sqr(y) =L= 1;\ng2.. x + y =G= 1;\nn.. log(x - 10) =N= 0;\n" BOX22
+         SOLVE_CNS,
+     0.0, disk_cut},
+};
+
+// "name = value" lines after a heading, up to the first other line.
+std::map<std::string, double> named_values(std::string const& text, std::string const& heading,
+                                           std::regex const& line_form) {
+  std::map<std::string, double> x;
+  auto const start = text.find(heading);
+  if (start == std::string::npos) return x;
+  std::istringstream in(text.substr(start + heading.size()));
+  std::smatch m;
+  for (std::string line; std::getline(in, line) && std::regex_match(line, m, line_form);)
+    x[m[1]] = zeph_test::number(m[2]);
+  return x;
+}
+
+std::map<std::string, double> printed_best_point(std::string const& out) {
+  return named_values(out, "Best point:\n", std::regex("  (\\S+) = (\\S+)"));
+}
+
+std::optional<double> printed_objective(std::string const& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\n  objective value: (\\S+)\n"))) return std::nullopt;
+  return zeph_test::number(m[1]);
+}
+
+// The listed solution boxes (not their hull): variable name -> range.
+std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std::string const& out) {
+  std::vector<std::map<std::string, std::pair<double, double>>> boxes;
+  std::istringstream in(out);
+  std::regex const head("  box \\d+ \\(node \\d+\\):.*");
+  std::regex const range("    (\\S+) in \\[([^,]+), ([^\\]]+)\\]");
+  std::smatch m;
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (std::regex_match(line, head)) {
+      boxes.emplace_back();
+      inside = true;
+    } else if (inside && std::regex_match(line, m, range)) {
+      boxes.back()[m[1]] = {zeph_test::number(m[2]), zeph_test::number(m[3])};
+    } else {
+      inside = false;
+    }
+  }
+  return boxes;
+}
+
+// Checks the run's solution report against the problem's known answer.
+void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove) {
+  SCOPED_TRACE(run.out + run.err);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("exception")));
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(run.out);
+  if (std::isnan(p.optimum)) {
+    if (must_prove) {
+      EXPECT_TRUE(b.infeasible) << "an infeasible problem not proved infeasible";
+    }
+  } else {
+    ASSERT_FALSE(b.infeasible) << "a feasible problem called infeasible";
+    ASSERT_TRUE(b.found) << "no certified bound";
+    EXPECT_TRUE(at_most(b.lo, p.optimum) && at_most(p.optimum, b.hi))
+        << "[" << b.lo << ", " << b.hi << "] misses " << p.optimum;
+    if (p.closes && run.out.find("Search: complete.") != std::string::npos) {
+      EXPECT_LE(b.hi - b.lo, 2e-3 * std::fmax(1.0, std::fabs(p.optimum))) << "a complete search left a gap";
+    }
+  }
+
+  std::map<std::string, double> const x = printed_best_point(run.out);
+  if (!x.empty()) {
+    point_check c(x);
+    mpfr_real const f = p.check(c);
+    EXPECT_EQ(c.failures(), "") << "the printed best point fails its exact check";
+    std::optional<double> const printed = printed_objective(run.out);
+    ASSERT_TRUE(printed.has_value()) << "a best point without its objective value";
+    double const exact = f.rounded(MPFR_RNDN);
+    if (std::isfinite(exact)) {
+      EXPECT_NEAR(*printed, exact, equality_slack * std::fmax(1.0, std::fabs(exact)))
+          << "the printed value is not the point's";
+    }
+  }
+
+  if (!p.solutions.empty() && run.out.find("Search: complete.") != std::string::npos) {
+    auto const boxes = printed_boxes(run.out);
+    auto const holds = [](auto const& box, auto const& s) {
+      for (auto const& [name, v] : s) {
+        auto const it = box.find(name);
+        if (it == box.end() || !(it->second.first - 1e-9 <= v && v <= it->second.second + 1e-9)) return false;
+      }
+      return true;
+    };
+    for (auto const& s : p.solutions) {
+      int held = 0;
+      for (auto const& box : boxes) held += holds(box, s) ? 1 : 0;
+      EXPECT_GE(held, 1) << "a solution lies in no solution box";
+    }
+    for (auto const& box : boxes) {
+      int solutions = 0;
+      for (auto const& s : p.solutions) solutions += holds(box, s) ? 1 : 0;
+      EXPECT_LE(solutions, 1) << "one solution box holds two solutions";
+    }
+  }
+}
+
+// The report file's keys against the solution report it sits beside.
+void expect_report_file_agrees(std::string const& out, std::string const& res) {
+  SCOPED_TRACE(out + "\n" + res);
+  std::map<std::string, double> const x = printed_best_point(out);
+  std::map<std::string, std::string> keys;
+  std::istringstream in(res);
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_match(line, m, std::regex("(.+) = (.+)"))) keys[m[1]] = m[2];
+  bool const proved_infeasible = out.find("No feasible point exists") != std::string::npos;
+  EXPECT_EQ(keys["model status"] == "4", proved_infeasible);
+  auto const near = [](std::string const& text, double v) {
+    double const w = zeph_test::number(text);
+    return w == v || std::fabs(w - v) <= 1e-9 * std::fmax(1.0, std::fabs(v));
+  };
+  std::optional<double> const f = printed_objective(out);
+  if (f) {
+    EXPECT_TRUE(near(keys["objective value"], *f)) << "objective value differs";
+  } else {
+    EXPECT_EQ(keys["objective value"], "NA");
+  }
+  for (auto const& [name, v] : x) EXPECT_TRUE(near(keys[name], v)) << name << " differs";
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(out);
+  if (b.found && !b.maximum) {
+    EXPECT_TRUE(near(keys["certified lower bound"], b.lo)) << "lower bound differs";
+  }
+}
+
+struct run_options {
+  char const* program;  // "quistor" or "zephos"
+  char const* options;
+  bool proves;                   // infeasible problems must end proved
+  bool echoes_defaults = false;  // every number given is out of range
+};
+
+void PrintTo(run_options const& o, std::ostream* os) { *os << o.program << " " << o.options; }
+
+std::vector<run_options> option_sets() {
+  std::vector<run_options> sets;
+  for (char const* s : zeph_test::combined_option_sets) sets.push_back({"quistor", s, true});
+  // Numbers out of range leave the defaults.
+  sets.push_back({"quistor", "-geval_mode 3 -heval_mode 2 -cp 9 -cent_form_order 9", true, true});
+  sets.push_back({"quistor", "-geval_mode -1 -heval_mode 7 -cp -3 -cent_form_order 0", true, true});
+  for (char const* s : {"", "-lp -linrel", "-all +mainloop +cp", "-all +mainloop +hopt +cp"})
+    sets.push_back({"zephos", s, true});
+  return sets;
+}
+
+using table_case = std::tuple<crafted, run_options>;
+
+class KnownAnswers : public zeph_test::scratch_folder, public ::testing::WithParamInterface<table_case> {};
+
+TEST_P(KnownAnswers, BothProgramsReportSoundly) {
+  auto const& [p, o] = GetParam();
+  std::string const file = std::string(p.name) + ".gms";
+  std::ofstream(file) << p.text;
+  std::vector<std::string> args{"-t", "3"};
+  for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
+  args.push_back(file);
+  bool const zephos = std::string(o.program) == "zephos";
+  zeph_test::process_result const run =
+      zeph_test::run_process(ZEPH_BINARY_DIR "/" + std::string(o.program) + "/" + o.program, args);
+  expect_sound_report(p, run, o.proves);
+  if (zephos) {
+    expect_report_file_agrees(run.out, read(std::string(p.name) + ".res"));
+  } else if (o.echoes_defaults && run.out.find("Strategy parameters:") != std::string::npos) {
+    // The options are echoed when the search starts.
+    EXPECT_THAT(run.out, ::testing::HasSubstr(" eval.geval_mode: 0 eval.grad_hev_prod: 0 eval.heval_mode: 0 eval.ho_cf: 1\n"
+                                              " strat.cp: 0 "));
+  }
+}
+
+std::string case_name(::testing::TestParamInfo<table_case> const& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).program + "_" +
+         std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Crafted, KnownAnswers,
+                         ::testing::Combine(::testing::ValuesIn(problems), ::testing::ValuesIn(option_sets())),
+                         case_name);
+
+}  // namespace
