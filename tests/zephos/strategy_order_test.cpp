@@ -136,6 +136,7 @@ TEST_F(StrategyOrder, EachBoxDecisionCanEndThePass) {
 TEST_F(StrategyOrder, LocalOptimizationPeriod) {
   only_mainloop();
   params.lopt = true;
+  params.lopt_every_pass_given = true;
   for (auto [period, expected] : {std::pair{1u, 9L}, {3u, 3L}, {0u, 0L}}) {
     tk.calls.clear();
     tk.choose.assign(9, true);
@@ -144,6 +145,17 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
     EXPECT_EQ(tk.count("local_optimization"), expected) << "period " << period;
     EXPECT_EQ(tk.count("perform_split"), 9);
   }
+}
+
+// Without "-k": on the first pass, then once in each 50 passes, while no
+// best value makes the boxes hopeless.
+TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsOnceInFiftyPasses) {
+  only_mainloop();
+  params.lopt = true;
+  tk.choose.assign(120, true);
+  run_main();
+  EXPECT_EQ(tk.count("local_optimization"), 3);
+  EXPECT_EQ(tk.count("perform_split"), 120);
 }
 
 TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {
@@ -199,12 +211,21 @@ TEST_F(StrategyOrder, BoxFinishedAfterAReductionIsNeverReworked) {
                           "delta_compress", "hardvars", "splitter", "perform_split", "choose_box"));
 }
 
-TEST_F(StrategyOrder, PassCapStopsAfterThirtyThousandPasses) {
+TEST_F(StrategyOrder, PassCapStopsAfterItsPassesAndNoneByDefault) {
   only_mainloop();
   tk.choose.assign(30001, true);
+  params.max_passes = 30000;
   std::string const out = run_main();
   EXPECT_EQ(tk.count("perform_split"), 30000);
+  EXPECT_EQ(params.passes, 30000u);
   EXPECT_EQ(out, "strategy_main(): maximal number of allowed iteration loops (30000) exceeded. Returning.\n");
+
+  tk.calls.clear();
+  tk.choose.assign(30001, true);
+  params.max_passes = 0;
+  params.passes = 0;
+  EXPECT_EQ(run_main(), "***** End of Strategy Process\n");
+  EXPECT_EQ(tk.count("perform_split"), 30001);
 }
 
 TEST_F(StrategyOrder, PassedTimeLimitRunsNoPass) {
@@ -248,8 +269,9 @@ TEST(ZephosFailures, EnvironmentExceptionEndsTheFileOnly) {
   ::testing::internal::GetCapturedStdout();
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(err, "File " + problem + ": data-exception caught: sampling failed\n" + "File " + problem +
-                     ": data-exception caught: sampling failed\n");
+  std::string const failed = "File " + problem + ": data-exception caught: sampling failed\n";
+  std::string const statistics = "passes: 0, processor time: [0-9.e-]+\n";
+  EXPECT_THAT(err, ::testing::MatchesRegex(failed + statistics + failed + statistics));
 }
 
 TEST(ZephosFailures, OtherExceptionEndsTheRunWithStatusOne) {
