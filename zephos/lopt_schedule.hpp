@@ -1,9 +1,12 @@
 #pragma once
 // When the main loop runs the local optimizer on the box under work. One
-// local optimization costs thousands of model evaluations while the rest of
-// a pass costs tens, so it runs only where it can pay.
+// local optimization can cost as much as hundreds of passes, so it runs only
+// where it can pay: from a box that may hold a better point than the best
+// certified one, and only while the local optimizer has taken at most a
+// share of the search's processor time.
 
-#include "api/handles.hpp"
+#include <functional>
+
 #include "zephos/strategy_parameters.hpp"
 
 namespace zeph {
@@ -12,22 +15,28 @@ class work_node;
 
 class lopt_schedule {
  public:
-  // Passes per local optimization when "-k" is not given: the search earns
-  // one run per this many passes and spends it on the next box that may
-  // hold a better point.
-  static constexpr unsigned default_passes_per_run = 50;
+  // The local optimizer's most share of the search's processor time when
+  // "-k" is not given: a pass then costs at most 1 / (1 - share) times what
+  // it costs without it.
+  static constexpr double time_share = 1.0 / 2.0;
 
-  explicit lopt_schedule(strategy_parameters const& params) : params_(params) {}
+  // clock: processor seconds (std::clock by default; tests give their own).
+  explicit lopt_schedule(strategy_parameters const& params, std::function<double()> clock = {});
 
   // Whether the local optimizer runs on pass number pass (counted from 1)
   // over the box of node: with "-k N" on every N-th pass (never for 0);
-  // otherwise when a run is earned and the box's objective lower bound lies
-  // below the best certified value (or none is known yet).
+  // otherwise when the box's objective lower bound lies below the best
+  // certified value (or none is known) and the runs so far took at most
+  // time_share of the search.
   bool due(unsigned pass, zeph::work_node const& node);
+  // Marks the start and the end of a run that due allowed.
+  void started();
+  void finished();
 
  private:
   strategy_parameters const& params_;
-  // Passes since the last run, counted up to the period only: a stretch of
-  // hopeless boxes earns one run, not a burst of them. The first pass may run.
-  unsigned waited_ = default_passes_per_run;
+  std::function<double()> clock_;
+  double search_start_;
+  double run_start_ = 0.0;
+  double spent_ = 0.0;
 };

@@ -54,8 +54,12 @@ class search_pass {
     if (p_.cp1) tk_.constraint_propagation(p_, node_);
     if (finished()) return;
     if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
-    if (p_.lopt && lopt_.due(pass, *node_) && tk_.local_optimization(p_, node_))
-      tk_.best_point_update(p_, node_, &graph_, db_);
+    if (p_.lopt && lopt_.due(pass, *node_)) {
+      lopt_.started();
+      bool const found = tk_.local_optimization(p_, node_);
+      lopt_.finished();
+      if (found) tk_.best_point_update(p_, node_, &graph_, db_);
+    }
     if (p_.exclbox) {
       tk_.exclusion_box(p_, node_);
       if (finished()) return;

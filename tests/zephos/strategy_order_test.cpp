@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <sstream>
 #include <stdexcept>
@@ -12,8 +13,11 @@
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/global_info.hpp"
+#include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "tests/zephos/recording_toolkit.hpp"
+#include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -147,15 +151,35 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
   }
 }
 
-// Without "-k": on the first pass, then once in each 50 passes, while no
-// best value makes the boxes hopeless.
-TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsOnceInFiftyPasses) {
-  only_mainloop();
-  params.lopt = true;
-  tk.choose.assign(120, true);
-  run_main();
-  EXPECT_EQ(tk.count("local_optimization"), 3);
-  EXPECT_EQ(tk.count("perform_split"), 120);
+// Without "-k": only from boxes that may hold a better point than the best
+// certified one, and only while the runs took at most half of the search's
+// processor time (here each run takes 1 s and each pass 0.25 s besides).
+TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
+  struct schedule_case {
+    double best;
+    bool hopeless_box;
+    std::vector<unsigned> run_passes;
+  };
+  for (schedule_case const& c : {schedule_case{INFINITY, false, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{1e30, false, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{5.0, true, {}}}) {
+    if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
+    // The box's objective range, [-inf, inf] here, held above 5.
+    if (c.hopeless_box) node->ranges[(**node->model_handle).objective()->node_num] = zeph::interval(6.0, 50.0);
+    double now = 0.0;
+    lopt_schedule schedule(params, [&now] { return now; });
+    std::vector<unsigned> runs;
+    for (unsigned pass = 1; pass <= 30; ++pass) {
+      if (schedule.due(pass, *node)) {
+        runs.push_back(pass);
+        schedule.started();
+        now += 1.0;
+        schedule.finished();
+      }
+      now += 0.25;
+    }
+    EXPECT_EQ(runs, c.run_passes) << "best " << c.best;
+  }
 }
 
 TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {
