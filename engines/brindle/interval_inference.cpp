@@ -152,20 +152,22 @@ std::vector<double> interval_inference::constraint_scores(std::vector<unsigned> 
   for (double& x : excess)
     x = largest_excess > DBL_MAX ? (x > DBL_MAX ? 1.0 : 0.0) : x / largest_excess;
 
-  std::vector<double> scores(nvars);
-  for (unsigned j = 0; j < nvars; ++j) {
-    double sum = 0.0;
-    std::size_t k = 0;
-    for (auto const& c : model->constraints()) {
-      if (!is_marked(*c, lower, upper)) continue;
-      if (c->var_indicator.test(static_cast<int>(j)))
-        sum += excess[k] + n_norm[k][j] + p_norm[k][j] + (t[k][j] ? 1.0 : 0.0) + (e[k][j] ? 1.0 : 0.0);
-      ++k;
-    }
-    // The mark counters are read at position j, the variable's index, not
-    // at its node's number: the ranking has always been tuned that way.
-    scores[j] = lower[j] + upper[j] + sum / 5.0;
+  // Each marked constraint adds to the sums of its own variables only, in
+  // constraint order, so a variable's sum is added up as a walk over all
+  // constraints would, at a cost of the constraints' sizes.
+  std::vector<double> sums(nvars, 0.0);
+  std::size_t k = 0;
+  for (auto const& c : model->constraints()) {
+    if (!is_marked(*c, lower, upper)) continue;
+    for (unsigned j : c->var_indicator.variables())
+      if (j < nvars)
+        sums[j] += excess[k] + n_norm[k][j] + p_norm[k][j] + (t[k][j] ? 1.0 : 0.0) + (e[k][j] ? 1.0 : 0.0);
+    ++k;
   }
+  std::vector<double> scores(nvars);
+  // The mark counters are read at position j, the variable's index, not at
+  // its node's number: the ranking has always been tuned that way.
+  for (unsigned j = 0; j < nvars; ++j) scores[j] = lower[j] + upper[j] + sums[j] / 5.0;
   return scores;
 }
 
