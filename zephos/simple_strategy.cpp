@@ -32,6 +32,12 @@ void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) 
   params.hcs_mode_b = 0;
   params.hcs_mode_a = 2;
   apply_box_choice(params.box_choice, params);
+  // Bisection of the widest flagged range: with the least lower bound
+  // chosen, the hard-variables engine's one best variable kept thinning one
+  // range while the others held the bound down (ex2_1_1 stayed at -208);
+  // bisecting the widest completed 22 of the 37 shared models at 20 s
+  // against 17.
+  params.multisplit_variables = 0;
 }
 
 void solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
