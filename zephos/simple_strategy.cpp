@@ -9,6 +9,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/strategy/problem_files.hpp"
+#include "zephos/box_choice.hpp"
 #include "zephos/engine_registration.hpp"
 #include "zephos/lopt_choice.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -30,6 +31,13 @@ void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) 
     if (i != 12 && i != 14) params.toolkit_steps[i] = false;
   params.hcs_mode_b = 0;
   params.hcs_mode_a = 2;
+  apply_box_choice(params.box_choice, params);
+  // Bisection of the widest flagged range: with the least lower bound
+  // chosen, the hard-variables engine's one best variable kept thinning one
+  // range while the others held the bound down (ex2_1_1 stayed at -208);
+  // bisecting the widest completed 22 of the 37 shared models at 20 s
+  // against 17.
+  params.multisplit_variables = 0;
 }
 
 void solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
@@ -48,10 +56,19 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
   zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
 }
 
+// The file's statistics on the error stream: the passes of its main loop
+// and the processor time it took.
+void print_statistics(strategy_parameters const& params, std::clock_t start) {
+  std::cerr << "passes: " << params.passes
+            << ", processor time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
+}
+
 }  // namespace
 
 void solve_problem_file(strategy_parameters& params, std::string const& path) {
   zeph_hcs::hcs_set_alarm(params.time_limit);
+  std::clock_t const clock_start = std::clock();
+  params.passes = 0;
   std::time_t const start = std::time(nullptr);
   // The search-box restriction is the file's own.
   params.sbox_used = false;
@@ -66,6 +83,7 @@ void solve_problem_file(strategy_parameters& params, std::string const& path) {
     std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
     write_output(-1);
   }
+  print_statistics(params, clock_start);
 }
 
 int zephos_main(int argc, char** argv) {

@@ -1,10 +1,12 @@
 // The zephos command line and its usage text.
 
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
+#include "zephos/box_choice.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -61,7 +63,8 @@ void print_usage(std::ostream& out) {
       << "      [+hopt|-hopt] [+hopt1|-hopt1] [+hopt2|-hopt2] [+sbox|-sbox]\n"
       << "      [+cp|-cp] [+cp2|-cp2] [+cp3|-cp3] [+linrel|-linrel] [+lp|-lp]\n"
       << "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
-      << "      [+gamsrep|-gamsrep] -k <iter/loc> \n"
+      << "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
+      << "      [-passes <n>]\n"
       << zeph_hcs::hcs_usage_options() << "\n"
       << "** Description:\n"
       << "The strategy consist of a sequence of the following engines calls:\n"
@@ -76,6 +79,14 @@ void print_usage(std::ostream& out) {
       << "The +trace and -trace options turn on/off the tracepoint facility.\n"
       << "You can use the -all option to turn every engine off, then set just the ones you want to use on.\n"
       << "The option -mainloop turns off the main solution loop and the search.\n"
+      << "The option -k <n> runs the local optimizer on every n-th pass (0: never); without it\n"
+      << "the local optimizer runs only from boxes that may hold a better point, and only\n"
+      << "while it has taken at most half of the search's processor time.\n"
+      << "The option -choice picks the next box: alternate (default) the least objective\n"
+      << "lower bound and every second time the largest box, bound the least lower bound,\n"
+      << "logvol the largest box.\n"
+      << "The option -passes <n> ends the search after n passes (default 0: only the time\n"
+      << "limit ends it).\n"
       << zeph_hcs::hcs_usage_description()
       << "\tFor instance\n"
       << "\t\t./zephos +hull1 -hull1 toto.dag\n"
@@ -88,7 +99,7 @@ void print_usage(std::ostream& out) {
 int processParams(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
-  int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k"}, switches, pairs, files);
+  int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-choice", "-passes"}, switches, pairs, files);
   // A line the toolkit refused has its switches left unread.
   if (parsed <= 0) {
     switches.clear();
@@ -98,14 +109,27 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
   for (std::string const& word : switches)
     if (!apply_switch(word, params)) result = 0;
   for (auto const& [option, value] : pairs) {
-    if (option != "-k") {
-      result = 0;
+    if (option == "-choice") {
+      zeph_hcs::hcs_parameters probe;
+      if (apply_box_choice(value, probe))
+        params.box_choice = value;
+      else
+        result = 0;
+      continue;
+    }
+    std::istringstream in(value);
+    if (option == "-passes") {
+      long long passes = -1;
+      if (in >> passes && in.eof() && passes >= 0 && passes <= std::numeric_limits<unsigned>::max())
+        params.max_passes = static_cast<unsigned>(passes);
+      else
+        result = 0;
       continue;
     }
     // A text that does not read leaves 0, which skips local optimization.
-    std::istringstream in(value);
     params.lopt_period = 0;
     in >> params.lopt_period;
+    params.lopt_every_pass_given = true;
   }
   if (result != 0 && !files.empty()) return argc - 1;
   print_usage(std::cout);

@@ -12,12 +12,11 @@
 #include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/inference_engine_hook.hpp"
+#include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
 
 namespace {
-
-constexpr unsigned max_passes = 30000;
 
 void register_hook(ptr<zeph::search_graph>& graph, zeph::wnc_hook_base const& hook) {
   graph->register_hook(zeph::work_node_comp_hook(hook));
@@ -44,7 +43,7 @@ class search_pass {
  public:
   search_pass(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
               ptr<kelp::database>& db, zeph::search_graph_walker& walker)
-      : p_(params), node_(node), graph_(graph), db_(db), walker_(walker), tk_(toolkit()) {}
+      : p_(params), node_(node), graph_(graph), db_(db), walker_(walker), tk_(toolkit()), lopt_(params) {}
 
   bool choose = true;
   bool reduce_pending = false;
@@ -55,9 +54,12 @@ class search_pass {
     if (p_.cp1) tk_.constraint_propagation(p_, node_);
     if (finished()) return;
     if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
-    // A period of 0 never divides a pass number: no local optimization.
-    if (p_.lopt && p_.lopt_period != 0 && pass % p_.lopt_period == 0 && tk_.local_optimization(p_, node_))
-      tk_.best_point_update(p_, node_, &graph_, db_);
+    if (p_.lopt && lopt_.due(pass, *node_)) {
+      lopt_.started();
+      bool const found = tk_.local_optimization(p_, node_);
+      lopt_.finished();
+      if (found) tk_.best_point_update(p_, node_, &graph_, db_);
+    }
     if (p_.exclbox) {
       tk_.exclusion_box(p_, node_);
       if (finished()) return;
@@ -129,6 +131,7 @@ class search_pass {
   ptr<kelp::database>& db_;
   zeph::search_graph_walker& walker_;
   toolkit_calls& tk_;
+  lopt_schedule lopt_;
 };
 
 }  // namespace
@@ -148,16 +151,15 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   toolkit_calls& tk = toolkit();
   search_pass pass(params, node, graph, db, walker);
   pass.reduce_pending = params.sbox;
-  unsigned passes = 0;
   for (;;) {
     if (time_is_up(params)) break;
     if (pass.choose && !tk.choose_box(params, node, db, graph, walker)) break;
-    if (++passes > max_passes) {
-      std::cout << "strategy_main(): maximal number of allowed iteration loops (" << max_passes
+    if (params.max_passes != 0 && params.passes >= params.max_passes) {
+      std::cout << "strategy_main(): maximal number of allowed iteration loops (" << params.max_passes
                 << ") exceeded. Returning." << std::endl;
       return 0;
     }
-    pass.run(passes);
+    pass.run(++params.passes);
   }
   std::cout << "***** End of Strategy Process" << std::endl;
   return 0;

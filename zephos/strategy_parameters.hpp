@@ -2,6 +2,8 @@
 // The parameter record of zephos: the toolkit's record followed by the
 // program's step switches. One record lives in main for the whole run.
 
+#include <string>
+
 #include "platform/services/hcs_parameters.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
@@ -11,6 +13,9 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
   // Local optimization runs on the passes that are multiples of this; 0
   // (also what a "-k" value that does not read leaves) skips it.
   unsigned lopt_period = 1;
+  // Whether "-k" set lopt_period; without it the local optimizer runs where
+  // it may pay (see lopt_schedule.hpp).
+  bool lopt_every_pass_given = false;
   bool kj = true;
   bool cp1 = true;
   bool hopt1 = true;
@@ -30,4 +35,11 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
   bool gamsrep = true;
   // Whether the search of the current file tried the search-box reduction.
   bool sbox_used = false;
+  // How the next box is chosen ("-choice"): see box_choice.hpp.
+  std::string box_choice = "alternate";
+  // The search ends with a message after this many passes ("-passes"); 0
+  // lets only the time limit end it.
+  unsigned max_passes = 0;
+  // Passes of the main loop over the current file.
+  unsigned passes = 0;
 };

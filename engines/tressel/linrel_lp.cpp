@@ -120,13 +120,16 @@ relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<inter
     if (solver_friendly(row)) rows_.push_back(std::move(row));
 }
 
+relaxation_lp::~relaxation_lp() = default;
+
 lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
   lp_bound b = minimize(-1.0 * c);
   b.value = -b.value;
   return b;
 }
 
-lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
+ClpSimplex& relaxation_lp::solver() const {
+  if (lp_) return *lp_;
   const int n = static_cast<int>(box_.size());
   CoinPackedMatrix a(false, 0, 0);
   a.setDimensions(0, n);
@@ -142,15 +145,49 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
     clo.push_back(solver_column_bound(x.lo));
     chi.push_back(solver_column_bound(x.hi));
   }
+  lp_ = std::make_unique<ClpSimplex>();
+  lp_->setLogLevel(0);
+  lp_->loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
+  at_lower_.assign(box_.size(), false);
+  at_upper_.assign(box_.size(), false);
+  return *lp_;
+}
+
+void relaxation_lp::note_ends() const {
+  const double* x = lp_->primalColumnSolution();
+  for (std::size_t j = 0; j < box_.size(); ++j) {
+    // Only true ends the solver saw unchanged count.
+    if (std::fabs(box_[j].lo) <= largest_solver_column && x[j] == box_[j].lo) at_lower_[j] = true;
+    if (std::fabs(box_[j].hi) <= largest_solver_column && x[j] == box_[j].hi) at_upper_[j] = true;
+  }
+}
+
+bool relaxation_lp::known_end(linalg::sparse_vector<double> const& c, double& bound) const {
+  if (c.indices().size() != 1 || !lp_) return false;
+  const auto j = static_cast<std::size_t>(c.indices()[0]);
+  const double cj = c.values()[0];
+  if (j >= box_.size() || cj == 0.0 || !(cj > 0.0 ? at_lower_[j] : at_upper_[j])) return false;
+  // min cj x_j over the box alone: no relaxation can go below it, and a
+  // solution of the relaxation reaches it.
+  bound = (interval(cj) * box_[j]).lo;
+  return std::isfinite(bound);
+}
+
+lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
+  lp_bound result;
+  if (known_end(c, result.value)) {
+    result.status = lp_bound::outcome::bounded;
+    return result;
+  }
+  ClpSimplex& lp = solver();
+  std::vector<double> obj(box_.size(), 0.0);
   for (std::size_t e = 0; e < c.indices().size(); ++e)
     obj.at(static_cast<std::size_t>(c.indices()[e])) = c.values()[e];
-
-  ClpSimplex lp;
-  lp.setLogLevel(0);
-  lp.loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
+  for (std::size_t j = 0; j < obj.size(); ++j) lp.setObjectiveCoefficient(static_cast<int>(j), obj[j]);
   lp.primal();
-  lp_bound result;
+  ++solves_;
   if (lp.isProvenOptimal()) {
+    note_ends();
     const double* d = lp.dualRowSolution();
     std::vector<double> y(d, d + rows_.size());
     result.value = dual_lower_bound(rows_, box_, c, y);

@@ -7,9 +7,12 @@
 // right side has a rigorous lower bound. Infeasibility is only claimed when
 // a multiplier vector (the solver's dual ray) is checked to prove it.
 
+#include <memory>
 #include <vector>
 
 #include "engines/tressel/linrel_slope.hpp"
+
+class ClpSimplex;
 
 namespace zeph_im {
 
@@ -31,18 +34,43 @@ double dual_lower_bound(std::vector<relaxation_row> const& rows, std::vector<zep
 bool certifies_infeasible(std::vector<relaxation_row> const& rows,
                           std::vector<zeph::interval> const& box, std::vector<double> const& y);
 
-// The LP over the rows and the box, solved once per objective.
+// The LP over the rows and the box, solved once per objective. The rows and
+// the box stay the same for every objective, so the solver keeps its last
+// optimal basis and starts the next solve from it (a new objective leaves
+// that basis primal feasible): the bounds of a box's variables cost a few
+// pivots each instead of a solve from scratch. Warm or cold, the bound is
+// rebuilt from the dual vector alone, so it is as rigorous either way.
 class relaxation_lp {
 public:
   relaxation_lp(std::vector<relaxation_row> rows, std::vector<zeph::interval> box);
+  ~relaxation_lp();
 
-  // A rigorous lower bound of c.x (minimize) or upper bound (maximize).
+  // A rigorous lower bound of c.x (minimize) or upper bound (maximize). The
+  // bound of a single variable that an earlier solution already put at the
+  // same end of its range is that end, with no solve.
   lp_bound minimize(linalg::sparse_vector<double> const& c) const;
   lp_bound maximize(linalg::sparse_vector<double> const& c) const;
 
+  // Solves made so far (the skipped ones not counted).
+  unsigned solves() const { return solves_; }
+
 private:
+  // The solver with the rows and the box loaded, made on the first solve.
+  ClpSimplex& solver() const;
+  // Records which variables the solver's last solution puts at an end of
+  // their range.
+  void note_ends() const;
+  // The bound of c.x when c is one variable's multiple and an earlier
+  // solution reached that variable's end in c's direction.
+  bool known_end(linalg::sparse_vector<double> const& c, double& bound) const;
+
   std::vector<relaxation_row> rows_;
   std::vector<zeph::interval> box_;
+  mutable std::unique_ptr<ClpSimplex> lp_;
+  // Per variable: an optimal solution seen so far lies at its lower (upper)
+  // end, so no LP can move that bound.
+  mutable std::vector<bool> at_lower_, at_upper_;
+  mutable unsigned solves_ = 0;
 };
 
 // The rows a relaxation wrote into a model: its added linear constraints

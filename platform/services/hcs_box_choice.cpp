@@ -37,10 +37,10 @@ std::optional<double> criterion_key(kelp::standard_table const* info, zeph::sear
   return code == greatest_first ? -v : v;
 }
 
-// True when a ranks before b.
-bool ranks_before(hcs_parameters const& params, kelp::standard_table const* info, zeph::search_graph_node const& a,
-                  zeph::search_graph_node const& b) {
-  for (auto const& [column, code] : params.box_criteria) {
+// True when a ranks before b by criteria.
+bool ranks_before(hcs_parameters::_choose_box const& criteria, kelp::standard_table const* info,
+                  zeph::search_graph_node const& a, zeph::search_graph_node const& b) {
+  for (auto const& [column, code] : criteria) {
     if (code != least_first && code != greatest_first) continue;
     std::optional<double> const ka = criterion_key(info, a, column, code);
     std::optional<double> const kb = criterion_key(info, b, column, code);
@@ -120,9 +120,12 @@ bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::da
   honour_interrupt(params);
   if (stop_requested() || graph->leaves().empty()) return false;
   kelp::standard_table const* info = db->table(zeph::search_info_table_name);
+  ++params.box_choices;
+  bool const alternate = params.alternate_every != 0 && params.box_choices % params.alternate_every == 0;
+  hcs_parameters::_choose_box const& criteria = alternate ? params.alternate_criteria : params.box_criteria;
   zeph::search_graph_node const* best = nullptr;
   for (zeph::search_graph_walker const& leaf : graph->leaves())
-    if (best == nullptr || ranks_before(params, info, *leaf, *best)) best = &*leaf;
+    if (best == nullptr || ranks_before(criteria, info, *leaf, *best)) best = &*leaf;
   zeph::focus_management focus(&node, &walker, &db, &graph);
   zeph::control_data cd;
   cd.service(params.kill_current ? "move focus and kill" : "move focus");

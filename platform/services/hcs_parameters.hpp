@@ -50,6 +50,13 @@ class hcs_parameters {
   // "obj diameter" below this makes a box small enough to be a solution box.
   double small_box_threshold = 1e-6;
   _choose_box box_criteria{{"logvol", 15}};
+  // Every alternate_every-th box choice (counted in box_choices) ranks the
+  // leaves by alternate_criteria instead; 0 never does. A search that takes
+  // the largest box most of the time still raises its global lower bound
+  // when the box holding the least lower bound gets its turn.
+  _choose_box alternate_criteria;
+  unsigned alternate_every = 0;
+  unsigned long box_choices = 0;
   // Focus moves with kill: remove only the node left (just_this) and let
   // relaxations remove it (relaxation_kills).
   bool just_this = true;

@@ -107,7 +107,8 @@ void perform_purge(hcs_parameters& params, gptr<zeph::work_node>& node,
 // Box choice: the leaf of the search graph that box_criteria rank first;
 // each criterion names a column of "search info" and a code: 14 the least
 // value first, 15 the greatest first (missing values last); later criteria
-// break ties, and node ids the rest. Work node and walker move onto it (the
+// break ties, and node ids the rest; every alternate_every-th choice ranks
+// by alternate_criteria instead. Work node and walker move onto it (the
 // node left is removed when kill_current is set). False when no leaf is
 // left or the search must stop.
 bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,

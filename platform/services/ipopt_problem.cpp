@@ -51,6 +51,7 @@ ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
       hess_rows_.push_back(rows[t]);
       hess_cols_.push_back(cols[t]);
     }
+  hess_groups_ = hessian_groups(n_, hess_rows_, hess_cols_);
 }
 
 bool ipopt_problem::at(const double* x) {
@@ -95,18 +96,18 @@ bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const doub
   std::vector<double> weights(eval_.number_of_roots());
   if (factor_ != 0) weights[0] = sigma * factor_;
   for (unsigned j = 0; j < m(); ++j) weights[first_constraint_ + j] = lambda[j];
-  // Column c of the Hessian is its product with the unit vector e_c; each
-  // is read as soon as it is made, so that only one column is ever held.
-  std::vector<std::vector<std::size_t>> entries_of_column(n_);
-  for (std::size_t t = 0; t < hess_rows_.size(); ++t) entries_of_column[hess_cols_[t]].push_back(t);
-  std::vector<double> dir(point_.size(), 0.0), column;
-  for (unsigned c = 0; c < n_; ++c) {
-    if (entries_of_column[c].empty()) continue;
-    dir[c] = 1.0;
-    eval_.hessian_vector(point_, weights, dir, column);
-    dir[c] = 0.0;
-    for (std::size_t t : entries_of_column[c]) {
-      values[t] = column[hess_rows_[t]];
+  // One product per colour group; each is read as soon as it is made, so
+  // that only one is ever held.
+  std::vector<std::vector<std::size_t>> entries_of_group(hess_groups_.groups().size());
+  for (std::size_t t = 0; t < hess_rows_.size(); ++t) entries_of_group[hess_groups_.group_of(t)].push_back(t);
+  std::vector<double> dir(point_.size(), 0.0), product;
+  for (std::size_t g = 0; g < entries_of_group.size(); ++g) {
+    if (entries_of_group[g].empty()) continue;
+    for (unsigned v : hess_groups_.groups()[g]) dir[v] = 1.0;
+    eval_.hessian_vector(point_, weights, dir, product);
+    for (unsigned v : hess_groups_.groups()[g]) dir[v] = 0.0;
+    for (std::size_t t : entries_of_group[g]) {
+      values[t] = product[hess_groups_.read_row(t)];
       if (!std::isfinite(values[t])) return false;
     }
   }

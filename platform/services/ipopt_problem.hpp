@@ -5,6 +5,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/hessian_groups.hpp"
 
 namespace zeph {
 
@@ -46,6 +47,7 @@ class ipopt_problem {
   std::vector<interval> constraint_bounds_;
   std::vector<unsigned> jac_rows_, jac_cols_, hess_rows_, hess_cols_;
   double_evaluator eval_;  // roots: objective (when there is one), then the constraints
+  hessian_groups hess_groups_;
   std::size_t first_constraint_;
   std::vector<double> point_;
 };

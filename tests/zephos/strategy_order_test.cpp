@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ctime>
 #include <sstream>
 #include <stdexcept>
@@ -12,8 +13,11 @@
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/global_info.hpp"
+#include "platform/core/model.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "tests/zephos/recording_toolkit.hpp"
+#include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -136,6 +140,7 @@ TEST_F(StrategyOrder, EachBoxDecisionCanEndThePass) {
 TEST_F(StrategyOrder, LocalOptimizationPeriod) {
   only_mainloop();
   params.lopt = true;
+  params.lopt_every_pass_given = true;
   for (auto [period, expected] : {std::pair{1u, 9L}, {3u, 3L}, {0u, 0L}}) {
     tk.calls.clear();
     tk.choose.assign(9, true);
@@ -143,6 +148,37 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
     run_main();
     EXPECT_EQ(tk.count("local_optimization"), expected) << "period " << period;
     EXPECT_EQ(tk.count("perform_split"), 9);
+  }
+}
+
+// Without "-k": only from boxes that may hold a better point than the best
+// certified one, and only while the runs took at most half of the search's
+// processor time (here each run takes 1 s and each pass 0.25 s besides).
+TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
+  struct schedule_case {
+    double best;
+    bool hopeless_box;
+    std::vector<unsigned> run_passes;
+  };
+  for (schedule_case const& c : {schedule_case{INFINITY, false, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{1e30, false, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{5.0, true, {}}}) {
+    if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
+    // The box's objective range, [-inf, inf] here, held above 5.
+    if (c.hopeless_box) node->ranges[(**node->model_handle).objective()->node_num] = zeph::interval(6.0, 50.0);
+    double now = 0.0;
+    lopt_schedule schedule(params, [&now] { return now; });
+    std::vector<unsigned> runs;
+    for (unsigned pass = 1; pass <= 30; ++pass) {
+      if (schedule.due(pass, *node)) {
+        runs.push_back(pass);
+        schedule.started();
+        now += 1.0;
+        schedule.finished();
+      }
+      now += 0.25;
+    }
+    EXPECT_EQ(runs, c.run_passes) << "best " << c.best;
   }
 }
 
@@ -199,12 +235,21 @@ TEST_F(StrategyOrder, BoxFinishedAfterAReductionIsNeverReworked) {
                           "delta_compress", "hardvars", "splitter", "perform_split", "choose_box"));
 }
 
-TEST_F(StrategyOrder, PassCapStopsAfterThirtyThousandPasses) {
+TEST_F(StrategyOrder, PassCapStopsAfterItsPassesAndNoneByDefault) {
   only_mainloop();
   tk.choose.assign(30001, true);
+  params.max_passes = 30000;
   std::string const out = run_main();
   EXPECT_EQ(tk.count("perform_split"), 30000);
+  EXPECT_EQ(params.passes, 30000u);
   EXPECT_EQ(out, "strategy_main(): maximal number of allowed iteration loops (30000) exceeded. Returning.\n");
+
+  tk.calls.clear();
+  tk.choose.assign(30001, true);
+  params.max_passes = 0;
+  params.passes = 0;
+  EXPECT_EQ(run_main(), "***** End of Strategy Process\n");
+  EXPECT_EQ(tk.count("perform_split"), 30001);
 }
 
 TEST_F(StrategyOrder, PassedTimeLimitRunsNoPass) {
@@ -248,8 +293,9 @@ TEST(ZephosFailures, EnvironmentExceptionEndsTheFileOnly) {
   ::testing::internal::GetCapturedStdout();
   std::string const err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(err, "File " + problem + ": data-exception caught: sampling failed\n" + "File " + problem +
-                     ": data-exception caught: sampling failed\n");
+  std::string const failed = "File " + problem + ": data-exception caught: sampling failed\n";
+  std::string const statistics = "passes: 0, processor time: [0-9.e-]+\n";
+  EXPECT_THAT(err, ::testing::MatchesRegex(failed + statistics + failed + statistics));
 }
 
 TEST(ZephosFailures, OtherExceptionEndsTheRunWithStatusOne) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ std::string const usage =
     "      [+hopt|-hopt] [+hopt1|-hopt1] [+hopt2|-hopt2] [+sbox|-sbox]\n"
     "      [+cp|-cp] [+cp2|-cp2] [+cp3|-cp3] [+linrel|-linrel] [+lp|-lp]\n"
     "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
-    "      [+gamsrep|-gamsrep] -k <iter/loc> \n"
+    "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
+    "      [-passes <n>]\n"
     "      [-t <seconds>]\n"
     "** Description:\n"
     "The strategy consist of a sequence of the following engines calls:\n"
@@ -45,6 +47,14 @@ std::string const usage =
     "The +trace and -trace options turn on/off the tracepoint facility.\n"
     "You can use the -all option to turn every engine off, then set just the ones you want to use on.\n"
     "The option -mainloop turns off the main solution loop and the search.\n"
+    "The option -k <n> runs the local optimizer on every n-th pass (0: never); without it\n"
+    "the local optimizer runs only from boxes that may hold a better point, and only\n"
+    "while it has taken at most half of the search's processor time.\n"
+    "The option -choice picks the next box: alternate (default) the least objective\n"
+    "lower bound and every second time the largest box, bound the least lower bound,\n"
+    "logvol the largest box.\n"
+    "The option -passes <n> ends the search after n passes (default 0: only the time\n"
+    "limit ends it).\n"
     "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
     "\tFor instance\n"
     "\t\t./zephos +hull1 -hull1 toto.dag\n"
@@ -68,6 +78,24 @@ TEST_F(ZephosRun, UsageWithoutFileOrForARefusedWord) {
   EXPECT_EQ(option.status, 1);
   EXPECT_EQ(option.out, usage);
   EXPECT_THAT(option.err, HasSubstr("needs a value"));
+}
+
+// processParams on "zephos WORDS f.gms" (its usage text, if any, dropped).
+int parse_words(std::vector<std::string> words, strategy_parameters& params) {
+  std::vector<std::string> args{"zephos"};
+  args.insert(args.end(), words.begin(), words.end());
+  args.push_back("f.gms");
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  std::vector<std::string> files;
+  std::ostringstream usage_text;
+  std::streambuf* const saved = std::cout.rdbuf(usage_text.rdbuf());
+  int const result = processParams(static_cast<int>(argv.size()), argv.data(), params, files);
+  std::cout.rdbuf(saved);
+  if (result != 0) {
+    EXPECT_EQ(files, std::vector<std::string>{"f.gms"});
+  }
+  return result;
 }
 
 struct switch_case {
@@ -94,16 +122,8 @@ TEST(ZephosCommandLine, SwitchTable) {
        {&P::report, &P::gamsrep, &P::split, &P::kj, &P::lp, &P::linrel, &P::exclbox, &P::lopt}},
   };
   for (switch_case const& c : cases) {
-    std::vector<std::string> args{"zephos"};
-    args.insert(args.end(), c.words.begin(), c.words.end());
-    args.push_back("f.gms");
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
     strategy_parameters params;
-    std::vector<std::string> files;
-    EXPECT_EQ(processParams(static_cast<int>(argv.size()), argv.data(), params, files),
-              static_cast<int>(argv.size()) - 1);
-    EXPECT_EQ(files, std::vector<std::string>{"f.gms"});
+    EXPECT_EQ(parse_words(c.words, params), static_cast<int>(c.words.size()) + 1);
     for (auto f : c.on) EXPECT_TRUE(params.*f) << ::testing::PrintToString(c.words);
     for (auto f : c.off) EXPECT_FALSE(params.*f) << ::testing::PrintToString(c.words);
   }
@@ -121,7 +141,30 @@ TEST(ZephosCommandLine, PeriodAndTimeLimit) {
     std::vector<std::string> files;
     EXPECT_EQ(processParams(6, argv, params, files), 5);
     EXPECT_EQ(params.lopt_period, c.period) << c.k;
+    EXPECT_TRUE(params.lopt_every_pass_given);
     EXPECT_EQ(params.time_limit, 7);
+  }
+}
+
+TEST(ZephosCommandLine, BoxChoiceAndPassCap) {
+  struct option_case {
+    std::vector<std::string> words;
+    bool accepted;
+    std::string choice;
+    unsigned passes;
+  };
+  for (option_case const& c : std::vector<option_case>{{{}, true, "alternate", 0},
+                                                       {{"-choice", "logvol", "-passes", "30000"}, true, "logvol", 30000},
+                                                       {{"-choice", "bound"}, true, "bound", 0},
+                                                       {{"-choice", "widest"}, false, "alternate", 0},
+                                                       {{"-passes", "-3"}, false, "alternate", 0},
+                                                       {{"-passes", "12x"}, false, "alternate", 0}}) {
+    strategy_parameters params;
+    EXPECT_EQ(parse_words(c.words, params) != 0, c.accepted) << ::testing::PrintToString(c.words);
+    if (!c.accepted) continue;
+    EXPECT_EQ(params.box_choice, c.choice);
+    EXPECT_EQ(params.max_passes, c.passes);
+    EXPECT_FALSE(params.lopt_every_pass_given);
   }
 }
 
@@ -142,7 +185,11 @@ TEST_F(ZephosRun, MissingFileThenAGoodOne) {
   zeph_test::process_result const r =
       run_process(zephos, {"-t", "20", "no_such_file.gms", problems + "bound_corner.gms"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, MatchesRegex("File no_such_file.gms: [^\n]*-exception caught: [^\n]*\n"));
+  // Each file ends with its statistics: passes of the main loop (none for
+  // the file that could not be read) and processor time.
+  EXPECT_THAT(r.err, MatchesRegex("File no_such_file.gms: [^\n]*-exception caught: [^\n]*\n"
+                                  "passes: 0, processor time: [0-9.e-]+\n"
+                                  "passes: [1-9][0-9]*, processor time: [0-9.e-]+\n"));
   EXPECT_THAT(r.out, HasSubstr("Global minimum: certified enclosure [-1, -1]"));
   EXPECT_THAT(read("bound_corner.res"), HasSubstr("model status = 1\n"));
 }

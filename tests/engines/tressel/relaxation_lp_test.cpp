@@ -85,6 +85,56 @@ TEST(relaxation_lp, bounds_never_cut_off_a_feasible_point) {
   EXPECT_GT(bounded, 250);
 }
 
+// One LP object answers every objective of a box from its last basis (and
+// skips a variable's bound an earlier solution reached); a fresh object per
+// objective solves from scratch. Both bounds are rigorous (never beyond the
+// value at a feasible point) and agree to 1e-9 relative.
+TEST(relaxation_lp, warm_started_bounds_agree_with_cold_ones_and_stay_rigorous) {
+  std::mt19937_64 rng(2024);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  unsigned asked = 0, solved = 0, compared = 0;
+  for (int t = 0; t < 200; ++t) {
+    const random_relaxation r = make(rng);
+    std::vector<linalg::sparse_vector<double>> objectives;
+    for (std::size_t j = 0; j < r.box.size(); ++j) {
+      linalg::sparse_vector<double> e;
+      e[static_cast<int>(j)] = 1.0;
+      objectives.push_back(e);
+    }
+    for (int k = 0; k < 3; ++k) {
+      linalg::sparse_vector<double> c;
+      for (std::size_t j = 0; j < r.box.size(); ++j) c[static_cast<int>(j)] = u(rng);
+      objectives.push_back(c);
+    }
+    const zeph_im::relaxation_lp warm(r.rows, r.box);
+    for (auto const& c : objectives) {
+      const double at_point = value_exact_lower(c, r.point);
+      for (bool upper : {false, true}) {
+        const zeph_im::relaxation_lp cold(r.rows, r.box);
+        const auto w = upper ? warm.maximize(c) : warm.minimize(c);
+        const auto k = upper ? cold.maximize(c) : cold.minimize(c);
+        ++asked;
+        EXPECT_NE(w.status, zeph_im::lp_bound::outcome::infeasible);
+        for (auto const& b : {w, k}) {
+          if (b.status != zeph_im::lp_bound::outcome::bounded) continue;
+          if (upper)
+            EXPECT_GE(b.value, at_point - 1e-300);
+          else
+            EXPECT_LE(b.value, at_point);
+        }
+        if (w.status == zeph_im::lp_bound::outcome::bounded && k.status == zeph_im::lp_bound::outcome::bounded) {
+          ++compared;
+          EXPECT_NEAR(w.value, k.value, 1e-9 * std::fmax(1.0, std::fabs(k.value))) << "problem " << t;
+        }
+      }
+    }
+    solved += warm.solves();
+  }
+  EXPECT_GT(compared, asked * 9 / 10);
+  // Bounds that an earlier solution already reached cost no solve.
+  EXPECT_LT(solved, asked);
+}
+
 TEST(relaxation_lp, infeasibility_is_claimed_only_with_a_checked_certificate) {
   linalg::sparse_vector<double> a;
   a[0] = 1.0;

@@ -1,0 +1,140 @@
+// The cost of zephos's pre-phase and of one pass of its main loop, as a
+// multiple of one double evaluation of the same model (objective and
+// constraints at one point) measured in the same run: over the generated
+// family of 10^2 to 10^5 variables and over the shared library models.
+// Each case solves the file twice, once without the main loop and once for
+// a few passes; the difference over the passes made is the cost of a pass
+// (the manual time). Counters: "eval_us" one double evaluation, "pre_s" load
+// and pre-phase, "pass_ms" one pass, "pass_evals" a pass in evaluations.
+// The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/generated_models.hpp"
+#include "platform/core/model.hpp"
+#include "platform/services/double_eval.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "zephos/engine_registration.hpp"
+#include "zephos/lopt_choice.hpp"
+#include "zephos/simple_strategy.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Passes timed per case; a search that ends sooner is divided by its own.
+constexpr unsigned timed_passes = 10;
+// Time limit of each solve, so that a pre-phase that cannot finish ends.
+constexpr int solve_seconds = 300;
+
+std::string read_file(fs::path const& path) {
+  std::ifstream in(path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Seconds of one double evaluation of objective and constraints at the
+// midpoint of the declared box (unbounded ranges at 0 when they allow it).
+double evaluation_seconds(std::string const& text) {
+  auto m = zeph::gams::read_model_text(text, "bench.gms");
+  std::vector<zeph::model::walker> roots = m->constraints();
+  if (m->objective_factor() != 0) roots.push_back(m->objective());
+  zeph::double_evaluator eval(*m, roots);
+  std::vector<double> x;
+  for (unsigned j = 0; j < m->number_of_variables(); ++j) {
+    zeph::interval const b = m->var(j)->bounds;
+    x.push_back(b.contains(0.0) ? 0.0 : std::isfinite(b.mid()) ? b.mid() : b.inf() > 0 ? b.inf() : b.sup());
+  }
+  unsigned repeats = 0;
+  auto const start = std::chrono::steady_clock::now();
+  std::chrono::duration<double> spent{};
+  do {
+    benchmark::DoNotOptimize(eval.evaluate(x));
+    ++repeats;
+    spent = std::chrono::steady_clock::now() - start;
+  } while (spent.count() < 0.05 || repeats < 10);
+  return spent.count() / repeats;
+}
+
+struct solve_cost {
+  double seconds = 0.0;
+  unsigned passes = 0;
+};
+
+// Processor time of solving path with zephos's defaults, reports off; a
+// main loop of at most passes (none: no main loop).
+solve_cost solve(std::string const& path, unsigned passes) {
+  strategy_parameters params;
+  register_zephos_engines();
+  use_locopt_chooser(params);
+  params.report = false;
+  params.gamsrep = false;
+  params.time_limit = solve_seconds;
+  params.mainloop = passes != 0;
+  params.max_passes = passes;
+  std::ostringstream sink;
+  std::streambuf* const out = std::cout.rdbuf(sink.rdbuf());
+  std::streambuf* const err = std::cerr.rdbuf(sink.rdbuf());
+  std::clock_t const start = std::clock();
+  solve_problem_file(params, path);
+  solve_cost cost{static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, params.passes};
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(err);
+  return cost;
+}
+
+void pass_cost(benchmark::State& state, std::string const& text, std::string const& name) {
+  fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
+  std::ofstream(path) << text;
+  double const eval = evaluation_seconds(text);
+  for (auto _ : state) {
+    solve_cost const pre = solve(path.string(), 0);
+    solve_cost const search = solve(path.string(), timed_passes);
+    double const pass = search.passes == 0 ? 0.0 : (search.seconds - pre.seconds) / search.passes;
+    state.SetIterationTime(pass);
+    state.counters["eval_us"] = eval * 1e6;
+    state.counters["pre_s"] = pre.seconds;
+    state.counters["pass_ms"] = pass * 1e3;
+    state.counters["pass_evals"] = pass / eval;
+    state.counters["passes"] = search.passes;
+  }
+  fs::remove(path);
+}
+
+void generated(benchmark::State& state) {
+  int const n = static_cast<int>(state.range(0));
+  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n));
+}
+
+// One case per shared library model, read without its point file.
+bool const library_registered = [] {
+  fs::path const dir = fs::path(ZEPH_SHARED_DIR) / "problems" / "globallib";
+  std::vector<fs::path> files;
+  if (fs::is_directory(dir))
+    for (auto const& entry : fs::directory_iterator(dir))
+      if (entry.path().extension() == ".gms") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (fs::path const& file : files) {
+    std::string const name = file.stem().string();
+    benchmark::RegisterBenchmark(("library/" + name).c_str(), [file, name](benchmark::State& state) {
+      pass_cost(state, read_file(file), name);
+    })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  }
+  return true;
+}();
+
+}  // namespace
+
+BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
