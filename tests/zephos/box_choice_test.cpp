@@ -9,7 +9,7 @@
 
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
-#include "quistor/common/comparison_hooks.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "tests/platform/services/toolkit_fixture.hpp"
 #include "zephos/box_choice.hpp"
 
