@@ -1,12 +1,11 @@
 // The quistor command line: the toolkit sorts the arguments, this file reads
 // the program's switches and value options.
 
-#include <cmath>
 #include <iostream>
-#include <limits>
 #include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/run_limits.hpp"
 #include "quistor/quistor_parse.hpp"
 
 namespace {
@@ -21,13 +20,12 @@ void read_int(std::string const& text, int& field) {
   if (in >> value) field = value;
 }
 
-// The time budget in whole seconds. A fraction is rounded up: read as an
-// integer, "0.3" would be 0, which means no limit at all.
-void read_seconds(std::string const& text, int& field) {
+// The time budget in seconds, read like the integers but with fractions:
+// "0.3" is 0.3 s, never 0 (no limit); a negative value leaves the field.
+void read_seconds(std::string const& text, double& field) {
   std::istringstream in(text);
   double value = 0.0;
-  if (in >> value && value >= 0.0 && value <= std::numeric_limits<int>::max())
-    field = static_cast<int>(std::ceil(value));
+  if (in >> value) zeph_hcs::time_limit_value(value, field);
 }
 
 // False for a switch the program does not know.
