@@ -1,6 +1,7 @@
 // The quistor command line: the toolkit sorts the arguments, this file reads
 // the program's switches and value options.
 
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -20,12 +21,13 @@ void read_int(std::string const& text, int& field) {
   if (in >> value) field = value;
 }
 
-// The time budget in seconds, read like the integers but with fractions:
-// "0.3" is 0.3 s, never 0 (no limit); a negative value leaves the field.
+// The time budget in seconds, its leading number read like the integers
+// but with fractions: "0.3" is 0.3 s, never 0 (no limit); "inf" is no
+// limit; a negative value or NaN leaves the field.
 void read_seconds(std::string const& text, double& field) {
-  std::istringstream in(text);
-  double value = 0.0;
-  if (in >> value) zeph_hcs::time_limit_value(value, field);
+  char* end = nullptr;
+  double const value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str()) zeph_hcs::time_limit_value(value, field);
 }
 
 // False for a switch the program does not know.

@@ -7,6 +7,7 @@
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "quistor/common/problem_files.hpp"
 #include "zephos/engine_registration.hpp"
@@ -65,8 +66,14 @@ file_outcome solve_problem_file(strategy_parameters& params, std::string const& 
   reset_floating_point();
   srandom(static_cast<unsigned>(random()));
   problem_handles h;
+  // A failed file gives back a budget its stop spent: the next file's alarm
+  // is armed from it before that file is loaded.
   return guarded_file(
-      path, [&] { return solve(params, path, report_name, start, clock_start, h); }, [] { write_output(-1); });
+      path, [&] { return solve(params, path, report_name, start, clock_start, h); },
+      [&] {
+        write_output(-1);
+        zeph_hcs::restore_budget(params);
+      });
 }
 
 int zephos_main(int argc, char** argv) {

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "api/exceptions.hpp"
@@ -75,6 +74,7 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
     // The alarm belongs to the problem just released.
     alarm(0);
     problem_session::close(db.get_local_copy());
+    release_freed_memory();
     restore_budget(params);
   } else if (level == 4 && s != nullptr) {
     finish_main_loop(params, *s);
@@ -89,4 +89,5 @@ void write_output(int status) {
   if (status != -1) return;
   alarm(0);
   zeph_hcs::problem_session::close_all();
+  zeph_hcs::release_freed_memory();
 }

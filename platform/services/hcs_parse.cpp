@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/run_limits.hpp"
@@ -13,10 +13,11 @@ namespace {
 char const* const time_option = "-t";
 char const* const memory_option = "-m";
 
-// The whole text as one number; false for anything else.
+// The whole text as one number ("inf" included); false for anything else.
 bool read_number(std::string const& text, double& value) {
-  std::istringstream in(text);
-  return in >> value && in.eof();
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end == text.c_str() + text.size();
 }
 
 // The time limit's text as a number of seconds (fractions included; a huge

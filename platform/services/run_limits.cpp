@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cmath>
 #include <fstream>
@@ -73,17 +77,31 @@ std::size_t resident_mb() {
   return resident_pages * static_cast<std::size_t>(page_size) / bytes_per_mb;
 }
 
+namespace {
+
+// The last reading of the resident set and when it was taken.
+struct memory_reading {
+  std::chrono::steady_clock::time_point when{};
+  std::size_t mb = 0;
+};
+memory_reading last_reading;
+
+}  // namespace
+
 bool memory_budget_reached(hcs_parameters const& params) {
   if (params.memory_budget_mb == 0) return false;
-  using clock = std::chrono::steady_clock;
-  static clock::time_point last_read{};
-  static std::size_t last_mb = 0;
-  clock::time_point const now = clock::now();
-  if (now - last_read >= std::chrono::milliseconds(100)) {
-    last_read = now;
-    last_mb = resident_mb();
-  }
-  return last_mb >= params.memory_budget_mb;
+  auto const now = std::chrono::steady_clock::now();
+  if (last_reading.when == std::chrono::steady_clock::time_point{} ||
+      now - last_reading.when >= std::chrono::milliseconds(100))
+    last_reading = {now, resident_mb()};
+  return last_reading.mb >= params.memory_budget_mb;
+}
+
+void release_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+  last_reading = {};
 }
 
 }  // namespace zeph_hcs

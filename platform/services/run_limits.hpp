@@ -42,4 +42,10 @@ std::size_t resident_mb();
 // that a loop may ask on every pass.
 bool memory_budget_reached(hcs_parameters const& params);
 
+// Gives the memory a released problem freed back to the system and forgets
+// the last reading, so that the next problem's budget counts from what the
+// process really holds (a file stopped at the budget would else leave the
+// next one stopped from its start).
+void release_freed_memory();
+
 }  // namespace zeph_hcs

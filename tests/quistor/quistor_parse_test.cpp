@@ -73,7 +73,7 @@ TEST(QuistorParse, TimeLimitTakesAnyNonNegativeNumberOfSeconds) {
   std::vector<time_case> const cases{
       {{"-t", "0"}, 0},       {{"-t", "-5000000000"}, 600}, {{"-t", "-5"}, 600},   {{"-t", "7"}, 7},
       {{"-t", "0.3"}, 0.3},   {{"-t", "2.5x"}, 2.5},        {{"-t", "nan"}, 600},  {{"-t", "1e99"}, 0},
-      {{"-t", "1e9"}, 1e9},   {{"-t", "inf"}, 600},
+      {{"-t", "1e9"}, 1e9},   {{"-t", "inf"}, 0},
   };
   for (time_case const& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

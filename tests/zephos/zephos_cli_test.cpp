@@ -136,10 +136,13 @@ TEST(ZephosCommandLine, TimeLimitAndMemoryBudgetValues) {
   std::size_t const budget = strategy_parameters().memory_budget_mb;
   for (limit_case const& c : std::vector<limit_case>{{"-t", "0.5", 0.5, budget},
                                                      {"-t", "1e99", 0, budget},
+                                                     {"-t", "inf", 0, budget},
+                                                     {"-t", "nan", 600, budget},
                                                      {"-t", "-1", 600, budget},
                                                      {"-t", "2x", 600, budget},
                                                      {"-m", "100", 600, 100},
                                                      {"-m", "0", 600, 0},
+                                                     {"-m", "1e99", 600, 0},
                                                      {"-m", "-3", 600, budget},
                                                      {"-m", "lots", 600, budget}}) {
     std::string a0 = "zephos", a1 = c.option, a2 = c.value, a3 = "f.gms";
