@@ -6,7 +6,6 @@
 #include <iostream>
 #include <vector>
 
-#include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -40,9 +39,8 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
   auto const clock_start = std::chrono::steady_clock::now();
   zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
   // Each file gets the whole budget of -t, counted from its own start.
-  params.strat.start_time = start;
-  params.strat.clock_start = clock_start;
   params.start_time = start;
+  params.clock_start = clock_start;
   params.time_limit = params.strat.time_limit;
   params.setting_72 = 1000.0;
   zeph_hcs::search_box_reduction(params, h.node);
@@ -67,36 +65,33 @@ void release_failed(strategy_parameters& params, problem_handles& h) {
 
 }  // namespace
 
-void solve_problem_file(strategy_parameters& params, std::string const& path) {
+file_outcome solve_problem_file(strategy_parameters& params, std::string const& path) {
   std::string const base = problem_base_name(path);
   zeph_hcs::hcs_catch_standard_signals(base + ".tim", base);
   reset_floating_point();
   srandom(static_cast<unsigned>(random()));
   zeph::interval::precision(8);
   problem_handles h;
-  try {
-    solve(params, path, base + ".res", h);
-  } catch (zeph::api_exception const& e) {
-    std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
-    write_output(-1);
-    release_failed(params, h);
-  }
+  return guarded_file(
+      path,
+      [&] {
+        solve(params, path, base + ".res", h);
+        return file_outcome::solved;
+      },
+      [&] {
+        write_output(-1);
+        release_failed(params, h);
+      });
 }
 
 int quistor_main(int argc, char** argv) {
   strategy_parameters params;
   std::clock_t const start = std::clock();
   std::vector<std::string> files;
-  if (zeph_quistor_parse(argc, argv, params, files) == 0) return 1;
-  try {
-    for (std::string const& path : files) solve_problem_file(params, path);
-  } catch (char const* text) {
-    std::cerr << "FATAL: Exception caught: `" << text << "'!" << std::endl;
-    return 1;
-  } catch (...) {
-    std::cerr << "FATAL: Unknown exception caught!" << std::endl;
-    return 1;
-  }
-  std::cerr << "elapsed time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
-  return 0;
+  if (zeph_quistor_parse(argc, argv, params, files) == 0) return status_usage;
+  int const status =
+      run_files(files, [&](std::string const& path) { return solve_problem_file(params, path); });
+  if (status != status_internal)
+    std::cerr << "elapsed time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
+  return status;
 }

@@ -1,12 +1,12 @@
 // The quistor command line: the toolkit sorts the arguments, this file reads
 // the program's switches and value options.
 
-#include <cmath>
+#include <cstdlib>
 #include <iostream>
-#include <limits>
 #include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/run_limits.hpp"
 #include "quistor/quistor_parse.hpp"
 
 namespace {
@@ -21,13 +21,13 @@ void read_int(std::string const& text, int& field, int lo, int hi) {
   if (in >> value && lo <= value && value <= hi) field = value;
 }
 
-// The time budget in whole seconds. A fraction is rounded up: read as an
-// integer, "0.3" would be 0, which means no limit at all.
-void read_seconds(std::string const& text, int& field) {
-  std::istringstream in(text);
-  double value = 0.0;
-  if (in >> value && value >= 0.0 && value <= std::numeric_limits<int>::max())
-    field = static_cast<int>(std::ceil(value));
+// The time budget in seconds, its leading number read like the integers
+// but with fractions: "0.3" is 0.3 s, never 0 (no limit); "inf" is no
+// limit; a negative value or NaN leaves the field.
+void read_seconds(std::string const& text, double& field) {
+  char* end = nullptr;
+  double const value = std::strtod(text.c_str(), &end);
+  if (end != text.c_str()) zeph_hcs::time_limit_value(value, field);
 }
 
 // False for a switch the program does not know.

@@ -1,14 +1,13 @@
 // The main loop of quistor: best-first interval branch and bound over the
 // boxes of the search graph with the built-in engine.
 
-#include <chrono>
-#include <ctime>
 #include <iostream>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/box_quantities.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
@@ -164,14 +163,6 @@ class main_pass {
   bool killed_ = false;
 };
 
-// The toolkit's budget in whole seconds (which an interrupt also ends), or
-// the same budget measured finely from the file's start.
-bool time_is_up(strategy_parameters const& params) {
-  if (params.time_limit == 0) return false;
-  return std::time(nullptr) > params.start_time + params.time_limit ||
-         std::chrono::steady_clock::now() - params.strat.clock_start >= std::chrono::seconds(params.time_limit);
-}
-
 void print_statistics(strategy_stats const& st) {
   std::cout << "***** End of Strategy Process" << std::endl;
   std::cout << "***** Strategy runtime statistics: it=" << st.it << ", nfev=" << st.nfev << ", ngev=" << st.ngev
@@ -209,22 +200,16 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   params.eval = supported_settings(engine, params.eval, std::cerr);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
   main_pass pass(s, cache, initial_feasibility(s));
-  bool stopped_by_time = false;
-  // No pass starts once the budget is spent: a pass over a large problem
-  // may take a good part of a second.
-  bool more = true;
-  while (more) {
-    if (time_is_up(params)) {
-      std::cerr << "Time is up" << std::endl;
-      stopped_by_time = true;
-      // The toolkit ends the loop by its own whole-second check, which must
-      // agree: the box under work was chosen but not worked on, and stays.
-      params.start_time = std::time(nullptr) - params.time_limit - 1;
-      break;
-    }
-    more = pass.run();
+  // No pass starts once a limit (time, memory, interrupt) is reached: a
+  // pass over a large problem may take a good part of a second. The stop
+  // spends the toolkit's budget, so its own checks agree: the box under work
+  // was chosen but not worked on, and stays.
+  bool stopped = false;
+  for (bool more = true; more; more = pass.run()) {
+    stopped = zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
+    if (stopped) break;
   }
   print_statistics(stats);
-  std::cerr << (stopped_by_time ? " 0 " : " 1 ");
+  std::cerr << (stopped ? " 0 " : " 1 ");
   return 0;
 }

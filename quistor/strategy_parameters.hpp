@@ -2,9 +2,6 @@
 // The parameter record of quistor: the toolkit's record plus the program's
 // switches and value options. One record lives in main for the whole run.
 
-#include <chrono>
-#include <ctime>
-
 #include "platform/services/hcs_parameters.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
@@ -31,13 +28,10 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     int cp = 0;
     // Local optimization from each new best point.
     bool locopt = false;
-    // The budget of each problem file: it starts when the file's run starts
-    // and becomes the toolkit's budget for that file (0: no limit).
-    std::time_t start_time = std::time(nullptr);
-    // The same start on a clock fine enough to stop within a fraction of a
-    // second of the budget; whole seconds alone may overrun it by one.
-    std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();
-    int time_limit = 600;
+    // The time budget of each problem file in seconds, fractions included:
+    // it starts when the file's run starts and becomes the toolkit's budget
+    // for that file (0: no limit).
+    double time_limit = 600;
   };
 
   bool mainloop = true;

@@ -1,17 +1,19 @@
 // The per-file driver of zephos and the program's entry.
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
 
-#include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/strategy/problem_files.hpp"
 #include "zephos/box_choice.hpp"
 #include "zephos/engine_registration.hpp"
 #include "zephos/lopt_choice.hpp"
+#include "zephos/report_names.hpp"
 #include "zephos/simple_strategy.hpp"
 
 namespace {
@@ -40,20 +42,22 @@ void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) 
   params.multisplit_variables = 0;
 }
 
-void solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
-           std::time_t start, problem_handles& h) {
+file_outcome solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
+                   std::time_t start, std::chrono::steady_clock::time_point clock_start, problem_handles& h) {
   zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
   // The time limit counts from the start of each file, as the alarm does
   // (loading gives back a budget an interrupt replaced, so this comes after).
   params.start_time = start;
+  params.clock_start = clock_start;
   settle_parameters(params, h.node);
   if (strategy_pre(params, h.node, h.db) == 0 && params.mainloop) {
     zeph_hcs::init(params, 4, h.db, h.node, h.graph);
     strategy_main(params, h.node, h.graph, h.db);
     zeph_hcs::cleanup(params, 4, h.db, h.node, h.graph);
   }
-  strategy_post(params, h.node, h.db, report_name);
+  int const written = strategy_post(params, h.node, h.db, report_name);
   zeph_hcs::cleanup(params, 3, h.db, h.node, h.graph);
+  return written == 0 ? file_outcome::solved : file_outcome::failed;
 }
 
 // The file's statistics on the error stream: the passes of its main loop
@@ -65,11 +69,13 @@ void print_statistics(strategy_parameters const& params, std::clock_t start) {
 
 }  // namespace
 
-void solve_problem_file(strategy_parameters& params, std::string const& path) {
+file_outcome solve_problem_file(strategy_parameters& params, std::string const& path,
+                                std::string const& report_name) {
   zeph_hcs::hcs_set_alarm(params.time_limit);
-  std::clock_t const clock_start = std::clock();
+  std::clock_t const cpu_start = std::clock();
   params.passes = 0;
   std::time_t const start = std::time(nullptr);
+  auto const clock_start = std::chrono::steady_clock::now();
   // The search-box restriction is the file's own.
   params.sbox_used = false;
   std::string const base = problem_base_name(path);
@@ -77,26 +83,25 @@ void solve_problem_file(strategy_parameters& params, std::string const& path) {
   reset_floating_point();
   srandom(static_cast<unsigned>(random()));
   problem_handles h;
-  try {
-    solve(params, path, base + ".res", start, h);
-  } catch (zeph::api_exception const& e) {
-    std::cerr << "File " << path << ": " << e.type_str() << "-exception caught: " << e.what() << std::endl;
-    write_output(-1);
-  }
-  print_statistics(params, clock_start);
+  // A failed file gives back a budget its stop spent: the next file's alarm
+  // is armed from it before that file is loaded.
+  file_outcome const outcome = guarded_file(
+      path, [&] { return solve(params, path, report_name, start, clock_start, h); },
+      [&] {
+        write_output(-1);
+        zeph_hcs::restore_budget(params);
+      });
+  print_statistics(params, cpu_start);
+  return outcome;
 }
 
 int zephos_main(int argc, char** argv) {
   strategy_parameters params;
   std::vector<std::string> files;
-  if (processParams(argc, argv, params, files) == 0) return 1;
+  if (processParams(argc, argv, params, files) == 0) return status_usage;
   register_zephos_engines();
   read_fixed_lopt_setup(params);
-  try {
-    for (std::string const& path : files) solve_problem_file(params, path);
-  } catch (...) {
-    std::cerr << "FATAL: Unknown exception caught!" << std::endl;
-    return 1;
-  }
-  return 0;
+  std::vector<std::string> const reports = report_names(files);
+  std::size_t next = 0;
+  return run_files(files, [&](std::string const& path) { return solve_problem_file(params, path, reports[next++]); });
 }

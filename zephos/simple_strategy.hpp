@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/handles.hpp"
+#include "platform/strategy/file_runs.hpp"
 #include "platform/services/search_graph.hpp"
 #include "zephos/strategy_parameters.hpp"
 
@@ -31,12 +32,15 @@ void print_children(strategy_parameters const& params, ptr<zeph::search_graph>& 
                     zeph::search_graph_walker& walker, ptr<zeph::work_node>& node);
 void print_leaves(strategy_parameters const& params, ptr<zeph::search_graph>& graph);
 
-// After the search: best bound, purge, point search and the reports. 0.
+// After the search: best bound, purge, point search and the reports. 0; -1
+// when the report file could not be written.
 int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                   std::string const& report_name);
 
-// Solves one problem file; an environment exception ends the file with a
-// line on the error stream.
-void solve_problem_file(strategy_parameters& params, std::string const& path);
+// Solves one problem file, its report file named report_name; an
+// environment exception or an allocation failure ends the file with a line
+// on the error stream (failed), as does a report file that cannot be written.
+file_outcome solve_problem_file(strategy_parameters& params, std::string const& path,
+                                std::string const& report_name);
 // The program; answers the exit status.
 int zephos_main(int argc, char** argv);

@@ -1,12 +1,12 @@
 // The search: passes of the toolkit's steps in a fixed order over the boxes
 // the box choice takes.
 
-#include <ctime>
 #include <iostream>
 #include <limits>
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/paid_engine.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
@@ -34,9 +34,8 @@ void register_hooks(ptr<zeph::search_graph>& graph, ptr<zeph::work_node>& node) 
   register_hook(graph, zeph::pending_status_comp_hook("pending_status"));
 }
 
-bool time_is_up(strategy_parameters const& params) {
-  return params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit;
-}
+// Whether a limit (time, memory, interrupt) ends the search now.
+bool must_stop(strategy_parameters& params) { return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none; }
 
 // One pass over the box under work; the box decisions end it early.
 class search_pass {
@@ -105,7 +104,7 @@ class search_pass {
       }
       if (p_.linrel) tk_.linear_unrelaxation(p_, node_);
       if (finished()) return false;
-      if (time_is_up(p_) || !tk_.good_contraction(p_, node_)) return true;
+      if (must_stop(p_) || !tk_.good_contraction(p_, node_)) return true;
     }
   }
 
@@ -152,7 +151,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   search_pass pass(params, node, graph, db, walker);
   pass.reduce_pending = params.sbox;
   for (;;) {
-    if (time_is_up(params)) break;
+    if (must_stop(params)) break;
     if (pass.choose && !tk.choose_box(params, node, db, graph, walker)) break;
     if (params.max_passes != 0 && params.passes >= params.max_passes) {
       std::cout << "strategy_main(): maximal number of allowed iteration loops (" << params.max_passes

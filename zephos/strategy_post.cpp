@@ -3,12 +3,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iostream>
 
 #include "api/work_node.hpp"
 #include "platform/services/best_point_engine.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/report_modules.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -30,19 +30,19 @@ int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<k
   }
   toolkit().search_points(params, node);
   if (params.report) zeph_rm::solution_report(node, db).print(cd, std::cout);
-  if (params.gamsrep) {
-    std::ofstream file(report_name, std::ios::out | std::ios::trunc);
-    if (file) {
-      zeph_rm::gams_report report(node, db);
-      cd.service("print");
-      cd.set("timeout", zeph::basic_alltype(params.time_limit != 0 &&
-                                            std::time(nullptr) > params.start_time + params.time_limit));
-      cd.set("search box restriced", zeph::basic_alltype(params.sbox_used));
-      report.print(cd, file);
-      file.close();
-    } else {
-      std::cout << "Error opening " << report_name << ": " << std::strerror(errno) << std::endl;
-    }
+  if (!params.gamsrep) return 0;
+  std::ofstream file(report_name, std::ios::out | std::ios::trunc);
+  if (!file) {
+    std::cout << "Error opening " << report_name << ": " << std::strerror(errno) << std::endl;
+    return -1;
   }
-  return 0;
+  zeph_rm::gams_report report(node, db);
+  cd.service("print");
+  cd.set("timeout", zeph::basic_alltype(zeph_hcs::search_stop(params) == zeph_hcs::stop_cause::time_limit));
+  cd.set("search box restriced", zeph::basic_alltype(params.sbox_used));
+  report.print(cd, file);
+  file.close();
+  if (file) return 0;
+  std::cout << "Error writing " << report_name << std::endl;
+  return -1;
 }

@@ -6,13 +6,15 @@
 //                               4 infeasible (the whole box was proved
 //                               infeasible), 14 no solution returned
 //   solver status = <code>      1 normal completion, 3 resource interrupt
-//                               (the time limit ran out)
+//                               (the time or memory limit ran out), 8 user
+//                               interrupt (SIGINT or SIGTERM)
 //   objective value = <value>   at the best certified point; NA when none
 //   certified lower bound = <value>   of the minimum (for a maximization:
 //                               "certified upper bound", of the maximum);
 //                               -inf when nothing bounds it, inf when no
 //                               feasible point exists
-//   timeout = 0|1               the entry "timeout"
+//   timeout = 0|1               the entry "timeout": 1 only when the time
+//                               limit ended the search
 //   search box restricted = 0|1 the entry "search box restriced"
 //   <variable> = <level>        per original variable, at the best point
 //                               (NA when none)
@@ -32,6 +34,11 @@
 namespace zeph_rm {
 
 namespace {
+
+int solver_status(bool timeout, zeph_hcs::stop_cause stopped_by) {
+  if (stopped_by == zeph_hcs::stop_cause::interrupt) return 8;
+  return timeout || stopped_by != zeph_hcs::stop_cause::none ? 3 : 1;
+}
 
 int model_status(zeph_hcs::solution_findings const& f) {
   if (f.best) return f.unexplored.empty() ? 1 : 2;
@@ -59,7 +66,7 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   zeph_hcs::solution_findings const f = zeph_hcs::gather_findings(s, node);
   bool const timeout = entry(data, "timeout");
   out << "model status = " << model_status(f) << "\n";
-  out << "solver status = " << (timeout || s.stopped_by_time ? 3 : 1) << "\n";
+  out << "solver status = " << solver_status(timeout, s.stopped_by) << "\n";
   out << "objective value = " << (f.best ? rounded_decimal(maximize ? -f.best->f : f.best->f, FE_TONEAREST) : "NA")
       << "\n";
   out << (maximize ? "certified upper bound = " : "certified lower bound = ")

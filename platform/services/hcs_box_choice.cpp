@@ -117,7 +117,7 @@ std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
 
 bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                 ptr<zeph::search_graph>& graph, zeph::search_graph_walker& walker) {
-  honour_interrupt(params);
+  honour_limits(params);
   if (stop_requested() || graph->leaves().empty()) return false;
   kelp::standard_table const* info = db->table(zeph::search_info_table_name);
   ++params.box_choices;

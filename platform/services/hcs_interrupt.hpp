@@ -1,19 +1,32 @@
 #pragma once
-// How an interrupt ends the current problem: the handler only notes it; the
-// next toolkit step of the search makes the program's own time check fire,
-// and the problem's clean-up gives the record its time budget back.
+// How a limit ends the current problem: the signal handlers only note an
+// interrupt or the alarm; the next toolkit step (or the program's own loop)
+// decides the stop, notes its cause and spends the time budget, so that every
+// time check of the search fires, and the problem's clean-up gives the
+// record its time budget back.
 
 #include "platform/services/hcs_parameters.hpp"
+#include "platform/services/run_limits.hpp"
 
 namespace zeph_hcs {
 
-// True once an interrupt has been noted for the current problem.
+// True once a stop has been decided, or an interrupt or the alarm noted,
+// for the current problem.
 bool interrupt_noted();
-// When an interrupt is noted: say so once and let the time check stop the
-// search.
-void honour_interrupt(hcs_parameters& params);
-// Restores the time budget that honour_interrupt replaced, and forgets the
-// interrupt.
-void restore_after_interrupt(hcs_parameters& params);
+// Decides whether the current problem must stop (interrupt, time, memory,
+// in that order), says so once on the error stream, and spends the budget.
+// The cause stays until restore_budget; none while the search may go on.
+stop_cause honour_limits(hcs_parameters& params);
+// Why the current problem's search stopped early, for its reports: the
+// cause decided, else an interrupt or alarm noted since, else the time
+// limit when it has passed; none when nothing stopped it.
+stop_cause search_stop(hcs_parameters const& params);
+// Restores the time budget that honour_limits replaced, and forgets the
+// cause and the interrupt of the problem.
+void restore_budget(hcs_parameters& params);
+// The signal (SIGINT or SIGTERM) that interrupted the run, 0 when none did.
+// Unlike the problem's interrupt it is never forgotten: the run ends after
+// the problem it interrupted.
+int run_interrupt_signal();
 
 }  // namespace zeph_hcs

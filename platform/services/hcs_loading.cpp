@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <ctime>
 #include <filesystem>
 
 #include "api/exceptions.hpp"
@@ -24,12 +23,11 @@ void check_level(int level, int expected, char const* what) {
 
 // After a main loop that ran out of boxes, the box under work was the last
 // one, finished when kill_current says so: its node goes, so that the graph
-// holds only what is left to explore. After a loop stopped by time the box
+// holds only what is left to explore. After a loop stopped by a limit the box
 // under work may be one chosen but not yet worked on: it stays.
 void finish_main_loop(hcs_parameters const& params, problem_session& s) {
-  s.stopped_by_time =
-      interrupt_noted() || (params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit);
-  if (s.stopped_by_time || !params.kill_current) return;
+  s.stopped_by = search_stop(params);
+  if (s.stopped_by != stop_cause::none || !params.kill_current) return;
   zeph::search_graph_walker const here = s.graph->find(s.node->node_id);
   if (here.empty()) return;
   s.graph->remove(here, false);
@@ -50,7 +48,7 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
                     ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph, bool) {
   check_level(level, 3, "init_from_file");
   // A budget an interrupt replaced belongs to the problem before.
-  restore_after_interrupt(params);
+  restore_budget(params);
   std::unique_ptr<zeph::model> m = zeph::gams::read_model(path);
   // A point file NAME.inc beside the problem gives its known optimum.
   if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
@@ -76,7 +74,8 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
     // The alarm belongs to the problem just released.
     alarm(0);
     problem_session::close(db.get_local_copy());
-    restore_after_interrupt(params);
+    release_freed_memory();
+    restore_budget(params);
   } else if (level == 4 && s != nullptr) {
     finish_main_loop(params, *s);
   }
@@ -90,4 +89,5 @@ void write_output(int status) {
   if (status != -1) return;
   alarm(0);
   zeph_hcs::problem_session::close_all();
+  zeph_hcs::release_freed_memory();
 }

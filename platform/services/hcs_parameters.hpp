@@ -7,6 +7,7 @@
 // position and by setting_NN, the focus flags and the four hcs modes by
 // their field and by an accessor.
 
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <limits>
@@ -16,6 +17,9 @@
 #include <vector>
 
 namespace zeph_hcs {
+
+// Why a search ended before it ran out of boxes; none while it runs.
+enum class stop_cause { none, time_limit, memory_limit, interrupt };
 
 class hcs_parameters {
  public:
@@ -128,9 +132,21 @@ class hcs_parameters {
   int setting_87 = 20;
   int setting_88 = 100;
   int setting_89 = 3;
-  // Start of the time budget and its length in seconds (0: no limit).
+  // Start of the time budget and its length in seconds, fractions included
+  // (0: no limit); clock_start is the same start on the steady clock, which
+  // measures the fraction.
   std::time_t start_time;
-  int time_limit = 600;
+  std::chrono::steady_clock::time_point clock_start;
+  double time_limit = 600;
+  // The resident memory, in MB, at which the search stops as it does at the
+  // time limit (0: no budget). The default is half of the machine's memory.
+  std::size_t memory_budget_mb;
+  // The limit that stops the current problem's search, once decided, and
+  // the time budget the decision spent so that every time check fires (the
+  // problem's clean-up gives it back).
+  stop_cause stop = stop_cause::none;
+  std::time_t spent_start_time = 0;
+  double spent_time_limit = 0;
   // How the splitter cuts a box: 0 bisects the widest variable hardvars
   // flagged; k (1 to 16) takes one multisplit over the k best variables of
   // the hard-variables engine's "split" (2^k children), and bisects as with 0

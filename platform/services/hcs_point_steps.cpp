@@ -38,7 +38,7 @@ constexpr double feasibility_tolerance = 1e-5;
 int lopt_seconds(hcs_parameters const& params) {
   constexpr long most = 20;
   if (params.time_limit == 0) return most;
-  long const left = static_cast<long>(params.start_time) + params.time_limit - static_cast<long>(std::time(nullptr));
+  long const left = static_cast<long>(budget_end(params)) - static_cast<long>(std::time(nullptr));
   return static_cast<int>(std::clamp(left, 1L, most));
 }
 

@@ -1,5 +1,7 @@
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <csignal>
 #include <iostream>
 
@@ -10,18 +12,17 @@ namespace zeph_hcs {
 
 namespace {
 
+// 1: an interrupt, 2: the alarm; for the current problem.
 volatile std::sig_atomic_t interrupted = 0;
+// The interrupting signal, for the whole run.
+volatile std::sig_atomic_t run_signal = 0;
 
-struct replaced_budget {
-  bool active = false;
-  std::time_t start_time = 0;
-  int time_limit = 0;
-};
-replaced_budget saved;
 std::string problem_name;
 
-// 1: an interrupt, 2: the alarm.
-extern "C" void note_interrupt(int) { interrupted = 1; }
+extern "C" void note_interrupt(int sig) {
+  interrupted = 1;
+  run_signal = sig;
+}
 extern "C" void note_alarm(int) {
   if (!interrupted) interrupted = 2;
 }
@@ -45,6 +46,20 @@ void install(int sig) {
   sigaction(sig, &action, nullptr);
 }
 
+void announce(stop_cause cause, hcs_parameters const& params) {
+  switch (cause) {
+    case stop_cause::time_limit:
+      std::cerr << "Time is up";
+      break;
+    case stop_cause::memory_limit:
+      std::cerr << "Memory limit of " << params.memory_budget_mb << " MB reached";
+      break;
+    default:
+      std::cerr << "Interrupted";
+  }
+  std::cerr << ": ending problem " << problem_name << std::endl;
+}
+
 }  // namespace
 
 void hcs_catch_standard_signals(std::string const&, std::string const& base_name) {
@@ -54,29 +69,55 @@ void hcs_catch_standard_signals(std::string const&, std::string const& base_name
   install(SIGTERM);
 }
 
-void hcs_set_alarm(int seconds) {
+void hcs_set_alarm(double seconds) {
   install_alarm();
-  alarm(seconds > 0 ? static_cast<unsigned>(seconds) : 0U);
+  // A timer to the microsecond: a fraction of a second is honoured as such.
+  double const whole = std::floor(std::fmin(seconds, longest_time_limit));
+  itimerval timer{};
+  if (seconds > 0) {
+    timer.it_value.tv_sec = static_cast<time_t>(whole);
+    timer.it_value.tv_usec = static_cast<suseconds_t>((std::fmin(seconds, longest_time_limit) - whole) * 1e6);
+    if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+  }
+  setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 bool interrupt_noted() { return interrupted != 0; }
 
-void honour_interrupt(hcs_parameters& params) {
-  if (!interrupted || saved.active) return;
-  std::cerr << (interrupted == 2 ? "Time is up: ending problem " : "Interrupted: ending problem ") << problem_name
-            << std::endl;
-  saved = {true, params.start_time, params.time_limit};
-  params.start_time = 0;
-  params.time_limit = 1;
+stop_cause honour_limits(hcs_parameters& params) {
+  if (params.stop != stop_cause::none) return params.stop;
+  if (interrupted == 1)
+    params.stop = stop_cause::interrupt;
+  else if (interrupted == 2 || time_is_up(params))
+    params.stop = stop_cause::time_limit;
+  else if (memory_budget_reached(params))
+    params.stop = stop_cause::memory_limit;
+  if (params.stop != stop_cause::none) {
+    announce(params.stop, params);
+    params.spent_start_time = params.start_time;
+    params.spent_time_limit = params.time_limit;
+    params.start_time = 0;
+    params.time_limit = 1;
+  }
+  return params.stop;
 }
 
-void restore_after_interrupt(hcs_parameters& params) {
-  if (saved.active) {
-    params.start_time = saved.start_time;
-    params.time_limit = saved.time_limit;
+stop_cause search_stop(hcs_parameters const& params) {
+  if (params.stop != stop_cause::none) return params.stop;
+  if (interrupted == 1) return stop_cause::interrupt;
+  if (interrupted == 2 || time_is_up(params)) return stop_cause::time_limit;
+  return stop_cause::none;
+}
+
+void restore_budget(hcs_parameters& params) {
+  if (params.stop != stop_cause::none) {
+    params.start_time = params.spent_start_time;
+    params.time_limit = params.spent_time_limit;
   }
-  saved = {};
+  params.stop = stop_cause::none;
   interrupted = 0;
 }
+
+int run_interrupt_signal() { return run_signal; }
 
 }  // namespace zeph_hcs

@@ -1,5 +1,6 @@
 // The toolkit's search steps on the work node and the search graph.
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <list>
@@ -79,7 +80,7 @@ void record_unsplittable(zeph::work_node& wn, zeph::search_graph_walker& walker,
 }  // namespace
 
 std::time_t budget_end(hcs_parameters const& params) {
-  return params.time_limit == 0 ? 0 : params.start_time + params.time_limit;
+  return params.time_limit <= 0 ? 0 : params.start_time + static_cast<std::time_t>(std::ceil(params.time_limit));
 }
 
 bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& node) {
@@ -122,7 +123,7 @@ bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
 
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,
                    gptr<zeph::search_graph>& graph, gptr<kelp::database>& db) {
-  honour_interrupt(params);
+  honour_limits(params);
   zeph::work_node& wn = *node;
   if (wn.pending_splits.empty()) {
     record_unsplittable(wn, walker, graph, db);
@@ -143,7 +144,7 @@ void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::se
 
 void perform_purge(hcs_parameters& params, gptr<zeph::work_node>&, zeph::search_graph_walker& walker,
                    gptr<zeph::search_graph>& graph, gptr<kelp::database>& db) {
-  honour_interrupt(params);
+  honour_limits(params);
   double const best = params.best_value;
   if (!(best < std::numeric_limits<double>::infinity())) return;
   kelp::standard_table const* info = db->table(zeph::search_info_table_name);

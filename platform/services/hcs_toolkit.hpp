@@ -41,13 +41,15 @@ int hcs_parse(int argc, char** argv, hcs_parameters& params,
 std::string hcs_usage_options();
 std::string hcs_usage_description();
 
-// Arms SIGALRM for the current problem after seconds (0: no alarm). The
-// alarm, like an interrupt, only notes that the search must stop.
-void hcs_set_alarm(int seconds);
+// Arms SIGALRM for the current problem after seconds, fractions included
+// (0: no alarm). The alarm, like an interrupt, only notes that the search
+// must stop.
+void hcs_set_alarm(double seconds);
 
 // An interrupt (SIGINT, SIGTERM) ends the current problem cleanly: its search
-// stops as if the time limit had passed and its report is still written. A
-// second interrupt ends the process.
+// stops as at the time limit and its report is still written; the program
+// then ends the run (run_interrupt_signal). A second interrupt ends the
+// process.
 void hcs_catch_standard_signals(std::string const& timing_name, std::string const& base_name);
 
 // Loads the problem file (GAMS scalar model) at path and makes its database,
@@ -68,8 +70,8 @@ void init(hcs_parameters& params, int level, gptr<kelp::database>& db,
 void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db,
              gptr<zeph::work_node>& node, gptr<zeph::search_graph>& graph);
 
-// The end of the problem's time budget, start_time + time_limit; 0 when
-// time_limit is 0 (no limit).
+// The end of the problem's time budget in whole seconds, start_time +
+// time_limit rounded up; 0 when time_limit is 0 (no limit).
 std::time_t budget_end(hcs_parameters const& params);
 
 // Narrows the work node's box by interval propagation of the constraints (and

@@ -16,6 +16,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/run_limits.hpp"
 #include "platform/services/search_graph.hpp"
 
 namespace zeph_hcs {
@@ -80,8 +81,8 @@ class problem_session {
   ptr<zeph::work_node> node_handle;
   ptr<zeph::search_graph> graph_handle;
   std::vector<solution_box> solutions;
-  // Set when the main loop ended: whether its time budget had run out.
-  bool stopped_by_time = false;
+  // Set when the main loop ended: the limit that stopped it, if any.
+  stop_cause stopped_by = stop_cause::none;
   step_memory steps;
 
  private:

@@ -2,7 +2,8 @@
 //
 //   Solution report: <problem file>
 //   Search: complete.
-//     or  Search: stopped early (time limit); <n> boxes left unexplored.
+//     or  Search: stopped early (<cause>); <n> boxes left unexplored.
+//         with <cause> "time limit", "memory limit" or "interrupted".
 //     or  Search: incomplete; <n> boxes left unexplored.
 //   Best point: none certified feasible.
 //     or  Best point:            then "  <name> = <value>" per original
@@ -74,7 +75,11 @@ void write_search_state(std::ostream& out, zeph_hcs::solution_findings const& f,
   if (f.unexplored.empty())
     out << "Search: complete.\n";
   else
-    out << "Search: " << (s.stopped_by_time ? "stopped early (time limit)" : "incomplete") << "; "
+    out << "Search: "
+        << (s.stopped_by != zeph_hcs::stop_cause::none
+                ? std::string("stopped early (") + zeph_hcs::stop_cause_words(s.stopped_by) + ")"
+                : std::string("incomplete"))
+        << "; "
         << f.unexplored.size() << " boxes left unexplored.\n";
 }
 

@@ -120,7 +120,7 @@ TEST(QuistorCli, AFailingFileIsReportedAndTheNextIsSolved) {
   std::string const missing = problems + "no_such_problem.gms";
   std::string const good = problems + "corner.gms";
   auto const r = run_process(quistor, {missing, malformed, good});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   EXPECT_THAT(r.err, ContainsRegex("^File " + missing + ": [^\n]+-exception caught: [^\n]+\n"));
   EXPECT_THAT(r.err, ContainsRegex("\nFile " + malformed + ": [^\n]+-exception caught: [^\n]+\n"));
   EXPECT_THAT(r.err, ContainsRegex(" 1 " + elapsed + "$"));

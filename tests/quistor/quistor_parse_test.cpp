@@ -27,6 +27,14 @@ parsed parse(std::vector<std::string> args) {
   return p;
 }
 
+// Parses args followed by a problem file: a line that must be accepted.
+parsed parse_accepted(std::vector<std::string> args) {
+  args.push_back("p.gms");
+  parsed p = parse(args);
+  EXPECT_EQ(p.result, static_cast<int>(args.size()));
+  return p;
+}
+
 struct int_option_case {
   std::vector<std::string> args;
   int strategy_parameters::eval_settings::*eval_field;
@@ -55,23 +63,31 @@ TEST(QuistorParse, IntegerOptionsStoreOnlyAValidLeadingNumber) {
       {{"-cp", "3", "-cp", "-1"}, nullptr, &S::cp, 3},
       {{"-cp", "4", "-cp", "2"}, nullptr, &S::cp, 2},
       {{"-cp", "4", "-cp", "junk"}, nullptr, &S::cp, 4},
-      {{"-t", "0"}, nullptr, &S::time_limit, 0},
-      {{"-t", "-5000000000"}, nullptr, &S::time_limit, 600},
-      {{"-t", "-5"}, nullptr, &S::time_limit, 600},
-      {{"-t", "7"}, nullptr, &S::time_limit, 7},
-      {{"-t", "0.3"}, nullptr, &S::time_limit, 1},  // a fraction never means "no limit"
-      {{"-t", "2.5x"}, nullptr, &S::time_limit, 3},
-      {{"-t", "nan"}, nullptr, &S::time_limit, 600},
   };
   for (int_option_case const& c : cases) {
-    std::vector<std::string> args = c.args;
-    args.push_back("p.gms");
-    parsed const p = parse(args);
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    EXPECT_EQ(p.result, static_cast<int>(args.size()));
+    parsed const p = parse_accepted(c.args);
     int const value = c.eval_field ? p.params.eval.*c.eval_field : p.params.strat.*c.strat_field;
     EXPECT_EQ(value, c.expected);
     EXPECT_EQ(p.out, "");
+  }
+}
+
+// The time limit: any non-negative number of seconds, fractions kept (0.3 is
+// not 0, which would mean no limit), a huge one meaning no limit at all.
+TEST(QuistorParse, TimeLimitTakesAnyNonNegativeNumberOfSeconds) {
+  struct time_case {
+    std::vector<std::string> args;
+    double expected;
+  };
+  std::vector<time_case> const cases{
+      {{"-t", "0"}, 0},       {{"-t", "-5000000000"}, 600}, {{"-t", "-5"}, 600},   {{"-t", "7"}, 7},
+      {{"-t", "0.3"}, 0.3},   {{"-t", "2.5x"}, 2.5},        {{"-t", "nan"}, 600},  {{"-t", "1e99"}, 0},
+      {{"-t", "1e9"}, 1e9},   {{"-t", "inf"}, 0},
+  };
+  for (time_case const& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    EXPECT_EQ(parse_accepted(c.args).params.strat.time_limit, c.expected);
   }
 }
 

@@ -73,7 +73,7 @@ TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms"});
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up\n 0 elapsed time: [0-9.e+-]+\n"));
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up: ending problem wall\n 0 elapsed time: [0-9.e+-]+\n"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("Search: stopped early (time limit)"));
   // Generous: a pass of the main loop, the report and start-up in a debug build.
   EXPECT_LT(seconds, 15.0);
@@ -85,7 +85,7 @@ TEST(QuistorTimeLimit, EachFileGetsItsOwnBudget) {
   std::string const hard = ZEPH_SHARED_DIR "/problems/globallib/wall.gms";
   auto const r = run_process(quistor, {"-t", "2", hard, hard});
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up\n 0 Time is up\n 0 elapsed time: [0-9.e+-]+\n"));
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("(Time is up: ending problem wall\n 0 ){2}elapsed time: [0-9.e+-]+\n"));
   std::regex const passes("it=([0-9]+)");
   std::vector<int> counts;
   for (auto i = std::sregex_iterator(r.out.begin(), r.out.end(), passes); i != std::sregex_iterator(); ++i)

@@ -5,10 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -43,6 +46,11 @@ class temp_file {
 }  // namespace
 
 process_result run_process(std::string const& program, std::vector<std::string> const& args) {
+  return run_process_signalled(program, args, 0, 0.0);
+}
+
+process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
+                                     double delay_seconds) {
   temp_file out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -56,7 +64,22 @@ process_result run_process(std::string const& program, std::vector<std::string> 
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("run_process: cannot start " + program);
   int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
+  if (sig != 0) {
+    // Poll, so that a process that ends early is never signalled (its
+    // number might be another process's by then).
+    auto const until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay_seconds);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < until) {
+      ended = waitpid(pid, &wstatus, WNOHANG) == pid;
+      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+      kill(pid, sig);
+      waitpid(pid, &wstatus, 0);
+    }
+  } else {
+    waitpid(pid, &wstatus, 0);
+  }
   process_result r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   r.out = out.contents();

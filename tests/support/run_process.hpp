@@ -16,4 +16,9 @@ struct process_result {
 // Runs program with args (argv[1] onwards) in the current directory.
 process_result run_process(std::string const& program, std::vector<std::string> const& args);
 
+// The same, and sends the process signal sig once delay_seconds have passed
+// (when it has not ended before).
+process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
+                                     double delay_seconds);
+
 }  // namespace zeph_test

@@ -277,6 +277,9 @@ struct environment_failure {
 struct other_failure {
   static std::runtime_error make() { return std::runtime_error("sampling failed"); }
 };
+struct allocation_failure {
+  static std::bad_alloc make() { return std::bad_alloc(); }
+};
 
 int run_zephos(std::vector<std::string> args) {
   args.insert(args.begin(), "zephos");
@@ -292,19 +295,35 @@ TEST(ZephosFailures, EnvironmentExceptionEndsTheFileOnly) {
   int const status = run_zephos({"-gamsrep", "-report", problem, problem});
   ::testing::internal::GetCapturedStdout();
   std::string const err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, status_file_failed);
   std::string const failed = "File " + problem + ": data-exception caught: sampling failed\n";
   std::string const statistics = "passes: 0, processor time: [0-9.e-]+\n";
   EXPECT_THAT(err, ::testing::MatchesRegex(failed + statistics + failed + statistics));
 }
 
-TEST(ZephosFailures, OtherExceptionEndsTheRunWithStatusOne) {
+// Running out of memory inside a file ends that file, which has no report,
+// and the next file is still solved.
+TEST(ZephosFailures, AllocationFailureEndsTheFileOnly) {
+  failing_toolkit<allocation_failure> tk;
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  int const status = run_zephos({"-gamsrep", problem, problem});
+  std::string const out = ::testing::internal::GetCapturedStdout();
+  std::string const err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(status, status_file_failed);
+  std::string const line = "File " + problem + ": out of memory; the file is not solved and has no report\n";
+  std::string const statistics = "passes: 0, processor time: [0-9.e-]+\n";
+  EXPECT_THAT(err, ::testing::MatchesRegex(line + statistics + line + statistics));
+  EXPECT_EQ(out.find("Solution report"), std::string::npos) << out;
+}
+
+TEST(ZephosFailures, OtherExceptionEndsTheRunWithTheInternalStatus) {
   failing_toolkit<other_failure> tk;
   ::testing::internal::CaptureStderr();
   ::testing::internal::CaptureStdout();
   int const status = run_zephos({"-gamsrep", "-report", problem, problem});
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(status, 1);
+  EXPECT_EQ(status, status_internal);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "FATAL: Unknown exception caught!\n");
 }
 

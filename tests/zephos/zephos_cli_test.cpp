@@ -168,6 +168,42 @@ TEST(ZephosCommandLine, BoxChoiceAndPassCap) {
   }
 }
 
+// -t takes any non-negative number of seconds (a huge one: no limit); -m a
+// number of MB (0: no budget); anything else keeps the value with a warning.
+TEST(ZephosCommandLine, TimeLimitAndMemoryBudgetValues) {
+  struct limit_case {
+    std::string option, value;
+    double time_limit;
+    std::size_t memory_mb;
+  };
+  std::size_t const budget = strategy_parameters().memory_budget_mb;
+  for (limit_case const& c : std::vector<limit_case>{{"-t", "0.5", 0.5, budget},
+                                                     {"-t", "1e99", 0, budget},
+                                                     {"-t", "inf", 0, budget},
+                                                     {"-t", "nan", 600, budget},
+                                                     {"-t", "-1", 600, budget},
+                                                     {"-t", "2x", 600, budget},
+                                                     {"-m", "100", 600, 100},
+                                                     {"-m", "0", 600, 0},
+                                                     {"-m", "1e99", 600, 0},
+                                                     {"-m", "-3", 600, budget},
+                                                     {"-m", "lots", 600, budget}}) {
+    std::string a0 = "zephos", a1 = c.option, a2 = c.value, a3 = "f.gms";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
+    strategy_parameters params;
+    std::vector<std::string> files;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(processParams(4, argv, params, files), 3);
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    SCOPED_TRACE(c.option + " " + c.value);
+    EXPECT_EQ(params.time_limit, c.time_limit);
+    EXPECT_EQ(params.memory_budget_mb, c.memory_mb);
+    bool const kept = c.time_limit == 600 && c.memory_mb == budget;
+    EXPECT_EQ(err.empty(), !kept) << err;
+  }
+  EXPECT_GT(budget, 0u);
+}
+
 TEST(ZephosCommandLine, BaseNames) {
   struct name_case {
     std::string path, base;
@@ -184,7 +220,7 @@ TEST(ZephosCommandLine, BaseNames) {
 TEST_F(ZephosRun, MissingFileThenAGoodOne) {
   zeph_test::process_result const r =
       run_process(zephos, {"-t", "20", "no_such_file.gms", problems + "bound_corner.gms"});
-  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.status, 2);
   // Each file ends with its statistics: passes of the main loop (none for
   // the file that could not be read) and processor time.
   EXPECT_THAT(r.err, MatchesRegex("File no_such_file.gms: [^\n]*-exception caught: [^\n]*\n"
@@ -208,9 +244,22 @@ TEST_F(ZephosRun, ReportFileWrittenTruncatedOrLeftAlone) {
 
   std::filesystem::create_directory("equality.res");
   zeph_test::process_result const dir = run_process(zephos, {"-t", "20", "+sbox", problems + "equality.gms"});
-  EXPECT_EQ(dir.status, 0);
+  EXPECT_EQ(dir.status, 2);
   EXPECT_THAT(dir.out, HasSubstr("Error opening equality.res: Is a directory\n"));
   EXPECT_THAT(dir.out, HasSubstr("Solution report"));
+}
+
+// Two inputs with one base name get a report each, named by their paths.
+TEST_F(ZephosRun, InputsWithOneBaseNameGetTheirOwnReports) {
+  std::filesystem::create_directories("a");
+  std::filesystem::create_directories("b");
+  std::filesystem::copy_file(problems + "bound_corner.gms", "a/p.gms");
+  std::filesystem::copy_file(problems + "maximum.gms", "b/p.gms");
+  zeph_test::process_result const r = run_process(zephos, {"-t", "20", "a/p.gms", "b/p.gms"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(read("a_p.res"), HasSubstr("objective value = -1\n"));
+  EXPECT_THAT(read("b_p.res"), HasSubstr("objective value = 5\n"));
+  EXPECT_FALSE(std::filesystem::exists("p.res"));
 }
 
 TEST_F(ZephosRun, WithoutMainLoopThePreAndPostPhasesStillRun) {

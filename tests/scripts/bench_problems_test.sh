@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# scripts/bench-problems judges a maximization in its own sense: a certified
+# upper bound at or above the known maximum holds it (whatever its sign), one
+# below it is a fault. The program runs without the problem's NAME.inc.
+# Usage: bench_problems_test.sh SOURCE_DIR QUISTOR_BINARY
+set -euo pipefail
+source_dir=$1
+export QUISTOR=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# maximum 5 at (1, 2); the same shifted to maximum -1.
+problem() {
+  cat <<GMS
+Variables  x1,x2,objvar;
+Equations  e1;
+e1..  - ($1 - sqr(x1 - 1) - sqr(x2 - 2)) + objvar =E= 0;
+x1.lo = -4; x1.up = 4;
+x2.lo = -4; x2.up = 4;
+Model m / all /;
+Solve m using NLP maximizing objvar;
+GMS
+}
+problem 5 > "$work/positive.gms"
+problem -1 > "$work/negative.gms"
+problem 5 > "$work/overstated.gms"
+# A point file the program could not read: a run that saw it would fail.
+printf 'objvar.L = -1;\nthis is no point file\n' > "$work/negative.inc"
+printf 'positive 5 opt\nnegative -1 opt\noverstated 6 best\n' > "$work/best-known.txt"
+
+status=0
+table=$("$source_dir/scripts/bench-problems" quistor "$work" 20 --serial) || status=$?
+echo "$table"
+fail() { echo "FAIL: $1" >&2; exit 1; }
+row() { grep "^| $1 " <<<"$table" || fail "no row for $1"; }
+[[ $(row positive) == *"| solved "*"| yes "* ]] || fail "positive maximum not judged sound"
+[[ $(row negative) == *"| solved "*"[-1, -1]"*"| yes "* ]] || fail "maximum -1 not judged sound"
+[[ $(row overstated) == *"| NO "* ]] || fail "a known value above the certified maximum not flagged"
+[[ $status == 1 ]] || fail "exit status $status, not 1, with a fault in the table"
+echo "bench-problems judges maximizations correctly"
