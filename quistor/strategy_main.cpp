@@ -11,8 +11,10 @@
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
+#include "platform/services/problem_session.hpp"
 #include "quistor/common/comparison_hooks.hpp"
 #include "quistor/derivative_support.hpp"
+#include "quistor/gap_stop.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_help.hpp"
@@ -209,6 +211,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   params.eval = supported_settings(engine, params.eval, std::cerr);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
   main_pass pass(s, cache, initial_feasibility(s));
+  gap_stop gap(s, cache);
   bool stopped_by_time = false;
   // No pass starts once the budget is spent: a pass over a large problem
   // may take a good part of a second.
@@ -220,6 +223,10 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
       // The toolkit ends the loop by its own whole-second check, which must
       // agree: the box under work was chosen but not worked on, and stays.
       params.start_time = std::time(nullptr) - params.time_limit - 1;
+      break;
+    }
+    if (gap.reached()) {
+      zeph_hcs::problem_session::of(db.get_local_copy()).ended_within_gap = true;
       break;
     }
     more = pass.run();

@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "platform/services/hcs_parameters.hpp"
+#include "platform/services/search_gap.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
  public:
@@ -38,6 +39,8 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     // second of the budget; whole seconds alone may overrun it by one.
     std::chrono::steady_clock::time_point clock_start = std::chrono::steady_clock::now();
     int time_limit = 600;
+    // The search ends once the certified enclosure is this narrow.
+    zeph_hcs::search_gap gap;
   };
 
   bool mainloop = true;

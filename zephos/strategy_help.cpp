@@ -63,6 +63,7 @@ void print_usage(std::ostream& out) {
       << "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
       << "      [+gamsrep|-gamsrep] -k <iter/loc> \n"
       << zeph_hcs::hcs_usage_options() << "\n"
+      << "      [-relgap <value>] [-absgap <value>]\n"
       << "** Description:\n"
       << "The strategy consist of a sequence of the following engines calls:\n"
       << "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -77,6 +78,9 @@ void print_usage(std::ostream& out) {
       << "You can use the -all option to turn every engine off, then set just the ones you want to use on.\n"
       << "The option -mainloop turns off the main solution loop and the search.\n"
       << zeph_hcs::hcs_usage_description()
+      << "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
+      << "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+      << "explores every box.\n"
       << "\tFor instance\n"
       << "\t\t./zephos +hull1 -hull1 toto.dag\n"
       << "\twill be the same as\n"
@@ -88,7 +92,7 @@ void print_usage(std::ostream& out) {
 int processParams(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
-  int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k"}, switches, pairs, files);
+  int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-relgap", "-absgap"}, switches, pairs, files);
   // A line the toolkit refused has its switches left unread.
   if (parsed <= 0) {
     switches.clear();
@@ -98,6 +102,10 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
   for (std::string const& word : switches)
     if (!apply_switch(word, params)) result = 0;
   for (auto const& [option, value] : pairs) {
+    if (option == "-relgap" || option == "-absgap") {
+      if (!zeph_hcs::read_gap_option(option, value, option == "-relgap" ? params.gap.relative : params.gap.absolute)) result = 0;
+      continue;
+    }
     if (option != "-k") {
       result = 0;
       continue;

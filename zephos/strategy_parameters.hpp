@@ -3,6 +3,7 @@
 // program's step switches. One record lives in main for the whole run.
 
 #include "platform/services/hcs_parameters.hpp"
+#include "platform/services/search_gap.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
  public:
@@ -30,4 +31,6 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
   bool gamsrep = true;
   // Whether the search of the current file tried the search-box reduction.
   bool sbox_used = false;
+  // The search ends once the certified enclosure is this narrow.
+  zeph_hcs::search_gap gap;
 };

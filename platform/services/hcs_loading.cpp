@@ -25,11 +25,12 @@ void check_level(int level, int expected, char const* what) {
 // After a main loop that ran out of boxes, the box under work was the last
 // one, finished when kill_current says so: its node goes, so that the graph
 // holds only what is left to explore. After a loop stopped by time the box
-// under work may be one chosen but not yet worked on: it stays.
+// under work may be one chosen but not yet worked on: it stays, as after a
+// loop that ended within the requested gap.
 void finish_main_loop(hcs_parameters const& params, problem_session& s) {
-  s.stopped_by_time =
-      interrupt_noted() || (params.time_limit != 0 && std::time(nullptr) > params.start_time + params.time_limit);
-  if (s.stopped_by_time || !params.kill_current) return;
+  s.stopped_by_time = !s.ended_within_gap && (interrupt_noted() || (params.time_limit != 0 &&
+                                                                     std::time(nullptr) > params.start_time + params.time_limit));
+  if (s.stopped_by_time || s.ended_within_gap || !params.kill_current) return;
   zeph::search_graph_walker const here = s.graph->find(s.node->node_id);
   if (here.empty()) return;
   s.graph->remove(here, false);

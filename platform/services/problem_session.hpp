@@ -81,6 +81,9 @@ class problem_session {
   std::vector<solution_box> solutions;
   // Set when the main loop ended: whether its time budget had run out.
   bool stopped_by_time = false;
+  // Set by the strategy whose main loop ended because the certified
+  // enclosure met the requested gap (boxes may be left).
+  bool ended_within_gap = false;
   step_memory steps;
 
  private:

@@ -3,6 +3,7 @@
 //   Solution report: <problem file>
 //   Search: complete.
 //     or  Search: stopped early (time limit); <n> boxes left unexplored.
+//     or  Search: ended, enclosure within the requested gap; <n> boxes left unexplored.
 //     or  Search: incomplete; <n> boxes left unexplored.
 //   Best point: none certified feasible.
 //     or  Best point:            then "  <name> = <value>" per original
@@ -74,8 +75,11 @@ void write_search_state(std::ostream& out, zeph_hcs::solution_findings const& f,
   if (f.unexplored.empty())
     out << "Search: complete.\n";
   else
-    out << "Search: " << (s.stopped_by_time ? "stopped early (time limit)" : "incomplete") << "; "
-        << f.unexplored.size() << " boxes left unexplored.\n";
+    out << "Search: "
+        << (s.stopped_by_time     ? "stopped early (time limit)"
+            : s.ended_within_gap ? "ended, enclosure within the requested gap"
+                                 : "incomplete")
+        << "; " << f.unexplored.size() << " boxes left unexplored.\n";
 }
 
 void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {

@@ -32,6 +32,7 @@ std::string const usage =
     "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
     "      [+gamsrep|-gamsrep] -k <iter/loc> \n"
     "      [-t <seconds>]\n"
+    "      [-relgap <value>] [-absgap <value>]\n"
     "** Description:\n"
     "The strategy consist of a sequence of the following engines calls:\n"
     "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -46,6 +47,9 @@ std::string const usage =
     "You can use the -all option to turn every engine off, then set just the ones you want to use on.\n"
     "The option -mainloop turns off the main solution loop and the search.\n"
     "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
+    "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
+    "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+    "explores every box.\n"
     "\tFor instance\n"
     "\t\t./zephos +hull1 -hull1 toto.dag\n"
     "\twill be the same as\n"
@@ -153,7 +157,7 @@ TEST_F(ZephosRun, ReportFileWrittenTruncatedOrLeftAlone) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read("bound_corner.res"),
             "model status = 1\nsolver status = 1\nobjective value = -1\ncertified lower bound = -1\n"
-            "timeout = 0\nsearch box restricted = 0\nx1 = 1\nx2 = -2\n");
+            "timeout = 0\nended within gap = 0\nsearch box restricted = 0\nx1 = 1\nx2 = -2\n");
 
   zeph_test::process_result const off = run_process(zephos, {"-gamsrep", problems + "maximum.gms"});
   EXPECT_EQ(off.status, 0);
