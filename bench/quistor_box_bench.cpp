@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ std::vector<std::string> extra_args() {
 
 struct child_run {
   double cpu_seconds = 0.0;
+  double wall_seconds = 0.0;
   std::string out;
 };
 
@@ -61,6 +63,7 @@ child_run run_quistor(std::vector<std::string> args, std::string const& path) {
   args.insert(args.begin(), quistor);
   for (std::string const& a : extra_args()) args.push_back(a);
   args.push_back(path);
+  auto const start = std::chrono::steady_clock::now();
   pid_t const child = fork();
   if (child == 0) {
     std::freopen(out_file.c_str(), "w", stdout);
@@ -75,6 +78,7 @@ child_run run_quistor(std::vector<std::string> args, std::string const& path) {
   rusage usage{};
   wait4(child, &status, 0, &usage);
   child_run r;
+  r.wall_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   r.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + 1e-6 * (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
   std::ifstream in(out_file);
   r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -122,8 +126,8 @@ void one_box(benchmark::State& state, std::string const& path) {
   for (auto _ : state) {
     child_run const base = run_quistor({"-mainloop"}, path);
     // The budget counts from the file's start: loading a large model must
-    // leave the search a few seconds.
-    int const budget = 3 + static_cast<int>(std::ceil(2.0 * base.cpu_seconds));
+    // leave the search a few seconds, on a busy machine too.
+    int const budget = 3 + static_cast<int>(std::ceil(2.0 * base.wall_seconds));
     child_run const full = run_quistor({"-t", std::to_string(budget)}, path);
     long const it = passes(full.out);
     boxes = it > 0 ? 2.0 * static_cast<double>(it) - 1.0 : 0.0;
