@@ -36,7 +36,7 @@ bool enclosure_within_gap(problem_session const& s, zeph::work_node const& node,
   // The best verified value the steps keep is a cheap first test: reading
   // every stored point is not.
   double const upper = best_verified_value(node);
-  if (!gap.met_by(lower_bound_left(s, node, upper), upper)) return false;
+  if (!std::isfinite(upper) || !gap.met_by(lower_bound_left(s, node, upper), upper)) return false;
   solution_findings const f = gather_findings(s, node);
   return f.best && gap.met_by(f.lower, f.best->f);
 }
