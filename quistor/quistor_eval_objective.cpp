@@ -18,8 +18,10 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-void propose(zeph::ie_return_type& answer, std::vector<zeph::interval> const& ranges) {
-  zeph::bound_delta d({}, ranges);
+// A bound change of the nodes named (every node, by number, when none is).
+void propose(zeph::ie_return_type& answer, std::vector<unsigned> const& nodes,
+             std::vector<zeph::interval> const& ranges) {
+  zeph::bound_delta d(nodes, ranges);
   answer += {&d, 1.0};
   answer.state = "success";
   answer.code = 0;
@@ -46,7 +48,7 @@ void qix_engine::obj_feval(zeph::control_data const& data, zeph::ie_return_type&
     if (centered) f.intersectwith(eval_cent_form(x, qix_input::box(data, "gradfx", n), data, seen));
   }
   if (!model->objective().empty()) v[model->objective()->node_num] = f;
-  propose(answer, v);
+  propose(answer, {}, v);
 }
 
 void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type& answer) {
@@ -74,9 +76,13 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
   } else {
     f = interval(0.0);
   }
-  box_type r = *node_ranges;
-  if (!model->objective().empty()) r[model->objective()->node_num] = f;
-  propose(answer, r);
+  // Only the objective's range changes, and a bound delta intersects: the
+  // delta names that node alone rather than carrying a copy of every node's
+  // range through the answer and the delta table for each box.
+  if (model->objective().empty())
+    propose(answer, {}, {});
+  else
+    propose(answer, {model->objective()->node_num}, {f});
 }
 
 void qix_engine::obj_fgeval_fwd(box_type const& x, interval& fx, box_type& grad) {

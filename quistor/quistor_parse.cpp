@@ -48,13 +48,15 @@ bool apply_switch(std::string const& s, strategy_parameters& params) {
   return true;
 }
 
-// False for an option the program does not know.
+// False for an option the program does not know or a value it refuses.
 bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
   if (option == "--") return true;
   if (option == "-t") {
     read_seconds(value, params.strat.time_limit);
     return true;
   }
+  if (option == "-rel_gap") return zeph_hcs::read_gap_option(option, value, params.strat.gap.relative);
+  if (option == "-abs_gap") return zeph_hcs::read_gap_option(option, value, params.strat.gap.absolute);
   if (option == "-cent_form_order")
     read_int(value, params.eval.ho_cf, 1, 3);
   else if (option == "-geval_mode")
@@ -76,6 +78,7 @@ void print_usage(std::ostream& out) {
       << "      [-solreport|+solreport] [-locopt|+locopt]\n"
       << "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
       << "      [-heval_mode <mode>] [-t <seconds>] [-cp <cptype>]\n"
+      << "      [-rel_gap <value>] [-abs_gap <value>]\n"
       << "\n"
       << "The options +/-grad_hev_prod turns on/off improvement of the gradient by the\n"
       << "  forward evaluation of the Hessian-vector product.\n"
@@ -90,13 +93,17 @@ void print_usage(std::ostream& out) {
       << "The option +/-solreport can be used to toggle producing a solution report.\n"
       << "The option -t can be used to set the maximal computation time in seconds.\n"
       << "The option -cp can be used to set the behaviour of the constraint propagator.\n"
+      << "The options -rel_gap and -abs_gap end the search once the certified enclosure of the optimum\n"
+      << "  is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+      << "  explores every box.\n"
       << "\n"
       << "The order of the options is not important; only the latest of contradictory options will be considered.\n"
       << "\n";
 }
 
 int zeph_quistor_parse(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
-  std::vector<std::string> const value_options{"-cent_form_order", "-geval_mode", "-heval_mode", "-t", "-cp"};
+  std::vector<std::string> const value_options{"-cent_form_order", "-geval_mode", "-heval_mode", "-t", "-cp",
+                                               "-rel_gap", "-abs_gap"};
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
   int const r = zeph_hcs::hcs_parse(argc, argv, params, value_options, switches, pairs, files);

@@ -9,6 +9,7 @@
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/strategy/comparison_hooks.hpp"
 #include "quistor/strategy_help.hpp"
 
 namespace {
@@ -180,6 +181,8 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
   } else {
     engine_request check(s, zeph_im::qix_service::cstr_feval);
     feas = feasibility_of(check.with("with_feas_check", zeph::basic_alltype(true)).ask());
+    // The box's comparison hooks read these instead of enclosing them again.
+    zeph::keep_constraint_enclosures(*s.node, s.engine.cstr_ranges);
   }
   if (check_box_infeas(s.params, s.node, s.db, &s.graph, s.walker)) return box_infeasible;
 

@@ -10,8 +10,10 @@
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
+#include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "quistor/derivative_support.hpp"
+#include "quistor/gap_stop.hpp"
 #include "quistor/leaves_cache.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_help.hpp"
@@ -200,6 +202,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   params.eval = supported_settings(engine, params.eval, std::cerr);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
   main_pass pass(s, cache, initial_feasibility(s));
+  gap_stop gap(s, cache);
   // No pass starts once a limit (time, memory, interrupt) is reached: a
   // pass over a large problem may take a good part of a second. The stop
   // spends the toolkit's budget, so its own checks agree: the box under work
@@ -208,6 +211,10 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   for (bool more = true; more; more = pass.run()) {
     stopped = zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
     if (stopped) break;
+    if (gap.reached()) {
+      zeph_hcs::problem_session::of(db.get_local_copy()).ended_within_gap = true;
+      break;
+    }
   }
   print_statistics(stats);
   std::cerr << (stopped ? " 0 " : " 1 ");

@@ -3,6 +3,7 @@
 // switches and value options. One record lives in main for the whole run.
 
 #include "platform/services/hcs_parameters.hpp"
+#include "platform/services/search_gap.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
  public:
@@ -32,6 +33,8 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     // it starts when the file's run starts and becomes the toolkit's budget
     // for that file (0: no limit).
     double time_limit = 600;
+    // The search ends once the certified enclosure is this narrow.
+    zeph_hcs::search_gap gap;
   };
 
   bool mainloop = true;

@@ -66,6 +66,7 @@ void print_usage(std::ostream& out) {
       << "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
       << "      [-passes <n>]\n"
       << zeph_hcs::hcs_usage_options() << "\n"
+      << "      [-relgap <value>] [-absgap <value>]\n"
       << "** Description:\n"
       << "The strategy consist of a sequence of the following engines calls:\n"
       << "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -88,6 +89,9 @@ void print_usage(std::ostream& out) {
       << "The option -passes <n> ends the search after n passes (default 0: only the time\n"
       << "limit ends it).\n"
       << zeph_hcs::hcs_usage_description()
+      << "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
+      << "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+      << "explores every box.\n"
       << "\tFor instance\n"
       << "\t\t./zephos +hull1 -hull1 toto.dag\n"
       << "\twill be the same as\n"
@@ -99,7 +103,8 @@ void print_usage(std::ostream& out) {
 int processParams(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
-  int const parsed = zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-choice", "-passes"}, switches, pairs, files);
+  int const parsed =
+      zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-choice", "-passes", "-relgap", "-absgap"}, switches, pairs, files);
   // A line the toolkit refused has its switches left unread.
   if (parsed <= 0) {
     switches.clear();
@@ -115,6 +120,10 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
         params.box_choice = value;
       else
         result = 0;
+      continue;
+    }
+    if (option == "-relgap" || option == "-absgap") {
+      if (!zeph_hcs::read_gap_option(option, value, option == "-relgap" ? params.gap.relative : params.gap.absolute)) result = 0;
       continue;
     }
     std::istringstream in(value);

@@ -9,6 +9,7 @@
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/paid_engine.hpp"
+#include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/inference_engine_hook.hpp"
@@ -152,7 +153,15 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   pass.reduce_pending = params.sbox;
   for (;;) {
     if (must_stop(params)) break;
-    if (pass.choose && !tk.choose_box(params, node, db, graph, walker)) break;
+    if (pass.choose) {
+      if (!tk.choose_box(params, node, db, graph, walker)) break;
+      // The box just chosen stays unexplored when the enclosure is narrow enough.
+      zeph_hcs::problem_session& session = zeph_hcs::problem_session::of(db.get_local_copy());
+      if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {
+        session.ended_within_gap = true;
+        break;
+      }
+    }
     if (params.max_passes != 0 && params.passes >= params.max_passes) {
       std::cout << "strategy_main(): maximal number of allowed iteration loops (" << params.max_passes
                 << ") exceeded. Returning." << std::endl;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/services/hcs_parameters.hpp"
+#include "platform/services/search_gap.hpp"
 
 class strategy_parameters : public zeph_hcs::hcs_parameters {
  public:
@@ -42,4 +43,6 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
   unsigned max_passes = 0;
   // Passes of the main loop over the current file.
   unsigned passes = 0;
+  // The search ends once the certified enclosure is this narrow.
+  zeph_hcs::search_gap gap;
 };

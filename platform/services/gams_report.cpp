@@ -1,8 +1,10 @@
 // The GAMS report file. One "key = value" line each, in this order:
 //
-//   model status = <code>       1 optimal (the search finished and a point
-//                               is certified), 2 locally optimal (a point is
-//                               certified, the search did not finish),
+//   model status = <code>       1 optimal (a point is certified and the
+//                               search finished, or ended with the certified
+//                               enclosure within the requested gap),
+//                               2 locally optimal (a point is certified, the
+//                               search did not finish),
 //                               4 infeasible (the whole box was proved
 //                               infeasible), 14 no solution returned
 //   solver status = <code>      1 normal completion, 3 resource interrupt
@@ -15,6 +17,8 @@
 //                               feasible point exists
 //   timeout = 0|1               the entry "timeout": 1 only when the time
 //                               limit ended the search
+//   ended within gap = 0|1      the search ended because the certified
+//                               enclosure met the requested gap
 //   search box restricted = 0|1 the entry "search box restriced"
 //   <variable> = <level>        per original variable, at the best point
 //                               (NA when none)
@@ -40,8 +44,8 @@ int solver_status(bool timeout, zeph_hcs::stop_cause stopped_by) {
   return timeout || stopped_by != zeph_hcs::stop_cause::none ? 3 : 1;
 }
 
-int model_status(zeph_hcs::solution_findings const& f) {
-  if (f.best) return f.unexplored.empty() ? 1 : 2;
+int model_status(zeph_hcs::solution_findings const& f, zeph_hcs::problem_session const& s) {
+  if (f.best) return f.unexplored.empty() || s.ended_within_gap ? 1 : 2;
   if (f.unexplored.empty() && f.lower == std::numeric_limits<double>::infinity()) return 4;
   return 14;
 }
@@ -65,13 +69,14 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   bool const maximize = m.objective_sense() == zeph::model::sense::maximize;
   zeph_hcs::solution_findings const f = zeph_hcs::gather_findings(s, node);
   bool const timeout = entry(data, "timeout");
-  out << "model status = " << model_status(f) << "\n";
+  out << "model status = " << model_status(f, s) << "\n";
   out << "solver status = " << solver_status(timeout, s.stopped_by) << "\n";
   out << "objective value = " << (f.best ? rounded_decimal(maximize ? -f.best->f : f.best->f, FE_TONEAREST) : "NA")
       << "\n";
   out << (maximize ? "certified upper bound = " : "certified lower bound = ")
       << rounded_decimal(maximize ? -f.lower : f.lower, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
   out << "timeout = " << timeout << "\n";
+  out << "ended within gap = " << s.ended_within_gap << "\n";
   out << "search box restricted = " << entry(data, "search box restriced") << "\n";
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {

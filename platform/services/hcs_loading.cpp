@@ -24,10 +24,11 @@ void check_level(int level, int expected, char const* what) {
 // After a main loop that ran out of boxes, the box under work was the last
 // one, finished when kill_current says so: its node goes, so that the graph
 // holds only what is left to explore. After a loop stopped by a limit the box
-// under work may be one chosen but not yet worked on: it stays.
+// under work may be one chosen but not yet worked on: it stays, as after a
+// loop that ended within the requested gap.
 void finish_main_loop(hcs_parameters const& params, problem_session& s) {
-  s.stopped_by = search_stop(params);
-  if (s.stopped_by != stop_cause::none || !params.kill_current) return;
+  s.stopped_by = s.ended_within_gap ? stop_cause::none : search_stop(params);
+  if (s.stopped_by != stop_cause::none || s.ended_within_gap || !params.kill_current) return;
   zeph::search_graph_walker const here = s.graph->find(s.node->node_id);
   if (here.empty()) return;
   s.graph->remove(here, false);

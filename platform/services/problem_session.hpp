@@ -83,6 +83,9 @@ class problem_session {
   std::vector<solution_box> solutions;
   // Set when the main loop ended: the limit that stopped it, if any.
   stop_cause stopped_by = stop_cause::none;
+  // Set by the strategy whose main loop ended because the certified
+  // enclosure met the requested gap (boxes may be left).
+  bool ended_within_gap = false;
   step_memory steps;
 
  private:

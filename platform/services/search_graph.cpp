@@ -39,12 +39,13 @@ search_graph::search_graph(work_node& root_box) {
                                             kelp::V_readonly);
   search_graph_node& root = new_node(root_box);
   root_id_ = root.node_id;
-  leaves_.emplace_back(&root);
+  add_leaf(&root);
   extract(root_box, search_graph_walker(&root));
 }
 
 // The nodes go before the view and the database rows they name.
 search_graph::~search_graph() {
+  leaf_entry_.clear();
   leaves_.clear();
   nodes_.clear();
 }
@@ -133,10 +134,10 @@ search_graph_walker search_graph::add_child(search_graph_walker const& parent, w
     throw api_exception(api_data_error, "search_graph::add_child: the parent is not a node of the graph");
   search_graph_node& p = *parent;
   search_graph_node& child = new_node(box);
-  if (p.children.empty()) leaves_.remove(search_graph_walker(&p));
+  if (p.children.empty()) drop_leaf(&p);
   p.children.push_back(&child);
   child.parents.push_back(&p);
-  leaves_.emplace_back(&child);
+  add_leaf(&child);
   return search_graph_walker(&child);
 }
 
@@ -153,15 +154,27 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
     }
   }
   for (search_graph_node* p : parents) erase_one(p->children, n);
-  leaves_.remove(w);
+  drop_leaf(n);
   nodes_.erase(n->node_id);
   for (search_graph_node* p : parents) {
     if (!p->children.empty()) continue;
     if (just_this || p == keep)
-      leaves_.emplace_back(p);
+      add_leaf(p);
     else
       remove(search_graph_walker(p), false, keep);
   }
+}
+
+void search_graph::add_leaf(search_graph_node* n) {
+  if (leaf_entry_.count(n) != 0) return;
+  leaf_entry_.emplace(n, leaves_.emplace(leaves_.end(), n));
+}
+
+void search_graph::drop_leaf(search_graph_node const* n) {
+  auto const at = leaf_entry_.find(n);
+  if (at == leaf_entry_.end()) return;
+  leaves_.erase(at->second);
+  leaf_entry_.erase(at);
 }
 
 void search_graph::register_hook(work_node_comp_hook const& hook) {

@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "api/datamap.hpp"
@@ -118,6 +119,10 @@ class search_graph {
                        std::list<certificate>& certificates);
   void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
+  // The leaves in creation order, with an index from node to list entry so
+  // that a split or a removal finds its leaf at once, however many are open.
+  void add_leaf(search_graph_node* n);
+  void drop_leaf(search_graph_node const* n);
 
   std::unique_ptr<gptr<kelp::database>> dbase_;
   std::unique_ptr<gptr<model>> model_;
@@ -127,6 +132,7 @@ class search_graph {
   unsigned root_id_ = 0;
   std::map<unsigned, std::unique_ptr<search_graph_node>> nodes_;
   std::list<search_graph_walker> leaves_;
+  std::unordered_map<search_graph_node const*, std::list<search_graph_walker>::iterator> leaf_entry_;
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;

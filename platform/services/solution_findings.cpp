@@ -1,6 +1,7 @@
 #include "platform/services/solution_findings.hpp"
 
 #include <cmath>
+#include <unordered_set>
 
 #include "api/work_node.hpp"
 #include "platform/services/box_quantities.hpp"
@@ -16,36 +17,42 @@ bool finished_by_work_node(zeph::search_graph_node const& leaf, zeph::work_node 
   return leaf.node_id == node.node_id && node.infeasible;
 }
 
-bool recorded_as_solution(zeph::search_graph_node const& leaf, problem_session const& s) {
-  for (solution_box const& b : s.solutions)
-    if (b.node_id == leaf.node_id) return true;
-  return false;
+// The node ids of the solution boxes, looked up once per leaf.
+std::unordered_set<unsigned> solution_ids(problem_session const& s) {
+  std::unordered_set<unsigned> ids;
+  for (solution_box const& b : s.solutions) ids.insert(b.node_id);
+  return ids;
 }
 
 }  // namespace
 
-solution_findings gather_findings(problem_session const& s, zeph::work_node const& node) {
-  solution_findings f;
-  f.best = zeph::best_feasible_point(zeph::read_points(*s.database), false);
-  double const upper = f.best ? f.best->f : infinity;
-  f.lower = upper;
+double lower_bound_left(problem_session const& s, zeph::work_node const& node, double upper,
+                        std::vector<zeph::search_graph_node const*>* unexplored) {
+  double lower = upper;
   zeph::model const& m = *s.problem;
+  std::unordered_set<unsigned> const recorded = solution_ids(s);
   for (zeph::search_graph_walker const& w : s.graph->leaves()) {
     zeph::search_graph_node const& leaf = *w;
-    if (finished_by_work_node(leaf, node) || recorded_as_solution(leaf, s)) continue;
+    if (finished_by_work_node(leaf, node) || recorded.count(leaf.node_id) != 0) continue;
     double const low = zeph::objective_range(m, leaf.ranges).inf();
     // A box whose objective lies above a feasible value holds no minimizer;
     // a NaN bound proves nothing and the box counts.
     if (low > upper) continue;
-    f.unexplored.push_back(&leaf);
-    f.lower = std::fmin(f.lower, std::isnan(low) ? -infinity : low);
+    if (unexplored != nullptr) unexplored->push_back(&leaf);
+    lower = std::fmin(lower, std::isnan(low) ? -infinity : low);
   }
   for (solution_box const& b : s.solutions) {
     double const low = b.objective.inf();
-    f.lower = std::fmin(f.lower, std::isnan(low) ? -infinity : low);
+    lower = std::fmin(lower, std::isnan(low) ? -infinity : low);
   }
-  return f;
+  return lower;
 }
 
+solution_findings gather_findings(problem_session const& s, zeph::work_node const& node) {
+  solution_findings f;
+  f.best = zeph::best_feasible_point(zeph::read_points(*s.database), false);
+  f.lower = lower_bound_left(s, node, f.best ? f.best->f : infinity, &f.unexplored);
+  return f;
+}
 
 }  // namespace zeph_hcs

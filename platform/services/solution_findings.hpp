@@ -28,4 +28,10 @@ struct solution_findings {
 
 solution_findings gather_findings(problem_session const& s, zeph::work_node const& node);
 
+// The certified lower bound of gather_findings for a best verified value
+// upper (+inf without one), without reading the stored points; unexplored,
+// when given, receives the leaves that count.
+double lower_bound_left(problem_session const& s, zeph::work_node const& node, double upper,
+                        std::vector<zeph::search_graph_node const*>* unexplored = nullptr);
+
 }  // namespace zeph_hcs

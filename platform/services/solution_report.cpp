@@ -4,6 +4,7 @@
 //   Search: complete.
 //     or  Search: stopped early (<cause>); <n> boxes left unexplored.
 //         with <cause> "time limit", "memory limit" or "interrupted".
+//     or  Search: ended, enclosure within the requested gap; <n> boxes left unexplored.
 //     or  Search: incomplete; <n> boxes left unexplored.
 //   Best point: none certified feasible.
 //     or  Best point:            then "  <name> = <value>" per original
@@ -78,9 +79,9 @@ void write_search_state(std::ostream& out, zeph_hcs::solution_findings const& f,
     out << "Search: "
         << (s.stopped_by != zeph_hcs::stop_cause::none
                 ? std::string("stopped early (") + zeph_hcs::stop_cause_words(s.stopped_by) + ")"
-                : std::string("incomplete"))
-        << "; "
-        << f.unexplored.size() << " boxes left unexplored.\n";
+            : s.ended_within_gap ? std::string("ended, enclosure within the requested gap")
+                                 : std::string("incomplete"))
+        << "; " << f.unexplored.size() << " boxes left unexplored.\n";
 }
 
 void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {

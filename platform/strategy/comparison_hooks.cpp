@@ -43,6 +43,29 @@ interval enclose(work_node const& node, std::vector<interval> const& x, model::w
   return recursive_short_cut_walk(w, interval_eval(x, nullptr, model_of(node), &all, intersect_bounds));
 }
 
+// The information entry of keep_constraint_enclosures: the box they were
+// computed over (one range per variable), then one enclosure per evaluated
+// constraint (the model's own rows, not the Karush-John rows).
+char const* const kept_enclosures = "constraint enclosures";
+
+std::size_t evaluated_constraints(model const& m) {
+  std::size_t k = 0;
+  for (model::walker const& c : m.constraints()) k += c->is(ex_evaluated_constraint);
+  return k;
+}
+
+// The enclosures of the evaluated constraints the node carries, when they
+// were computed over a box that holds x; null otherwise.
+interval const* kept_enclosures_over(work_node const& node, std::vector<interval> const& x) {
+  basic_alltype const& entry = node.info.sfind(kept_enclosures);
+  if (entry.empty()) return nullptr;
+  std::vector<interval> const& kept = entry.i();
+  if (kept.size() != x.size() + evaluated_constraints(model_of(node))) return nullptr;
+  for (std::size_t j = 0; j < x.size(); ++j)
+    if (!(kept[j].inf() <= x[j].inf() && x[j].sup() <= kept[j].sup())) return nullptr;
+  return kept.data() + x.size();
+}
+
 bool same_range(interval const& a, interval const& b) {
   if (std::isnan(a.inf()) && std::isnan(b.inf())) return true;
   return a.inf() == b.inf() && a.sup() == b.sup();
@@ -119,9 +142,12 @@ void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, s
   double s = 0.0;
   // One box for all constraints: a problem has as many as it has variables.
   std::vector<interval> const x = box_of(node);
-  variable_indicator const all = all_variables(model_of(node));
-  for (model::walker const& c : model_of(node).constraints()) {
-    double const p = pending(enclose(node, x, c, all, false), c->bounds);
+  model const& m = model_of(node);
+  interval const* kept = kept_enclosures_over(node, x);
+  variable_indicator const all = all_variables(m);
+  for (model::walker const& c : m.constraints()) {
+    bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
+    double const p = pending(known ? *kept++ : enclose(node, x, c, all, false), c->bounds);
     if (p == -infinity) {
       s = p;
       break;
@@ -129,6 +155,12 @@ void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, s
     s += p;
   }
   row.add<double>("pending status", s);
+}
+
+void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures) {
+  std::vector<interval> kept = box_of(node);
+  kept.insert(kept.end(), enclosures.begin(), enclosures.end());
+  node.info.sinsert(kept_enclosures, basic_alltype(kept), false);
 }
 
 }  // namespace zeph

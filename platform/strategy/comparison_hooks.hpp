@@ -5,10 +5,12 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 #include "api/delta.hpp"
 #include "api/delta_certificate.hpp"
 #include "api/wnc_hook_base.hpp"
+#include "platform/core/interval.hpp"
 
 namespace zeph {
 
@@ -57,6 +59,9 @@ class objbounds_comp_hook : public wnc_hook_base {
 
 // "pending status": the sum over the constraints of how far their
 // enclosures stick out of their bounds; -infinity when one misses them.
+// Enclosures the node carries (see keep_constraint_enclosures) over a box
+// holding its own are used as they are; every other constraint is enclosed
+// over the node's box.
 class pending_status_comp_hook : public wnc_hook_base {
  public:
   using wnc_hook_base::wnc_hook_base;
@@ -66,5 +71,12 @@ class pending_status_comp_hook : public wnc_hook_base {
   bool init_columns(kelp::standard_table& table) override;
   bool drop_columns(kelp::standard_table& table) override { return _drop_columns(table); }
 };
+
+// Keeps in node's information the enclosures of the model's evaluated
+// constraints (those marked ex_evaluated_constraint, in list order) over the
+// node's current box, which a strategy has just computed. They hold for every box inside it, so they go with the node to
+// its children and narrower states, and the pending status reads them
+// instead of enclosing every constraint again.
+void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures);
 
 }  // namespace zeph

@@ -26,6 +26,7 @@ std::string const usage =
     "      [-solreport|+solreport] [-locopt|+locopt]\n"
     "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
     "      [-heval_mode <mode>] [-t <seconds>] [-cp <cptype>]\n"
+    "      [-rel_gap <value>] [-abs_gap <value>]\n"
     "\n"
     "The options +/-grad_hev_prod turns on/off improvement of the gradient by the\n"
     "  forward evaluation of the Hessian-vector product.\n"
@@ -40,6 +41,9 @@ std::string const usage =
     "The option +/-solreport can be used to toggle producing a solution report.\n"
     "The option -t can be used to set the maximal computation time in seconds.\n"
     "The option -cp can be used to set the behaviour of the constraint propagator.\n"
+    "The options -rel_gap and -abs_gap end the search once the certified enclosure of the optimum\n"
+    "  is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+    "  explores every box.\n"
     "\n"
     "The order of the options is not important; only the latest of contradictory options will be considered.\n"
     "\n";

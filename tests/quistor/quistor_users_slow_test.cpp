@@ -76,7 +76,8 @@ TEST(QuistorUsers, AConditionalRowIsSolvedWithoutKarushJohnRows) {
 // Scalars, pi, dollar control and constant expressions of a hand-written
 // model: the file is read and solved.
 TEST(QuistorUsers, AHandWrittenModelIsSolved) {
-  for (char const* options : {"", "+locopt"}) {
+  // Explored to the end: no gap may stop it.
+  for (char const* options : {"-rel_gap 0 -abs_gap 0", "+locopt -rel_gap 0 -abs_gap 0"}) {
     auto const r = run_process(quistor, arguments(options, problems + "hand_written_rastrigin.gms"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("Search: complete.")) << options;
@@ -91,10 +92,11 @@ struct free_problem {
 };
 
 TEST(QuistorUsers, FreeVariablesGetAFiniteEnclosureAndModeratePoints) {
-  for (free_problem const& p : {free_problem{"free_unconstrained", 1.0, ""},
-                                free_problem{"free_constrained", 2.0, ""},
-                                free_problem{"free_constrained", 2.0, "+locopt"},
-                                free_problem{"free_objective_variable", 0.0, "-cp 4"}}) {
+  // Explored to the end: no gap may stop them.
+  for (free_problem const& p : {free_problem{"free_unconstrained", 1.0, "-rel_gap 0 -abs_gap 0"},
+                                free_problem{"free_constrained", 2.0, "-rel_gap 0 -abs_gap 0"},
+                                free_problem{"free_constrained", 2.0, "+locopt -rel_gap 0 -abs_gap 0"},
+                                free_problem{"free_objective_variable", 0.0, "-cp 4 -rel_gap 0 -abs_gap 0"}}) {
     auto const r = run_process(quistor, arguments(p.options, problems + p.name + ".gms"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_THAT(r.out, HasSubstr("Search: complete.")) << p.name << " " << p.options;

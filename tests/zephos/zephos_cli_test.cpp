@@ -34,6 +34,7 @@ std::string const usage =
     "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
     "      [-passes <n>]\n"
     "      [-t <seconds>]\n"
+    "      [-relgap <value>] [-absgap <value>]\n"
     "** Description:\n"
     "The strategy consist of a sequence of the following engines calls:\n"
     "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -56,6 +57,9 @@ std::string const usage =
     "The option -passes <n> ends the search after n passes (default 0: only the time\n"
     "limit ends it).\n"
     "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
+    "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
+    "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
+    "explores every box.\n"
     "\tFor instance\n"
     "\t\t./zephos +hull1 -hull1 toto.dag\n"
     "\twill be the same as\n"
@@ -236,7 +240,7 @@ TEST_F(ZephosRun, ReportFileWrittenTruncatedOrLeftAlone) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read("bound_corner.res"),
             "model status = 1\nsolver status = 1\nobjective value = -1\ncertified lower bound = -1\n"
-            "timeout = 0\nsearch box restricted = 0\nx1 = 1\nx2 = -2\n");
+            "timeout = 0\nended within gap = 0\nsearch box restricted = 0\nx1 = 1\nx2 = -2\n");
 
   zeph_test::process_result const off = run_process(zephos, {"-gamsrep", problems + "maximum.gms"});
   EXPECT_EQ(off.status, 0);

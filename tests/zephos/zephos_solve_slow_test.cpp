@@ -84,7 +84,8 @@ TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
       {examples + "boundary_maximum.gms", "maximum", 2.5},
   };
   for (known_case const& c : cases) {
-    zeph_test::process_result const r = run_process(zephos, {"-t", "30", c.path});
+    // Explored to the end: no gap may stop it.
+    zeph_test::process_result const r = run_process(zephos, {"-t", "30", "-relgap", "0", "-absgap", "0", c.path});
     ASSERT_EQ(r.status, 0) << c.path << r.err;
     EXPECT_THAT(r.out, ::testing::Not(HasSubstr("exceeded"))) << c.path;
     EXPECT_THAT(r.out, HasSubstr("Search: complete.")) << c.path;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "api/delta_bound.hpp"
 #include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
@@ -228,4 +232,45 @@ TEST(SearchGraph, EveryWorkNodeCarriesTheEvaluationOrder) {
   expect_evaluation_order(child->index_list, p.model());
   zeph::work_node const copy(*child);
   EXPECT_EQ(copy.index_list, child->index_list);
+}
+
+// The open boxes keep the order in which each became a leaf, whatever mix
+// of splits and removals (with and without finished parents) led there.
+TEST(SearchGraph, LeavesKeepTheOrderInWhichTheyOpened) {
+  loaded_problem p(box_problem);
+  ASSERT_EQ(p.focus("focus"), 0);
+  zeph::search_graph& g = *p.graph;
+  auto ids = [&g] {
+    std::vector<unsigned> v;
+    for (zeph::search_graph_walker const& w : g.leaves()) v.push_back(w->node_id);
+    return v;
+  };
+  std::mt19937 rng(11);
+  for (int step = 0; step < 400; ++step) {
+    std::vector<unsigned> const before = ids();
+    unsigned const leaf = before[rng() % before.size()];
+    zeph::search_graph_walker const w = g.find(leaf);
+    if (rng() % 3 != 0 || g.size() == 1) {
+      g.add_child(w, *p.node);
+      g.add_child(w, *p.node);
+    } else {
+      g.remove(w, rng() % 2 == 0);
+    }
+    // Expected: the leaves still open in their old order, then the new ones
+    // (a new leaf has no children and was not open before).
+    std::vector<unsigned> expected;
+    for (unsigned id : before)
+      if (g.holds(id) && g.find(id)->child_nodes().empty()) expected.push_back(id);
+    std::vector<unsigned> opened;
+    for (auto const& [id, n] : g.nodes())
+      if (n->child_nodes().empty() && std::find(before.begin(), before.end(), id) == before.end())
+        opened.push_back(id);
+    std::vector<unsigned> const after = ids();
+    ASSERT_GE(after.size(), expected.size());
+    EXPECT_EQ(std::vector<unsigned>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected)
+        << "step " << step;
+    std::vector<unsigned> tail(after.begin() + static_cast<long>(expected.size()), after.end());
+    std::sort(tail.begin(), tail.end());
+    EXPECT_EQ(tail, opened) << "step " << step;
+  }
 }

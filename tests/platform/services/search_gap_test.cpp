@@ -1,0 +1,83 @@
+// The gap rule that may end a search early, and the reading of its options.
+
+#include "platform/services/search_gap.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct gap_case {
+  double relative, absolute, lower, upper;
+  bool met;
+};
+
+TEST(SearchGap, EndsOnlyWhenTheCertifiedEnclosureIsNarrowEnough) {
+  std::vector<gap_case> const cases{
+      // The defaults: 1e-3 of the best value, or 1e-7.
+      {1e-3, 1e-7, -4500.02, -4499.38, true},
+      {1e-3, 1e-7, -4510.0, -4499.38, false},
+      {1e-3, 1e-7, 0.0, 1.0, false},
+      {1e-3, 1e-7, -5e-8, 0.0, true},
+      {1e-3, 1e-7, -2e-7, 0.0, false},
+      // Either gap alone.
+      {0.0, 1e-3, 1.0, 1.0005, true},
+      {0.0, 1e-3, 1.0, 1.002, false},
+      {1e-3, 0.0, 999.5, 1000.0, true},
+      {1e-3, 0.0, 998.9, 1000.0, false},
+      // Both 0: the search is exhaustive, even over a point enclosure.
+      {0.0, 0.0, 0.0, 0.0, false},
+      {0.0, 0.0, 1.0, 1.0, false},
+      // No certified point, no lower bound, or one that proves nothing.
+      {1e-3, 1e-7, 0.0, inf, false},
+      {1e-3, 1e-7, -inf, 0.0, false},
+      {1e-3, 1e-7, std::nan(""), 0.0, false},
+      // Nothing left below the best value.
+      {1e-3, 1e-7, 2.0, 1.0, true},
+  };
+  for (gap_case const& c : cases) {
+    zeph_hcs::search_gap const gap{c.relative, c.absolute};
+    EXPECT_EQ(gap.met_by(c.lower, c.upper), c.met)
+        << "relative " << c.relative << " absolute " << c.absolute << " [" << c.lower << ", " << c.upper << "]";
+  }
+}
+
+// The width is rounded up: a gap that the doubles meet only by rounding to
+// nearest is not met.
+TEST(SearchGap, RoundsTheWidthAgainstEndingEarly) {
+  zeph_hcs::search_gap const one{0.0, 1.0};
+  EXPECT_TRUE(one.met_by(0.0, 1.0));
+  EXPECT_FALSE(one.met_by(-std::ldexp(1.0, -60), 1.0));
+}
+
+TEST(SearchGap, OptionValuesAreFiniteNumbersAtLeastZero) {
+  struct text_case {
+    char const* text;
+    bool accepted;
+    double value;
+  };
+  std::vector<text_case> const cases{
+      {"0", true, 0.0},       {"1e-3", true, 1e-3}, {" 0.25 ", true, 0.25}, {"-1", false, 7.0},
+      {"x", false, 7.0},      {"1e-3x", false, 7.0}, {"nan", false, 7.0},   {"inf", false, 7.0},
+      {"", false, 7.0},
+  };
+  for (text_case const& c : cases) {
+    double field = 7.0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(zeph_hcs::read_gap_option("-rel_gap", c.text, field), c.accepted) << c.text;
+    std::string const err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(field, c.value) << c.text;
+    if (c.accepted)
+      EXPECT_EQ(err, "") << c.text;
+    else
+      EXPECT_EQ(err, std::string("Option -rel_gap needs a number >= 0, not \"") + c.text + "\"\n");
+  }
+}
+
+}  // namespace
