@@ -15,7 +15,8 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
   switch (e.kind) {
     case expr::op::number:
       // A literal denotes its decimal value, which the double may only round.
-      return e.name.empty() ? algebra_.constant(e.value) : decimal_value(e.name, algebra_);
+      if (e.name.empty()) return algebra_.scale(algebra_.constant(e.value), power_of_ten(shift_));
+      return decimal_value(e.name, algebra_, shift_);
     case expr::op::name: return name(e);
     case expr::op::negate: return algebra_.negate(build(*e.args[0]));
     case expr::op::sum: {
@@ -35,7 +36,8 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
 }
 
 affine expression_builder::name(const expr& e) {
-  if (auto v = variables_.find(e.name); v != variables_.end()) return algebra_.node(v->second);
+  if (auto v = variables_.find(e.name); v != variables_.end())
+    return algebra_.scale(algebra_.node(v->second), power_of_ten(shift_));
   auto s = scalars_.find(e.name);
   if (s == scalars_.end()) fail(file_, e.line, "'" + e.name + "' is a variable: a constant is expected here");
   affine value = build(*s->second);
@@ -50,9 +52,13 @@ affine expression_builder::name(const expr& e) {
 affine expression_builder::product(const expr& e) {
   double k = 1.0;
   std::vector<affine> numerators, denominators;
+  // Under a scale only the literal factor is scaled (see integer_scale).
+  const int shift = shift_;
   for (std::size_t i = 0; i < e.args.size(); ++i) {
     const bool divide = e.inverted[i];
+    shift_ = e.args[i]->kind == expr::op::number ? shift : 0;
     affine f = build(*e.args[i]);
+    shift_ = shift;
     if (divide && f.is_constant() && f.constant == 0.0) fail(file_, e.args[i]->line, "division by zero");
     double factor = 1.0;
     if (f.is_constant()) {

@@ -23,6 +23,11 @@ class expression_builder {
   // whole expression when it is `skip`).
   affine build_without(const expr& e, const expr* skip);
 
+  // Builds every term of a sum times 10^k from now on (0: as written): a
+  // row of the shape integer_scale accepts, scaled so that its decimal
+  // literals are integers.
+  void scale_by_power_of_ten(int k) { shift_ = k; }
+
   affine_algebra& algebra() { return algebra_; }
   const std::string& file() const { return file_; }
 
@@ -34,6 +39,7 @@ class expression_builder {
   const std::string& file_;
   const std::map<std::string, model::walker>& variables_;
   const std::map<std::string, expr_ptr>& scalars_;
+  int shift_ = 0;
 };
 
 }  // namespace zeph::gams

@@ -7,6 +7,7 @@
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_expression_builder.hpp"
 #include "platform/services/gams_lexer.hpp"
+#include "platform/services/gams_row_scale.hpp"
 
 namespace zeph::gams {
 
@@ -111,8 +112,10 @@ std::unique_ptr<model> build_model(const problem& p) {
     // An =N= row relates nothing: kept as a row, the domain of its functions
     // (a logarithm, a root) would still cut boxes, so it is left out.
     if (&e == sub.equation || e.rel == relation::none) continue;
+    b.scale_by_power_of_ten(integer_scale(*e.lhs, *e.rhs, variables).value_or(0));
     affine lhs = b.build(*e.lhs);
     affine rhs = b.build(*e.rhs);
+    b.scale_by_power_of_ten(0);
     model::walker body;
     interval range;
     if (rhs.is_constant()) {

@@ -171,6 +171,18 @@ TEST(gams_exact_data, literals_are_enclosed_tightly) {
   }
 }
 
+// Rows that cannot be scaled into integers keep their decimals as
+// enclosing nodes: too many digits, a decimal inside a function, a product
+// of two decimals.
+TEST(gams_exact_data, rows_that_cannot_be_scaled_keep_enclosing_nodes) {
+  for (const char* row : {"0.1234567890123456*x1 + x2 =L= 0.3", "exp(0.1*x1) + x2 =L= 2", "0.1*0.2*x1 + x2 =L= 1"}) {
+    auto m = load(std::string("Variables x1, x2, objvar; Equations e, o;\ne.. ") + row +
+                  ";\no.. objvar =E= x1 + x2;\nx1.lo = 0; x1.up = 1; x2.lo = 0; x2.up = 1;\n"
+                  "Model m / all /; Solve m using NLP minimizing objvar;");
+    EXPECT_FALSE(m->constraints()[0]->sem.property & zeph::ex_linear) << row;
+  }
+}
+
 // The one row of fixed variables that a large public model shrinks to: it
 // holds in decimal and misses by 2.8e-17 in doubles.
 TEST(gams_exact_data, row_of_fixed_decimals_from_a_public_model_holds) {
@@ -199,6 +211,8 @@ o.. objvar =E= x1 + x2;
 x1.lo = 0; x1.up = 10; x2.lo = -5; x2.up = 5;
 Model m / all /; Solve m using NLP minimizing objvar;)");
     const model::walker row = m->constraints()[0];
+    // scaled by 10 into integers, the row stays linear in its variables
+    EXPECT_TRUE(row->sem.property & zeph::ex_linear) << relation;
     std::mt19937_64 rng(7);
     std::vector<std::vector<double>> points = {{3.0, 0.0}, {std::nextafter(3.0, 0.0), 0.0}, {std::nextafter(3.0, 9.0), 0.0},
                                                {10.0, -1.0}, {0.0, 0.0}, {1.0, 0.0}, {0.1, 0.3}};
