@@ -91,8 +91,12 @@ std::vector<double> with_least_epigraph_value(model const& m, std::vector<double
   double least = -INFINITY;
   for (model::walker const& row : problem_constraints(m)) {
     if (!row->var_indicator.test(static_cast<int>(*t))) continue;
+    // t tied by an equality or entering a row other than affinely is no
+    // epigraph variable: lowering it could break that row.
+    if (row->bounds.inf() == row->bounds.sup()) return x;
     std::optional<affine_in_t> const r = row_in_t(m, row, *t, all);
-    if (r) least = std::fmax(least, least_t(*r, row->bounds));
+    if (!r) return x;
+    least = std::fmax(least, least_t(*r, row->bounds));
   }
   if (!std::isfinite(least)) return x;
   x[t_index] = std::fmax(least, m.var(*t)->bounds.inf());

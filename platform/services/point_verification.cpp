@@ -431,11 +431,17 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
 
 std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given) {
   if (given.size() != original_variables(m).size()) return std::nullopt;
-  std::vector<double> const x = with_least_epigraph_value(m, given);
-  if (std::optional<certified_point> v = verify_near(m, x)) return v;
-  std::vector<double> const snapped = with_least_epigraph_value(m, snapped_to_bounds(m, x));
-  if (snapped == x) return std::nullopt;
-  return verify_near(m, snapped);
+  // With an epigraph objective variable at its least value first (at any
+  // higher value it bounds the minimum worse), then the point as given, so
+  // that nothing proved at it is lost; each also snapped onto near bounds.
+  std::vector<std::vector<double>> tried;
+  for (std::vector<double> const& x : {with_least_epigraph_value(m, given), given})
+    for (std::vector<double> const& y : {x, with_least_epigraph_value(m, snapped_to_bounds(m, x))}) {
+      if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
+      tried.push_back(y);
+      if (std::optional<certified_point> v = verify_near(m, y)) return v;
+    }
+  return std::nullopt;
 }
 
 }  // namespace zeph

@@ -42,8 +42,9 @@ struct certified_point {
 // edge, pole or branch cut inside); the inequalities and the variables'
 // bounds must hold on the whole box. The bound is then the objective's upper
 // bound over the box. When x itself fails, x moved a little inside its
-// active inequalities and x snapped onto near bounds are tried: the point
-// returned is the one proved.
+// active inequalities and x snapped onto near bounds are tried, and before
+// x itself, x with an epigraph objective variable at the least value its
+// rows allow (epigraph_value.hpp): the point returned is the one proved.
 std::optional<certified_point> certified_near(model const& m, std::vector<double> const& x);
 
 // The interval enclosure of root over the box (one range per variable
