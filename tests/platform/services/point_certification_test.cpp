@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,47 +23,17 @@ namespace {
 
 using toolkit_test::loaded_problem;
 
-// Rows with coefficients 1e8 and 1e-8: a local optimizer's point on the
-// first row breaks it by far more than rounding once moved along the second.
-char const* const scaled_rows = R"(
-Variables  x,y,objvar;
-Equations  e1,e2,e3;
-e1..  objvar + x + 2*y =E= 0;
-e2..  1e8*x + y =L= 1e8;
-e3..  x + 1e-8*y =L= 1;
-x.lo = 0; x.up = 10;
-y.lo = 0; y.up = 10;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)";
+// The problems of the end-to-end test of the printed points.
+std::string problem(char const* name) {
+  std::ifstream in(std::string(ZEPH_SOURCE_DIR "/tests/zephos/problems/") + name + ".gms");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
-char const* const circle_and_line = R"(
-Variables  x,y,objvar;
-Equations  e1,e2,e3;
-e1..  - x + objvar =E= 0;
-e2..  sqr(x) + sqr(y) =E= 1;
-e3..  x + y =G= 1.4;
-x.lo = -2; x.up = 2;
-y.lo = -2; y.up = 2;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)";
-
-// min t with t >= |x^2 - 2| and t >= |y - x|: a minimax model whose
-// objective variable is free.
-char const* const minimax = R"(
-Variables  x,y,t,objvar;
-Equations  e1,e2,e3,e4,e5;
-e1..  - t + objvar =E= 0;
-e2..  sqr(x) - 2 - t =L= 0;
-e3..  - sqr(x) + 2 - t =L= 0;
-e4..  y - x - t =L= 0;
-e5..  x - y - t =L= 0;
-x.lo = 0; x.up = 3;
-y.lo = 0; y.up = 3;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)";
+std::string const scaled_rows = problem("scaled_rows");
+std::string const circle_and_line = problem("circle_above_line");
+std::string const minimax = problem("minimax");
 
 // Within is the distance from the point to one where the equalities hold;
 // their residual at the point is at most within times the sum of their
@@ -70,7 +42,7 @@ constexpr double circle_slope = 8.4;
 
 struct certification_case {
   char const* name;
-  char const* text;
+  std::string const& text;
   std::vector<double> x;  // the candidate, by original index
   double value;           // the objective near it
 };
