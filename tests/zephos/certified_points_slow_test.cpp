@@ -76,6 +76,7 @@ TEST_F(CertifiedPoints, ThePrintedPointIsTheOneProved) {
       {"pooling", -400.0, 1000.0},
       {"minimax", 0.0, 0.0},
       {"free_circle", -1.4142135623730951, 2.9},
+      {"free_hyperbola", 2.0, 2.1},
   };
   for (point_case const& c : cases) {
     std::string const path = own + c.name + ".gms";
@@ -89,7 +90,7 @@ TEST_F(CertifiedPoints, ThePrintedPointIsTheOneProved) {
       EXPECT_TRUE(at_most(b.lo, c.optimum) && at_most(c.optimum, b.hi)) << r.out;
       std::vector<double> const x = zeph_test::read_best_point(r.out);
       ASSERT_FALSE(x.empty()) << "no certified point:\n" << r.out;
-      EXPECT_TRUE(std::isfinite(b.hi)) << r.out;
+      EXPECT_TRUE(std::isfinite(b.lo) && std::isfinite(b.hi)) << r.out;
       zeph::test::point_check const check = zeph::test::check_point(*m, x);
       EXPECT_EQ(check.fault, "") << r.out;
       double const within = printed_distance(r.out);
