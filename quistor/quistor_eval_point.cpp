@@ -96,7 +96,7 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   }
 
   const double fmin = bound_node().global_info("fmin").nd();
-  if (own_test(fmin, answer) || certified_nearby(fmin, answer)) return;
+  if (own_test(fmin, answer) || certified_nearby(fmin, method == "locopt", answer)) return;
 }
 
 bool qix_engine::own_test(double fmin, zeph::ie_return_type& answer) {
@@ -145,14 +145,16 @@ bool qix_engine::own_test(double fmin, zeph::ie_return_type& answer) {
 // Krawczyk box for the equalities, the objective variable at the least
 // value its rows allow), and that point is proposed. The point test's own
 // answer stands when this proves nothing better.
-bool qix_engine::certified_nearby(double fmin, zeph::ie_return_type& answer) {
+bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer) {
   // A point that cannot improve on fmin by its objective is tried again
-  // only where the objective variable is set from the other variables; a
-  // point certainly infeasible only where that or an equality may mend it
-  // (an inward move mends only inequalities that nearly hold).
+  // only where the objective variable is set from the other variables.
+  // Otherwise, without equalities, only a local optimum is: it lies on its
+  // active inequalities (or beyond them by the optimizer's tolerance), where
+  // a move inward mends it, while a box centre seldom lies that close to one
+  // (and the search meets thousands).
   bool const epigraph = zeph::objective_variable(*model).has_value();
   if (answer.code == 2 && !epigraph) return false;
-  if (answer.code == 0 && !epigraph && !has_equality(*model)) return false;
+  if (!epigraph && !has_equality(*model) && !at_local_optimum) return false;
   std::vector<double> mids;
   for (int i = 0; i < n; ++i)
     if (model->var(i)->is(zeph::ex_original)) mids.push_back(point[i].mid());
