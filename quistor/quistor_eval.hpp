@@ -20,6 +20,7 @@
 #include "api/variable_indicator.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/point_verification.hpp"
 
 namespace zeph {
 class work_node;
@@ -169,6 +170,14 @@ class qix_engine : public zeph::inference_engine {
   int ncgev = 0;
 
  private:
+  // point_analyze's two tests of the point: its own (every constraint's
+  // enclosure at the point within its bounds) and the platform's
+  // verification of a point near it (at_local_optimum: the point is one). Each
+  // records a proved point that improves on fmin in answer (code 100) and
+  // says whether it did.
+  bool own_test(double fmin, zeph::ie_return_type& answer);
+  bool certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer);
+  void record_point(zeph::certified_point const& c, zeph::ie_return_type& answer);
   zeph::work_node const& bound_node() const;
   // The objective factor as a double; 0 means the model has no objective.
   double objective_factor() const;

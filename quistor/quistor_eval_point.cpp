@@ -11,7 +11,9 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/basic_split.hpp"
+#include "platform/services/epigraph_value.hpp"
 #include "platform/services/ipopt_engine.hpp"
+#include "platform/services/point_verification.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_eval_inputs.hpp"
 
@@ -42,6 +44,12 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   if (x.kind() != zeph::alltype_double_vector || x.d().size() != static_cast<std::size_t>(n))
     qix_input::fail("point_analyze(): cannot retrieve result point from locopt!");
   return x.d();
+}
+
+bool has_equality(zeph::model const& m) {
+  for (zeph::model::walker const& c : zeph::problem_constraints(m))
+    if (c->bounds.inf() == c->bounds.sup()) return true;
+  return false;
 }
 
 }  // namespace
@@ -88,10 +96,14 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   }
 
   const double fmin = bound_node().global_info("fmin").nd();
+  if (own_test(fmin, answer) || certified_nearby(fmin, method == "locopt", answer)) return;
+}
+
+bool qix_engine::own_test(double fmin, zeph::ie_return_type& answer) {
   if (!(f.hi < fmin)) {
     answer.state = "point certainly does not give a better value than fmax (feasibility not checked)";
     answer.code = 2;
-    return;
+    return false;
   }
   // The point's own evaluation may reach a place where a function has no
   // value (log at 0 gives -inf, not an empty range): no such point is
@@ -106,32 +118,65 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
       case zeph::certainly_infeasible:
         answer.state = "point is certainly infeasible";
         answer.code = 0;
-        return;
+        return false;
       case zeph::undetermined:
         answer.state = "point feasibility is undetermined";
         answer.code = 1;
-        return;
+        return false;
       case zeph::certainly_feasible: break;
     }
   }
   if (worst == reach::undefined) {
     answer.state = "point feasibility is undetermined";
     answer.code = 1;
-    return;
+    return false;
   }
   std::vector<double> mids(n);
   for (int i = 0; i < n; ++i) mids[i] = point[i].mid();
+  record_point(zeph::certified_point{mids, f.hi, 0.0}, answer);
+  answer.state = "point is certainly feasible";
+  return true;
+}
+
+// The point test above proves no point on an equality (its enclosure at a
+// point never lies within the equality's bounds) and no point of an
+// epigraph objective whose variable sits at the box centre: the platform's
+// verification proves a point near this one instead (Newton steps and a
+// Krawczyk box for the equalities, the objective variable at the least
+// value its rows allow), and that point is proposed. The point test's own
+// answer stands when this proves nothing better.
+bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer) {
+  // A point that cannot improve on fmin by its objective is tried again
+  // only where the objective variable is set from the other variables.
+  // Otherwise, without equalities, only a local optimum is: it lies on its
+  // active inequalities (or beyond them by the optimizer's tolerance), where
+  // a move inward mends it, while a box centre seldom lies that close to one
+  // (and the search meets thousands).
+  bool const epigraph = zeph::objective_variable(*model).has_value();
+  if (answer.code == 2 && !epigraph) return false;
+  if (!epigraph && !has_equality(*model) && !at_local_optimum) return false;
+  std::vector<double> mids;
+  for (int i = 0; i < n; ++i)
+    if (model->var(i)->is(zeph::ex_original)) mids.push_back(point[i].mid());
+  std::optional<zeph::certified_point> const c = zeph::certified_near(*model, mids);
+  if (!c || !(c->value < fmin)) return false;
+  record_point(*c, answer);
+  answer.state = "a point near it is certainly feasible";
+  return true;
+}
+
+void qix_engine::record_point(zeph::certified_point const& c, zeph::ie_return_type& answer) {
   zeph::dbt_row row;
-  row.add("x", mids);
-  row.add("f", f.hi);
+  row.add("x", c.x);
+  row.add("f", c.value);
   row.add("feasible", true);
   row.add("best", true);
   row.add("verified", true);
+  row.add("within", c.within);
   row.add("global", true);
   row.add("class", 0u);
   zeph::point_delta d(row);
   answer += {&d, 1.0};
-  answer.state = "point is certainly feasible";
   answer.code = 100;
 }
 

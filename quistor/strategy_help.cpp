@@ -15,6 +15,11 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
+// Seconds one local optimization of +locopt may take; the engine bounds it
+// by the same.
+constexpr int longest_local_solve = 300;
+// Seconds one of the search's own local solves (seek_local_point) may take.
+constexpr int quick_local_solve = 2;
 
 // One request to the engine: its service and entries live for one step.
 class engine_request {
@@ -60,6 +65,21 @@ std::optional<int> seconds_left(strategy_parameters const& params) {
   return static_cast<int>(std::max<std::time_t>(end - std::time(nullptr), 0));
 }
 
+// A local optimization from the box's point, given at most seconds (or
+// what is left of the time budget); true when it proposed a point that the
+// engine proved.
+bool local_solve(search_context& s, int most_seconds) {
+  std::optional<int> seconds = seconds_left(s.params);
+  if (seconds && *seconds <= 0) return false;
+  seconds = std::min(seconds.value_or(most_seconds), most_seconds);
+  std::vector<double> x_start;
+  for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
+  engine_request locopt(s, zeph_im::qix_service::point_analyze);
+  locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
+  locopt.with("maxtimereal", zeph::basic_alltype(*seconds));
+  return locopt.ask() == 100;
+}
+
 // A better feasible point may have been found: lower fbest and let the
 // toolkit drop the boxes it condemns. A local optimization from the box's
 // point gets at most what is left of the time budget.
@@ -67,17 +87,7 @@ void update_best_value(search_context& s) {
   double v = global_fmin(s);
   if (s.params.strat.locopt && s.params.eval.hessian) {
     if (!(s.fbest > v)) return;
-    std::optional<int> const seconds = seconds_left(s.params);
-    if (seconds && *seconds <= 0) return update_fbest(s, v);
-    std::vector<double> x_start;
-    for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
-    engine_request locopt(s, zeph_im::qix_service::point_analyze);
-    locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
-    if (seconds) locopt.with("maxtimereal", zeph::basic_alltype(*seconds));
-    if (locopt.ask() == 100) {
-      double const w = global_fmin(s);
-      if (w < v) v = w;
-    }
+    if (local_solve(s, longest_local_solve)) v = std::min(v, global_fmin(s));
   }
   update_fbest(s, v);
 }
@@ -131,6 +141,18 @@ bool has_unbounded_variable(search_context const& s) {
     if (std::isinf(r.inf()) || std::isinf(r.sup())) return true;
   }
   return false;
+}
+
+// A local solve from the point of the boxes numbered 1, 2, 4, 8, ... while
+// no point is certified, or when a variable is unbounded on the box: box
+// centres seldom come near an optimum on equalities, and a free variable's
+// point nearest 0 seldom near any. The search's cost grows only with the
+// logarithm of the boxes it processes.
+void seek_local_point(search_context& s) {
+  int const k = ++s.stats.boxes;
+  if ((k & (k - 1)) != 0 || !s.params.eval.hessian) return;
+  if (s.fbest < infinity && !has_unbounded_variable(s)) return;
+  if (local_solve(s, quick_local_solve)) update_fbest(s, global_fmin(s));
 }
 
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
@@ -195,6 +217,7 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     commit_deltas(s.node, s.walker, s.graph, s.db);
     if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s);
   }
+  seek_local_point(s);
 
   if (s.params.eval.gradient) {
     engine_request objective(s, zeph_im::qix_service::obj_fgeval);

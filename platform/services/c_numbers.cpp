@@ -38,4 +38,10 @@ std::string rounded_decimal(double v, int rounding) {
   return text;
 }
 
+std::string exact_decimal(double v) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
 }  // namespace zeph_rm

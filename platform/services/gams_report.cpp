@@ -24,7 +24,9 @@
 //                               (NA when none)
 //
 // Values are in the model's own sense, bounds rounded outward with 10
-// significant digits.
+// significant digits; the point and its value with 17, which read back to
+// the very doubles the solution report prints, so that the point can be
+// checked again exactly.
 
 #include <cfenv>
 #include <ostream>
@@ -71,7 +73,7 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   bool const timeout = entry(data, "timeout");
   out << "model status = " << model_status(f, s) << "\n";
   out << "solver status = " << solver_status(timeout, s.stopped_by) << "\n";
-  out << "objective value = " << (f.best ? rounded_decimal(maximize ? -f.best->f : f.best->f, FE_TONEAREST) : "NA")
+  out << "objective value = " << (f.best ? exact_decimal(maximize ? -f.best->f : f.best->f) : "NA")
       << "\n";
   out << (maximize ? "certified upper bound = " : "certified lower bound = ")
       << rounded_decimal(maximize ? -f.lower : f.lower, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
@@ -82,7 +84,7 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     out << variable_label(m, j) << " = "
-        << (f.best && k < f.best->x.size() ? rounded_decimal(f.best->x[k], FE_TONEAREST) : "NA") << "\n";
+        << (f.best && k < f.best->x.size() ? exact_decimal(f.best->x[k]) : "NA") << "\n";
     ++k;
   }
   return out;

@@ -16,6 +16,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/global_info.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/epigraph_value.hpp"
 #include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -57,8 +58,11 @@ class point_judge {
         has_objective_(m.objective_factor() != 0 && !m.objective().empty()), eval_(m, roots()) {}
 
   // The objective value (minimization sense) when x (by original index)
-  // satisfies the constraints to the tolerance; none otherwise.
-  std::optional<double> value(std::vector<double> const& x, std::vector<zeph::interval> const& ranges) {
+  // satisfies the constraints to the tolerance; none otherwise. The
+  // objective variable of an epigraph objective is first set to the least
+  // value its rows allow: the rest of x is what a point is judged by.
+  std::optional<double> value(std::vector<double>& x, std::vector<zeph::interval> const& ranges) {
+    x = zeph::with_least_epigraph_value(m_, x);
     std::vector<double> all(m_.number_of_variables());
     for (unsigned j = 0; j < all.size(); ++j) all[j] = range_in(ranges, m_, m_.var(j)->node_num).mid();
     for (std::size_t k = 0; k < originals_.size(); ++k) all[originals_[k]] = x[k];
@@ -147,24 +151,27 @@ void take_candidate(step_memory& mem, std::vector<double> const& x, double value
   mem.candidate_value = value;
 }
 
-// Stores x in the table "point"; a verified value below "fmin" becomes it.
+// Stores in the table "point" the point certified near x with its
+// certified value, or x itself as an unverified candidate of double value
+// value; a verified value below "fmin" becomes it.
 void store_point(zeph::work_node& wn, std::vector<double> const& x, double value) {
   zeph::model const& m = model_of(wn);
-  std::optional<double> const verified = zeph::verified_value(m, x);
+  std::optional<zeph::certified_point> const certified = zeph::certified_near(m, x);
   zeph::dbt_row row;
-  row.add("x", x);
-  row.add("f", verified ? *verified : value);
+  row.add("x", certified ? certified->x : x);
+  row.add("f", certified ? certified->value : value);
   row.add("feasible", true);
   row.add("best", true);
-  row.add("verified", verified.has_value());
+  row.add("verified", certified.has_value());
+  row.add("within", certified ? certified->within : 0.0);
   row.add("global", true);
   row.add("class", 0u);
   zeph::point_delta d(row);
   zeph::ie_return_type answer;
   answer += {&d, 1.0};
   for (unsigned long long const id : answer.get(wn, -infinity)) wn += id;
-  if (verified && *verified < best_verified_value(wn))
-    zeph::write_global_info(**wn.dbase, "fmin", zeph::basic_alltype(*verified));
+  if (certified && certified->value < best_verified_value(wn))
+    zeph::write_global_info(**wn.dbase, "fmin", zeph::basic_alltype(certified->value));
 }
 
 // Ipopt from start, within the box or the problem's bounds.
@@ -241,7 +248,7 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
   point_judge judge(model_of(wn));
   std::vector<double> best;
   double best_value = infinity;
-  auto consider = [&](std::vector<double> const& x) {
+  auto consider = [&](std::vector<double> x) {
     std::optional<double> const v = judge.value(x, wn.ranges);
     if (v && *v < best_value) best = x, best_value = *v;
   };
@@ -263,7 +270,7 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   bool const exact_hessian = lopt_setup(params, node, mem) == 1;
   point_judge judge(model_of(wn));
   std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
-  std::optional<std::vector<double>> const x = local_optimum(wn, start, false, lopt_seconds(params), exact_hessian);
+  std::optional<std::vector<double>> x = local_optimum(wn, start, false, lopt_seconds(params), exact_hessian);
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
   if (!v || !improves(*v, best_verified_value(wn))) return false;
@@ -285,7 +292,7 @@ void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   if (!best) return;
   point_judge judge(model_of(wn));
   if (best->x.size() != judge.originals().size()) return;
-  std::optional<std::vector<double>> const x = local_optimum(wn, best->x, true, lopt_seconds(params));
+  std::optional<std::vector<double>> x = local_optimum(wn, best->x, true, lopt_seconds(params));
   if (!x) return;
   if (std::optional<double> const v = judge.value(*x, wn.ranges); v && *v < best->f) store_point(wn, *x, *v);
 }

@@ -18,6 +18,7 @@ std::vector<point_record> read_points(kelp::database const& db) {
     read_cell(*table, row, "x", p.x);
     read_cell(*table, row, "feasible", p.feasible);
     read_cell(*table, row, "verified", p.verified);
+    read_cell(*table, row, "within", p.within);
     p.feasible = p.feasible && has_f;
     points.push_back(std::move(p));
   }

@@ -18,6 +18,7 @@ struct point_record {
   double f = 0.0;
   bool feasible = false;
   bool verified = false;
+  double within = 0.0;
 };
 
 std::vector<point_record> read_points(kelp::database const& db);

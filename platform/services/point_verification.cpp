@@ -12,6 +12,7 @@
 #include "api/variable_indicator.hpp"
 #include "platform/core/midpoint_inverse.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/epigraph_value.hpp"
 
 namespace zeph {
 
@@ -150,24 +151,83 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
   return true;
 }
 
-// eqs: the equalities the Krawczyk test solves. broken receives the
-// equalities outside eqs that fail on the test's box (they held at the point
-// but depend on the variables solved for).
-std::optional<double> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
-                                             std::vector<model::walker> const& eqs,
-                                             std::vector<unsigned> const& originals, box_type const& point_box,
-                                             std::vector<model::walker>& broken) {
-  if (eqs.size() > originals.size()) return std::nullopt;
+// What a proof establishes: the point (by variable number), the
+// objective's upper bound and the distance within which the equalities hold.
+struct proof {
+  std::vector<double> all;
+  double value = 0.0;
+  double within = 0.0;
+};
+
+// The objective's upper bound over box as a proof centred at centre; none
+// when it is not finite.
+std::optional<proof> bounded_by_objective(model const& m, box_type const& centre, box_type const& box, double within) {
+  double const upper = objective_upper(m, box);
+  if (std::isnan(upper)) return std::nullopt;
+  std::vector<double> all(centre.size());
+  for (std::size_t j = 0; j < all.size(); ++j) all[j] = centre[j].mid();
+  return proof{std::move(all), upper, within};
+}
+
+// The equalities' Jacobian at the centre of point_box in the given
+// variables, one row per equality; empty when they cannot be evaluated.
+std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::walker> const& eqs,
+                                             std::vector<unsigned> const& vars, box_type const& point_box,
+                                             std::vector<double>* residual = nullptr) {
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
   double_evaluator eval(m, eqs);
-  if (!eval.evaluate(xall)) return std::nullopt;
+  if (!eval.evaluate(xall)) return {};
   std::vector<std::vector<double>> jacobian(eqs.size());
   for (std::size_t i = 0; i < eqs.size(); ++i) {
     std::vector<double> g(m.number_of_variables(), 0.0);
     eval.add_gradient(i, 1.0, g);
-    for (unsigned v : originals) jacobian[i].push_back(g[v]);
+    for (unsigned v : vars) jacobian[i].push_back(g[v]);
+    if (residual) residual->push_back(eval.value(i) - eqs[i]->bounds.inf());
   }
+  return jacobian;
+}
+
+// A few Newton steps in double on the equalities in the variables cols,
+// from the centre of point_box: the point a local optimizer or a box
+// centre gives is only near the solution set, and the Krawczyk box must be
+// centred closer to it than its radius. The steps stop at a variable bound.
+void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
+                         box_type& point_box) {
+  for (int step = 0; step < 4; ++step) {
+    std::vector<double> r;
+    std::vector<std::vector<double>> const j = jacobian_at(m, eqs, cols, point_box, &r);
+    if (j.empty()) return;
+    std::vector<std::vector<interval>> jm(j.size());
+    double size = 0.0;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      for (double v : j[i]) jm[i].push_back(interval(v));
+      size = std::fmax(size, std::fabs(r[i]));
+    }
+    if (size == 0.0) return;
+    std::vector<std::vector<double>> const c = midpoint_inverse(jm);
+    box_type next = point_box;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      double dx = 0.0;
+      for (std::size_t k = 0; k < r.size(); ++k) dx -= c[i][k] * r[k];
+      double const x = point_box[cols[i]].mid() + dx;
+      if (!std::isfinite(x) || !m.var(cols[i])->bounds.contains(x)) return;
+      next[cols[i]] = interval(x, x);
+    }
+    point_box = next;
+  }
+}
+
+// eqs: the equalities the Krawczyk test solves. broken receives the
+// equalities outside eqs that fail on the test's box (they held at the point
+// but depend on the variables solved for).
+std::optional<proof> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
+                                            std::vector<model::walker> const& eqs,
+                                            std::vector<unsigned> const& originals, box_type point_box,
+                                            std::vector<model::walker>& broken) {
+  if (eqs.size() > originals.size()) return std::nullopt;
+  std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, originals, point_box);
+  if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
   // the equalities are solved for the others when they can be.
   std::vector<std::vector<double>> inner = jacobian;
@@ -183,15 +243,19 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
   if (pivots.size() != eqs.size()) return std::nullopt;
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
+  newton_towards_zero(m, eqs, cols, point_box);
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
     bool fits = true;
+    double within = 0.0;
     for (unsigned v : cols) {
       double const x = point_box[v].mid();
       double const r = radius * std::fmax(1.0, std::fabs(x));
       box[v] = interval(x - r, x + r);
+      within = std::fmax(within, box[v].sup() - x);
+      within = std::fmax(within, x - box[v].inf());
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
@@ -202,9 +266,7 @@ std::optional<double> verify_with_equalities(model const& m, std::vector<model::
           broken.push_back(c);
       return std::nullopt;
     }
-    double const upper = objective_upper(m, box);
-    if (std::isnan(upper)) return std::nullopt;
-    return upper;
+    return bounded_by_objective(m, point_box, box, within);
   }
   return std::nullopt;
 }
@@ -302,8 +364,8 @@ bool box_certainly_feasible(model const& m, std::vector<interval> const& box) {
   return others_hold(m, problem_constraints(m), {}, box);
 }
 
-// x itself, without moving it.
-static std::optional<double> verify_point(model const& m, std::vector<double> const& x) {
+// x itself, or a point the equalities' Newton steps reach from it.
+static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x) {
   std::vector<unsigned> const originals = original_variables(m);
   if (x.size() != originals.size()) return std::nullopt;
   box_type point_box(m.number_of_variables());
@@ -317,19 +379,23 @@ static std::optional<double> verify_point(model const& m, std::vector<double> co
   std::vector<model::walker> unproved;
   for (model::walker const& c : constraints)
     if (is_equality(c) && !inside(defined_enclosure(m, c, point_box), c->bounds)) unproved.push_back(c);
+  std::optional<proof> found;
   // An equality that held at the point but breaks on the test's box joins
   // the equalities solved for; a few rounds suffice.
-  for (int round = 0; round < 4 && !unproved.empty(); ++round) {
+  for (int round = 0; round < 4 && !unproved.empty() && !found; ++round) {
     std::vector<model::walker> broken;
-    if (auto const v = verify_with_equalities(m, constraints, unproved, originals, point_box, broken)) return v;
-    if (broken.empty()) return std::nullopt;
+    found = verify_with_equalities(m, constraints, unproved, originals, point_box, broken);
+    if (broken.empty()) break;
     unproved.insert(unproved.end(), broken.begin(), broken.end());
   }
-  if (!unproved.empty()) return std::nullopt;
-  if (!others_hold(m, constraints, {}, point_box)) return std::nullopt;
-  double const upper = objective_upper(m, point_box);
-  if (std::isnan(upper)) return std::nullopt;
-  return upper;
+  if (!found && unproved.empty() && others_hold(m, constraints, {}, point_box))
+    found = bounded_by_objective(m, point_box, point_box, 0.0);
+  if (!found) return std::nullopt;
+  certified_point c;
+  for (unsigned j : originals) c.x.push_back(found->all[j]);
+  c.value = found->value;
+  c.within = found->within;
+  return c;
 }
 
 // x with every value that lies within a small distance of one of its
@@ -349,8 +415,8 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-std::optional<double> verify_near(model const& m, std::vector<double> const& x) {
-  if (std::optional<double> const v = verify_point(m, x)) return v;
+std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x) {
+  if (std::optional<certified_point> v = verify_point(m, x)) return v;
   std::vector<double> const d = inward_direction(m, x);
   if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
@@ -362,17 +428,24 @@ std::optional<double> verify_near(model const& m, std::vector<double> const& x) 
       interval const& b = m.var(originals[k])->bounds;
       moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
     }
-    if (std::optional<double> const v = verify_point(m, moved)) return v;
+    if (std::optional<certified_point> v = verify_point(m, moved)) return v;
   }
   return std::nullopt;
 }
 
-std::optional<double> verified_value(model const& m, std::vector<double> const& x) {
-  if (x.size() != original_variables(m).size()) return std::nullopt;
-  if (std::optional<double> const v = verify_near(m, x)) return v;
-  std::vector<double> const snapped = snapped_to_bounds(m, x);
-  if (snapped == x) return std::nullopt;
-  return verify_near(m, snapped);
+std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given) {
+  if (given.size() != original_variables(m).size()) return std::nullopt;
+  // With an epigraph objective variable at its least value first (at any
+  // higher value it bounds the minimum worse), then the point as given, so
+  // that nothing proved at it is lost; each also snapped onto near bounds.
+  std::vector<std::vector<double>> tried;
+  for (std::vector<double> const& x : {with_least_epigraph_value(m, given), given})
+    for (std::vector<double> const& y : {x, with_least_epigraph_value(m, snapped_to_bounds(m, x))}) {
+      if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
+      tried.push_back(y);
+      if (std::optional<certified_point> v = verify_near(m, y)) return v;
+    }
+  return std::nullopt;
 }
 
 }  // namespace zeph

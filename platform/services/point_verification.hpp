@@ -14,20 +14,38 @@ namespace zeph {
 // Karush-John system added.
 std::vector<model::walker> problem_constraints(model const& m);
 
-// An upper bound (minimization sense) of the objective value at a feasible
-// point near x (one value per original variable), or nothing when no such
-// point is proved to exist.
+// A point proved feasible and what is proved there.
+struct certified_point {
+  std::vector<double> x;  // one value per original variable
+  // An upper bound (minimization sense) of the objective value at the
+  // feasible point proved.
+  double value = 0.0;
+  // 0 when every constraint holds at x itself. Otherwise the equalities
+  // hold exactly at a point that differs from x by at most this much in each
+  // variable (the box the Krawczyk test proved, on which every inequality
+  // and bound holds and whose objective range value bounds).
+  double within = 0.0;
+};
+
+// A feasible point near x (one value per original variable) with an upper
+// bound of its objective value, or nothing when no such point is proved to
+// exist.
 //
 // Without equality constraints the point itself is checked: every
 // constraint's interval enclosure at x must lie inside its bounds. An
 // equality can never be checked that way, so with equalities a small box
 // around x is searched instead: the equalities in as many variables as there
 // are equalities (chosen by pivoting on their Jacobian at x, the others held
-// at x) pass the Krawczyk test on the box, which proves that it holds a zero
-// of the equalities (each of them smooth on the whole box: no domain edge,
-// pole or branch cut inside); the inequalities and the variables' bounds must
-// hold on the whole box. The bound is then the objective's upper bound over the box.
-std::optional<double> verified_value(model const& m, std::vector<double> const& x);
+// at x) are first solved for by a few Newton steps in double, then pass the
+// Krawczyk test on a box around the result, which proves that it holds a
+// zero of the equalities (each of them smooth on the whole box: no domain
+// edge, pole or branch cut inside); the inequalities and the variables'
+// bounds must hold on the whole box. The bound is then the objective's upper
+// bound over the box. When x itself fails, x moved a little inside its
+// active inequalities and x snapped onto near bounds are tried, and before
+// x itself, x with an epigraph objective variable at the least value its
+// rows allow (epigraph_value.hpp): the point returned is the one proved.
+std::optional<certified_point> certified_near(model const& m, std::vector<double> const& x);
 
 // The interval enclosure of root over the box (one range per variable
 // number).

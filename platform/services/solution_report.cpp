@@ -8,7 +8,10 @@
 //     or  Search: incomplete; <n> boxes left unexplored.
 //   Best point: none certified feasible.
 //     or  Best point:            then "  <name> = <value>" per original
-//         variable and "  objective value: <value>"
+//         variable and "  objective value: <value>"; when the equalities
+//         were proved to hold near the point rather than at it, the line
+//         "  equalities: hold exactly at a point within <d> of this one in
+//         each variable (proved; the value bounds the objective there)"
 //   Global minimum (or maximum): certified enclosure [<low>, <high>]
 //     or  Global minimum: certified lower bound <low>; no feasible point was certified.
 //     or  No feasible point exists: the whole box was proved infeasible.
@@ -54,13 +57,6 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
 
-// Enough digits to give back the same double.
-std::string exact_decimal(double v) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", v);
-  return text;
-}
-
 // An empty range proves nothing about the box.
 zeph::interval known_range(zeph::interval const& r) { return r.is_empty() ? zeph::interval(-infinity, infinity) : r; }
 
@@ -97,6 +93,9 @@ void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, z
     ++k;
   }
   out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
+  if (f.best->within > 0.0)
+    out << "  equalities: hold exactly at a point within " << rounded_decimal(f.best->within, FE_UPWARD)
+        << " of this one in each variable (proved; the value bounds the objective there)\n";
 }
 
 void write_optimum(std::ostream& out, zeph_hcs::solution_findings const& f, bool maximize) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -271,7 +272,11 @@ TEST_F(ZephosRun, WithoutMainLoopThePreAndPostPhasesStillRun) {
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, ::testing::Not(HasSubstr("End of Strategy Process")));
   EXPECT_THAT(r.out, HasSubstr("Best point:\n"));
-  EXPECT_THAT(read("unconstrained.res"), HasSubstr("objective value = 3\n"));
+  // The report file carries the printed point and value with all 17 digits.
+  std::string const res = read("unconstrained.res");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(res, m, std::regex("objective value = (\\S+)\n"))) << res;
+  EXPECT_NEAR(std::stod(m[1]), 3.0, 1e-9);
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ namespace {
 using toolkit_test::inequality;
 using toolkit_test::loaded_problem;
 
+std::optional<double> certified_value(zeph::model const& m, std::vector<double> const& x) {
+  std::optional<zeph::certified_point> const c = zeph::certified_near(m, x);
+  if (!c) return std::nullopt;
+  return c->value;
+}
+
 char const* const equality = R"(
 Variables  x1,x2,objvar;
 Equations  e1,e2;
@@ -57,8 +63,8 @@ Solve m using NLP minimizing objvar;
 
 TEST(PointVerification, NoPointWhereAFunctionHasNoValue) {
   loaded_problem p(log_domain);
-  EXPECT_FALSE(zeph::verified_value(p.model(), {0.0}));
-  std::optional<double> const inside = zeph::verified_value(p.model(), {0.5});
+  EXPECT_FALSE(certified_value(p.model(), {0.0}));
+  std::optional<double> const inside = certified_value(p.model(), {0.5});
   ASSERT_TRUE(inside);
   EXPECT_GE(*inside, 0.5);
 }
@@ -67,28 +73,35 @@ TEST(PointVerification, EqualitiesNeedAKrawczykProofAndActiveInequalitiesAMove) 
   loaded_problem eq(equality);
   // The reader makes objvar the objective: points are (x1, x2). The
   // minimizer proves; its bound lies just above 5.
-  std::optional<double> const at_min = zeph::verified_value(eq.model(), {1.0, 2.0});
+  std::optional<double> const at_min = certified_value(eq.model(), {1.0, 2.0});
   ASSERT_TRUE(at_min);
   EXPECT_GE(*at_min, 5.0);
   EXPECT_LT(*at_min, 5.0 + 1e-6);
   // A point near the constraint proves a feasible point of its own value.
-  std::optional<double> const near = zeph::verified_value(eq.model(), {1.0 + 1e-9, 2.0});
+  std::optional<double> const near = certified_value(eq.model(), {1.0 + 1e-9, 2.0});
   ASSERT_TRUE(near);
   EXPECT_GE(*near, 5.0);
-  // Far from the constraint nothing is proved; outside the bounds neither.
-  EXPECT_FALSE(zeph::verified_value(eq.model(), {1.0, 2.1}));
-  EXPECT_FALSE(zeph::verified_value(eq.model(), {6.0, -0.5}));
-  EXPECT_FALSE(zeph::verified_value(eq.model(), {1.0}));
+  // Off the constraint, Newton steps carry the point onto it: the value
+  // proved is that of the point returned, not of the one given.
+  std::optional<zeph::certified_point> const carried = zeph::certified_near(eq.model(), {1.0, 2.1});
+  ASSERT_TRUE(carried);
+  ASSERT_EQ(carried->x.size(), 2u);
+  EXPECT_NEAR(carried->x[0] + 2 * carried->x[1], 5.0, 1e-9);
+  EXPECT_GE(carried->value, carried->x[0] * carried->x[0] + carried->x[1] * carried->x[1] - 1e-9);
+  EXPECT_LT(carried->value, 5.5);
+  // Outside the bounds nothing is proved.
+  EXPECT_FALSE(certified_value(eq.model(), {6.0, -0.5}));
+  EXPECT_FALSE(certified_value(eq.model(), {1.0}));
 
   loaded_problem in(inequality);
-  std::optional<double> const active = zeph::verified_value(in.model(), {1.5, 0.5});
+  std::optional<double> const active = certified_value(in.model(), {1.5, 0.5});
   ASSERT_TRUE(active);
   EXPECT_GE(*active, 0.5);
   EXPECT_LT(*active, 0.5 + 1e-3);
 
   loaded_problem none(disjoint);
-  EXPECT_FALSE(zeph::verified_value(none.model(), {1.0, 1.0}));
-  EXPECT_FALSE(zeph::verified_value(none.model(), {0.5, 0.5}));
+  EXPECT_FALSE(certified_value(none.model(), {1.0, 1.0}));
+  EXPECT_FALSE(certified_value(none.model(), {0.5, 0.5}));
 }
 
 TEST(ToolkitSteps, PropagationCapsTheObjectiveAndProvesInfeasibility) {
