@@ -78,7 +78,7 @@ struct solve_cost {
 solve_cost solve(std::string const& path, unsigned passes) {
   strategy_parameters params;
   register_zephos_engines();
-  use_locopt_chooser(params);
+  read_fixed_lopt_setup(params);
   params.report = false;
   params.gamsrep = false;
   params.time_limit = solve_seconds;
@@ -88,7 +88,7 @@ solve_cost solve(std::string const& path, unsigned passes) {
   std::streambuf* const out = std::cout.rdbuf(sink.rdbuf());
   std::streambuf* const err = std::cerr.rdbuf(sink.rdbuf());
   std::clock_t const start = std::clock();
-  solve_problem_file(params, path);
+  solve_problem_file(params, path, fs::path(path).stem().string() + ".res");
   solve_cost cost{static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, params.passes};
   std::cout.rdbuf(out);
   std::cerr.rdbuf(err);
