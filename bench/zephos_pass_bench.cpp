@@ -137,7 +137,7 @@ bool const library_registered = [] {
 
 }  // namespace
 
-// Up to 10^4 variables: at 10^5 the interval-inference splitter's score
-// tables (marked constraints times variables, the Karush-John rows among
-// them) outgrow the machine's memory.
+// Up to 10^4 variables: at 10^5 the pre-phase alone ran for minutes, and
+// the interval-inference splitter's score tables (marked constraints times
+// variables, the Karush-John rows among them) can outgrow the memory.
 BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
