@@ -1,7 +1,7 @@
 // The cost of zephos's pre-phase and of one pass of its main loop, as a
 // multiple of one double evaluation of the same model (objective and
 // constraints at one point) measured in the same run: over the generated
-// family of 10^2 to 10^5 variables and over the shared library models.
+// family of 10^2 to 10^4 variables and over the shared library models.
 // Each case solves the file twice, once without the main loop and once for
 // a few passes; the difference over the passes made is the cost of a pass
 // (the manual time). Counters: "eval_us" one double evaluation, "pre_s" load
@@ -137,4 +137,7 @@ bool const library_registered = [] {
 
 }  // namespace
 
-BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+// Up to 10^4 variables: at 10^5 the pre-phase alone ran for minutes, and
+// the interval-inference splitter's score tables (marked constraints times
+// variables, the Karush-John rows among them) can outgrow the memory.
+BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

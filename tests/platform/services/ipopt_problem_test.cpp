@@ -25,13 +25,19 @@ std::vector<double> lagrangian_gradient(zeph::ipopt_problem& p, std::vector<doub
   return g;
 }
 
-// A chain, a star (one variable in every product) and a dense block: the
-// colourings range from two colours to one per variable.
-std::string model_text(int n) {
+// A chain, a star (one variable in every product) and a dense block, and
+// with dense a square of the sum of all variables (one product per variable
+// then, without colouring).
+std::string model_text(int n, bool dense) {
   std::string s = "Variables obj";
   for (int i = 1; i <= n; ++i) s += ",x" + std::to_string(i);
   s += ";\nEquations e0, e1, e2;\ne0.. obj =e= 0";
   for (int i = 1; i < n; ++i) s += " + x" + std::to_string(i) + "*sin(x" + std::to_string(i + 1) + ")";
+  if (dense) {
+    s += " + sqr(0";
+    for (int i = 1; i <= n; ++i) s += " + x" + std::to_string(i);
+    s += ")";
+  }
   s += ";\ne1.. 0";
   for (int i = 2; i <= n; ++i) s += " + x1*sqr(x" + std::to_string(i) + ")";
   s += " =l= 100;\ne2.. exp(0.1*(x1 + x2 + x3)) * x4 =g= -100;\n";
@@ -42,8 +48,8 @@ std::string model_text(int n) {
 TEST(IpoptProblem, ColouredHessianAgreesWithDifferencesOfTheGradient) {
   std::mt19937_64 rng(5);
   std::uniform_real_distribution<double> u(-1.5, 1.5);
-  for (int n : {4, 7, 30}) {
-    auto m = zeph::gams::read_model_text(model_text(n), "hessian.gms");
+  for (auto [n, dense] : {std::pair{4, false}, {7, false}, {30, false}, {40, true}}) {
+    auto m = zeph::gams::read_model_text(model_text(n, dense), "hessian.gms");
     std::vector<zeph::interval> box;
     for (unsigned j = 0; j < m->number_of_variables(); ++j) box.push_back(m->var(j)->bounds);
     zeph::ipopt_problem p(*m, box);
