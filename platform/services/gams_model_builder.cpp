@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/services/gams_decimal.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_expression_builder.hpp"
 #include "platform/services/gams_lexer.hpp"
@@ -137,10 +138,15 @@ std::unique_ptr<model> build_model(const problem& p) {
   affine objective;
   if (sub.equation) {
     // s*z + rest = 0 gives z = -s * rest, with rest = lhs - rhs less the term.
+    // A row scaled into integers gives that exact sum over the power of ten.
     const equation_decl& e = *sub.equation;
+    const int k = integer_scale(*e.lhs, *e.rhs, variables, sub.term).value_or(0);
+    b.scale_by_power_of_ten(k);
     affine rest = alg.add(b.build_without(*e.lhs, sub.on_lhs ? sub.term : nullptr),
                           alg.negate(b.build_without(*e.rhs, sub.on_lhs ? nullptr : sub.term)));
+    b.scale_by_power_of_ten(0);
     objective = alg.scale(rest, -sub.sign);
+    if (k > 0) objective = alg.apply(EXPRINFO_DIV, {objective, alg.constant(power_of_ten(k))}, basic_alltype(1.0));
   } else {
     objective = alg.node(variables.at(p.objective));
   }

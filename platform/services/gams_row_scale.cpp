@@ -14,10 +14,12 @@ constexpr long exact_digits = 15;
 
 struct row_literals {
   const std::map<std::string, model::walker>& variables;
+  const expr* term;
   std::vector<decimal_parts> literals;
 
   // Whether e is linear in the variables with literals only as factors.
   bool linear(const expr& e) {
+    if (&e == term) return true;
     switch (e.kind) {
       case expr::op::number:
         literals.push_back(e.name.empty() ? decimal_parts{} : decimal_parts_of(e.name));
@@ -42,8 +44,8 @@ struct row_literals {
 }  // namespace
 
 std::optional<int> integer_scale(const expr& lhs, const expr& rhs,
-                                 const std::map<std::string, model::walker>& variables) {
-  row_literals row{variables, {}};
+                                 const std::map<std::string, model::walker>& variables, const expr* term) {
+  row_literals row{variables, term, {}};
   if (!row.linear(lhs) || !row.linear(rhs)) return std::nullopt;
   long power = 0;
   for (const decimal_parts& d : row.literals)

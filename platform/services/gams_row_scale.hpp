@@ -16,7 +16,10 @@ namespace zeph::gams {
 // it, none when the row has another shape or a scaled literal or the power
 // would be no double. Scaled, the row's literals are exact and it stays
 // linear, where decimal literals would be nodes that enclose them.
+// `term`, when given, counts as a variable (the objective variable a row
+// defines).
 std::optional<int> integer_scale(const expr& lhs, const expr& rhs,
-                                 const std::map<std::string, model::walker>& variables);
+                                 const std::map<std::string, model::walker>& variables,
+                                 const expr* term = nullptr);
 
 }  // namespace zeph::gams
