@@ -102,6 +102,7 @@ bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const doub
   std::vector<double> dir(point_.size(), 0.0), column;
   for (unsigned c = 0; c < n_; ++c) {
     if (entries_of_column[c].empty()) continue;
+    if (deadline_ && c % 64 == 0 && std::chrono::steady_clock::now() >= *deadline_) return false;
     dir[c] = 1.0;
     eval_.hessian_vector(point_, weights, dir, column);
     dir[c] = 0.0;
