@@ -44,7 +44,10 @@ class ipopt_nlp : public Ipopt::TNLP {
                              Ipopt::Number regularization_size, Ipopt::Number alpha_du, Ipopt::Number alpha_pr,
                              Ipopt::Index ls_trials, const Ipopt::IpoptData* ip_data,
                              Ipopt::IpoptCalculatedQuantities* ip_cq) override;
-  void set_deadline(std::chrono::steady_clock::time_point when) { deadline_ = when; }
+  void set_deadline(std::chrono::steady_clock::time_point when) {
+    deadline_ = when;
+    problem_.set_deadline(when);
+  }
 
   const std::vector<double>& solution() const { return solution_; }
   // An exception raised while evaluating, kept because it must not cross

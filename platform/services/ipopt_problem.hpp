@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <vector>
 
 #include "platform/core/interval.hpp"
@@ -35,7 +37,10 @@ class ipopt_problem {
   bool constraints(const double* x, double* g);
   bool jacobian(const double* x, double* values);
   // Lower triangle of sigma * objective Hessian + sum_j lambda_j * Hessian of g_j.
+  // False also when the deadline passes while it is built: on a large model
+  // one Hessian can outlast the whole time limit.
   bool lagrangian_hessian(const double* x, double sigma, const double* lambda, double* values);
+  void set_deadline(std::chrono::steady_clock::time_point when) { deadline_ = when; }
 
  private:
   bool at(const double* x);
@@ -50,6 +55,7 @@ class ipopt_problem {
   hessian_groups hess_groups_;
   std::size_t first_constraint_;
   std::vector<double> point_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 }  // namespace zeph
