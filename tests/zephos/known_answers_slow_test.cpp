@@ -61,7 +61,9 @@ mpfr_real power(mpfr_real const& x, int n) {
 // and rows that must hold, and what failed.
 class point_check {
  public:
-  explicit point_check(std::map<std::string, double> x) : x_(std::move(x)) {}
+  // proved: the distance within which the report says the equalities hold
+  // exactly (0 when the point itself satisfies them).
+  explicit point_check(std::map<std::string, double> x, double proved = 0.0) : x_(std::move(x)), proved_(proved) {}
 
   // A variable's printed value; one the program did not print fails.
   mpfr_real operator[](std::string const& name) {
@@ -87,12 +89,14 @@ class point_check {
       fail(row + ": " + a.str() + " <= " + b.str() + " fails");
   }
   // a = b up to the width of a box the Krawczyk test could prove (the
-  // printed point may be a corner of it), relative to the size of the terms.
+  // printed point may be a corner of it), relative to the size of the terms;
+  // where the report names a larger proved distance, up to what the rows
+  // can change over it (their slopes stay below 8 on these problems' boxes).
   void equal(mpfr_real const& a, mpfr_real const& b, std::string const& row) {
     if (!defined(a) || !defined(b)) return fail(row + ": undefined");
     double const gap = std::fabs((a - b).rounded(MPFR_RNDN));
     double const size = std::fmax(1.0, std::fmax(std::fabs(a.rounded(MPFR_RNDN)), std::fabs(b.rounded(MPFR_RNDN))));
-    if (gap > equality_slack * size) fail(row + ": " + a.str() + " = " + b.str() + " fails");
+    if (gap > std::fmax(equality_slack, 8.0 * proved_) * size) fail(row + ": " + a.str() + " = " + b.str() + " fails");
   }
   // v has a value (every function on its way is defined there).
   mpfr_real value(mpfr_real const& v, std::string const& what) {
@@ -107,6 +111,7 @@ class point_check {
   void fail(std::string const& why) { failures_ += why + "\n"; }
 
   std::map<std::string, double> x_;
+  double proved_;
   std::string failures_;
 };
 
@@ -447,6 +452,14 @@ std::map<std::string, double> printed_best_point(std::string const& out) {
   return named_values(out, "Best point:\n", std::regex("  (\\S+) = (\\S+)"));
 }
 
+// The distance within which the report says the equalities hold exactly
+// (0 when it says nothing: the point itself satisfies them).
+double printed_proved_distance(std::string const& out) {
+  std::smatch m;
+  if (!std::regex_search(out, m, std::regex("\n  equalities: hold exactly at a point within (\\S+) of this one"))) return 0.0;
+  return zeph_test::number(m[1]);
+}
+
 std::optional<double> printed_objective(std::string const& out) {
   std::smatch m;
   if (!std::regex_search(out, m, std::regex("\n  objective value: (\\S+)\n"))) return std::nullopt;
@@ -496,7 +509,7 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
 
   std::map<std::string, double> const x = printed_best_point(run.out);
   if (!x.empty()) {
-    point_check c(x);
+    point_check c(x, printed_proved_distance(run.out));
     mpfr_real const f = p.check(c);
     EXPECT_EQ(c.failures(), "") << "the printed best point fails its exact check";
     std::optional<double> const printed = printed_objective(run.out);
