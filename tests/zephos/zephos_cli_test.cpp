@@ -263,7 +263,9 @@ TEST_F(ZephosRun, InputsWithOneBaseNameGetTheirOwnReports) {
   zeph_test::process_result const r = run_process(zephos, {"-t", "20", "a/p.gms", "b/p.gms"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(read("a_p.res"), HasSubstr("objective value = -1\n"));
-  EXPECT_THAT(read("b_p.res"), HasSubstr("objective value = 5\n"));
+  // The maximization's report: its point's value with 17 digits, and the
+  // certified upper bound.
+  EXPECT_THAT(read("b_p.res"), HasSubstr("certified upper bound = 5\n"));
   EXPECT_FALSE(std::filesystem::exists("p.res"));
 }
 
