@@ -123,8 +123,10 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
   std::vector<zeph::interval> ranges = wn.ranges;
   const std::vector<zeph::interval> box = variable_box(ranges, m);
   // hard is indexed like the original variables, in variable order.
+  // One LP a flagged variable: a large model has thousands, so the budget
+  // is looked at before each; every bound proved so far is kept.
   std::size_t original = 0;
-  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+  for (unsigned j = 0; j < m.number_of_variables() && !stop_requested(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     const bool flagged = original < hard.size() && hard[original] != 0;
     ++original;
@@ -133,7 +135,8 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
     c[static_cast<int>(j)] = 1.0;
     if (!narrow_by_lp(*mem.relaxation, box, c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
   }
-  if (m.objective_factor() != 0 && !m.objective().empty() && m.objective()->node_num < ranges.size()) {
+  if (!stop_requested() && m.objective_factor() != 0 && !m.objective().empty() &&
+      m.objective()->node_num < ranges.size()) {
     linalg::sparse_vector<double> c;
     double constant = 0.0;
     if (linear_objective(m, c, constant) &&

@@ -20,6 +20,17 @@ namespace {
 
 using box_type = std::vector<interval>;
 
+// The Krawczyk test works on the equalities' dense Jacobian (pivot choice,
+// midpoint inverse: cubic in the equalities). Past these sizes the proof
+// would outlast any time limit and memory budget, so larger systems get no
+// proof and their points stay uncertified.
+constexpr std::size_t largest_dense_system = 300;
+constexpr std::size_t largest_dense_jacobian = 1'000'000;
+
+bool dense_system_fits(std::size_t equalities, std::size_t variables) {
+  return equalities <= largest_dense_system && equalities * variables <= largest_dense_jacobian;
+}
+
 variable_indicator all_variables(model const& m) {
   int const n = static_cast<int>(m.number_of_variables());
   variable_indicator vi(n);
@@ -225,7 +236,7 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
                                             std::vector<model::walker> const& eqs,
                                             std::vector<unsigned> const& originals, box_type point_box,
                                             std::vector<model::walker>& broken) {
-  if (eqs.size() > originals.size()) return std::nullopt;
+  if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
   std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, originals, point_box);
   if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
@@ -273,12 +284,12 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
 
 // Removes from d (by variable number) its part across the equalities at
 // the point all, so that a move along d keeps them to first order; d stays
-// as it is when their Jacobian is singular.
+// as it is when their Jacobian is singular or too large to eliminate on.
 void project_on_equalities(model const& m, std::vector<double> const& all, std::vector<double>& d) {
   std::vector<model::walker> eqs;
   for (model::walker const& c : problem_constraints(m))
     if (is_equality(c)) eqs.push_back(c);
-  if (eqs.empty()) return;
+  if (eqs.empty() || !dense_system_fits(eqs.size(), all.size())) return;
   double_evaluator eval(m, eqs);
   if (!eval.evaluate(all)) return;
   std::size_t const k = eqs.size();
@@ -323,6 +334,9 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
   double_evaluator eval(m, ineqs);
   if (!eval.evaluate(all)) return {};
   std::vector<double> d(m.number_of_variables(), 0.0);
+  // One gradient buffer for all rows, cleared where each row reaches: a
+  // fresh one per active row would cost rows times variables.
+  std::vector<double> g(m.number_of_variables(), 0.0);
   bool any = false;
   for (std::size_t i = 0; i < ineqs.size(); ++i) {
     double const v = eval.value(i);
@@ -330,14 +344,16 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     double const near = 1e-6 * (1.0 + std::fabs(v));
     double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
     if (side == 0.0) continue;
-    std::vector<double> g(m.number_of_variables(), 0.0);
     eval.add_gradient(i, 1.0, g);
+    std::vector<unsigned> const reached = ineqs[i]->var_indicator.variables();
     double norm = 0.0;
-    for (unsigned v : originals) norm += g[v] * g[v];
-    if (!(norm > 0.0) || !std::isfinite(norm)) continue;
-    norm = std::sqrt(norm);
-    for (unsigned v : originals) d[v] += side * g[v] / norm;
-    any = true;
+    for (unsigned v : reached) norm += g[v] * g[v];
+    if (norm > 0.0 && std::isfinite(norm)) {
+      norm = std::sqrt(norm);
+      for (unsigned v : reached) d[v] += side * g[v] / norm;
+      any = true;
+    }
+    for (unsigned v : reached) g[v] = 0.0;
   }
   if (!any) return {};
   project_on_equalities(m, all, d);
