@@ -19,7 +19,11 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 
 class lexer {
  public:
-  lexer(std::string_view src, const std::string& file) : src_(src), file_(file), control_(file) {}
+  lexer(std::string_view src, const std::string& file) : src_(src), file_(file), control_(file) {
+    // Model text averages two to three characters a token; growing the
+    // vector from empty would copy it about twenty times on a large file.
+    tokens_.reserve(src_.size() / 3 + 1);
+  }
 
   std::vector<token> run() {
     std::size_t pos = 0;
@@ -33,13 +37,13 @@ class lexer {
       pos = eol + 1;
     }
     control_.finish();
-    tokens_.push_back(token{token_kind::end, "", 0.0, line_no_});
+    tokens_.push_back(token{token_kind::end, line_no_, {}, 0.0});
     return std::move(tokens_);
   }
 
  private:
-  void push(token_kind k, std::string text, double value = 0.0) {
-    tokens_.push_back(token{k, std::move(text), value, line_no_});
+  void push(token_kind k, std::string_view spelling, double value = 0.0) {
+    tokens_.push_back(token{k, line_no_, spelling, value});
   }
 
   void scan(std::string_view s) {
@@ -51,7 +55,7 @@ class lexer {
       } else if (is_ident_start(c)) {
         std::size_t e = i;
         while (e < s.size() && is_ident_char(s[e])) ++e;
-        push(token_kind::ident, std::string(s.substr(i, e - i)));
+        push(token_kind::ident, s.substr(i, e - i));
         i = e;
       } else if (is_digit(c) || (c == '.' && i + 1 < s.size() && is_digit(s[i + 1]))) {
         i = number(s, i);
@@ -68,7 +72,7 @@ class lexer {
       } else if (c == '\'' || c == '"') {
         const std::size_t e = s.find(c, i + 1);
         if (e == std::string_view::npos) fail(file_, line_no_, "unterminated quoted text");
-        push(token_kind::text, std::string(s.substr(i + 1, e - i - 1)));
+        push(token_kind::text, s.substr(i + 1, e - i - 1));
         i = e + 1;
       } else if (c == '*' && i + 1 < s.size() && s[i + 1] == '*') {
         push(token_kind::power, "**");
@@ -113,7 +117,8 @@ class lexer {
         e = x;
       }
     }
-    const std::string text(s.substr(i, e - i));
+    const std::string_view spelling = s.substr(i, e - i);
+    const std::string text(spelling);  // strtod needs the terminating zero
     errno = 0;
     const double v = std::strtod(text.c_str(), nullptr);
     if (!std::isfinite(v)) fail(file_, line_no_, "number " + text + " is out of range");
@@ -121,7 +126,7 @@ class lexer {
     // constant the model would not hold.
     if (errno == ERANGE || (v != 0.0 && std::fabs(v) < DBL_MIN))
       fail(file_, line_no_, "number " + text + " is too small to be represented");
-    push(token_kind::number, text, v);
+    push(token_kind::number, spelling, v);
     return e;
   }
 
@@ -129,7 +134,8 @@ class lexer {
     if (i + 2 < s.size() && s[i + 2] == '=') {
       const char r = static_cast<char>(std::toupper(static_cast<unsigned char>(s[i + 1])));
       if (r == 'E' || r == 'L' || r == 'G' || r == 'N') {
-        push(token_kind::relation, std::string(1, r));
+        static constexpr std::string_view letters = "ELGN";
+        push(token_kind::relation, letters.substr(letters.find(r), 1));
         return i + 3;
       }
       if (r == 'X' || r == 'C' || r == 'B')

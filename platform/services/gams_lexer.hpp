@@ -26,11 +26,17 @@ enum class token_kind {
   end,
 };
 
+// A token refers to its spelling in the source text instead of owning a
+// copy: a large file has millions of tokens, and a heap string each would
+// dominate the time and memory of reading it. The source must outlive the
+// tokens.
 struct token {
   token_kind kind = token_kind::end;
-  std::string text;  // identifiers as written; compare with same_name
-  double value = 0.0;
   int line = 0;
+  std::string_view spelling;  // identifiers as written; compare with same_name
+  double value = 0.0;
+
+  std::string text() const { return std::string(spelling); }
 };
 
 // Splits a problem file into tokens, dropping comment lines, ignored and
