@@ -23,12 +23,15 @@ constexpr int max_depth = 256;
 class parser {
  public:
   parser(std::string_view source, const std::string& file)
-      : file_(file), toks_(tokenize(source, file)) {
+      : file_(file), tokens_(source, file) {
     prob_.file = file;
   }
 
   problem run() {
-    while (!at(token_kind::end)) statement();
+    while (!at(token_kind::end)) {
+      tokens_.drop_consumed();
+      statement();
+    }
     return std::move(prob_);
   }
 
@@ -36,6 +39,7 @@ class parser {
   std::map<std::string, double> levels() {
     std::map<std::string, double> out;
     while (!at(token_kind::end)) {
+      tokens_.drop_consumed();
       if (accept(token_kind::semicolon)) continue;
       const token& name = expect(token_kind::ident, "a name");
       expect(token_kind::dot, "'.'");
@@ -50,18 +54,12 @@ class parser {
 
  private:
   // --- token access ---
-  const token& peek(std::size_t k = 0) const {
-    return toks_[std::min(pos_ + k, toks_.size() - 1)];
-  }
+  const token& peek(std::size_t k = 0) const { return tokens_.peek(k); }
   bool at(token_kind k) const { return peek().kind == k; }
   bool at_word(std::string_view w, std::size_t k = 0) const {
     return peek(k).kind == token_kind::ident && same_name(peek(k).spelling, w);
   }
-  const token& next() {
-    const token& t = peek();
-    if (pos_ + 1 < toks_.size()) ++pos_;
-    return t;
-  }
+  const token& next() { return tokens_.next(); }
   bool accept(token_kind k) {
     if (!at(k)) return false;
     next();
@@ -454,8 +452,9 @@ class parser {
   }
 
   const std::string& file_;
-  std::vector<token> toks_;
-  std::size_t pos_ = 0;
+  // Reading further lines on a look ahead leaves the tokens the parser
+  // sees unchanged, so looking stays const.
+  mutable token_stream tokens_;
   problem prob_;
 };
 
