@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -65,19 +66,33 @@ basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_P
 
 }  // namespace
 
+model::share_key model::make_share_key(int type, const std::vector<unsigned>& children,
+                                       const std::vector<double>& coeffs, const std::string& signature) {
+  share_key key;
+  key.reserve(3 + children.size() + coeffs.size() + (signature.size() + 7) / 8);
+  key.push_back(static_cast<std::uint32_t>(type));
+  key.push_back(children.size());
+  key.push_back(signature.size());
+  key.insert(key.end(), children.begin(), children.end());
+  for (double c : coeffs) key.push_back(std::bit_cast<std::uint64_t>(c));
+  for (std::size_t i = 0; i < signature.size(); i += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, signature.data() + i, std::min<std::size_t>(8, signature.size() - i));
+    key.push_back(word);
+  }
+  return key;
+}
+
 std::size_t model::share_key_hash::operator()(const share_key& k) const {
-  std::size_t h = std::hash<std::string>{}(std::get<3>(k));
+  std::uint64_t h = 0;
   // Node numbers and coefficient bits differ in few bits: every value is
   // stirred through all bits of the hash (the splitmix64 finalizer).
-  auto mix = [&h](std::uint64_t v) {
+  for (std::uint64_t v : k) {
     std::uint64_t z = h + 0x9e3779b97f4a7c15ULL + v;
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
     h = z ^ (z >> 31);
-  };
-  mix(static_cast<std::uint64_t>(std::get<0>(k)));
-  for (unsigned n : std::get<1>(k)) mix(n);
-  for (std::uint64_t c : std::get<2>(k)) mix(c);
+  }
   return h;
 }
 
@@ -285,10 +300,8 @@ model::walker model::shared_nary(const std::vector<walker>& children, int type,
     check_owned(c, "model::shared_nary");
     nums.push_back(c->node_num);
   }
-  std::vector<std::uint64_t> coeff_bits;
   const std::vector<double> cs = coeffs.empty() ? std::vector<double>(children.size(), 1.0) : coeffs;
-  for (double c : cs) coeff_bits.push_back(std::bit_cast<std::uint64_t>(c));
-  share_key key{type, std::move(nums), std::move(coeff_bits), *sig};
+  share_key key = make_share_key(type, nums, cs, *sig);
   if (auto it = shared_.find(key); it != shared_.end()) return walker(nodes_[it->second].get());
   walker w = nary(children, type, cs, p);
   shared_.emplace(std::move(key), w->node_num);

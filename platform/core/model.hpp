@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <tuple>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -177,7 +176,13 @@ class model {
   void write(std::ostream& os) const;
 
  private:
-  using share_key = std::tuple<int, std::vector<unsigned>, std::vector<std::uint64_t>, std::string>;
+  // A node's kind, child numbers, coefficients' bits and parameter
+  // signature in one vector of words (the signature eight bytes a word),
+  // led by the counts that keep the packing one-to-one: a large model keeps
+  // one key per node, and one allocation each costs less than three.
+  using share_key = std::vector<std::uint64_t>;
+  static share_key make_share_key(int type, const std::vector<unsigned>& children,
+                                  const std::vector<double>& coeffs, const std::string& signature);
   // Hashed rather than ordered: a large model looks a key up per node it
   // builds, and comparing long child lists down a tree costs more than
   // hashing each key once.

@@ -207,10 +207,7 @@ void model::keep_only(const std::vector<char>& keep) {
     if (n->node_num < 2 || n->function_type == EXPRINFO_VARIABLE || !sig) continue;
     std::vector<unsigned> nums;
     for (const expression_node* c : n->children_) nums.push_back(c->node_num);
-    std::vector<std::uint64_t> coeff_bits;
-    for (double c : n->coeffs) coeff_bits.push_back(bits(c));
-    shared_.emplace(share_key{n->function_type, std::move(nums), std::move(coeff_bits), *sig},
-                    n->node_num);
+    shared_.emplace(make_share_key(n->function_type, nums, n->coeffs, *sig), n->node_num);
   }
 }
 

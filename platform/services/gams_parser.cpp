@@ -23,12 +23,15 @@ constexpr int max_depth = 256;
 class parser {
  public:
   parser(std::string_view source, const std::string& file)
-      : file_(file), toks_(tokenize(source, file)) {
+      : file_(file), tokens_(source, file) {
     prob_.file = file;
   }
 
   problem run() {
-    while (!at(token_kind::end)) statement();
+    while (!at(token_kind::end)) {
+      tokens_.drop_consumed();
+      statement();
+    }
     return std::move(prob_);
   }
 
@@ -36,32 +39,27 @@ class parser {
   std::map<std::string, double> levels() {
     std::map<std::string, double> out;
     while (!at(token_kind::end)) {
+      tokens_.drop_consumed();
       if (accept(token_kind::semicolon)) continue;
       const token& name = expect(token_kind::ident, "a name");
       expect(token_kind::dot, "'.'");
-      const std::string attr = lower(expect(token_kind::ident, "an attribute").text);
+      const std::string attr = lower(expect(token_kind::ident, "an attribute").spelling);
       expect(token_kind::assign, "'='");
       const double v = signed_value();
       end_statement();
-      if (attr == "l") out[lower(name.text)] = v;
+      if (attr == "l") out[lower(name.spelling)] = v;
     }
     return out;
   }
 
  private:
   // --- token access ---
-  const token& peek(std::size_t k = 0) const {
-    return toks_[std::min(pos_ + k, toks_.size() - 1)];
-  }
+  const token& peek(std::size_t k = 0) const { return tokens_.peek(k); }
   bool at(token_kind k) const { return peek().kind == k; }
   bool at_word(std::string_view w, std::size_t k = 0) const {
-    return peek(k).kind == token_kind::ident && same_name(peek(k).text, w);
+    return peek(k).kind == token_kind::ident && same_name(peek(k).spelling, w);
   }
-  const token& next() {
-    const token& t = peek();
-    if (pos_ + 1 < toks_.size()) ++pos_;
-    return t;
-  }
+  const token& next() { return tokens_.next(); }
   bool accept(token_kind k) {
     if (!at(k)) return false;
     next();
@@ -69,7 +67,7 @@ class parser {
   }
   [[noreturn]] void unexpected(const std::string& wanted) const {
     const token& t = peek();
-    const std::string got = t.kind == token_kind::end ? "end of file" : "'" + t.text + "'";
+    const std::string got = t.kind == token_kind::end ? "end of file" : "'" + t.text() + "'";
     fail(file_, t.line, "expected " + wanted + ", found " + got);
   }
   const token& expect(token_kind k, const std::string& wanted) {
@@ -83,7 +81,7 @@ class parser {
     if (accept(token_kind::semicolon)) return;
     const token& t = peek();
     if (t.kind != token_kind::ident) unexpected("a statement");
-    const std::string w = lower(t.text);
+    const std::string w = lower(t.spelling);
     if (is_variables_word(0)) {
       next();
       variable_list("free");
@@ -94,12 +92,12 @@ class parser {
     } else if ((w == "binary" || w == "integer" || w == "sos1" || w == "sos2" ||
                 w == "semicont" || w == "semiint") &&
                is_variables_word(1)) {
-      fail(file_, t.line, t.text + " variables are not supported: only continuous models");
+      fail(file_, t.line, t.text() + " variables are not supported: only continuous models");
     } else if (w == "scalar" || w == "scalars" || w == "parameter" || w == "parameters") {
       next();
       scalar_list();
     } else if (w == "set" || w == "sets" || w == "alias" || w == "table") {
-      fail(file_, t.line, "'" + t.text + "' is not supported: the model must be in scalar form");
+      fail(file_, t.line, "'" + t.text() + "' is not supported: the model must be in scalar form");
     } else if (w == "option" || w == "options" || w == "display") {
       // Solver choices and output requests: the problem stays the same.
       while (!at(token_kind::semicolon) && !at(token_kind::end)) next();
@@ -120,7 +118,7 @@ class parser {
     } else if (peek(1).kind == token_kind::assign) {
       scalar_assignment();
     } else {
-      fail(file_, t.line, "unknown statement '" + t.text + "'");
+      fail(file_, t.line, "unknown statement '" + t.text() + "'");
     }
   }
 
@@ -134,14 +132,14 @@ class parser {
       const token& n = expect(token_kind::ident, "a variable name");
       while (accept(token_kind::text)) {
       }
-      const std::string key = lower(n.text);
-      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text + "' is an equation");
-      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text + "' is a scalar");
+      const std::string key = lower(n.spelling);
+      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text() + "' is an equation");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text() + "' is a scalar");
       // A later statement may give a declared variable its sign; naming it
       // twice in one list is a slip.
-      if (!listed.insert(key).second) fail(file_, n.line, "variable '" + n.text + "' is declared twice");
+      if (!listed.insert(key).second) fail(file_, n.line, "variable '" + n.text() + "' is declared twice");
       auto [it, added] = prob_.variable_index.emplace(key, prob_.variables.size());
-      if (added) prob_.variables.push_back(variable_decl{n.text, -inf, inf, 0.0, n.line, 0});
+      if (added) prob_.variables.push_back(variable_decl{n.text(), -inf, inf, 0.0, n.line, 0});
       variable_decl& v = prob_.variables[it->second];
       if (kind == "positive") v.lo = 0.0, v.up = inf;
       if (kind == "negative") v.lo = -inf, v.up = 0.0;
@@ -154,13 +152,13 @@ class parser {
       const token& n = expect(token_kind::ident, "an equation name");
       while (accept(token_kind::text)) {
       }
-      const std::string key = lower(n.text);
-      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text + "' is a variable");
-      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text + "' is a scalar");
+      const std::string key = lower(n.spelling);
+      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text() + "' is a variable");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "'" + n.text() + "' is a scalar");
       if (!prob_.equation_index.emplace(key, prob_.equations.size()).second)
-        fail(file_, n.line, "equation '" + n.text + "' is declared twice");
+        fail(file_, n.line, "equation '" + n.text() + "' is declared twice");
       equation_decl e;
-      e.name = n.text;
+      e.name = n.text();
       e.line = n.line;
       prob_.equations.push_back(std::move(e));
     } while (accept(token_kind::comma) || at(token_kind::ident));
@@ -171,14 +169,14 @@ class parser {
   void scalar_list() {
     do {
       const token& n = expect(token_kind::ident, "a scalar name");
-      const std::string key = lower(n.text);
+      const std::string key = lower(n.spelling);
       if (at(token_kind::lparen))
-        fail(file_, n.line, "indexed parameter '" + n.text + "' is not supported: the model must be in scalar form");
+        fail(file_, n.line, "indexed parameter '" + n.text() + "' is not supported: the model must be in scalar form");
       while (accept(token_kind::text)) {
       }
-      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text + "' is a variable");
-      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text + "' is an equation");
-      if (prob_.scalars.count(key)) fail(file_, n.line, "scalar '" + n.text + "' is declared twice");
+      if (prob_.variable_index.count(key)) fail(file_, n.line, "'" + n.text() + "' is a variable");
+      if (prob_.equation_index.count(key)) fail(file_, n.line, "'" + n.text() + "' is an equation");
+      if (prob_.scalars.count(key)) fail(file_, n.line, "scalar '" + n.text() + "' is declared twice");
       auto value = make(expr::op::number, n.line);
       if (accept(token_kind::slash)) {
         value = signed_number();
@@ -193,12 +191,12 @@ class parser {
   void scalar_assignment() {
     const token& n = next();
     next();  // =
-    const std::string key = lower(n.text);
+    const std::string key = lower(n.spelling);
     auto it = prob_.scalars.find(key);
     if (it == prob_.scalars.end()) {
       if (prob_.variable_index.count(key))
-        fail(file_, n.line, "'" + n.text + "' is a variable: assign one of its attributes (.l, .lo, .up, .fx)");
-      fail(file_, n.line, "unknown scalar '" + n.text + "'");
+        fail(file_, n.line, "'" + n.text() + "' is a variable: assign one of its attributes (.l, .lo, .up, .fx)");
+      fail(file_, n.line, "unknown scalar '" + n.text() + "'");
     }
     expr_ptr e = constant_expression();
     end_statement();
@@ -209,7 +207,7 @@ class parser {
       e = make(expr::op::number, n.line);
       e->value = value.inf();
     } else if (depth(*e) > max_depth) {
-      fail(file_, n.line, "the value of '" + n.text + "' is nested too deeply");
+      fail(file_, n.line, "the value of '" + n.text() + "' is nested too deeply");
     }
     it->second = std::move(e);
   }
@@ -230,33 +228,33 @@ class parser {
     next();
     expect(token_kind::slash, "'/'");
     end_statement();
-    prob_.model_name = lower(n.text);
+    prob_.model_name = lower(n.spelling);
   }
 
   void solve_statement() {
     const token& m = expect(token_kind::ident, "a model name");
-    if (lower(m.text) != prob_.model_name) fail(file_, m.line, "unknown model '" + m.text + "'");
+    if (lower(m.spelling) != prob_.model_name) fail(file_, m.line, "unknown model '" + m.text() + "'");
     if (prob_.solved) fail(file_, m.line, "only one solve statement is supported");
     prob_.solved = true;
     prob_.solve_line = m.line;
     bool typed = false;
     while (!at(token_kind::semicolon) && !at(token_kind::end)) {
       const token& w = expect(token_kind::ident, "'using', 'minimizing' or 'maximizing'");
-      const std::string word = lower(w.text);
+      const std::string word = lower(w.spelling);
       if (word == "using" && !typed) {
         const token& type = expect(token_kind::ident, "a model type");
-        const std::string t = lower(type.text);
+        const std::string t = lower(type.spelling);
         if (t != "nlp" && t != "dnlp" && t != "cns")
-          fail(file_, type.line, "model type '" + type.text + "' is not supported (NLP, DNLP or CNS)");
+          fail(file_, type.line, "model type '" + type.text() + "' is not supported (NLP, DNLP or CNS)");
         typed = true;
       } else if ((word == "minimizing" || word == "maximizing") && !prob_.has_objective) {
         prob_.has_objective = true;
         prob_.maximize = word == "maximizing";
-        prob_.objective = lower(expect(token_kind::ident, "the objective variable").text);
+        prob_.objective = lower(expect(token_kind::ident, "the objective variable").spelling);
         if (!prob_.variable_index.count(prob_.objective))
           fail(file_, w.line, "unknown variable '" + prob_.objective + "'");
       } else {
-        fail(file_, w.line, "unexpected '" + w.text + "' in the solve statement");
+        fail(file_, w.line, "unexpected '" + w.text() + "' in the solve statement");
       }
     }
     if (!typed) fail(file_, m.line, "the solve statement needs 'using' and a model type");
@@ -266,13 +264,13 @@ class parser {
   void equation_definition() {
     const token& n = next();
     next();  // ..
-    auto it = prob_.equation_index.find(lower(n.text));
-    if (it == prob_.equation_index.end()) fail(file_, n.line, "unknown equation '" + n.text + "'");
+    auto it = prob_.equation_index.find(lower(n.spelling));
+    if (it == prob_.equation_index.end()) fail(file_, n.line, "unknown equation '" + n.text() + "'");
     equation_decl& e = prob_.equations[it->second];
-    if (e.defined) fail(file_, n.line, "equation '" + n.text + "' is defined twice");
+    if (e.defined) fail(file_, n.line, "equation '" + n.text() + "' is defined twice");
     e.lhs = expression(0);
     const token& r = expect(token_kind::relation, "a relation (=E=, =L=, =G= or =N=)");
-    e.rel = r.text == "E" ? relation::eq : r.text == "L" ? relation::le : r.text == "G" ? relation::ge : relation::none;
+    e.rel = r.spelling == "E" ? relation::eq : r.spelling == "L" ? relation::le : r.spelling == "G" ? relation::ge : relation::none;
     e.rhs = expression(0);
     end_statement();
     e.defined = true;
@@ -284,8 +282,8 @@ class parser {
     next();  // .
     const token& a = expect(token_kind::ident, "an attribute");
     expect(token_kind::assign, "'='");
-    const std::string key = lower(n.text);
-    const std::string attr = lower(a.text);
+    const std::string key = lower(n.spelling);
+    const std::string attr = lower(a.spelling);
     // Model options, and marginals and levels of rows, do not change the problem.
     if (key == prob_.model_name || prob_.equation_index.count(key)) {
       while (!at(token_kind::semicolon) && !at(token_kind::end)) next();
@@ -293,28 +291,28 @@ class parser {
       return;
     }
     auto it = prob_.variable_index.find(key);
-    if (it == prob_.variable_index.end()) fail(file_, n.line, "unknown name '" + n.text + "'");
+    if (it == prob_.variable_index.end()) fail(file_, n.line, "unknown name '" + n.text() + "'");
     const auto [lo, up] = value_bounds();
     end_statement();
     variable_decl& var = prob_.variables[it->second];
     if (attr == "lo" || attr == "up" || attr == "fx") {
       // A bound takes the side of the enclosure that keeps every value.
       if (attr != "up") {
-        if (lo == inf) fail(file_, a.line, "lower bound of '" + n.text + "' is +inf: no finite value is left");
+        if (lo == inf) fail(file_, a.line, "lower bound of '" + n.text() + "' is +inf: no finite value is left");
         var.lo = lo;
       }
       if (attr != "lo") {
-        if (up == -inf) fail(file_, a.line, "upper bound of '" + n.text + "' is -inf: no finite value is left");
+        if (up == -inf) fail(file_, a.line, "upper bound of '" + n.text() + "' is -inf: no finite value is left");
         var.up = up;
       }
       var.bound_line = a.line;
     } else if (attr == "l") {
       // A start point only: never a bound.
       const double level = lo == up ? lo : interval(lo, up).mid();
-      if (!std::isfinite(level)) fail(file_, a.line, "level of '" + n.text + "' is not finite");
+      if (!std::isfinite(level)) fail(file_, a.line, "level of '" + n.text() + "' is not finite");
       var.level = level;
     } else if (attr != "m" && attr != "scale" && attr != "prior") {
-      fail(file_, a.line, "unknown attribute '" + a.text + "'");
+      fail(file_, a.line, "unknown attribute '" + a.text() + "'");
     }
   }
 
@@ -369,7 +367,7 @@ class parser {
   expr_ptr literal(const token& t) {
     auto e = make(expr::op::number, t.line);
     e->value = t.value;
-    e->name = t.text;
+    e->name = t.text();
     return e;
   }
 
@@ -432,18 +430,18 @@ class parser {
     }
     if (t.kind != token_kind::ident) unexpected("a number, a name or '('");
     next();
-    if (same_name(t.text, "eps")) return make(expr::op::number, t.line);
+    if (same_name(t.spelling, "eps")) return make(expr::op::number, t.line);
     if (accept(token_kind::lparen)) {
       auto c = make(expr::op::call, t.line);
-      c->name = lower(t.text);
+      c->name = lower(t.spelling);
       do c->args.push_back(expression(depth + 1));
       while (accept(token_kind::comma));
       expect(token_kind::rparen, "')'");
       return c;
     }
-    const std::string key = lower(t.text);
+    const std::string key = lower(t.spelling);
     if (!prob_.variable_index.count(key) && !prob_.scalars.count(key)) {
-      if (key != "pi") fail(file_, t.line, "unknown variable '" + t.text + "'");
+      if (key != "pi") fail(file_, t.line, "unknown variable '" + t.text() + "'");
       auto pi = make(expr::op::call, t.line);
       pi->name = key;
       return pi;
@@ -454,8 +452,9 @@ class parser {
   }
 
   const std::string& file_;
-  std::vector<token> toks_;
-  std::size_t pos_ = 0;
+  // Reading further lines on a look ahead leaves the tokens the parser
+  // sees unchanged, so looking stays const.
+  mutable token_stream tokens_;
   problem prob_;
 };
 
