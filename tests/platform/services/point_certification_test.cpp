@@ -96,3 +96,34 @@ TEST(PointCertification, AnEpigraphVariableTakesTheLeastValueItsRowsAllow) {
 }
 
 }  // namespace
+
+// n equalities x_i^2 = 2 over [1, 2]: at the double nearest sqrt(2) none
+// holds exactly, so each needs the Krawczyk test.
+std::string square_roots(int n) {
+  std::ostringstream text;
+  text << "Variables objvar";
+  for (int i = 1; i <= n; ++i) text << ", x" << i;
+  text << ";\nEquations f";
+  for (int i = 1; i <= n; ++i) text << ", e" << i;
+  text << ";\nf.. objvar =E= 0";
+  for (int i = 1; i <= n; ++i) text << " + x" << i;
+  text << ";\n";
+  for (int i = 1; i <= n; ++i) text << "e" << i << ".. sqr(x" << i << ") =E= 2;\n";
+  for (int i = 1; i <= n; ++i) text << "x" << i << ".lo = 1; x" << i << ".up = 2;\n";
+  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
+  return text.str();
+}
+
+// The test's dense elimination is cubic in the equalities: a system of
+// some dozens is proved, one of hundreds more than the limit gets no proof
+// (on a model of thousands it would outlast any time limit).
+TEST(PointCertification, AnEqualitySystemTooLargeForDenseEliminationGetsNoProof) {
+  for (int const n : {30, 400}) {
+    loaded_problem p(square_roots(n));
+    // The objective variable is read as the sum's name: only the x_i remain.
+    std::vector<double> x(static_cast<std::size_t>(n), std::sqrt(2.0));
+    std::optional<zeph::certified_point> const got = zeph::certified_near(p.model(), x);
+    SCOPED_TRACE(n);
+    EXPECT_EQ(got.has_value(), n == 30);
+  }
+}
