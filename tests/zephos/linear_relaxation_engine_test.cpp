@@ -16,21 +16,10 @@
 
 namespace {
 
+using toolkit_test::contradicting;
 using toolkit_test::inequality;
 using toolkit_test::interval;
 using toolkit_test::loaded_problem;
-
-char const* const contradicting = R"(
-Variables  x1,x2,objvar;
-Equations  e1,e2,e3;
-e1..  - (x1 * x2) + objvar =E= 0;
-e2..  exp(x1) + x2 =L= 1;
-e3..  x1 + x2 =G= 6;
-x1.lo = 0; x1.up = 2;
-x2.lo = 0; x2.up = 2;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)";
 
 struct ToolkitLinearSteps : ::testing::Test {
   ToolkitLinearSteps() { register_zephos_engines(); }

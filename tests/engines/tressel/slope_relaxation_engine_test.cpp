@@ -80,17 +80,7 @@ TEST(slope_relaxation_engine, bounds_hold_every_sampled_feasible_point) {
 }
 
 TEST(slope_relaxation_engine, contradicting_problem_is_proved_empty) {
-  loaded_problem p(R"(
-Variables  x1,x2,objvar;
-Equations  e1,e2,e3;
-e1..  - (x1 * x2) + objvar =E= 0;
-e2..  exp(x1) + x2 =L= 1;
-e3..  x1 + x2 =G= 6;
-x1.lo = 0; x1.up = 2;
-x2.lo = 0; x2.up = 2;
-Model m / all /;
-Solve m using NLP minimizing objvar;
-)");
+  loaded_problem p(toolkit_test::contradicting);
   zeph_im::slope_relaxation_engine engine(p.node);
   zeph::ie_return_type const relaxed = engine.infer(relax_request(p));
   if (relaxed.code == 1) {

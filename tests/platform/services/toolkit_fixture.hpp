@@ -102,6 +102,20 @@ Model m / all /;
 Solve m using NLP minimizing objvar;
 )";
 
+// exp(x1) + x2 <= 1 and x1 + x2 >= 6 over [0, 2]^2 contradict each other,
+// which a linear relaxation of the box shows.
+inline constexpr char const* contradicting = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2,e3;
+e1..  - (x1 * x2) + objvar =E= 0;
+e2..  exp(x1) + x2 =L= 1;
+e3..  x1 + x2 =G= 6;
+x1.lo = 0; x1.up = 2;
+x2.lo = 0; x2.up = 2;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
 inline constexpr char const* box_problem =
     "Variables x1, x2, obj; x1.lo = -2; x1.up = 3; x2.lo = 0; x2.up = 4;\n"
     "Equations e1; e1.. obj =e= x1 + x2;\nModel m /all/; Solve m using nlp minimizing obj;";
