@@ -8,7 +8,9 @@
 
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/report_modules.hpp"
 #include "quistor/per_file_driver.hpp"
 #include "quistor/quistor_parse.hpp"
 #include "quistor/quistor_strategy.hpp"
@@ -35,13 +37,20 @@ struct problem_handles {
 
 void solve(strategy_parameters& params, std::string const& path, std::string const& results_name,
            problem_handles& h) {
-  std::time_t const start = std::time(nullptr);
-  auto const clock_start = std::chrono::steady_clock::now();
-  zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
-  // Each file gets the whole budget of -t, counted from its own start.
-  params.start_time = start;
-  params.clock_start = clock_start;
+  // Each file gets the whole budget of -t, counted from its own start, which
+  // its loading spends too (a budget a stop replaced belongs to the file
+  // before, and is given back first).
+  zeph_hcs::restore_budget(params);
+  params.start_time = std::time(nullptr);
+  params.clock_start = std::chrono::steady_clock::now();
   params.time_limit = params.strat.time_limit;
+  try {
+    zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
+  } catch (zeph_hcs::stopped_before_search const& stop) {
+    if (params.solreport) zeph_rm::unsearched_solution_report(std::cout, path, stop.cause);
+    zeph_hcs::restore_budget(params);
+    return;
+  }
   params.setting_72 = 1000.0;
   zeph_hcs::search_box_reduction(params, h.node);
   settle_parameters(params);

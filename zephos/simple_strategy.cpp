@@ -1,5 +1,7 @@
 // The per-file driver of zephos and the program's entry.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +11,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/report_modules.hpp"
 #include "platform/strategy/problem_files.hpp"
 #include "zephos/box_choice.hpp"
 #include "zephos/engine_registration.hpp"
@@ -42,13 +45,31 @@ void settle_parameters(strategy_parameters& params, ptr<zeph::work_node>& node) 
   params.multisplit_variables = 0;
 }
 
+// The reports of a file whose limit came before its search began.
+file_outcome report_unsearched(strategy_parameters const& params, std::string const& path,
+                               std::string const& report_name, zeph_hcs::stop_cause cause) {
+  if (params.report) zeph_rm::unsearched_solution_report(std::cout, path, cause);
+  if (!params.gamsrep) return file_outcome::solved;
+  int const written =
+      write_report_file(report_name, [cause](std::ostream& out) { zeph_rm::unsearched_gams_report(out, cause); });
+  return written == 0 ? file_outcome::solved : file_outcome::failed;
+}
+
 file_outcome solve(strategy_parameters& params, std::string const& path, std::string const& report_name,
                    std::time_t start, std::chrono::steady_clock::time_point clock_start, problem_handles& h) {
-  zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
-  // The time limit counts from the start of each file, as the alarm does
-  // (loading gives back a budget an interrupt replaced, so this comes after).
+  // The time limit counts from the start of each file, as the alarm does,
+  // and loading spends it too (a budget a stop replaced belongs to the file
+  // before, and is given back first).
+  zeph_hcs::restore_budget(params);
   params.start_time = start;
   params.clock_start = clock_start;
+  try {
+    zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
+  } catch (zeph_hcs::stopped_before_search const& stop) {
+    alarm(0);
+    zeph_hcs::restore_budget(params);
+    return report_unsearched(params, path, report_name, stop.cause);
+  }
   settle_parameters(params, h.node);
   if (strategy_pre(params, h.node, h.db) == 0 && params.mainloop) {
     zeph_hcs::init(params, 4, h.db, h.node, h.graph);

@@ -2,6 +2,7 @@
 // The zephos program: command line, per-file driver and the three phases of
 // its search.
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ void print_leaves(strategy_parameters const& params, ptr<zeph::search_graph>& gr
 // when the report file could not be written.
 int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                   std::string const& report_name);
+// Writes a report file with write: 0; -1, with a line on the standard
+// output, when the file could not be opened or written.
+int write_report_file(std::string const& name, std::function<void(std::ostream&)> const& write);
 
 // Solves one problem file, its report file named report_name; an
 // environment exception or an allocation failure ends the file with a line

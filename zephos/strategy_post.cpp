@@ -31,18 +31,22 @@ int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<k
   toolkit().search_points(params, node);
   if (params.report) zeph_rm::solution_report(node, db).print(cd, std::cout);
   if (!params.gamsrep) return 0;
-  std::ofstream file(report_name, std::ios::out | std::ios::trunc);
-  if (!file) {
-    std::cout << "Error opening " << report_name << ": " << std::strerror(errno) << std::endl;
-    return -1;
-  }
   zeph_rm::gams_report report(node, db);
   cd.service("print");
   cd.set("timeout", zeph::basic_alltype(zeph_hcs::search_stop(params) == zeph_hcs::stop_cause::time_limit));
   cd.set("search box restriced", zeph::basic_alltype(params.sbox_used));
-  report.print(cd, file);
+  return write_report_file(report_name, [&](std::ostream& out) { report.print(cd, out); });
+}
+
+int write_report_file(std::string const& name, std::function<void(std::ostream&)> const& write) {
+  std::ofstream file(name, std::ios::out | std::ios::trunc);
+  if (!file) {
+    std::cout << "Error opening " << name << ": " << std::strerror(errno) << std::endl;
+    return -1;
+  }
+  write(file);
   file.close();
   if (file) return 0;
-  std::cout << "Error writing " << report_name << std::endl;
+  std::cout << "Error writing " << name << std::endl;
   return -1;
 }

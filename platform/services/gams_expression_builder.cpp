@@ -12,6 +12,7 @@ affine expression_builder::build(const expr& e) { return build_without(e, nullpt
 
 affine expression_builder::build_without(const expr& e, const expr* skip) {
   if (&e == skip) return algebra_.constant(0.0);
+  if (poll_ != nullptr) poll_->tick();
   switch (e.kind) {
     case expr::op::number:
       // A literal denotes its decimal value, which the double may only round.

@@ -5,6 +5,7 @@
 
 #include "platform/services/gams_affine.hpp"
 #include "platform/services/gams_ast.hpp"
+#include "platform/services/load_poll.hpp"
 
 namespace zeph::gams {
 
@@ -14,9 +15,10 @@ class expression_builder {
  public:
   // variables: lower-case name -> variable node of the model; scalars:
   // lower-case name -> the constant expression it stands for.
+  // A poll, when given, counts each expression built.
   expression_builder(model& m, const std::string& file, const std::map<std::string, model::walker>& variables,
-                     const std::map<std::string, expr_ptr>& scalars)
-      : algebra_(m), file_(file), variables_(variables), scalars_(scalars) {}
+                     const std::map<std::string, expr_ptr>& scalars, load_poll* poll = nullptr)
+      : algebra_(m), file_(file), variables_(variables), scalars_(scalars), poll_(poll) {}
 
   affine build(const expr& e);
   // As build, but leaves out the operand `skip` of a top-level sum (or the
@@ -39,6 +41,7 @@ class expression_builder {
   const std::string& file_;
   const std::map<std::string, model::walker>& variables_;
   const std::map<std::string, expr_ptr>& scalars_;
+  load_poll* poll_;
   int shift_ = 0;
 };
 

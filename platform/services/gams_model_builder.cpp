@@ -87,7 +87,7 @@ std::string number_text(double v) {
 
 }  // namespace
 
-std::unique_ptr<model> build_model(const problem& p) {
+std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
   if (!p.solved) throw api_exception(api_data_error, p.file + ": the file has no solve statement");
   for (const equation_decl& e : p.equations)
     if (!e.defined) fail(p.file, e.line, "equation '" + e.name + "' is declared but not defined");
@@ -107,7 +107,7 @@ std::unique_ptr<model> build_model(const problem& p) {
     variables.emplace(key, w);
   }
 
-  expression_builder b(*m, p.file, variables, p.scalars);
+  expression_builder b(*m, p.file, variables, p.scalars, poll);
   affine_algebra& alg = b.algebra();
   for (const equation_decl& e : p.equations) {
     // An =N= row relates nothing: kept as a row, the domain of its functions

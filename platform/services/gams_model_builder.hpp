@@ -4,6 +4,7 @@
 
 #include "platform/core/model.hpp"
 #include "platform/services/gams_ast.hpp"
+#include "platform/services/load_poll.hpp"
 
 namespace zeph::gams {
 
@@ -14,7 +15,8 @@ namespace zeph::gams {
 // An objective variable that is free and occurs only once, as a term +-z of
 // an equality, is replaced by the expression that equality gives for it, and
 // that equality is dropped. A maximized objective is negated, so the model
-// always minimizes; its sense is recorded for showing results.
-std::unique_ptr<model> build_model(const problem& p);
+// always minimizes; its sense is recorded for showing results. A poll, when
+// given, counts each expression built.
+std::unique_ptr<model> build_model(const problem& p, load_poll* poll = nullptr);
 
 }  // namespace zeph::gams

@@ -10,6 +10,7 @@
 #include "platform/services/gams_constants.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_lexer.hpp"
+#include "platform/services/load_poll.hpp"
 
 namespace zeph::gams {
 
@@ -22,14 +23,15 @@ constexpr int max_depth = 256;
 
 class parser {
  public:
-  parser(std::string_view source, const std::string& file)
-      : file_(file), tokens_(source, file) {
+  parser(std::string_view source, const std::string& file, load_poll* poll = nullptr)
+      : file_(file), tokens_(source, file), poll_(poll) {
     prob_.file = file;
   }
 
   problem run() {
     while (!at(token_kind::end)) {
       tokens_.drop_consumed();
+      if (poll_ != nullptr) poll_->tick();
       statement();
     }
     return std::move(prob_);
@@ -388,6 +390,7 @@ class parser {
     s->args.push_back(term(depth));
     s->inverted.push_back(negated);
     while (at(token_kind::plus) || at(token_kind::minus)) {
+      if (poll_ != nullptr) poll_->tick();
       s->inverted.push_back(next().kind == token_kind::minus);
       s->args.push_back(term(depth));
     }
@@ -455,13 +458,14 @@ class parser {
   // Reading further lines on a look ahead leaves the tokens the parser
   // sees unchanged, so looking stays const.
   mutable token_stream tokens_;
+  load_poll* poll_;
   problem prob_;
 };
 
 }  // namespace
 
-problem parse(std::string_view source, const std::string& file) {
-  return parser(source, file).run();
+problem parse(std::string_view source, const std::string& file, load_poll* poll) {
+  return parser(source, file, poll).run();
 }
 
 std::map<std::string, double> parse_levels(std::string_view source, const std::string& file) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "api/exceptions.hpp"
 #include "platform/services/gams_lexer.hpp"
@@ -27,11 +28,15 @@ std::string slurp(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<model> read_model_text(std::string_view text, const std::string& name) {
-  return build_model(parse(text, name));
+std::unique_ptr<model> read_model_text(std::string_view text, const std::string& name, load_poll poll) {
+  const problem p = parse(text, name, &poll);
+  poll.check();
+  return build_model(p, &poll);
 }
 
-std::unique_ptr<model> read_model(const std::string& path) { return read_model_text(slurp(path), path); }
+std::unique_ptr<model> read_model(const std::string& path, load_poll poll) {
+  return read_model_text(slurp(path), path, std::move(poll));
+}
 
 void read_known_optimum(model& m, const std::string& path, int key) {
   const auto levels = parse_levels(slurp(path), path);

@@ -23,6 +23,9 @@
 //   <variable> = <level>        per original variable, at the best point
 //                               (NA when none)
 //
+// A file whose limit came before its search began gets model status 14,
+// objective value NA, certified lower bound -inf, and no variable lines.
+//
 // Values are in the model's own sense, bounds rounded outward with 10
 // significant digits; the point and its value with 17, which read back to
 // the very doubles the solution report prints, so that the point can be
@@ -88,6 +91,17 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
     ++k;
   }
   return out;
+}
+
+void unsearched_gams_report(std::ostream& out, zeph_hcs::stop_cause cause) {
+  bool const timeout = cause == zeph_hcs::stop_cause::time_limit;
+  out << "model status = 14\n"
+      << "solver status = " << solver_status(timeout, cause) << "\n"
+      << "objective value = NA\n"
+      << "certified lower bound = -inf\n"
+      << "timeout = " << timeout << "\n"
+      << "ended within gap = 0\n"
+      << "search box restricted = 0\n";
 }
 
 }  // namespace zeph_rm

@@ -24,6 +24,15 @@ stop_cause search_stop(hcs_parameters const& params);
 // Restores the time budget that honour_limits replaced, and forgets the
 // cause and the interrupt of the problem.
 void restore_budget(hcs_parameters& params);
+// Thrown when a limit is reached before the search of a problem began (while
+// its file is read, or while the search is set up): there is no search
+// state to report, only that nothing was searched.
+struct stopped_before_search {
+  stop_cause cause;
+};
+// Throws stopped_before_search when honour_limits decides a stop.
+void stop_before_search_if_limited(hcs_parameters& params);
+
 // The signal (SIGINT or SIGTERM) that interrupted the run, 0 when none did.
 // Unlike the problem's interrupt it is never forgotten: the run ends after
 // the problem it interrupted.

@@ -50,10 +50,14 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
   check_level(level, 3, "init_from_file");
   // A budget an interrupt replaced belongs to the problem before.
   restore_budget(params);
-  std::unique_ptr<zeph::model> m = zeph::gams::read_model(path);
+  // Reading a large file takes seconds: a limit reached meanwhile ends the
+  // file with nothing searched.
+  std::unique_ptr<zeph::model> m =
+      zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); }));
   // A point file NAME.inc beside the problem gives its known optimum.
   if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
     zeph::gams::read_known_optimum(*m, known);
+  stop_before_search_if_limited(params);
   problem_session& s = problem_session::open(std::move(m), path);
   db = s.db_handle;
   node = s.node_handle;

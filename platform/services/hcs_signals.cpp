@@ -102,6 +102,10 @@ stop_cause honour_limits(hcs_parameters& params) {
   return params.stop;
 }
 
+void stop_before_search_if_limited(hcs_parameters& params) {
+  if (honour_limits(params) != stop_cause::none) throw stopped_before_search{params.stop};
+}
+
 stop_cause search_stop(hcs_parameters const& params) {
   if (params.stop != stop_cause::none) return params.stop;
   if (interrupted == 1) return stop_cause::interrupt;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "api/report_module.hpp"
+#include "platform/services/hcs_parameters.hpp"
 
 namespace zeph {
 class model;
@@ -19,6 +20,10 @@ class solution_report : public zeph::report_module {
   std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
 };
 
+// The solution report of a problem whose limit (cause) came before its
+// search began: the file was not searched, and nothing is claimed.
+void unsearched_solution_report(std::ostream& out, std::string const& source, zeph_hcs::stop_cause cause);
+
 // The GAMS report file of a problem (see gams_report.cpp for its lines).
 // Entries: "timeout" (bool: the search ran out of time), "search box
 // restriced" (bool: the search box was reduced before the search).
@@ -27,6 +32,11 @@ class gams_report : public zeph::report_module {
   gams_report(gptr<zeph::work_node> const& node, gptr<kelp::database> const& db);
   std::ostream& print(zeph::control_data const& data, std::ostream& out) const override;
 };
+
+// The GAMS report file of a problem whose limit (cause) came before its
+// search began: no solution, -inf as the bound, and no variable lines, since
+// the file's variables may not all have been read.
+void unsearched_gams_report(std::ostream& out, zeph_hcs::stop_cause cause);
 
 // The variable ranges of the work node as C: two initialised arrays lower[]
 // and upper[] by variable index, each value commented with its variable's

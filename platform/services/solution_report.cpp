@@ -25,6 +25,12 @@
 //     when more: "  <k - 10> more boxes not listed; all lie in the hull above."
 //   Unexplored boxes: <n>, least objective lower bound <low>   (when any)
 //
+// A file whose limit came before its search began (while it was read, or
+// while the search was set up) gets two lines instead:
+//
+//   Solution report: <problem file>
+//   Search: stopped early (<cause>) before it began; nothing is certified.
+//
 // Values are in the model's own sense: for a maximization the objective
 // values are negated back and the enclosure is one of the maximum. Bounds
 // are printed with 10 significant digits rounded outward; the best point and
@@ -201,6 +207,11 @@ std::ostream& solution_report::print(zeph::control_data const&, std::ostream& ou
   write_solution_boxes(out, s, maximize);
   write_unexplored(out, f, m, maximize);
   return out;
+}
+
+void unsearched_solution_report(std::ostream& out, std::string const& source, zeph_hcs::stop_cause cause) {
+  out << "Solution report: " << source << "\n"
+      << "Search: stopped early (" << zeph_hcs::stop_cause_words(cause) << ") before it began; nothing is certified.\n";
 }
 
 }  // namespace zeph_rm
