@@ -41,6 +41,20 @@ std::string slow_problem() {
   return text.str();
 }
 
+// A chain of n variables in one long objective row: reading it takes about
+// a second at n = 10^5, far longer than the limits below.
+std::string long_problem(int n) {
+  std::ostringstream text;
+  text << "Variables objvar";
+  for (int i = 0; i < n; ++i) text << ",x" << i;
+  text << ";\nEquations e1;\ne1.. objvar =E= 0";
+  for (int i = 0; i + 1 < n; ++i) text << " + sqr(x" << i << " - x" << i + 1 << ")";
+  text << ";\n";
+  for (int i = 0; i < n; ++i) text << 'x' << i << ".lo = -1; x" << i << ".up = 1;\n";
+  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
+  return text.str();
+}
+
 std::size_t count(std::string const& text, std::string const& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -92,7 +106,10 @@ TEST_F(FileRuns, TheExitStatusTellsWhetherEveryFileWasSolved) {
       {{"small.gms"}, 0, "Search: complete.\n", ""},
       {{"-t", "1e99", "small.gms"}, 0, "Search: complete.\n", ""},
       {{"-t", "0.3", "slow.gms"}, 0, "Search: stopped early (time limit); ", "solver status = 3\ntimeout = 1\n"},
-      {{"-m", "1", "slow.gms"}, 0, "Search: stopped early (memory limit); ", "solver status = 3\n"},
+      // The process holds more than 1 MB before its search begins.
+      {{"-m", "1", "slow.gms"}, 0, "Search: stopped early (memory limit) before it began", "solver status = 3\n"},
+      // Both programs start below 30 MB and pass it within seconds.
+      {{"-m", "30", "slow.gms"}, 0, "Search: stopped early (memory limit); ", "solver status = 3\ntimeout = 0\n"},
       {{"missing.gms", "small.gms"}, 2, "Search: complete.\n", ""},
       {{"malformed.gms"}, 2, "", ""},
       {{"+nosuch", "small.gms"}, 1, "Usage", ""},
@@ -109,6 +126,36 @@ TEST_F(FileRuns, TheExitStatusTellsWhetherEveryFileWasSolved) {
         std::istringstream parts(c.report);
         for (std::string line; std::getline(parts, line);) EXPECT_THAT(report, HasSubstr(line + "\n"));
       }
+    }
+  }
+}
+
+// A limit reached while a file is read ends it with a report that claims
+// nothing; the next file gets its own budget. An interrupt then ends the run.
+TEST_F(FileRuns, ALimitReachedWhileReadingEndsTheFileWithNothingClaimed) {
+  std::ofstream("long.gms") << long_problem(100000);
+  for (std::string const& program : programs) {
+    SCOPED_TRACE(program);
+    std::filesystem::remove("long.res");
+    zeph_test::process_result r = zeph_test::run_process(program, {"-t", "0.05", "long.gms", "small.gms"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Solution report: long.gms\n"
+                                 "Search: stopped early (time limit) before it began; nothing is certified.\n"));
+    EXPECT_THAT(r.out, HasSubstr("Solution report: small.gms\nSearch: complete.\n"));
+    if (is_zephos(program))
+      EXPECT_EQ(read("long.res"),
+                "model status = 14\nsolver status = 3\nobjective value = NA\ncertified lower bound = -inf\n"
+                "timeout = 1\nended within gap = 0\nsearch box restricted = 0\n");
+
+    std::filesystem::remove("long.res");
+    r = zeph_test::run_process_signalled(program, {"-t", "100", "long.gms", "small.gms"}, SIGTERM, 0.2);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("Search: stopped early (interrupted) before it began; nothing is certified.\n"));
+    EXPECT_THAT(r.out, Not(HasSubstr("small.gms")));
+    if (is_zephos(program)) {
+      std::string const report = read("long.res");
+      EXPECT_THAT(report, HasSubstr("solver status = 8\n"));
+      EXPECT_THAT(report, HasSubstr("timeout = 0\n"));
     }
   }
 }
