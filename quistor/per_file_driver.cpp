@@ -1,5 +1,7 @@
 // The per-file frame of quistor and the program's entry.
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -41,12 +43,16 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
   // its loading spends too (a budget a stop replaced belongs to the file
   // before, and is given back first).
   zeph_hcs::restore_budget(params);
+  // The alarm lets the steps that only ask whether a stop was noted (the
+  // Karush-John generation, propagation) end within a fraction of a second.
+  zeph_hcs::hcs_set_alarm(params.strat.time_limit);
   params.start_time = std::time(nullptr);
   params.clock_start = std::chrono::steady_clock::now();
   params.time_limit = params.strat.time_limit;
   try {
     zeph_hcs::init_from_file(params, path, 3, h.db, h.node, h.graph, true);
   } catch (zeph_hcs::stopped_before_search const& stop) {
+    alarm(0);
     if (params.solreport) zeph_rm::unsearched_solution_report(std::cout, path, stop.cause);
     zeph_hcs::restore_budget(params);
     return;

@@ -27,7 +27,7 @@ constexpr int longest_local_optimization = 300;
 // The local optimum from start, or nothing when none was found within the
 // given seconds.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n, int seconds) {
+                                  std::vector<double> const& start, int n, double seconds) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
   optimizer.create_nlp();
@@ -64,10 +64,10 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   } else if (method == "locopt") {
     std::vector<double> const* start = nullptr;
     data.assign("x_start", start);
-    // What is left of the caller's time budget bounds the optimization.
-    int seconds = longest_local_optimization;
-    data.assign("maxtimereal", seconds, longest_local_optimization);
-    seconds = std::clamp(seconds, 1, longest_local_optimization);
+    // What is left of the caller's time budget bounds the optimization, to
+    // the fraction of a second.
+    double const seconds = std::clamp(time_entry(data, longest_local_optimization), 0.001,
+                                      static_cast<double>(longest_local_optimization));
     const auto e = local_optimum(scratch_node(), *start, n, seconds);
     if (!e) {
       answer.state = "no point is returned by locopt";

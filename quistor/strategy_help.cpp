@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <limits>
-#include <optional>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/run_limits.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "quistor/strategy_help.hpp"
 
@@ -58,25 +57,18 @@ void update_fbest(search_context& s, double v) {
   }
 }
 
-// Whole seconds left of the file's budget; none without a limit.
-std::optional<int> seconds_left(strategy_parameters const& params) {
-  std::time_t const end = zeph_hcs::budget_end(params);
-  if (end == 0) return std::nullopt;
-  return static_cast<int>(std::max<std::time_t>(end - std::time(nullptr), 0));
-}
-
 // A local optimization from the box's point, given at most seconds (or
 // what is left of the time budget); true when it proposed a point that the
 // engine proved.
 bool local_solve(search_context& s, int most_seconds) {
-  std::optional<int> seconds = seconds_left(s.params);
-  if (seconds && *seconds <= 0) return false;
-  seconds = std::min(seconds.value_or(most_seconds), most_seconds);
+  // A fraction of a second left is passed on as such.
+  double const seconds = std::min(zeph_hcs::seconds_left(s.params), static_cast<double>(most_seconds));
+  if (seconds <= 0.0) return false;
   std::vector<double> x_start;
   for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
   engine_request locopt(s, zeph_im::qix_service::point_analyze);
   locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
-  locopt.with("maxtimereal", zeph::basic_alltype(*seconds));
+  locopt.with("maxtimereal", zeph::basic_alltype(seconds));
   return locopt.ask() == 100;
 }
 

@@ -64,7 +64,12 @@ class main_pass {
       split_chosen_box(s_, children);
     }
     killed_ = false;
-    for (unsigned const c : children) work_on(c);
+    // A box costs seconds on a large model: once a limit is reached the
+    // children not yet worked on stay unexplored, at the ranges of the split.
+    for (unsigned const c : children) {
+      if (zeph_hcs::honour_limits(s_.params) != zeph_hcs::stop_cause::none) break;
+      work_on(c);
+    }
     purge_point_table(s_.node, &s_.graph, s_.db);
     s_.params.kill_current = killed_;
     cache_.cutoff(s_.fbest);
@@ -176,6 +181,14 @@ void print_statistics(strategy_stats const& st) {
 int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
                   ptr<kelp::database>& db) {
   print_parameters(params);
+  strategy_stats stats;
+  // Setting up the engine walks the whole graph several times (seconds on a
+  // large model): none is begun once a limit is reached.
+  if (zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none) {
+    print_statistics(stats);
+    std::cerr << " 0 ";
+    return 0;
+  }
   if (params.use_hooks) register_hooks(graph);
   params.focus_relaxation_kills() = false;
   params.focus_just_this() = false;
@@ -188,7 +201,6 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   }
   Boxinfo box(original_variables(**node->model_handle));
   double fbest = std::numeric_limits<double>::infinity();
-  strategy_stats stats;
   objgrad_map objgrads;
   zeph::leaves_cache cache(fbest);
   zeph_im::qix_engine engine(node);

@@ -4,10 +4,19 @@
 #include <limits>
 
 #include "api/work_node.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_utils.hpp"
+
+namespace {
+
+bool limit_reached(strategy_parameters& params) {
+  return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
+}
+
+}  // namespace
 
 int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
   update_global_best_point(node, nullptr, db, std::numeric_limits<double>::infinity());
@@ -16,7 +25,11 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   if (check_box_infeas(params, node, db, nullptr, walker)) return 1;
   if (check_box_db_size(params, node, db, nullptr, walker)) return 1;
   params.setting_49 = false;
+  // The Karush-John system and the model update take seconds on a large
+  // model: a limit reached before either leaves the whole box unexplored.
+  if (limit_reached(params)) return 0;
   zeph_hcs::kj_generation(params, node);
+  if (limit_reached(params)) return 0;
   zeph::full_model_management module(&node, &db);
   zeph::control_data cd;
   cd.service("model update");

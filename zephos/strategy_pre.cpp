@@ -6,13 +6,27 @@
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
 
+namespace {
+
+// Whether a limit (time, memory, interrupt) ends the pre-phase: each of its
+// stages takes seconds on a large model. The search then stops at its start
+// and leaves the whole box unexplored.
+bool limit_reached(strategy_parameters& params) {
+  return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
+}
+
+}  // namespace
+
 int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
   toolkit_calls& tk = toolkit();
+  if (limit_reached(params)) return 0;
   if (params.hopt1) tk.heuristic_glopt(params, node);
+  if (limit_reached(params)) return 0;
   if (params.lopt) {
     params.hcs_mode_b = params.hopt1 ? 2 : 0;
     params.hcs_mode_d = params.hopt1 ? 2 : 1;
@@ -29,12 +43,14 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
     auto const within_budget = [&] {
       return params.time_limit == 0 || std::chrono::steady_clock::now() - began < retry_budget;
     };
-    for (unsigned i = 0; !found && i < retries && within_budget(); ++i) {
+    for (unsigned i = 0; !found && i < retries && within_budget() && !limit_reached(params); ++i) {
       found = tk.local_optimization(params, node);
       if (found) tk.best_point_update(params, node, nullptr, db);
     }
   }
+  if (limit_reached(params)) return 0;
   if (params.kj) tk.kj_generation(params, node);
+  if (limit_reached(params)) return 0;
   zeph::search_graph_walker walker;
   if (tk.check_box_dm(params, node, db, nullptr, walker)) return 1;
   zeph::full_model_management full_model(&node, &db);

@@ -36,11 +36,12 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double feasibility_tolerance = 1e-5;
 // Seconds one local optimization may take, within what is left of the
 // time limit.
-int lopt_seconds(hcs_parameters const& params) {
-  constexpr long most = 20;
-  if (params.time_limit == 0) return most;
-  long const left = static_cast<long>(budget_end(params)) - static_cast<long>(std::time(nullptr));
-  return static_cast<int>(std::clamp(left, 1L, most));
+// A fraction of a second is passed on as such: rounded up to a whole
+// second, the optimization could end a second past the limit.
+double lopt_seconds(hcs_parameters const& params) {
+  constexpr double most = 20.0;
+  constexpr double least = 0.001;  // 0 would mean no limit
+  return std::clamp(seconds_left(params), least, most);
 }
 
 std::vector<unsigned> original_variables(zeph::model const& m) {
@@ -176,7 +177,7 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
 
 // Ipopt from start, within the box or the problem's bounds.
 std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
-                                                 int seconds, bool exact_hessian = true) {
+                                                 double seconds, bool exact_hessian = true) {
   ptr<zeph::work_node> handle(wn);
   zeph_im::ipopt_engine optimizer(handle);
   zeph::control_data request;

@@ -61,15 +61,22 @@ void ipopt_engine::create_nlp() {
 
 void ipopt_engine::destroy_nlp() { solver_.reset(); }
 
+double time_entry(zeph::control_data const& data, double def) {
+  const zeph::basic_alltype& t = data.sfind("maxtimereal");
+  if (t.kind() == zeph::alltype_double) return t.nd();
+  if (t.kind() == zeph::alltype_int) return t.nn();
+  return def;
+}
+
 zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   if (!data.check_service("solve")) throw zeph::inference_engine_exception("Ipopt: unknown service!");
   const std::vector<double>* start = nullptr;
   data.assign("x_start", start);
   bool global = false, hessian = true;
-  int iterations = 3000, seconds = 0;
+  int iterations = 3000;
   data.assign("global", global, false);
   data.assign("iterma", iterations, 3000);
-  data.assign("maxtimereal", seconds, 0);
+  const double seconds = time_entry(data, 0.0);
   data.assign("provide Hessian", hessian, true);
 
   const zeph::work_node& node = **wnode;
@@ -91,7 +98,10 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(m, box, x0);
-  if (seconds > 0) nlp->set_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+  if (seconds > 0)
+    nlp->set_deadline(std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(seconds)));
   if (!nlp->start_evaluates()) {
     answer.state = "no local optimum found (the problem cannot be evaluated at the start point)";
     return answer;

@@ -12,8 +12,8 @@ namespace zeph_im {
 // graph. Entries: "x_start" (vector of double, one value per original
 // variable, required), "global" (bool, default false: the variables keep to
 // the box of the work node; true: to the problem's bounds), "iterma" (int,
-// iteration limit, default 3000), "maxtimereal" (int, seconds of processor
-// time and of wall-clock time, 0 for none; default 0), "provide Hessian" (bool, default true; false
+// iteration limit, default 3000), "maxtimereal" (int or double, seconds of
+// processor time and of wall-clock time, 0 for none; default 0), "provide Hessian" (bool, default true; false
 // lets Ipopt approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.
@@ -21,6 +21,10 @@ namespace zeph_im {
 // or an evaluation that raises, ends the search that way: the solver is
 // never started from such a point.
 // Ipopt writes nothing on any stream.
+// The entry "maxtimereal" of data, in seconds, as a whole number or a
+// fraction (a caller's budget may end within a second); def when absent.
+double time_entry(zeph::control_data const& data, double def);
+
 class ipopt_engine : public zeph::inference_engine {
  public:
   explicit ipopt_engine(gptr<zeph::work_node> const& node);

@@ -4,6 +4,7 @@
 
 #include "api/exceptions.hpp"
 #include "platform/core/problem_tables.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/box_volume.hpp"
 
 namespace zeph_hcs {
@@ -52,7 +53,30 @@ problem_session& problem_session::of(kelp::database const* db) {
   return *s;
 }
 
-void problem_session::close(kelp::database const* db) { sessions().erase(db); }
+namespace {
+
+// The leak checker would count memory left to the exit as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool exit_may_free = false;
+#elif defined(__has_feature)
+constexpr bool exit_may_free = !__has_feature(address_sanitizer);
+#else
+constexpr bool exit_may_free = true;
+#endif
+
+bool last_of_run = false;
+
+}  // namespace
+
+void problem_session::set_last_of_run(bool last) { last_of_run = last; }
+
+void problem_session::close(kelp::database const* db) {
+  auto const it = sessions().find(db);
+  if (it == sessions().end()) return;
+  // An interrupt ends the run after this problem too.
+  if ((last_of_run || run_interrupt_signal() != 0) && exit_may_free) static_cast<void>(it->second.release());
+  sessions().erase(it);
+}
 
 void problem_session::close_all() { sessions().clear(); }
 

@@ -62,7 +62,15 @@ class problem_session {
   static problem_session* find(kelp::database const* db);
   // The session of db; api_exception (type 1) when there is none.
   static problem_session& of(kelp::database const* db);
+  // Closes the session of db. The last problem of a run, or one an
+  // interrupt ended, leaves its memory to the process's exit (see
+  // set_last_of_run).
   static void close(kelp::database const* db);
+  // Whether the problem opened next is the run's last. Freeing a large
+  // model's graph takes seconds of small frees, all after the problem's
+  // limit; when the process ends right after the problem, its exit returns
+  // that memory at once. Between problems memory is always freed.
+  static void set_last_of_run(bool last);
   // Closes every open session (after a failed problem, whose handles the
   // program may not have).
   static void close_all();

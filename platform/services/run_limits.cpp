@@ -6,9 +6,11 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <limits>
 #include <string>
 
 namespace zeph_hcs {
@@ -40,6 +42,12 @@ bool time_is_up(hcs_parameters const& params) {
   if (static_cast<double>(std::time(nullptr)) > static_cast<double>(params.start_time) + std::ceil(params.time_limit))
     return true;
   return std::chrono::steady_clock::now() - params.clock_start >= std::chrono::duration<double>(params.time_limit);
+}
+
+double seconds_left(hcs_parameters const& params) {
+  if (params.time_limit <= 0.0) return std::numeric_limits<double>::infinity();
+  std::chrono::duration<double> const spent = std::chrono::steady_clock::now() - params.clock_start;
+  return std::max(params.time_limit - spent.count(), 0.0);
 }
 
 namespace {

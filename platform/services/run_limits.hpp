@@ -28,6 +28,10 @@ bool time_limit_value(double seconds, double& limit);
 // from clock_start to the fraction of a second.
 bool time_is_up(hcs_parameters const& params);
 
+// Seconds left of the file's time budget on the steady clock (never below
+// 0); infinity when there is no limit.
+double seconds_left(hcs_parameters const& params);
+
 // The memory budget by default: half of the memory the process may use (the
 // machine's, or its control group's limit when smaller), in MB; 0 when it
 // cannot be read, which means no budget.

@@ -5,6 +5,7 @@
 
 #include "api/exceptions.hpp"
 #include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/problem_session.hpp"
 
 file_outcome guarded_file(std::string const& path, std::function<file_outcome()> const& solve,
                           std::function<void()> const& release) {
@@ -26,10 +27,12 @@ int run_files(std::vector<std::string> const& files,
               std::function<file_outcome(std::string const&)> const& solve_file) {
   bool failed = false;
   try {
-    for (std::string const& path : files) {
+    for (std::size_t k = 0; k < files.size(); ++k) {
       if (zeph_hcs::run_interrupt_signal() != 0) break;
-      failed = solve_file(path) == file_outcome::failed || failed;
+      zeph_hcs::problem_session::set_last_of_run(k + 1 == files.size());
+      failed = solve_file(files[k]) == file_outcome::failed || failed;
     }
+    zeph_hcs::problem_session::set_last_of_run(false);
   } catch (char const* text) {
     std::cerr << "FATAL: Exception caught: `" << text << "'!" << std::endl;
     return status_internal;
