@@ -5,7 +5,9 @@
 // of them leave their results in the public members f, gradient, hessian and
 // point, which the strategy copies right after each call.
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,7 +74,10 @@ class qix_engine : public zeph::inference_engine {
 
   // The model must carry its Karush-John system (derivative constraints and
   // the objective multiplier); raises inference_engine_exception otherwise.
-  explicit qix_engine(gptr<zeph::work_node> const& node);
+  // The set-up walks the whole graph in several steps, each taking seconds
+  // on a large model; check, when given, is called between them and ends
+  // the set-up by throwing.
+  explicit qix_engine(gptr<zeph::work_node> const& node, std::function<void()> const& check = {});
   ~qix_engine() override = default;
 
   bool update_engine(gptr<zeph::work_node> const& node) override;
@@ -135,8 +140,9 @@ class qix_engine : public zeph::inference_engine {
   int m = 0;
   zeph::partials_store partials;
   zeph::partials_store kj_partials;
-  ihess_eval hess_orig;
-  ihess_eval hess_all;
+  // Made in the set-up's steps, and always there once it is done.
+  std::optional<ihess_eval> hess_orig;
+  std::optional<ihess_eval> hess_all;
   qix_statistics cumulative_stats;
   qix_statistics last_stats;
   std::vector<unsigned> hess_rows;

@@ -147,14 +147,14 @@ void qix_engine::cent_form_update2(zeph::control_data const& data, zeph::ie_retu
   // The Hessian at the centre and the third-derivative term, one value per
   // pair of the sparsity pattern: no entry outside it can be non-zero.
   box_type Hc, gc;
-  pattern_hvprod(hess_orig, at.c, model->objective(), false, Hc, gc);
+  pattern_hvprod(*hess_orig, at.c, model->objective(), false, Hc, gc);
   ++nhev;
 
   const box_type d = deviations(x, at.c);
   box_type T(Hc.size(), interval(0.0));
   box_type HK, gk;
   for (int i = 0; i < n; ++i) {
-    pattern_hvprod(hess_all, xk, kj_derivs[i], false, HK, gk);
+    pattern_hvprod(*hess_all, xk, kj_derivs[i], false, HK, gk);
     // The derivative constraint of x_i is minus the objective's partial
     // derivative, so its Hessian is minus the third-derivative slice.
     for (std::size_t t = 0; t < T.size(); ++t) T[t] -= HK[t] * d[i];

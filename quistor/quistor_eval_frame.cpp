@@ -56,13 +56,19 @@ void add_counters(qix_statistics& s, qix_engine const& e) {
 
 }  // namespace
 
-qix_engine::qix_engine(gptr<zeph::work_node> const& node)
+qix_engine::qix_engine(gptr<zeph::work_node> const& node, std::function<void()> const& check)
     : zeph::inference_engine(node, "QUISTOR_EVAL"),
       model(model_of(node)),
       node_ranges(&(*node).ranges),
-      n(set_var_data()),
-      hess_orig(model, node_ranges, n),
-      hess_all(model, node_ranges, static_cast<int>(model->number_of_variables())) {
+      n(set_var_data()) {
+  auto const step = [&check] {
+    if (check) check();
+  };
+  step();
+  hess_orig.emplace(model, node_ranges, n);
+  step();
+  hess_all.emplace(model, node_ranges, static_cast<int>(model->number_of_variables()));
+  step();
   m = set_cstr_data();
   set_kjder_cstr_data();
   const auto V = model->number_of_variables();
@@ -72,7 +78,9 @@ qix_engine::qix_engine(gptr<zeph::work_node> const& node)
   cstr_ranges.assign(m, interval(0.0));
   point.assign(n, interval(0.0));
   set_sparsity_data();
+  step();
   prepare_partials(partials);
+  step();
   prepare_partials(kj_partials);
 }
 
@@ -213,8 +221,8 @@ bool qix_engine::update_engine(gptr<zeph::work_node> const& node) {
   model = model_of(node);
   node_ranges = &(*node).ranges;
   // The bundles must not keep the address of a node that may be gone.
-  hess_orig.forward_eval.eval_data.ranges = node_ranges;
-  hess_all.forward_eval.eval_data.ranges = node_ranges;
+  hess_orig->forward_eval.eval_data.ranges = node_ranges;
+  hess_all->forward_eval.eval_data.ranges = node_ranges;
   prepare_partials(partials);
   return true;
 }

@@ -39,7 +39,7 @@ void qix_engine::obj_heval(zeph::control_data const& data, zeph::ie_return_type&
         break;
       }
       [[fallthrough]];
-    case 0: heval_hvprod(hess_orig, x, model->objective(), false, hessian, g); break;
+    case 0: heval_hvprod(*hess_orig, x, model->objective(), false, hessian, g); break;
     default: qix_input::fail("obj_heval: invalid evaluation mode!");
   }
   if (G != nullptr && mode == 0)

@@ -2,6 +2,7 @@
 // boxes of the search graph with the built-in engine.
 
 #include <iostream>
+#include <memory>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -182,13 +183,6 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
                   ptr<kelp::database>& db) {
   print_parameters(params);
   strategy_stats stats;
-  // Setting up the engine walks the whole graph several times (seconds on a
-  // large model): none is begun once a limit is reached.
-  if (zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none) {
-    print_statistics(stats);
-    std::cerr << " 0 ";
-    return 0;
-  }
   if (params.use_hooks) register_hooks(graph);
   params.focus_relaxation_kills() = false;
   params.focus_just_this() = false;
@@ -203,7 +197,24 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   double fbest = std::numeric_limits<double>::infinity();
   objgrad_map objgrads;
   zeph::leaves_cache cache(fbest);
-  zeph_im::qix_engine engine(node);
+  // A limit reached during the set-up leaves the whole box unexplored.
+  std::unique_ptr<zeph_im::qix_engine> made;
+  try {
+    made = std::make_unique<zeph_im::qix_engine>(node, [&params] { zeph_hcs::stop_before_search_if_limited(params); });
+  } catch (zeph_hcs::stopped_before_search const&) {
+    print_statistics(stats);
+    std::cerr << " 0 ";
+    return 0;
+  }
+  zeph_im::qix_engine& engine = *made;
+  // Its tables cost as much to free as the model's graph (see
+  // problem_session::set_last_of_run).
+  struct leave_to_exit {
+    std::unique_ptr<zeph_im::qix_engine>& engine;
+    ~leave_to_exit() {
+      if (zeph_hcs::problem_session::memory_left_to_exit()) static_cast<void>(engine.release());
+    }
+  } leave{made};
   // The record outlives this file: the next file starts from the options
   // as given, whatever this one could use.
   struct restore_settings {

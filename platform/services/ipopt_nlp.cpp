@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "platform/services/hcs_interrupt.hpp"
+
 namespace zeph {
 
 namespace {
@@ -130,7 +132,12 @@ bool ipopt_nlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt:
   return in_time();
 }
 
-bool ipopt_nlp::in_time() const { return !deadline_ || std::chrono::steady_clock::now() < *deadline_; }
+bool ipopt_nlp::in_time() const {
+  // An interrupt, or the alarm of the time limit, ends the solve at once:
+  // its deadline may be many seconds away.
+  if (zeph_hcs::interrupt_noted()) return false;
+  return !deadline_ || std::chrono::steady_clock::now() < *deadline_;
+}
 
 void ipopt_nlp::finalize_solution(Ipopt::SolverReturn, Ipopt::Index n, const Ipopt::Number* x, const Ipopt::Number*,
                                   const Ipopt::Number*, Ipopt::Index, const Ipopt::Number*, const Ipopt::Number*,

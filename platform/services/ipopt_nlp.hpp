@@ -68,7 +68,8 @@ class ipopt_nlp : public Ipopt::TNLP {
   std::vector<double> start_;
   std::vector<double> solution_;
   std::exception_ptr failure_;
-  // Before the deadline, or no deadline set.
+  // Before the deadline, or no deadline set, and no interrupt or alarm
+  // noted for the problem.
   bool in_time() const;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

@@ -70,11 +70,15 @@ bool last_of_run = false;
 
 void problem_session::set_last_of_run(bool last) { last_of_run = last; }
 
+bool problem_session::memory_left_to_exit() {
+  // An interrupt ends the run after this problem too.
+  return exit_may_free && (last_of_run || run_interrupt_signal() != 0);
+}
+
 void problem_session::close(kelp::database const* db) {
   auto const it = sessions().find(db);
   if (it == sessions().end()) return;
-  // An interrupt ends the run after this problem too.
-  if ((last_of_run || run_interrupt_signal() != 0) && exit_may_free) static_cast<void>(it->second.release());
+  if (memory_left_to_exit()) static_cast<void>(it->second.release());
   sessions().erase(it);
 }
 

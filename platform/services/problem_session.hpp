@@ -71,6 +71,9 @@ class problem_session {
   // limit; when the process ends right after the problem, its exit returns
   // that memory at once. Between problems memory is always freed.
   static void set_last_of_run(bool last);
+  // Whether what the current problem made may be left to the process's
+  // exit: it is the run's last, or an interrupt ended the run.
+  static bool memory_left_to_exit();
   // Closes every open session (after a failed problem, whose handles the
   // program may not have).
   static void close_all();
