@@ -74,6 +74,9 @@ class search_pass {
         return;
       }
     }
+    // Splitting a large model's box takes seconds (each child's hooks walk
+    // the graph): once a limit is reached the box stays as it is.
+    if (must_stop(p_)) return;
     split();
   }
 

@@ -5,6 +5,7 @@
 
 #include "api/delta_bound.hpp"
 #include "api/exceptions.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 
 namespace zeph_im {
 
@@ -55,7 +56,8 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
   const zeph::work_node& node = **wnode;
   propagation_ = std::make_unique<zeph::interval_propagation>(bound_model());
   std::vector<zeph::interval> ranges = node.ranges;
-  const bool feasible = propagation_->run(ranges);
+  // Stopped by a limit, the propagation keeps what it narrowed so far.
+  const bool feasible = propagation_->run(ranges, 0, zeph_hcs::interrupt_noted);
   ranges.resize(node.ranges.size());
 
   zeph::ie_return_type answer;
