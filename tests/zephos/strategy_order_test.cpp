@@ -202,7 +202,9 @@ TEST_F(StrategyOrder, TimeLimitEndsTheContractionBlockAndTheSearch) {
   };
   std::string const out = run_main();
   EXPECT_EQ(tk.count("good_contraction"), 3);
-  EXPECT_EQ(tk.count("perform_split"), 1);
+  // The box under work is not split once the limit is reached: it stays
+  // unexplored as it is.
+  EXPECT_EQ(tk.count("perform_split"), 0);
   EXPECT_EQ(tk.count("choose_box"), 1);
   EXPECT_EQ(out, "***** End of Strategy Process\n");
 }
