@@ -64,8 +64,10 @@ TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
 // Karush-John rows are an aid: a kind the generator cannot differentiate, or
 // a budget spent before they are made, leaves the file solved without them.
 TEST_F(ZephosSolve, AFileIsSolvedWithoutTheKarushJohnRows) {
+  // Without local optimization: on this problem it takes the whole 2 s of
+  // the pre-phase, and no Karush-John generation begins past the limit.
   zeph_test::process_result const r =
-      run_process(zephos, {"-t", "2", ZEPH_SOURCE_DIR "/tests/quistor/problems/conditional_row.gms"});
+      run_process(zephos, {"-lopt", "-t", "2", ZEPH_SOURCE_DIR "/tests/quistor/problems/conditional_row.gms"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.err, HasSubstr("Warning: kj_generation: cannot differentiate node kind -37; solving without the "
                                "Karush-John rows\n"));
