@@ -102,6 +102,10 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
     nlp->set_deadline(std::chrono::steady_clock::now() +
                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                           std::chrono::duration<double>(seconds)));
+  if (!nlp->in_time()) {
+    answer.state = "no local optimum found (no time left)";
+    return answer;
+  }
   if (!nlp->start_evaluates()) {
     answer.state = "no local optimum found (the problem cannot be evaluated at the start point)";
     return answer;

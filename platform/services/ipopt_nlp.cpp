@@ -27,7 +27,7 @@ ipopt_nlp::ipopt_nlp(const model& m, const std::vector<interval>& box, std::vect
 
 template <class F>
 bool ipopt_nlp::guarded(F&& f) {
-  if (failure_) return false;
+  if (failure_ || !in_time()) return false;
   try {
     return f();
   } catch (...) {

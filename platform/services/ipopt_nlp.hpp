@@ -53,6 +53,11 @@ class ipopt_nlp : public Ipopt::TNLP {
   // An exception raised while evaluating, kept because it must not cross
   // the solver.
   std::exception_ptr failure() const { return failure_; }
+  // Before the deadline, or no deadline set, and no interrupt or alarm
+  // noted for the problem. Past it every evaluation fails, so that the
+  // solve ends at once even where Ipopt asks no callback (its set-up on a
+  // large model takes seconds).
+  bool in_time() const;
 
   // Moves the start point away from the bounds, further than the solver's own
   // push, and tells whether every value the solver needs before its first
@@ -68,9 +73,7 @@ class ipopt_nlp : public Ipopt::TNLP {
   std::vector<double> start_;
   std::vector<double> solution_;
   std::exception_ptr failure_;
-  // Before the deadline, or no deadline set, and no interrupt or alarm
-  // noted for the problem.
-  bool in_time() const;
+
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 

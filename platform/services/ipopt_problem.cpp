@@ -4,6 +4,7 @@
 
 #include "api/exceptions.hpp"
 #include "platform/core/sparsity.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 
 namespace zeph {
 
@@ -97,14 +98,16 @@ bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const doub
   if (factor_ != 0) weights[0] = sigma * factor_;
   for (unsigned j = 0; j < m(); ++j) weights[first_constraint_ + j] = lambda[j];
   // One product per colour group; each is read as soon as it is made, so
-  // that only one is ever held. Past the solve's deadline the Hessian is
-  // given up (a problem of many groups may outlast the budget).
+  // that only one is ever held. Past the solve's deadline, or at an
+  // interrupt or the alarm, the Hessian is given up (a problem of many
+  // groups may outlast the budget; one product walks the whole graph, so a
+  // look at the clock before each costs nothing).
   std::vector<std::vector<std::size_t>> entries_of_group(hess_groups_.groups().size());
   for (std::size_t t = 0; t < hess_rows_.size(); ++t) entries_of_group[hess_groups_.group_of(t)].push_back(t);
   std::vector<double> dir(point_.size(), 0.0), product;
   for (std::size_t g = 0; g < entries_of_group.size(); ++g) {
     if (entries_of_group[g].empty()) continue;
-    if (deadline_ && g % 64 == 0 && std::chrono::steady_clock::now() >= *deadline_) return false;
+    if (zeph_hcs::interrupt_noted() || (deadline_ && std::chrono::steady_clock::now() >= *deadline_)) return false;
     for (unsigned v : hess_groups_.groups()[g]) dir[v] = 1.0;
     eval_.hessian_vector(point_, weights, dir, product);
     for (unsigned v : hess_groups_.groups()[g]) dir[v] = 0.0;
