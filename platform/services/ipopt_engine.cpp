@@ -97,7 +97,13 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   if (seconds > 0) options->SetNumericValue("max_cpu_time", seconds);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
-  Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(m, box, x0);
+  Ipopt::SmartPtr<zeph::ipopt_nlp> nlp;
+  try {
+    nlp = new zeph::ipopt_nlp(m, box, x0);
+  } catch (zeph::ipopt_problem::stopped const&) {
+    answer.state = "no local optimum found (no time left)";
+    return answer;
+  }
   if (seconds > 0)
     nlp->set_deadline(std::chrono::steady_clock::now() +
                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -36,6 +36,12 @@ ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
       point_(m.number_of_variables(), 0.0) {
   if (n_ > m.number_of_variables())
     throw api_exception(api_data_error, "Ipopt: more variable bounds than the model has variables");
+  // Each step walks the whole model (seconds at 10^5 variables): an
+  // interrupt or the alarm of the time limit ends the set-up between them.
+  auto const step = [] {
+    if (zeph_hcs::interrupt_noted()) throw stopped();
+  };
+  step();
   const auto constraints = problem_constraints(m);
   for (unsigned j = 0; j < constraints.size(); ++j) {
     constraint_bounds_.push_back(constraints[j]->bounds);
@@ -45,13 +51,16 @@ ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
         jac_cols_.push_back(v);
       }
   }
+  step();
   std::vector<unsigned> rows, cols;
   hessian_pattern(m, roots_of(m), rows, cols);
+  step();
   for (std::size_t t = 0; t < rows.size(); ++t)
     if (rows[t] < n_) {
       hess_rows_.push_back(rows[t]);
       hess_cols_.push_back(cols[t]);
     }
+  step();
   hess_groups_ = hessian_groups(n_, hess_rows_, hess_cols_);
 }
 

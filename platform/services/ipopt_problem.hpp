@@ -18,6 +18,9 @@ namespace zeph {
 class ipopt_problem {
  public:
   // box: one range per original variable.
+  // Thrown by the constructor when an interrupt or the alarm of the time
+  // limit comes while the problem is set up.
+  struct stopped {};
   ipopt_problem(const model& m, const std::vector<interval>& box);
 
   unsigned n() const { return n_; }
