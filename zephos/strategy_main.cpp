@@ -15,6 +15,7 @@
 #include "zephos/inference_engine_hook.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
+#include "zephos/step_backoff.hpp"
 #include "zephos/toolkit_calls.hpp"
 
 namespace {
@@ -60,8 +61,10 @@ class search_pass {
       lopt_.finished();
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
     }
-    if (p_.exclbox) {
+    if (p_.exclbox && exclusion_.due()) {
+      double const before = node_->log_volume;
       tk_.exclusion_box(p_, node_);
+      exclusion_.ran(node_->log_volume < before);
       if (finished()) return;
     }
     if (!contract()) return;
@@ -132,6 +135,7 @@ class search_pass {
   zeph::search_graph_walker& walker_;
   toolkit_calls& tk_;
   lopt_schedule lopt_;
+  step_backoff exclusion_;
 };
 
 }  // namespace
