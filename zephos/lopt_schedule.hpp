@@ -17,8 +17,9 @@ class lopt_schedule {
  public:
   // The local optimizer's most share of the search's processor time when
   // "-k" is not given: a pass then costs at most 1 / (1 - share) times what
-  // it costs without it.
-  static constexpr double time_share = 1.0 / 2.0;
+  // it costs without it. A quarter finished the same shared models at 20 s
+  // as a half.
+  static constexpr double time_share = 1.0 / 4.0;
 
   // clock: processor seconds (std::clock by default; tests give their own).
   explicit lopt_schedule(strategy_parameters const& params, std::function<double()> clock = {});
