@@ -109,6 +109,24 @@ TEST_F(StrategyOrder, OnePassWithEveryDefaultStep) {
   EXPECT_EQ(out, "***** End of Strategy Process\n");
 }
 
+// When no step between two propagations changed the box (nor the best
+// value that caps the objective), the second would repeat the first and is
+// skipped: here only the pass's first propagation runs.
+TEST_F(StrategyOrder, PropagationOfAnUnchangedBoxIsSkipped) {
+  tk.choose = {true};
+  tk.steps_change_box = false;
+  run_main();
+  steps expected{"choose_box"};
+  bool first = true;
+  for (std::string const& s : full_pass) {
+    if (s == "constraint_propagation" && !first) continue;
+    first = first && s != "constraint_propagation";
+    expected.push_back(s);
+  }
+  expected.push_back("choose_box");
+  EXPECT_THAT(tk.calls, ElementsAreArray(expected));
+}
+
 TEST_F(StrategyOrder, AllOffButTheMainLoop) {
   only_mainloop();
   tk.choose = {true};
