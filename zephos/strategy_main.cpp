@@ -64,9 +64,9 @@ class search_pass {
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
     }
     if (p_.exclbox && exclusion_.due()) {
-      double const before = node_->log_volume;
+      box_mark const before = mark();
       tk_.exclusion_box(p_, node_);
-      exclusion_.ran(node_->log_volume < before);
+      exclusion_.ran(!(mark() == before));
       if (finished()) return;
     }
     if (!contract()) return;
@@ -114,21 +114,22 @@ class search_pass {
     }
   }
 
-  // The box a propagation left and the value it capped the objective at.
-  // The steps between two propagations often change neither (building the
-  // relaxation never narrows the box; an exclusion or local optimization may
-  // find nothing): another propagation then repeats the last one, and it is
-  // skipped. Every change to a box is an applied delta, so the last delta
-  // and their count tell whether the box changed.
-  struct propagation_mark {
+  // The box under work as a step left it, and the best certified value
+  // that caps the objective. Every change to a box is an applied delta, so
+  // the last delta and their count tell whether the box changed. The steps
+  // between two propagations often change neither (building the relaxation
+  // never narrows the box; an exclusion or local optimization may find
+  // nothing): another propagation then repeats the last one, and it is
+  // skipped.
+  struct box_mark {
     unsigned box = 0;
     std::size_t deltas = 0;
     unsigned long long last_delta = 0;
     double best = 0.0;
-    bool operator==(propagation_mark const&) const = default;
+    bool operator==(box_mark const&) const = default;
   };
 
-  propagation_mark mark() const {
+  box_mark mark() const {
     zeph::work_node const& wn = *node_;
     return {wn.node_id, wn.applied.size(), wn.applied.empty() ? 0 : wn.applied.back(),
             zeph_hcs::best_verified_value(wn)};
@@ -164,7 +165,7 @@ class search_pass {
   toolkit_calls& tk_;
   lopt_schedule lopt_;
   step_backoff exclusion_;
-  std::optional<propagation_mark> last_propagation_;
+  std::optional<box_mark> last_propagation_;
 };
 
 }  // namespace
