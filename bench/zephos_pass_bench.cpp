@@ -1,11 +1,13 @@
 // The cost of zephos's pre-phase and of one pass of its main loop, as a
 // multiple of one double evaluation of the same model (objective and
 // constraints at one point) measured in the same run: over the generated
-// family of 10^2 to 10^4 variables and over the shared library models.
+// family of 10^2 to 10^5 variables and over the shared library models.
 // Each case solves the file twice, once without the main loop and once for
 // a few passes; the difference over the passes made is the cost of a pass
-// (the manual time). Counters: "eval_us" one double evaluation, "pre_s" load
-// and pre-phase, "pass_ms" one pass, "pass_evals" a pass in evaluations.
+// (the manual time). Counters: "eval_us" one double evaluation of values
+// only, "evald_us" one with the local partials, "pre_s" load and pre-phase,
+// "pass_ms" one pass, "pass_evals" and "pass_evalds" a pass in either
+// evaluation.
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
 
 #include <benchmark/benchmark.h>
@@ -46,8 +48,14 @@ std::string read_file(fs::path const& path) {
 }
 
 // Seconds of one double evaluation of objective and constraints at the
-// midpoint of the declared box (unbounded ranges at 0 when they allow it).
-double evaluation_seconds(std::string const& text) {
+// midpoint of the declared box (unbounded ranges at 0 when they allow it):
+// values only, or values with the local partials the derivative sweeps use.
+struct evaluation_cost {
+  double values = 0.0;
+  double with_partials = 0.0;
+};
+
+evaluation_cost evaluation_seconds(std::string const& text) {
   auto m = zeph::gams::read_model_text(text, "bench.gms");
   std::vector<zeph::model::walker> roots = m->constraints();
   if (m->objective_factor() != 0) roots.push_back(m->objective());
@@ -57,15 +65,18 @@ double evaluation_seconds(std::string const& text) {
     zeph::interval const b = m->var(j)->bounds;
     x.push_back(b.contains(0.0) ? 0.0 : std::isfinite(b.mid()) ? b.mid() : b.inf() > 0 ? b.inf() : b.sup());
   }
-  unsigned repeats = 0;
-  auto const start = std::chrono::steady_clock::now();
-  std::chrono::duration<double> spent{};
-  do {
-    benchmark::DoNotOptimize(eval.evaluate(x));
-    ++repeats;
-    spent = std::chrono::steady_clock::now() - start;
-  } while (spent.count() < 0.05 || repeats < 10);
-  return spent.count() / repeats;
+  auto seconds = [&](bool with_partials) {
+    unsigned repeats = 0;
+    auto const start = std::chrono::steady_clock::now();
+    std::chrono::duration<double> spent{};
+    do {
+      benchmark::DoNotOptimize(eval.evaluate(x, with_partials));
+      ++repeats;
+      spent = std::chrono::steady_clock::now() - start;
+    } while (spent.count() < 0.05 || repeats < 10);
+    return spent.count() / repeats;
+  };
+  return {seconds(false), seconds(true)};
 }
 
 struct solve_cost {
@@ -95,19 +106,22 @@ solve_cost solve(std::string const& path, unsigned passes) {
   return cost;
 }
 
-void pass_cost(benchmark::State& state, std::string const& text, std::string const& name) {
+void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
+               unsigned passes = timed_passes) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
-  double const eval = evaluation_seconds(text);
+  evaluation_cost const eval = evaluation_seconds(text);
   for (auto _ : state) {
     solve_cost const pre = solve(path.string(), 0);
-    solve_cost const search = solve(path.string(), timed_passes);
+    solve_cost const search = solve(path.string(), passes);
     double const pass = search.passes == 0 ? 0.0 : (search.seconds - pre.seconds) / search.passes;
     state.SetIterationTime(pass);
-    state.counters["eval_us"] = eval * 1e6;
+    state.counters["eval_us"] = eval.values * 1e6;
+    state.counters["evald_us"] = eval.with_partials * 1e6;
     state.counters["pre_s"] = pre.seconds;
     state.counters["pass_ms"] = pass * 1e3;
-    state.counters["pass_evals"] = pass / eval;
+    state.counters["pass_evals"] = pass / eval.values;
+    state.counters["pass_evalds"] = pass / eval.with_partials;
     state.counters["passes"] = search.passes;
   }
   fs::remove(path);
@@ -115,7 +129,8 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
 
 void generated(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
-  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n));
+  // At 10^5 variables a pass takes tens of seconds: two of them tell its cost.
+  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), n >= 100000 ? 2 : timed_passes);
 }
 
 // One case per shared library model, read without its point file.
@@ -137,7 +152,4 @@ bool const library_registered = [] {
 
 }  // namespace
 
-// Up to 10^4 variables: at 10^5 the pre-phase alone ran for minutes, and
-// the interval-inference splitter's score tables (marked constraints times
-// variables, the Karush-John rows among them) can outgrow the memory.
-BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,10 +3,12 @@
 
 #include <iostream>
 #include <limits>
+#include <optional>
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_step_support.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/paid_engine.hpp"
 #include "platform/services/problem_session.hpp"
@@ -15,6 +17,7 @@
 #include "zephos/inference_engine_hook.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
+#include "zephos/step_backoff.hpp"
 #include "zephos/toolkit_calls.hpp"
 
 namespace {
@@ -51,7 +54,7 @@ class search_pass {
   // The steps after the box choice, for pass number pass.
   void run(unsigned pass) {
     if (p_.trace) tk_.trace_points(p_, node_);
-    if (p_.cp1) tk_.constraint_propagation(p_, node_);
+    if (p_.cp1) propagate();
     if (finished()) return;
     if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
     if (p_.lopt && lopt_.due(pass, *node_)) {
@@ -60,8 +63,10 @@ class search_pass {
       lopt_.finished();
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
     }
-    if (p_.exclbox) {
+    if (p_.exclbox && exclusion_.due()) {
+      box_mark const before = mark();
       tk_.exclusion_box(p_, node_);
+      exclusion_.ran(!(mark() == before));
       if (finished()) return;
     }
     if (!contract()) return;
@@ -93,12 +98,12 @@ class search_pass {
     for (;;) {
       node_->second_factor = 1.0;
       if (p_.cp2) {
-        tk_.constraint_propagation(p_, node_);
+        propagate();
         if (finished()) return false;
       }
       if (p_.linrel) tk_.linear_relaxation(p_, node_);
       if (p_.cp3) {
-        tk_.constraint_propagation(p_, node_);
+        propagate();
         if (finished()) return false;
       }
       if (p_.lp) {
@@ -110,6 +115,33 @@ class search_pass {
       if (finished()) return false;
       if (must_stop(p_) || !tk_.good_contraction(p_, node_)) return true;
     }
+  }
+
+  // The box under work as a step left it, and the best certified value
+  // that caps the objective. Every change to a box is an applied delta, so
+  // the last delta and their count tell whether the box changed. The steps
+  // between two propagations often change neither (building the relaxation
+  // never narrows the box; an exclusion or local optimization may find
+  // nothing): another propagation then repeats the last one, and it is
+  // skipped.
+  struct box_mark {
+    unsigned box = 0;
+    std::size_t deltas = 0;
+    unsigned long long last_delta = 0;
+    double best = 0.0;
+    bool operator==(box_mark const&) const = default;
+  };
+
+  box_mark mark() const {
+    zeph::work_node const& wn = *node_;
+    return {wn.node_id, wn.applied.size(), wn.applied.empty() ? 0 : wn.applied.back(),
+            zeph_hcs::best_verified_value(wn)};
+  }
+
+  void propagate() {
+    if (last_propagation_ && *last_propagation_ == mark()) return;
+    tk_.constraint_propagation(p_, node_);
+    last_propagation_ = mark();
   }
 
   void split() {
@@ -135,6 +167,8 @@ class search_pass {
   zeph::search_graph_walker& walker_;
   toolkit_calls& tk_;
   lopt_schedule lopt_;
+  step_backoff exclusion_;
+  std::optional<box_mark> last_propagation_;
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engines/tressel/linrel_engine.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -26,6 +27,7 @@ slope_relaxation_engine::slope_relaxation_engine(gptr<zeph::work_node> const& no
 zeph::ie_return_type slope_relaxation_engine::infer(zeph::control_data const& data) {
   if (data.check_service("relax")) return relax(data);
   if (data.check_service("bound")) return bound(data);
+  if (data.check_service("basis")) return basis();
   throw zeph::inference_engine_exception(name + ": unknown service!");
 }
 
@@ -53,7 +55,10 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
 zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {
   std::vector<zeph::interval> const& box = data.sfind("box").i();
   if (!lp_ || !same_box(box, lp_box_)) {
-    lp_.emplace(rows_, box);
+    lp_basis start;
+    if (zeph::basic_alltype const& b = data.sfind("basis"); !b.empty())
+      for (unsigned s : b.u()) start.push_back(static_cast<unsigned char>(s));
+    lp_.emplace(rows_, box, std::move(start));
     lp_box_ = box;
   }
   std::vector<unsigned> const& indices = data.sfind("indices").u();
@@ -70,6 +75,14 @@ zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& da
   zeph::ie_return_type answer;
   if (lo.status == outcome::bounded) answer.set_information("lower", zeph::basic_alltype(lo.value), false);
   if (hi.status == outcome::bounded) answer.set_information("upper", zeph::basic_alltype(hi.value), false);
+  return answer;
+}
+
+zeph::ie_return_type slope_relaxation_engine::basis() const {
+  zeph::ie_return_type answer;
+  if (!lp_) return answer;
+  lp_basis const b = lp_->basis();
+  if (!b.empty()) answer.set_information("basis", zeph::basic_alltype(std::vector<unsigned>(b.begin(), b.end())), false);
   return answer;
 }
 

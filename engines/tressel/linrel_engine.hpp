@@ -15,7 +15,14 @@
 // "lower" and "upper" (double) for whichever side of c.x the LP bounds
 // rigorously over the box and the held rows (an entry is missing when that
 // side has no proved bound), or state "INFEASIBLE", code 1, when the LP
-// proves that no point of the box meets the rows.
+// proves that no point of the box meets the rows. An optional "basis"
+// (unsigned vector, a status per column then per row, as service "basis"
+// gave it) is the start of the first LP over a new box; one of another
+// shape is ignored.
+//
+// Service "basis": code 0 with "basis" (unsigned vector) the basis of the
+// last LP solved over the held rows; the information is missing before any
+// solve.
 
 #include <optional>
 #include <vector>
@@ -34,6 +41,7 @@ public:
 private:
   zeph::ie_return_type relax(zeph::control_data const& data);
   zeph::ie_return_type bound(zeph::control_data const& data);
+  zeph::ie_return_type basis() const;
 
   std::vector<relaxation_row> rows_;
   // The LP over rows_ and the box of the last "bound", kept while the box

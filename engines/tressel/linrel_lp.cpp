@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace zeph_im {
@@ -114,8 +115,8 @@ bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<i
   return ax.lo > s.hi || ax.hi < s.lo;
 }
 
-relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box)
-    : box_(std::move(box)) {
+relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box, lp_basis start)
+    : box_(std::move(box)), start_(std::move(start)) {
   for (auto& row : rows)
     if (solver_friendly(row)) rows_.push_back(std::move(row));
 }
@@ -148,6 +149,10 @@ ClpSimplex& relaxation_lp::solver() const {
   lp_ = std::make_unique<ClpSimplex>();
   lp_->setLogLevel(0);
   lp_->loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
+  // A basis of the right shape is a valid start whatever the rows' values
+  // (the solver repairs a singular or infeasible one); it is used once.
+  if (start_.size() == box_.size() + rows_.size()) lp_->copyinStatus(start_.data());
+  start_ = lp_basis();
   at_lower_.assign(box_.size(), false);
   at_upper_.assign(box_.size(), false);
   return *lp_;
@@ -160,6 +165,12 @@ void relaxation_lp::note_ends() const {
     if (std::fabs(box_[j].lo) <= largest_solver_column && x[j] == box_[j].lo) at_lower_[j] = true;
     if (std::fabs(box_[j].hi) <= largest_solver_column && x[j] == box_[j].hi) at_upper_[j] = true;
   }
+}
+
+lp_basis relaxation_lp::basis() const {
+  if (!lp_ || solves_ == 0 || lp_->statusArray() == nullptr) return {};
+  const unsigned char* s = lp_->statusArray();
+  return lp_basis(s, s + box_.size() + rows_.size());
 }
 
 bool relaxation_lp::known_end(linalg::sparse_vector<double> const& c, double& bound) const {
@@ -180,12 +191,19 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
     return result;
   }
   ClpSimplex& lp = solver();
-  std::vector<double> obj(box_.size(), 0.0);
-  for (std::size_t e = 0; e < c.indices().size(); ++e)
-    obj.at(static_cast<std::size_t>(c.indices()[e])) = c.values()[e];
-  for (std::size_t j = 0; j < obj.size(); ++j) lp.setObjectiveCoefficient(static_cast<int>(j), obj[j]);
+  // Only the columns of the last objective and of c change.
+  for (int j : objective_columns_) lp.setObjectiveCoefficient(j, 0.0);
+  objective_columns_.clear();
+  for (std::size_t e = 0; e < c.indices().size(); ++e) {
+    const int j = c.indices()[e];
+    if (j < 0 || static_cast<std::size_t>(j) >= box_.size())
+      throw std::out_of_range("relaxation_lp: an objective coefficient beyond the box");
+    lp.setObjectiveCoefficient(j, c.values()[e]);
+    objective_columns_.push_back(j);
+  }
   lp.primal();
   ++solves_;
+  iterations_ += static_cast<unsigned>(std::max(0, lp.numberIterations()));
   if (lp.isProvenOptimal()) {
     note_ends();
     const double* d = lp.dualRowSolution();

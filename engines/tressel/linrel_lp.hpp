@@ -34,15 +34,22 @@ double dual_lower_bound(std::vector<relaxation_row> const& rows, std::vector<zep
 bool certifies_infeasible(std::vector<relaxation_row> const& rows,
                           std::vector<zeph::interval> const& box, std::vector<double> const& y);
 
+// The status of every column, then of every row, in an LP's basis: what
+// the LP of a later relaxation of the same shape (the same box in a later
+// round, or a child box) starts from.
+using lp_basis = std::vector<unsigned char>;
+
 // The LP over the rows and the box, solved once per objective. The rows and
 // the box stay the same for every objective, so the solver keeps its last
 // optimal basis and starts the next solve from it (a new objective leaves
 // that basis primal feasible): the bounds of a box's variables cost a few
-// pivots each instead of a solve from scratch. Warm or cold, the bound is
-// rebuilt from the dual vector alone, so it is as rigorous either way.
+// pivots each instead of a solve from scratch. The first solve starts from
+// the given basis when it has one status per column and row (rows of another
+// count start cold). Warm or cold, the bound is rebuilt from the dual vector
+// alone, so it is as rigorous either way.
 class relaxation_lp {
 public:
-  relaxation_lp(std::vector<relaxation_row> rows, std::vector<zeph::interval> box);
+  relaxation_lp(std::vector<relaxation_row> rows, std::vector<zeph::interval> box, lp_basis start = {});
   ~relaxation_lp();
 
   // A rigorous lower bound of c.x (minimize) or upper bound (maximize). The
@@ -51,8 +58,12 @@ public:
   lp_bound minimize(linalg::sparse_vector<double> const& c) const;
   lp_bound maximize(linalg::sparse_vector<double> const& c) const;
 
-  // Solves made so far (the skipped ones not counted).
+  // Solves made so far (the skipped ones not counted), and the simplex
+  // iterations they took.
   unsigned solves() const { return solves_; }
+  unsigned iterations() const { return iterations_; }
+  // The basis the last solve ended on; empty before the first solve.
+  lp_basis basis() const;
 
 private:
   // The solver with the rows and the box loaded, made on the first solve.
@@ -66,11 +77,15 @@ private:
 
   std::vector<relaxation_row> rows_;
   std::vector<zeph::interval> box_;
+  mutable lp_basis start_;  // used by the first solve, then dropped
   mutable std::unique_ptr<ClpSimplex> lp_;
+  // The columns whose objective coefficient the last solve set non-zero.
+  mutable std::vector<int> objective_columns_;
   // Per variable: an optimal solution seen so far lies at its lower (upper)
   // end, so no LP can move that bound.
   mutable std::vector<bool> at_lower_, at_upper_;
   mutable unsigned solves_ = 0;
+  mutable unsigned iterations_ = 0;
 };
 
 // The rows a relaxation wrote into a model: its added linear constraints

@@ -24,7 +24,7 @@ double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
 
 template <class T>
 void double_evaluator::forward(const std::vector<T>& x, std::vector<T>& value,
-                               std::vector<std::vector<T>>& partials) const {
+                               std::vector<std::vector<T>>* partials) const {
   std::vector<T> args;
   for (unsigned k : order_) {
     const expression_node& node = model_.node(k);
@@ -35,7 +35,7 @@ void double_evaluator::forward(const std::vector<T>& x, std::vector<T>& value,
     } else {
       args.clear();
       for (const expression_node* c : node.child_nodes()) args.push_back(value[c->node_num]);
-      value[k] = local_math::local_eval(node, args, &partials[k]);
+      value[k] = local_math::local_eval(node, args, partials ? &(*partials)[k] : nullptr);
     }
   }
 }
@@ -59,8 +59,8 @@ void double_evaluator::backward(const std::vector<unsigned>& order, std::vector<
   }
 }
 
-bool double_evaluator::evaluate(const std::vector<double>& x) {
-  forward(x, value_, partials_);
+bool double_evaluator::evaluate(const std::vector<double>& x, bool with_partials) {
+  forward(x, value_, with_partials ? &partials_ : nullptr);
   for (const auto& r : roots_)
     if (!std::isfinite(value_[r->node_num])) return false;
   return true;
@@ -76,7 +76,7 @@ void double_evaluator::hessian_vector(const std::vector<double>& x, const std::v
                                       const std::vector<double>& dir, std::vector<double>& hv) {
   std::vector<dual> xd(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) xd[i] = dual(x[i], dir[i]);
-  forward(xd, dual_value_, dual_partials_);
+  forward(xd, dual_value_, &dual_partials_);
   for (std::size_t r = 0; r < roots_.size(); ++r) dual_adjoint_[roots_[r]->node_num] += dual(weights[r]);
   std::vector<dual> out(x.size());
   backward(order_, dual_adjoint_, dual_partials_, &out);

@@ -25,9 +25,10 @@ class double_evaluator {
 
   std::size_t number_of_roots() const { return roots_.size(); }
 
-  // Computes every node value at x and keeps the local partials for the
-  // derivative sweeps. False when a root's value is not finite.
-  bool evaluate(const std::vector<double>& x);
+  // Computes every node value at x and, unless with_partials is false,
+  // keeps the local partials for the derivative sweeps (which then must not
+  // follow). False when a root's value is not finite.
+  bool evaluate(const std::vector<double>& x, bool with_partials = true);
   // The value of root r at the last evaluated point.
   double value(std::size_t r) const { return value_[roots_[r]->node_num]; }
   // weight times the gradient of root r at the last evaluated point, added
@@ -40,7 +41,7 @@ class double_evaluator {
 
  private:
   template <class T>
-  void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<std::vector<T>>& partials) const;
+  void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<std::vector<T>>* partials) const;
   template <class T>
   void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint,
                 const std::vector<std::vector<T>>& partials, std::vector<T>* variables) const;

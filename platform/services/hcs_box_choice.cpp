@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "api/work_node.hpp"
 #include "platform/core/kelp_database.hpp"
@@ -37,17 +39,28 @@ std::optional<double> criterion_key(kelp::standard_table const* info, zeph::sear
   return code == greatest_first ? -v : v;
 }
 
-// True when a ranks before b by criteria.
-bool ranks_before(hcs_parameters::_choose_box const& criteria, kelp::standard_table const* info,
-                  zeph::search_graph_node const& a, zeph::search_graph_node const& b) {
-  for (auto const& [column, code] : criteria) {
-    if (code != least_first && code != greatest_first) continue;
-    std::optional<double> const ka = criterion_key(info, a, column, code);
-    std::optional<double> const kb = criterion_key(info, b, column, code);
-    if (ka && (!kb || *ka < *kb)) return true;
-    if (kb && (!ka || *kb < *ka)) return false;
+// A leaf's keys by criteria, in their order (none where the leaf has no
+// value or the criterion no code), read once per leaf and choice.
+std::vector<std::optional<double>> keys_of(hcs_parameters::_choose_box const& criteria,
+                                           kelp::standard_table const* info, zeph::search_graph_node const& leaf) {
+  std::vector<std::optional<double>> keys;
+  keys.reserve(criteria.size());
+  for (auto const& [column, code] : criteria)
+    keys.push_back(code == least_first || code == greatest_first ? criterion_key(info, leaf, column, code)
+                                                                 : std::nullopt);
+  return keys;
+}
+
+// True when the leaf of keys ka (id a) ranks before that of kb (id b): the
+// first criterion where one has the lower key decides, a key beats none,
+// and the older box wins a tie.
+bool ranks_before(std::vector<std::optional<double>> const& ka, unsigned a,
+                  std::vector<std::optional<double>> const& kb, unsigned b) {
+  for (std::size_t i = 0; i < ka.size(); ++i) {
+    if (ka[i] && (!kb[i] || *ka[i] < *kb[i])) return true;
+    if (kb[i] && (!ka[i] || *kb[i] < *ka[i])) return false;
   }
-  return a.node_id < b.node_id;
+  return a < b;
 }
 
 // The objective's enclosure over the box, within the objective node's range
@@ -124,8 +137,14 @@ bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::da
   bool const alternate = params.alternate_every != 0 && params.box_choices % params.alternate_every == 0;
   hcs_parameters::_choose_box const& criteria = alternate ? params.alternate_criteria : params.box_criteria;
   zeph::search_graph_node const* best = nullptr;
-  for (zeph::search_graph_walker const& leaf : graph->leaves())
-    if (best == nullptr || ranks_before(criteria, info, *leaf, *best)) best = &*leaf;
+  std::vector<std::optional<double>> best_keys;
+  for (zeph::search_graph_walker const& leaf : graph->leaves()) {
+    std::vector<std::optional<double>> keys = keys_of(criteria, info, *leaf);
+    if (best == nullptr || ranks_before(keys, leaf->node_id, best_keys, best->node_id)) {
+      best = &*leaf;
+      best_keys = std::move(keys);
+    }
+  }
   zeph::focus_management focus(&node, &walker, &db, &graph);
   zeph::control_data cd;
   cd.service(params.kill_current ? "move focus and kill" : "move focus");

@@ -55,11 +55,15 @@ bool linear_objective(zeph::model const& m, linalg::sparse_vector<double>& c, do
 
 // Narrows r to the engine's rigorous bounds of c.x + constant over the box;
 // false when the engine proves that no point of the box meets the relaxation.
+// start: the LP basis the engine's first LP over this box starts from, or
+// empty.
 bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval> const& box,
-                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r) {
+                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r,
+                  std::vector<unsigned> const& start) {
   zeph::control_data request;
   request.service("bound");
   request.set("box", zeph::basic_alltype(box));
+  if (!start.empty()) request.set("basis", zeph::basic_alltype(start));
   request.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
   request.set("coefficients", zeph::basic_alltype(c.values()));
   zeph::ie_return_type const answer = relaxation.infer(request);
@@ -72,6 +76,17 @@ bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval
   if (!hi.empty()) bound.hi = (zeph::interval(hi.nd()) + constant).hi;
   r.intersectwith(zeph::interval(bound.lo, bound.hi));
   return !r.is_empty();
+}
+
+// Keeps the basis of the engine's last LP with the box.
+void keep_basis(zeph::inference_engine& relaxation, lp_basis_store& store, unsigned box) {
+  zeph::control_data request;
+  request.service("basis");
+  zeph::ie_return_type const answer = relaxation.infer(request);
+  zeph::basic_alltype const& b = answer.information.sfind("basis");
+  if (b.empty()) return;
+  std::vector<unsigned> const& statuses = b.u();
+  store.keep(box, lp_basis_store::basis(statuses.begin(), statuses.end()));
 }
 
 }  // namespace
@@ -116,12 +131,21 @@ void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
 
 void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
   zeph::work_node& wn = *node;
-  step_memory const& mem = session_of(wn).steps;
+  step_memory& mem = session_of(wn).steps;
   if (!mem.relaxed || !mem.relaxation || wn.infeasible || stop_requested()) return;
   mem.relaxation->update_engine(node);
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   const std::vector<zeph::interval> box = variable_box(ranges, m);
+  // The first LP starts from the basis this box's last round, or its
+  // parent, ended on; later ones from the engine's own last basis.
+  lp_basis_store::basis const& kept = mem.lp_bases.start_of(wn.node_id);
+  std::vector<unsigned> start(kept.begin(), kept.end());
+  auto narrow = [&](linalg::sparse_vector<double> const& c, double constant, zeph::interval& r) {
+    bool const feasible = narrow_by_lp(*mem.relaxation, box, c, constant, r, start);
+    start.clear();
+    return feasible;
+  };
   // hard is indexed like the original variables, in variable order.
   // One LP a flagged variable: a large model has thousands, so the budget
   // is looked at before each; every bound proved so far is kept.
@@ -133,16 +157,17 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
     if (!flagged) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
-    if (!narrow_by_lp(*mem.relaxation, box, c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
+    if (!narrow(c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
   }
   if (!stop_requested() && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
     linalg::sparse_vector<double> c;
     double constant = 0.0;
     if (linear_objective(m, c, constant) &&
-        !narrow_by_lp(*mem.relaxation, box, c, constant, ranges[m.objective()->node_num]))
+        !narrow(c, constant, ranges[m.objective()->node_num]))
       return mark_infeasible(wn);
   }
+  keep_basis(*mem.relaxation, mem.lp_bases, wn.node_id);
   for (std::size_t k = 0; k < ranges.size(); ++k)
     if (ranges[k].lo != wn.ranges[k].lo || ranges[k].hi != wn.ranges[k].hi) return narrow_to(wn, ranges);
 }

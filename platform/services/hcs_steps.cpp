@@ -131,12 +131,14 @@ void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::se
   }
   if (walker.empty() || !graph->holds(walker->node_id))
     throw zeph::api_exception(zeph::api_strategy_error, "perform_split: the walker stands on no node of the search graph");
+  std::vector<unsigned> children;
   for (branch_combination const& branch : child_branches(wn)) {
     zeph::work_node child(wn);
     child.pending_splits.clear();
     child.split_of_delta.clear();
-    if (narrow_by_branch(child, branch)) graph->add_child(walker, child);
+    if (narrow_by_branch(child, branch)) children.push_back(graph->add_child(walker, child)->node_id);
   }
+  session_of(wn).steps.lp_bases.hand_down(wn.node_id, children);
   // The branches are children now; a second split step must not repeat them.
   wn.pending_splits.clear();
   wn.split_of_delta.clear();

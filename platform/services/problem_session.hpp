@@ -16,6 +16,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/lp_basis_store.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/services/search_graph.hpp"
 
@@ -51,6 +52,8 @@ struct step_memory {
   // relaxation was built or it has no rows.
   std::unique_ptr<zeph::inference_engine> relaxation;
   bool relaxed = false;
+  // The LP bases kept with the boxes, by node id.
+  lp_basis_store lp_bases;
 };
 
 class problem_session {

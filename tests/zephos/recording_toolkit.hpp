@@ -1,6 +1,9 @@
 #pragma once
 // A toolkit that only records the steps called, in order, and answers the
-// steps with results from scripts; a script run dry answers false.
+// steps with results from scripts; a script run dry answers false. The
+// steps that may narrow a box (exclusion, relaxation, LP) apply a delta that
+// leaves its ranges as they are unless steps_change_box is false: the search
+// repeats a propagation only over a changed box.
 
 #include <algorithm>
 #include <deque>
@@ -8,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "api/work_node.hpp"
+#include "platform/services/hcs_step_support.hpp"
 #include "zephos/toolkit_calls.hpp"
 
 namespace zeph_test {
@@ -25,6 +30,7 @@ class recording_toolkit : public toolkit_calls {
   std::function<void(strategy_parameters&, int)> on_contraction;
   std::vector<int> lopt_modes;  // hcs_mode_b at each local optimization
   std::vector<bool> decision_graphs;  // whether each decision had a graph
+  bool steps_change_box = true;
 
   bool choose_box(strategy_parameters&, node_handle&, db_handle&, graph_handle&, zeph::search_graph_walker&) override {
     return note("choose_box", choose);
@@ -47,14 +53,14 @@ class recording_toolkit : public toolkit_calls {
   void constraint_propagation(strategy_parameters&, node_handle&) override {
     calls.push_back("constraint_propagation");
   }
-  void exclusion_box(strategy_parameters&, node_handle&) override { calls.push_back("exclusion_box"); }
-  void linear_relaxation(strategy_parameters&, node_handle&) override { calls.push_back("linear_relaxation"); }
+  void exclusion_box(strategy_parameters&, node_handle& n) override { change("exclusion_box", n); }
+  void linear_relaxation(strategy_parameters&, node_handle& n) override { change("linear_relaxation", n); }
   void linear_unrelaxation(strategy_parameters&, node_handle&) override { calls.push_back("linear_unrelaxation"); }
   void hardvars(strategy_parameters&, node_handle&, int, std::vector<unsigned>&) override {
     calls.push_back("hardvars");
   }
-  void linear_solve(strategy_parameters&, node_handle&, std::vector<unsigned> const&) override {
-    calls.push_back("linear_solve");
+  void linear_solve(strategy_parameters&, node_handle& n, std::vector<unsigned> const&) override {
+    change("linear_solve", n);
   }
   bool good_contraction(strategy_parameters& p, node_handle&) override {
     bool const answer = note("good_contraction", contraction);
@@ -77,6 +83,11 @@ class recording_toolkit : public toolkit_calls {
   long count(std::string const& name) const { return std::count(calls.begin(), calls.end(), name); }
 
  private:
+  void change(char const* name, node_handle& n) {
+    calls.push_back(name);
+    if (steps_change_box) zeph_hcs::narrow_to(*n, n->ranges);
+  }
+
   bool note(char const* name, std::deque<bool>& script) {
     calls.push_back(name);
     if (script.empty()) return false;

@@ -15,7 +15,9 @@
 #include "api/work_node.hpp"
 #include "platform/core/global_info.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/problem_session.hpp"
 #include "tests/zephos/recording_toolkit.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -107,6 +109,24 @@ TEST_F(StrategyOrder, OnePassWithEveryDefaultStep) {
   EXPECT_EQ(out, "***** End of Strategy Process\n");
 }
 
+// When no step between two propagations changed the box (nor the best
+// value that caps the objective), the second would repeat the first and is
+// skipped: here only the pass's first propagation runs.
+TEST_F(StrategyOrder, PropagationOfAnUnchangedBoxIsSkipped) {
+  tk.choose = {true};
+  tk.steps_change_box = false;
+  run_main();
+  steps expected{"choose_box"};
+  bool first = true;
+  for (std::string const& s : full_pass) {
+    if (s == "constraint_propagation" && !first) continue;
+    first = first && s != "constraint_propagation";
+    expected.push_back(s);
+  }
+  expected.push_back("choose_box");
+  EXPECT_THAT(tk.calls, ElementsAreArray(expected));
+}
+
 TEST_F(StrategyOrder, AllOffButTheMainLoop) {
   only_mainloop();
   tk.choose = {true};
@@ -152,20 +172,25 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
 }
 
 // Without "-k": only from boxes that may hold a better point than the best
-// certified one, and only while the runs took at most half of the search's
-// processor time (here each run takes 1 s and each pass 0.25 s besides).
+// certified one and do not hold the best point found so far, and only while
+// the runs took at most a quarter of the search's processor time (here each
+// run takes 1 s and each pass 0.25 s besides).
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
     double best;
     bool hopeless_box;
+    std::vector<double> candidate;  // x1, x2 (objvar is the objective)
     std::vector<unsigned> run_passes;
   };
-  for (schedule_case const& c : {schedule_case{INFINITY, false, {1, 5, 9, 13, 17, 21, 25, 29}},
-                                 schedule_case{1e30, false, {1, 5, 9, 13, 17, 21, 25, 29}},
-                                 schedule_case{5.0, true, {}}}) {
+  for (schedule_case const& c : {schedule_case{INFINITY, false, {}, {1, 13, 25}},
+                                 schedule_case{1e30, false, {}, {1, 13, 25}},
+                                 schedule_case{1e30, false, {1.0, 7.0}, {1, 13, 25}},
+                                 schedule_case{1e30, false, {1.0, 2.0}, {}},
+                                 schedule_case{5.0, true, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
     // The box's objective range, [-inf, inf] here, held above 5.
     if (c.hopeless_box) node->ranges[(**node->model_handle).objective()->node_num] = zeph::interval(6.0, 50.0);
+    zeph_hcs::session_of(*node).steps.candidate = c.candidate;
     double now = 0.0;
     lopt_schedule schedule(params, [&now] { return now; });
     std::vector<unsigned> runs;
@@ -178,7 +203,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
       }
       now += 0.25;
     }
-    EXPECT_EQ(runs, c.run_passes) << "best " << c.best;
+    EXPECT_EQ(runs, c.run_passes) << "best " << c.best << ", candidate of " << c.candidate.size();
   }
 }
 

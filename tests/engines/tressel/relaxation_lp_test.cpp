@@ -30,6 +30,19 @@ struct random_relaxation {
   std::vector<double> point;  // feasible, on or next to many rows
 };
 
+// Row a.x within bounds through (or a hair beside) point, on one or both
+// sides.
+relaxation_row row_through(linalg::sparse_vector<double> const& a, std::vector<double> const& point,
+                           std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  interval ax(0.0);
+  for (std::size_t e = 0; e < a.indices().size(); ++e)
+    ax += interval(a.values()[e]) * point[static_cast<std::size_t>(a.indices()[e])];
+  const double slack = (rng() % 3 == 0) ? 0.0 : 1e-13 * std::fabs(u(rng));
+  const int side = static_cast<int>(rng() % 3);
+  return {a, interval(side == 1 ? -inf : ax.lo - slack, side == 2 ? inf : ax.hi + slack)};
+}
+
 // Rows through (or a hair beside) a point, many of them nearly parallel.
 random_relaxation make(std::mt19937_64& rng) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
@@ -46,13 +59,44 @@ random_relaxation make(std::mt19937_64& rng) {
   for (int k = 0; k < m; ++k) {
     linalg::sparse_vector<double> a;
     for (int j = 0; j < n; ++j) a[j] = (k % 2 == 0) ? base.values()[static_cast<std::size_t>(j)] * (1.0 + 1e-12 * u(rng)) : u(rng);
-    interval ax(0.0);
-    for (int j = 0; j < n; ++j) ax += interval(a.values()[static_cast<std::size_t>(j)]) * r.point[static_cast<std::size_t>(j)];
-    const double slack = (rng() % 3 == 0) ? 0.0 : 1e-13 * std::fabs(u(rng));
-    const int side = static_cast<int>(rng() % 3);
-    r.rows.emplace_back(a, interval(side == 1 ? -inf : ax.lo - slack, side == 2 ? inf : ax.hi + slack));
+    r.rows.push_back(row_through(a, r.point, rng));
   }
   return r;
+}
+
+// The bounds of every variable, then of three random directions.
+std::vector<linalg::sparse_vector<double>> objectives(std::size_t n, std::mt19937_64& rng) {
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  std::vector<linalg::sparse_vector<double>> list;
+  for (std::size_t j = 0; j < n; ++j) {
+    linalg::sparse_vector<double> e;
+    e[static_cast<int>(j)] = 1.0;
+    list.push_back(e);
+  }
+  for (int k = 0; k < 3; ++k) {
+    linalg::sparse_vector<double> c;
+    for (std::size_t j = 0; j < n; ++j) c[static_cast<int>(j)] = u(rng);
+    list.push_back(c);
+  }
+  return list;
+}
+
+// Both bounds hold the exact value at a feasible point and, when both are
+// proved, agree to 1e-9 relative; counts the comparisons made.
+void expect_agreeing_rigorous(zeph_im::lp_bound const& warm, zeph_im::lp_bound const& cold, bool upper,
+                              double at_point, unsigned& compared) {
+  EXPECT_NE(warm.status, zeph_im::lp_bound::outcome::infeasible);
+  for (auto const& b : {warm, cold}) {
+    if (b.status != zeph_im::lp_bound::outcome::bounded) continue;
+    if (upper)
+      EXPECT_GE(b.value, at_point - 1e-300);
+    else
+      EXPECT_LE(b.value, at_point);
+  }
+  if (warm.status == zeph_im::lp_bound::outcome::bounded && cold.status == zeph_im::lp_bound::outcome::bounded) {
+    ++compared;
+    EXPECT_NEAR(warm.value, cold.value, 1e-9 * std::fmax(1.0, std::fabs(cold.value)));
+  }
 }
 
 TEST(relaxation_lp, bounds_never_cut_off_a_feasible_point) {
@@ -91,41 +135,18 @@ TEST(relaxation_lp, bounds_never_cut_off_a_feasible_point) {
 // value at a feasible point) and agree to 1e-9 relative.
 TEST(relaxation_lp, warm_started_bounds_agree_with_cold_ones_and_stay_rigorous) {
   std::mt19937_64 rng(2024);
-  std::uniform_real_distribution<double> u(-1.0, 1.0);
   unsigned asked = 0, solved = 0, compared = 0;
   for (int t = 0; t < 200; ++t) {
+    SCOPED_TRACE("problem " + std::to_string(t));
     const random_relaxation r = make(rng);
-    std::vector<linalg::sparse_vector<double>> objectives;
-    for (std::size_t j = 0; j < r.box.size(); ++j) {
-      linalg::sparse_vector<double> e;
-      e[static_cast<int>(j)] = 1.0;
-      objectives.push_back(e);
-    }
-    for (int k = 0; k < 3; ++k) {
-      linalg::sparse_vector<double> c;
-      for (std::size_t j = 0; j < r.box.size(); ++j) c[static_cast<int>(j)] = u(rng);
-      objectives.push_back(c);
-    }
     const zeph_im::relaxation_lp warm(r.rows, r.box);
-    for (auto const& c : objectives) {
+    for (auto const& c : objectives(r.box.size(), rng)) {
       const double at_point = value_exact_lower(c, r.point);
       for (bool upper : {false, true}) {
         const zeph_im::relaxation_lp cold(r.rows, r.box);
-        const auto w = upper ? warm.maximize(c) : warm.minimize(c);
-        const auto k = upper ? cold.maximize(c) : cold.minimize(c);
         ++asked;
-        EXPECT_NE(w.status, zeph_im::lp_bound::outcome::infeasible);
-        for (auto const& b : {w, k}) {
-          if (b.status != zeph_im::lp_bound::outcome::bounded) continue;
-          if (upper)
-            EXPECT_GE(b.value, at_point - 1e-300);
-          else
-            EXPECT_LE(b.value, at_point);
-        }
-        if (w.status == zeph_im::lp_bound::outcome::bounded && k.status == zeph_im::lp_bound::outcome::bounded) {
-          ++compared;
-          EXPECT_NEAR(w.value, k.value, 1e-9 * std::fmax(1.0, std::fabs(k.value))) << "problem " << t;
-        }
+        expect_agreeing_rigorous(upper ? warm.maximize(c) : warm.minimize(c),
+                                 upper ? cold.maximize(c) : cold.minimize(c), upper, at_point, compared);
       }
     }
     solved += warm.solves();
@@ -133,6 +154,63 @@ TEST(relaxation_lp, warm_started_bounds_agree_with_cold_ones_and_stay_rigorous) 
   EXPECT_GT(compared, asked * 9 / 10);
   // Bounds that an earlier solution already reached cost no solve.
   EXPECT_LT(solved, asked);
+}
+
+// A child box's LP starts from the basis its parent's last LP ended on: the
+// child is the half of the parent's widest range that holds the point, and
+// its rows are the parent's with some replaced by other rows through the
+// point (a relaxation over a smaller box has new coefficients). Its bounds
+// agree with a cold start's and hold the point's exact value; over all
+// problems the parent's basis saves simplex iterations. A basis of another
+// shape (one row more) is not used: the LP starts cold and is as right.
+TEST(relaxation_lp, a_child_box_starts_from_its_parents_basis) {
+  std::mt19937_64 rng(4711);
+  std::uniform_real_distribution<double> u(-1.0, 1.0);
+  unsigned asked = 0, compared = 0, warm_iterations = 0, cold_iterations = 0;
+  for (int t = 0; t < 200; ++t) {
+    SCOPED_TRACE("problem " + std::to_string(t));
+    random_relaxation r = make(rng);
+    const zeph_im::relaxation_lp parent(r.rows, r.box);
+    for (auto const& c : objectives(r.box.size(), rng)) {
+      parent.minimize(c);
+      parent.maximize(c);
+    }
+    const zeph_im::lp_basis basis = parent.basis();
+    ASSERT_EQ(basis.size(), r.box.size() + r.rows.size());
+
+    std::size_t widest = 0;
+    for (std::size_t j = 0; j < r.box.size(); ++j)
+      if (r.box[j].width() > r.box[widest].width()) widest = j;
+    const double mid = r.box[widest].mid();
+    r.box[widest] = r.point[widest] <= mid ? interval(r.box[widest].lo, mid) : interval(mid, r.box[widest].hi);
+    for (auto& row : r.rows)
+      if (rng() % 2 == 0) {
+        linalg::sparse_vector<double> a;
+        for (std::size_t j = 0; j < r.box.size(); ++j) a[static_cast<int>(j)] = u(rng);
+        row = row_through(a, r.point, rng);
+      }
+    std::vector<relaxation_row> more = r.rows;
+    more.push_back(r.rows.front());
+
+    const zeph_im::relaxation_lp warm(r.rows, r.box, basis), cold(r.rows, r.box);
+    const zeph_im::relaxation_lp misfit(more, r.box, basis), misfit_cold(more, r.box);
+    for (auto const& c : objectives(r.box.size(), rng)) {
+      const double at_point = value_exact_lower(c, r.point);
+      for (bool upper : {false, true}) {
+        ++asked;
+        expect_agreeing_rigorous(upper ? warm.maximize(c) : warm.minimize(c),
+                                 upper ? cold.maximize(c) : cold.minimize(c), upper, at_point, compared);
+        expect_agreeing_rigorous(upper ? misfit.maximize(c) : misfit.minimize(c),
+                                 upper ? misfit_cold.maximize(c) : misfit_cold.minimize(c), upper, at_point,
+                                 compared);
+      }
+    }
+    EXPECT_EQ(misfit.iterations(), misfit_cold.iterations());
+    warm_iterations += warm.iterations();
+    cold_iterations += cold.iterations();
+  }
+  EXPECT_GT(compared, 2 * asked * 9 / 10);
+  EXPECT_LT(warm_iterations, cold_iterations);
 }
 
 TEST(relaxation_lp, infeasibility_is_claimed_only_with_a_checked_certificate) {
