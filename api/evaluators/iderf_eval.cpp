@@ -1,6 +1,8 @@
 #include "api/evaluators/iderf_eval.hpp"
 
+#include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/iderf_refusals.hpp"
+#include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
 #include "api/evaluators/user_callbacks.hpp"
@@ -29,6 +31,22 @@ iderf_eval::iderf_eval(std::vector<interval> const& box, std::vector<interval> c
                        zeph::model const& m, variable_indicator const* changed)
     : cached_forward_evaluator_base(initial_state(box, ranges, m), changed) {}
 
+std::optional<iderf_ret_type> iderf_eval::walk_flat(model::walker const& w) {
+  return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
+}
+
+bool iderf_eval::computes_flat(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+    case EXPRINFO_PROD: case EXPRINFO_DIV: case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE:
+    case EXPRINFO_SQRT: case EXPRINFO_IPOW: case EXPRINFO_EXP: case EXPRINFO_LOG:
+    case EXPRINFO_SIN: case EXPRINFO_COS: case EXPRINFO_GAUSS:
+      return n.user_evaluators == nullptr && arity_fits(n) && parameters_fit(n);
+    default:
+      return false;  // refused kinds, user kinds and those without a rule
+  }
+}
+
 model::walker iderf_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
 }
@@ -39,7 +57,6 @@ bool iderf_eval::is_cached(expression_node const& n) {
 
 int iderf_eval::initialize(expression_node const& n) {
   auto& s = eval_data;
-  s.child_index = 0;
   refuse_for_forward_gradient(n);
   if (auto callback = user_callback_for<iderf_eval_callback>(n, iderf_eval_slot)) {
     iderf_ret_type r = callback(*s.box, changed_vars);
@@ -47,6 +64,13 @@ int iderf_eval::initialize(expression_node const& n) {
     g() = std::move(r.gradient);
     return 0;
   }
+  start_node(n);
+  return 1;
+}
+
+void iderf_eval::start_node(expression_node const& n) {
+  auto& s = eval_data;
+  s.child_index = 0;
   switch (n.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_PROD:
@@ -61,7 +85,6 @@ int iderf_eval::initialize(expression_node const& n) {
       break;
   }
   g() = gradient_type(static_cast<int>(s.model->number_of_variables()));
-  return 1;
 }
 
 void iderf_eval::retrieve_from_cache(expression_node const& n) {
