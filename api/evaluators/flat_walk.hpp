@@ -8,8 +8,9 @@
 // walk calls, in the same sequence for that node: `start_node` (its
 // `initialize` without the checks the order has made), one `update` per
 // child result (or one for a leaf, whose only child is the exit), then
-// `calculate`, `cleanup` and `calculate_value`; a linear form is read by
-// `retrieve_from_cache` instead. Each node is computed once, from its
+// `calculate`, `cleanup` and `calculate_value` (or `store_result`, which
+// stores the same result in a slot kept from the last walk); a linear form is
+// read by `retrieve_from_cache` instead. Each node is computed once, from its
 // children's results, which the order keeps by place.
 
 #include <cstdint>
@@ -109,7 +110,10 @@ std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model co
     }
     f.calculate(n);
     f.cleanup(n);
-    p.results[i] = f.calculate_value(false);
+    if constexpr (requires { f.store_result(p.results[i]); })
+      f.store_result(p.results[i]);
+    else
+      p.results[i] = f.calculate_value(false);
   }
   return p.results[order.result];
 }

@@ -62,6 +62,9 @@ public:
   // initialize(n) after its refusals: the node's starting value and an empty
   // gradient.
   void start_node(expression_node const& n);
+  // calculate_value(false) into a kept result: the node's gradient and the
+  // slot's old one trade places, so that neither is allocated anew.
+  void store_result(iderf_ret_type& slot);
 
   model::walker short_cut_to(expression_node const& n) override;
   bool is_cached(expression_node const& n) override;
@@ -79,6 +82,9 @@ private:
   void combine_quotient(expression_node const& n, iderf_ret_type const& r);
   void intersect(expression_node const& n);
   linalg::sparse_vector<interval>& g() { return eval_data.gradient.entries; }
+
+  // Room for a gradient built from the current one, then traded with it.
+  visit_gradient spare_;
 };
 
 }  // namespace zeph
