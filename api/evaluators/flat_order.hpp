@@ -14,6 +14,7 @@
 // effect stay those of the recursive walk.
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "platform/core/model.hpp"
@@ -47,8 +48,33 @@ struct flat_order {
 // exactly as its recursive walk would (see above).
 using flat_node_test = bool (*)(expression_node const&);
 
-// The order below start in model m; nodes that `computes` refuses make it
-// unusable.
+// Makes the orders of one model's graph as it stands. Its marks are kept
+// from order to order, so that each order costs the size of its own part of
+// the graph, not the whole graph: a large model has an order per constraint.
+class flat_order_builder {
+public:
+  explicit flat_order_builder(model const& m);
+  // The order below start; nodes that `computes` refuses make it unusable.
+  flat_order build(expression_node const& start, flat_node_test computes);
+
+private:
+  bool add(expression_node const& n, flat_order& order, flat_node_test computes);
+  bool enter(expression_node const& n);
+  bool finish(expression_node const& n, flat_order& order, flat_node_test computes);
+  bool note_linear_form(expression_node const& n, flat_order& order);
+  bool seen(expression_node const& n) const { return stamp_[n.node_num] == current_; }
+  bool finished(expression_node const& n) const { return seen(n) && place_[n.node_num] != 0; }
+  unsigned place(expression_node const& n) const { return place_[n.node_num] - 1; }
+
+  model const& m_;
+  // A node is seen in the current order when its stamp is current_; its
+  // place is then 1 + its step, or 0 while it is still open.
+  std::vector<unsigned> stamp_, place_;
+  unsigned current_ = 0;
+  std::vector<std::pair<expression_node const*, std::size_t>> stack_;
+};
+
+// One order, with marks made for it alone.
 flat_order build_flat_order(model const& m, expression_node const& start, flat_node_test computes);
 
 }  // namespace zeph

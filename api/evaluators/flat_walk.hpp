@@ -36,37 +36,39 @@ template <class Result>
 class flat_plan_store {
 public:
   flat_plan<Result>& plan(model const& m, expression_node const& start, flat_node_test computes) {
-    auto& p = plans_of(m)[start.node_num];
+    model_plans& e = plans_of(m);
+    auto& p = e.by_start[start.node_num];
     if (!p || p->order.start != &start) {
       p = std::make_unique<flat_plan<Result>>();
-      p->order = build_flat_order(m, start, computes);
+      p->order = e.builder->build(start, computes);
     }
     return *p;
   }
 
 private:
-  using plans = std::unordered_map<unsigned, std::unique_ptr<flat_plan<Result>>>;
   struct model_plans {
     model const* m;
     std::uint64_t version;
-    plans by_start;
+    std::unique_ptr<flat_order_builder> builder;
+    std::unordered_map<unsigned, std::unique_ptr<flat_plan<Result>>> by_start;
   };
   // A few models at a time: a program walks one problem's model, and maybe
   // a relaxation or two beside it.
   static constexpr std::size_t models_kept = 8;
 
-  plans& plans_of(model const& m) {
+  model_plans& plans_of(model const& m) {
     for (auto& e : models_)
       if (e.m == &m) {
         if (e.version != m.graph_version()) {
           e.by_start.clear();
+          e.builder = std::make_unique<flat_order_builder>(m);
           e.version = m.graph_version();
         }
-        return e.by_start;
+        return e;
       }
     if (models_.size() == models_kept) models_.erase(models_.begin());
-    models_.push_back({&m, m.graph_version(), {}});
-    return models_.back().by_start;
+    models_.push_back({&m, m.graph_version(), std::make_unique<flat_order_builder>(m), {}});
+    return models_.back();
   }
 
   std::vector<model_plans> models_;
