@@ -40,6 +40,13 @@ class sparse_vector {
   }
 
   void reserve(std::size_t entries) { storage_.reserve(entries); }
+  // The same as a fresh sparse_vector(length), but keeping the room the
+  // entries had: a walk that refills one vector per node allocates only
+  // while the vectors still grow.
+  void reset(int length) {
+    storage_.reset(length);
+    dense = false;
+  }
   // Adds f(e) at the place of each stored entry e of w, growing to w's length:
   // the values of merged(*this, identity, w, f, identity), in place. The cost
   // follows w's entries, so that a sum gathering many children one at a time
@@ -65,23 +72,31 @@ class sparse_vector {
   compressed1D<T> storage_;
 };
 
-// x times each stored entry; entries whose product is zero stay stored.
+// r = x times each stored entry of v (r is not v); entries whose product is
+// zero stay stored.
 template <class T>
-sparse_vector<T> operator*(const std::type_identity_t<T>& x, const sparse_vector<T>& v) {
-  sparse_vector<T> r(v.size());
+void scale_into(sparse_vector<T>& r, const std::type_identity_t<T>& x, const sparse_vector<T>& v) {
+  r.reset(v.size());
   r.reserve(v.indices().size());
   for (std::size_t k = 0; k < v.indices().size(); ++k) r[v.indices()[k]] = x * v.values()[k];
+}
+
+template <class T>
+sparse_vector<T> operator*(const std::type_identity_t<T>& x, const sparse_vector<T>& v) {
+  sparse_vector<T> r;
+  scale_into(r, x, v);
   return r;
 }
 
-// finish(fa(a) + fb(b)) entry by entry, as the sum of the two mapped vectors
-// would store it (see operator+), built in one pass without the mapped copies.
-// fa and fb map stored entries only; a missing entry stays zero.
+// r = finish(fa(a) + fb(b)) entry by entry (r is neither a nor b), as the sum
+// of the two mapped vectors would store it (see operator+), built in one pass
+// without the mapped copies. fa and fb map stored entries only; a missing
+// entry stays zero.
 template <class T, class FA, class FB, class Finish>
-sparse_vector<T> merged(const sparse_vector<T>& a, FA fa, const sparse_vector<T>& b, FB fb,
-                        Finish finish) {
+void merge_into(sparse_vector<T>& r, const sparse_vector<T>& a, FA fa, const sparse_vector<T>& b,
+                FB fb, Finish finish) {
   const int shorter = std::min(a.size(), b.size());
-  sparse_vector<T> r(std::max(a.size(), b.size()));
+  r.reset(std::max(a.size(), b.size()));
   const auto& ia = a.indices();
   const auto& ib = b.indices();
   r.reserve(ia.size() + ib.size());
@@ -99,6 +114,13 @@ sparse_vector<T> merged(const sparse_vector<T>& a, FA fa, const sparse_vector<T>
       if (!element<T>::is_zero(only)) r[i] = finish(only);
     }
   }
+}
+
+template <class T, class FA, class FB, class Finish>
+sparse_vector<T> merged(const sparse_vector<T>& a, FA fa, const sparse_vector<T>& b, FB fb,
+                        Finish finish) {
+  sparse_vector<T> r;
+  merge_into(r, a, fa, b, fb, finish);
   return r;
 }
 

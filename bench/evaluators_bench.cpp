@@ -1,6 +1,8 @@
 // Interval value, backward and forward interval gradients of real models
 // against a plain double evaluation of the same graph (the reference for the
-// ratios).
+// ratios). The value and forward-gradient walks run over their flat orders;
+// the "_recursive" variants walk the same graph recursively, for comparison
+// in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +44,12 @@ void interval_graph_value(benchmark::State& state, std::string const& name) {
     benchmark::DoNotOptimize(recursive_short_cut_walk(l.m->entry(), interval_eval(l.box, nullptr, *l.m, nullptr)));
 }
 
+void interval_graph_value_recursive(benchmark::State& state, std::string const& name) {
+  loaded_model& l = model_named(name);
+  for (auto _ : state)
+    benchmark::DoNotOptimize(recursive_walk_only(l.m->entry(), interval_eval(l.box, nullptr, *l.m, nullptr)));
+}
+
 void double_value_and_gradient(benchmark::State& state, std::string const& name) {
   loaded_model& l = model_named(name);
   double_evaluator d(*l.m, l.roots);
@@ -75,13 +83,22 @@ void forward_gradient(benchmark::State& state, std::string const& name) {
       benchmark::DoNotOptimize(recursive_short_cut_walk(r, iderf_eval(l.box, l.ranges, *l.m, nullptr)));
 }
 
-#define ZEPH_EVAL_BENCH(name)                                \
-  BENCHMARK_CAPTURE(double_value, name, #name);              \
-  BENCHMARK_CAPTURE(interval_value, name, #name);            \
-  BENCHMARK_CAPTURE(interval_graph_value, name, #name);      \
-  BENCHMARK_CAPTURE(double_value_and_gradient, name, #name); \
-  BENCHMARK_CAPTURE(backward_gradient, name, #name);         \
-  BENCHMARK_CAPTURE(forward_gradient, name, #name)
+void forward_gradient_recursive(benchmark::State& state, std::string const& name) {
+  loaded_model& l = model_named(name);
+  for (auto _ : state)
+    for (auto const& r : l.roots)
+      benchmark::DoNotOptimize(recursive_walk_only(r, iderf_eval(l.box, l.ranges, *l.m, nullptr)));
+}
+
+#define ZEPH_EVAL_BENCH(name)                                     \
+  BENCHMARK_CAPTURE(double_value, name, #name);                   \
+  BENCHMARK_CAPTURE(interval_value, name, #name);                 \
+  BENCHMARK_CAPTURE(interval_graph_value, name, #name);           \
+  BENCHMARK_CAPTURE(interval_graph_value_recursive, name, #name); \
+  BENCHMARK_CAPTURE(double_value_and_gradient, name, #name);      \
+  BENCHMARK_CAPTURE(backward_gradient, name, #name);              \
+  BENCHMARK_CAPTURE(forward_gradient, name, #name);               \
+  BENCHMARK_CAPTURE(forward_gradient_recursive, name, #name)
 
 ZEPH_EVAL_BENCH(ex8_1_7);
 ZEPH_EVAL_BENCH(ex14_2_7);

@@ -1,6 +1,10 @@
 #include "api/evaluators/iderf_eval.hpp"
 
+#include <utility>
+
+#include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/iderf_refusals.hpp"
+#include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
 #include "api/evaluators/user_callbacks.hpp"
@@ -29,6 +33,22 @@ iderf_eval::iderf_eval(std::vector<interval> const& box, std::vector<interval> c
                        zeph::model const& m, variable_indicator const* changed)
     : cached_forward_evaluator_base(initial_state(box, ranges, m), changed) {}
 
+std::optional<iderf_ret_type> iderf_eval::walk_flat(model::walker const& w) {
+  return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
+}
+
+bool iderf_eval::computes_flat(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+    case EXPRINFO_PROD: case EXPRINFO_DIV: case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE:
+    case EXPRINFO_SQRT: case EXPRINFO_IPOW: case EXPRINFO_EXP: case EXPRINFO_LOG:
+    case EXPRINFO_SIN: case EXPRINFO_COS: case EXPRINFO_GAUSS:
+      return n.user_evaluators == nullptr && arity_fits(n) && parameters_fit(n);
+    default:
+      return false;  // refused kinds, user kinds and those without a rule
+  }
+}
+
 model::walker iderf_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
 }
@@ -39,7 +59,6 @@ bool iderf_eval::is_cached(expression_node const& n) {
 
 int iderf_eval::initialize(expression_node const& n) {
   auto& s = eval_data;
-  s.child_index = 0;
   refuse_for_forward_gradient(n);
   if (auto callback = user_callback_for<iderf_eval_callback>(n, iderf_eval_slot)) {
     iderf_ret_type r = callback(*s.box, changed_vars);
@@ -47,6 +66,13 @@ int iderf_eval::initialize(expression_node const& n) {
     g() = std::move(r.gradient);
     return 0;
   }
+  start_node(n);
+  return 1;
+}
+
+void iderf_eval::start_node(expression_node const& n) {
+  auto& s = eval_data;
+  s.child_index = 0;
   switch (n.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_PROD:
@@ -60,20 +86,23 @@ int iderf_eval::initialize(expression_node const& n) {
     default:
       break;
   }
-  g() = gradient_type(static_cast<int>(s.model->number_of_variables()));
-  return 1;
+  g().reset(static_cast<int>(s.model->number_of_variables()));
+}
+
+void iderf_eval::store_result(iderf_ret_type& slot) {
+  slot.value = eval_data.value;
+  std::swap(slot.gradient, g());
 }
 
 void iderf_eval::retrieve_from_cache(expression_node const& n) {
   if (n.function_type == EXPRINFO_QUAD) throw nyi_exception("iderf_evaluator: QUAD");
   auto& s = eval_data;
   s.value = interval(0.0);
-  gradient_type r(static_cast<int>(s.model->number_of_variables()));
+  g().reset(static_cast<int>(s.model->number_of_variables()));
   for_each_linear_entry(*s.model, n.params.nn(), [&](int j, double a) {
     s.value = s.value + s.box->at(static_cast<std::size_t>(j)) * a;
-    r[j] = interval(a);
+    g()[j] = interval(a);
   });
-  g() = std::move(r);
 }
 
 int iderf_eval::update(expression_node const& n, iderf_ret_type const& r) {
@@ -128,8 +157,9 @@ void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
       return;
     }
     case EXPRINFO_PROD:
-      g() = linalg::merged(g(), [&x](interval const& e) { return x * e; }, gx,
-                           [&s](interval const& e) { return s.value * e; }, same);
+      linalg::merge_into(spare_.entries, g(), [&x](interval const& e) { return x * e; }, gx,
+                         [&s](interval const& e) { return s.value * e; }, same);
+      std::swap(g(), spare_.entries);
       s.value = s.value * x;
       return;
     case EXPRINFO_DIV:
@@ -145,7 +175,7 @@ void iderf_eval::combine_unary(expression_node const& n, iderf_ret_type const& r
   if (n.function_type == EXPRINFO_RECIPROCAL) {
     double const nd = n.params.nd();
     s.value = s.value / x;
-    g() = (-nd / sqr(x)) * r.gradient;
+    linalg::scale_into(g(), -nd / sqr(x), r.gradient);
     return;
   }
   double const c = n.coeffs.at(0);
@@ -197,7 +227,7 @@ void iderf_eval::combine_unary(expression_node const& n, iderf_ret_type const& r
       // Kind 0 and the refused kinds never get here (see initialize).
       throw api_exception(api_programming_error, "Programming error");
   }
-  g() = factor * r.gradient;
+  linalg::scale_into(g(), factor, r.gradient);
 }
 
 // nd x_0 / x_1 / x_2 ...: each further divisor follows the quotient rule
@@ -207,7 +237,7 @@ void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const
   interval const& x = r.value;
   if (s.child_index == 0) {
     s.value = s.value * x;
-    g() = interval(n.params.nd()) * r.gradient;
+    linalg::scale_into(g(), interval(n.params.nd()), r.gradient);
     return;
   }
   s.value = s.value / x;
@@ -215,9 +245,10 @@ void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const
   // last divisor.
   if (static_cast<unsigned>(s.child_index) + 1 == n.n_children) intersect(n);
   interval const minus_quotient = -s.value;
-  g() = linalg::merged(g(), same, r.gradient,
-                       [&minus_quotient](interval const& e) { return minus_quotient * e; },
-                       [&x](interval const& e) { return e / x; });
+  linalg::merge_into(spare_.entries, g(), same, r.gradient,
+                     [&minus_quotient](interval const& e) { return minus_quotient * e; },
+                     [&x](interval const& e) { return e / x; });
+  std::swap(g(), spare_.entries);
 }
 
 }  // namespace zeph

@@ -4,6 +4,7 @@
 // variables. A gradient is sparse: a node carries entries only for the
 // variables below it.
 
+#include <optional>
 #include <vector>
 
 #include "api/evaluators/cached_forward_evaluator_base.hpp"
@@ -53,6 +54,18 @@ public:
   iderf_eval(std::vector<interval> const& box, std::vector<interval> const& ranges,
              zeph::model const& m, variable_indicator const* changed);
 
+  // The walk from w over a flat order, when one applies (flat_walk.hpp).
+  std::optional<iderf_ret_type> walk_flat(model::walker const& w);
+  // True for the nodes a flat order may hold: the kinds this evaluator
+  // differentiates, with the arity and parameters it reads.
+  static bool computes_flat(expression_node const& n);
+  // initialize(n) after its refusals: the node's starting value and an empty
+  // gradient.
+  void start_node(expression_node const& n);
+  // calculate_value(false) into a kept result: the node's gradient and the
+  // slot's old one trade places, so that neither is allocated anew.
+  void store_result(iderf_ret_type& slot);
+
   model::walker short_cut_to(expression_node const& n) override;
   bool is_cached(expression_node const& n) override;
   void initialize() override {}
@@ -69,6 +82,9 @@ private:
   void combine_quotient(expression_node const& n, iderf_ret_type const& r);
   void intersect(expression_node const& n);
   linalg::sparse_vector<interval>& g() { return eval_data.gradient.entries; }
+
+  // Room for a gradient built from the current one, then traded with it.
+  visit_gradient spare_;
 };
 
 }  // namespace zeph

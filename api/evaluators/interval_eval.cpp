@@ -2,6 +2,7 @@
 
 #include <cfloat>
 
+#include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
@@ -31,8 +32,33 @@ interval_eval::interval_eval(std::vector<interval> const& box,
                              bool intersect_bounds)
     : cached_forward_evaluator_base(
           interval_eval_type{&box, cache, &m, {}, interval(0.0), 0, intersect_bounds},
-          changed),
-      memo_(pooled_walk_memo<interval>()) {}
+          changed) {}
+
+// The memo is taken only by walks that need it: a flat walk computes every
+// node once without it.
+void interval_eval::start_walk() {
+  if (!memo_) memo_ = pooled_walk_memo<interval>();
+  memo_->start();
+}
+
+std::optional<interval> interval_eval::walk_flat(model::walker const& w) {
+  return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
+}
+
+bool interval_eval::computes_flat(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+    case EXPRINFO_PROD: case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_SCPROD:
+    case EXPRINFO_MONOME: case EXPRINFO_NORM: case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE:
+    case EXPRINFO_SQRT: case EXPRINFO_ABS: case EXPRINFO_EXP: case EXPRINFO_LOG:
+    case EXPRINFO_SIN: case EXPRINFO_COS: case EXPRINFO_IPOW: case EXPRINFO_GAUSS:
+    case EXPRINFO_XEXP: case EXPRINFO_POW: case EXPRINFO_DIV: case EXPRINFO_ATAN2:
+    case EXPRINFO_SINHSQRT: case EXPRINFO_ASQR:
+      return n.user_evaluators == nullptr && arity_fits(n) && parameters_fit(n);
+    default:
+      return false;  // truth kinds, user kinds and those refused
+  }
+}
 
 model::walker interval_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
@@ -41,7 +67,7 @@ model::walker interval_eval::short_cut_to(expression_node const&) {
 bool interval_eval::is_cached(expression_node const& n) {
   if (n.function_type == EXPRINFO_LIN || n.function_type == EXPRINFO_QUAD)
     return true;
-  return n.n_parents >= 2 && memo_->find(n.node_num) != nullptr;
+  return n.n_parents >= 2 && memo_ && memo_->find(n.node_num) != nullptr;
 }
 
 void interval_eval::retrieve_from_cache(expression_node const& n) {
@@ -58,7 +84,6 @@ void interval_eval::retrieve_from_cache(expression_node const& n) {
 
 int interval_eval::initialize(expression_node const& n) {
   auto& d = eval_data;
-  d.child_index = 0;
   const int kind = n.function_type;
   if (kind > 0) {
     // Only the table's callback knows the function; the node's own default
@@ -70,6 +95,14 @@ int interval_eval::initialize(expression_node const& n) {
   }
   reject_unsupported_kind(prefix, kind);
   check_arity(prefix, n);
+  start_node(n);
+  return 1;
+}
+
+void interval_eval::start_node(expression_node const& n) {
+  auto& d = eval_data;
+  d.child_index = 0;
+  const int kind = n.function_type;
   switch (kind) {
     case EXPRINFO_NORM: case EXPRINFO_IF: case EXPRINFO_OR: case EXPRINFO_NOT:
     case EXPRINFO_COUNT: case EXPRINFO_LEVEL:
@@ -88,7 +121,6 @@ int interval_eval::initialize(expression_node const& n) {
     d.scratch.terms.clear();
     d.scratch.terms.reserve(n.n_children);
   }
-  return 1;
 }
 
 int interval_eval::update(expression_node const& n, interval const& r) {
@@ -115,7 +147,7 @@ void interval_eval::calculate(expression_node const& n) {
   auto& d = eval_data;
   if (from_memo_) return;  // finished on the first path that reached it
   if (d.intersect_bounds) d.value.intersectwith(n.bounds);
-  if (n.n_parents >= 2) memo_->store(n.node_num, d.value);
+  if (n.n_parents >= 2 && memo_) memo_->store(n.node_num, d.value);
 }
 
 int interval_eval::combine(expression_node const& n, interval const& r) {

@@ -1,6 +1,7 @@
 #pragma once
 // Interval enclosure of an expression-graph node over a box.
 
+#include <optional>
 #include <vector>
 
 #include "api/evaluators/cached_forward_evaluator_base.hpp"
@@ -38,7 +39,16 @@ public:
   interval_eval& report_reach(node_value::reach& worst);
 
   // A node with several parents is computed once per walk.
-  void start_walk() { memo_->start(); }
+  void start_walk();
+
+  // The walk from w over a flat order, when one applies (flat_walk.hpp).
+  std::optional<interval> walk_flat(model::walker const& w);
+  // True for the nodes a flat order may hold: every kind this evaluator
+  // computes from its children's values without ever stopping early, with
+  // the arity and parameters it reads.
+  static bool computes_flat(expression_node const& n);
+  // initialize(n) after its checks: the node's starting value.
+  void start_node(expression_node const& n);
 
   model::walker short_cut_to(expression_node const& n) override;
   bool is_cached(expression_node const& n) override;

@@ -5,6 +5,8 @@
 // state points to. The evaluator class is a template argument, so its
 // operations bind statically here (concrete evaluators are final).
 
+#include <utility>
+
 #include "api/evaluators/walker_access.hpp"
 
 namespace zeph {
@@ -69,11 +71,10 @@ typename Evaluator::return_value _recursive_short_cut_walk(Walker const& w,
   return detail::visit_node(w, f);
 }
 
-// Entry point. The evaluator is taken by value: the caller's object changes
-// only through the pointers in its state.
+// The recursive walk alone, even for an evaluator that offers a flat order
+// (tests hold the two side by side).
 template <class Walker, class Evaluator>
-typename Evaluator::return_value recursive_short_cut_walk(Walker const& w,
-                                                          Evaluator f) {
+typename Evaluator::return_value recursive_walk_only(Walker const& w, Evaluator f) {
   if constexpr (requires { f.start_walk(); }) f.start_walk();
   if (walker_is_empty(w)) return f.calculate_value(true);
   if (walker_has_parents(w)) {
@@ -92,6 +93,17 @@ typename Evaluator::return_value recursive_short_cut_walk(Walker const& w,
     skip = r;
   }
   return f.vvalue();
+}
+
+// Entry point. The evaluator is taken by value: the caller's object changes
+// only through the pointers in its state. An evaluator that offers a walk
+// over a flat order (flat_walk.hpp) takes it when the order applies; it
+// computes the same results.
+template <class Walker, class Evaluator>
+typename Evaluator::return_value recursive_short_cut_walk(Walker const& w, Evaluator f) {
+  if constexpr (requires { f.walk_flat(w); })
+    if (auto r = f.walk_flat(w)) return std::move(*r);
+  return recursive_walk_only(w, std::move(f));
 }
 
 }  // namespace zeph

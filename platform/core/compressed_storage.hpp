@@ -71,6 +71,13 @@ class compressed1D {
     indices_.reserve(n);
     values_.reserve(n);
   }
+  // No entries and the given length, keeping the room the entries had.
+  void reset(int size) {
+    if (size < 0) throw assertion("n >= 0", "compressed1D::reset");
+    size_ = size;
+    indices_.clear();
+    values_.clear();
+  }
   // Overwrites the entry at i, or inserts one at its sorted place.
   void store(int i, const T& v) {
     check_index(i);

@@ -1,6 +1,7 @@
 #include "platform/core/model.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -62,6 +63,9 @@ bool linear_in_variables(const expression_node& n) {
   });
 }
 
+// One sequence for all models, so that no two graph states share a version.
+std::atomic<std::uint64_t> last_graph_version{0};
+
 basic_alltype default_params(int type) { return basic_alltype(type == EXPRINFO_PROD ? 1.0 : 0.0); }
 
 }  // namespace
@@ -97,6 +101,7 @@ std::size_t model::share_key_hash::operator()(const share_key& k) const {
 }
 
 model::model() {
+  graph_changed();
   new_node(EXPRINFO_GHOST);  // entry
   new_node(EXPRINFO_GHOST);  // exit
 }
@@ -110,7 +115,10 @@ expression_node& model::node(unsigned num) const {
   return *nodes_[num];
 }
 
+void model::graph_changed() { graph_version_ = ++last_graph_version; }
+
 expression_node& model::install(std::unique_ptr<expression_node> n) {
+  graph_changed();
   if (freed_nodes_.empty()) {
     n->node_num = static_cast<unsigned>(nodes_.size());
     nodes_.push_back(std::move(n));
@@ -131,6 +139,7 @@ expression_node& model::new_node(int type) {
 }
 
 void model::free_node_slot(unsigned num) {
+  graph_changed();
   auto filler = std::make_unique<expression_node>();
   filler->node_num = num;
   freed_nodes_.reserve(freed_nodes_.size() + 1);  // nothing can fail after the slot changes
@@ -153,6 +162,7 @@ void model::check_owned(walker w, const char* where) const {
 }
 
 void model::link(expression_node& parent, expression_node& child) {
+  graph_changed();
   parent.children_.push_back(&child);
   parent.n_children = static_cast<unsigned>(parent.children_.size());
   child.parents_.push_back(&parent);
@@ -168,6 +178,7 @@ bool model::is_anchor(const expression_node& n) const {
 
 void model::unlink_from_entry(expression_node& child) {
   if (child.entry_place_ == expression_node::not_on_entry || is_anchor(child)) return;
+  graph_changed();
   expression_node& entry_node = *nodes_[0];
   child.parents_.erase(std::find(child.parents_.begin(), child.parents_.end(), &entry_node));
   child.n_parents = static_cast<unsigned>(child.parents_.size());
@@ -184,6 +195,7 @@ void model::unlink_from_entry(expression_node& child) {
 
 void model::hang_on_entry(expression_node& root) {
   if (root.entry_place_ != expression_node::not_on_entry) return;
+  graph_changed();
   expression_node& entry_node = *nodes_[0];
   root.entry_place_ = static_cast<unsigned>(entry_node.children_.size());
   entry_node.children_.push_back(&root);
@@ -326,6 +338,7 @@ model::walker model::linear_form(const std::vector<std::pair<unsigned, double>>&
 }
 
 void model::rebuild_linear_forms() {
+  graph_changed();
   linalg::matrix<double> m(static_cast<int>(linear_rows_.size()), static_cast<int>(variables_.size()));
   for (std::size_t r = 0; r < linear_rows_.size(); ++r)
     for (const auto& [k, a] : linear_rows_[r]) m(static_cast<int>(r), static_cast<int>(k)) = a;

@@ -72,6 +72,11 @@ class model {
   // Every node once, each child before all of its parents; freed slots are
   // left out.
   std::vector<unsigned> topological_order() const;
+  // Changes whenever a node is added, linked, unlinked or removed, or the
+  // graph is simplified, and is never the same for two models: code that
+  // keeps data derived from the graph (an evaluation order) compares it to
+  // know whether that data still applies.
+  std::uint64_t graph_version() const { return graph_version_; }
   // True when num is a freed node number not handed out again.
   bool is_freed(unsigned num) const;
   // Removes a node that only the entry node has as parent, and that is no
@@ -200,6 +205,7 @@ class model {
   void hang_on_entry(expression_node& root);
   void check_owned(walker w, const char* where) const;
   void rebuild_linear_forms();
+  void graph_changed();
   // Simplification steps (model_simplify.cpp).
   void replace_uses(expression_node& old_node, expression_node& new_node);
   void fold_and_merge(bool fold_constants);
@@ -207,6 +213,7 @@ class model {
   void keep_only(const std::vector<char>& keep);
 
   std::vector<std::unique_ptr<expression_node>> nodes_;
+  std::uint64_t graph_version_ = 0;
   std::vector<expression_node*> variables_;
   std::vector<std::string> variable_names_;
   std::map<std::uint64_t, unsigned> constants_;

@@ -85,8 +85,10 @@ std::optional<merge_key> key_of(const expression_node& n) {
 }  // namespace
 
 void model::basic_simplify(bool fold_constants) {
+  graph_changed();
   fold_and_merge(fold_constants);
   keep_only(reached_from_roots());
+  graph_changed();
 }
 
 // Every parent of old_node refers to new_node instead, at the same places.

@@ -1,0 +1,123 @@
+#pragma once
+// Drives a forward evaluator through a flat order (flat_order.hpp) instead of
+// the recursive walk. The orders are kept per thread and evaluator for the
+// models walked last, one per start node, and made again when the model's
+// graph has changed since.
+//
+// The evaluator computes each node with the same operations the recursive
+// walk calls, in the same sequence for that node: `start_node` (its
+// `initialize` without the checks the order has made), one `update` per
+// child result (or one for a leaf, whose only child is the exit), then
+// `calculate`, `cleanup` and `calculate_value` (or `store_result`, which
+// stores the same result in a slot kept from the last walk); a linear form is
+// read by `retrieve_from_cache` instead. Each node is computed once, from its
+// children's results, which the order keeps by place.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "api/evaluators/flat_order.hpp"
+
+namespace zeph {
+
+template <class Result>
+struct flat_plan {
+  flat_order order;
+  std::vector<Result> results;  // one per step, kept from walk to walk
+  bool busy = false;            // a walk over this plan is running
+};
+
+namespace detail {
+
+template <class Result>
+class flat_plan_store {
+public:
+  flat_plan<Result>& plan(model const& m, expression_node const& start, flat_node_test computes) {
+    model_plans& e = plans_of(m);
+    auto& p = e.by_start[start.node_num];
+    if (!p || p->order.start != &start) {
+      p = std::make_unique<flat_plan<Result>>();
+      p->order = e.builder->build(start, computes);
+    }
+    return *p;
+  }
+
+private:
+  struct model_plans {
+    model const* m;
+    std::uint64_t version;
+    std::unique_ptr<flat_order_builder> builder;
+    std::unordered_map<unsigned, std::unique_ptr<flat_plan<Result>>> by_start;
+  };
+  // A few models at a time: a program walks one problem's model, and maybe
+  // a relaxation or two beside it.
+  static constexpr std::size_t models_kept = 8;
+
+  model_plans& plans_of(model const& m) {
+    for (auto& e : models_)
+      if (e.m == &m) {
+        if (e.version != m.graph_version()) {
+          e.by_start.clear();
+          e.builder = std::make_unique<flat_order_builder>(m);
+          e.version = m.graph_version();
+        }
+        return e;
+      }
+    if (models_.size() == models_kept) models_.erase(models_.begin());
+    models_.push_back({&m, m.graph_version(), std::make_unique<flat_order_builder>(m), {}});
+    return models_.back();
+  }
+
+  std::vector<model_plans> models_;
+};
+
+}  // namespace detail
+
+// The walk from w over a flat order, or nothing when the order does not
+// apply (the graph below w holds a node the order refuses, the box is
+// shorter than the variables read, or the same order is being walked
+// already); the caller then walks recursively.
+template <class Evaluator>
+std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model const& m,
+                                                          model::walker const& w,
+                                                          std::size_t box_size) {
+  using result = typename Evaluator::return_value;
+  if (w.empty()) return std::nullopt;
+  thread_local detail::flat_plan_store<result> store;
+  flat_plan<result>& p = store.plan(m, *w, &Evaluator::computes_flat);
+  flat_order const& order = p.order;
+  if (!order.usable || p.busy || box_size < order.variables_read) return std::nullopt;
+  struct release {
+    bool& busy;
+    ~release() { busy = false; }
+  };
+  p.busy = true;
+  release const guard{p.busy};
+  p.results.resize(order.steps.size());
+  for (std::size_t i = 0; i < order.steps.size(); ++i) {
+    flat_order::step const& s = order.steps[i];
+    expression_node const& n = *s.node;
+    if (s.kind == flat_order::step_kind::in_place) {
+      f.retrieve_from_cache(n);
+    } else {
+      f.start_node(n);
+      if (s.kind == flat_order::step_kind::leaf) {
+        f.update(n, result());
+      } else {
+        for (unsigned k = 0; k < n.n_children; ++k) f.update(n, p.results[order.inputs[s.first_input + k]]);
+      }
+    }
+    f.calculate(n);
+    f.cleanup(n);
+    if constexpr (requires { f.store_result(p.results[i]); })
+      f.store_result(p.results[i]);
+    else
+      p.results[i] = f.calculate_value(false);
+  }
+  return p.results[order.result];
+}
+
+}  // namespace zeph
