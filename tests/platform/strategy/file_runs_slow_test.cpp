@@ -142,10 +142,11 @@ TEST_F(FileRuns, ALimitReachedWhileReadingEndsTheFileWithNothingClaimed) {
     EXPECT_THAT(r.out, HasSubstr("Solution report: long.gms\n"
                                  "Search: stopped early (time limit) before it began; nothing is certified.\n"));
     EXPECT_THAT(r.out, HasSubstr("Solution report: small.gms\nSearch: complete.\n"));
-    if (is_zephos(program))
+    if (is_zephos(program)) {
       EXPECT_EQ(read("long.res"),
                 "model status = 14\nsolver status = 3\nobjective value = NA\ncertified lower bound = -inf\n"
                 "timeout = 1\nended within gap = 0\nsearch box restricted = 0\n");
+    }
 
     std::filesystem::remove("long.res");
     r = zeph_test::run_process_signalled(program, {"-t", "100", "long.gms", "small.gms"}, SIGTERM, 0.2);
