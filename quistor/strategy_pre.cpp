@@ -14,7 +14,7 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   // Without a graph these checks use no walker.
   zeph::search_graph_walker walker;
   if (check_box_infeas(params, node, db, nullptr, walker)) return 1;
-  if (check_box_db_size(params, node, db, nullptr, walker)) return 1;
+  if (check_box_db_size(params, objective_is_flat(params, **node->model_handle), node, db, nullptr, walker)) return 1;
   params.setting_49 = false;
   zeph_hcs::kj_generation(params, node);
   zeph::full_model_management module(&node, &db);
