@@ -88,17 +88,34 @@ bool others_hold(model const& m, std::vector<model::walker> const& constraints,
   return true;
 }
 
-// Interval gradient of root over box, by variable number.
-box_type interval_gradient(model const& m, model::walker const& root, box_type const& box) {
-  partials_store partials(m.number_of_nodes());
-  recursive_short_cut_walk(m.entry(), prep_id_eval(partials));
-  variable_indicator const vi = all_variables(m);
-  box_type const node_ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
-  recursive_short_cut_walk(root, func_id_eval(box, node_ranges, nullptr, partials, m, &vi));
-  box_type gradient(m.number_of_variables(), interval(0.0));
-  recursive_short_cut_walk(root, ider_eval(partials, gradient, box, m));
-  return gradient;
-}
+// Interval gradients over a box, by variable number. What does not depend
+// on the root or the box (the partials store sized for every node, the
+// variable indicator, the node ranges left unnarrowed) is made once for all
+// the equalities and box sizes of one verification, not once per gradient.
+class interval_gradients {
+ public:
+  explicit interval_gradients(model const& m)
+      : m_(m), partials_(m.number_of_nodes()), all_(all_variables(m)),
+        unnarrowed_(m.number_of_nodes(), interval(-INFINITY, INFINITY)) {
+    recursive_short_cut_walk(m.entry(), prep_id_eval(partials_));
+  }
+
+  // The gradient of root over box.
+  box_type of(model::walker const& root, box_type const& box) {
+    recursive_short_cut_walk(root, func_id_eval(box, unnarrowed_, nullptr, partials_, m_, &all_));
+    box_type gradient(m_.number_of_variables(), interval(0.0));
+    recursive_short_cut_walk(root, ider_eval(partials_, gradient, box, m_));
+    return gradient;
+  }
+
+ private:
+  model const& m_;
+  // The forward walk clears the partials of every node it passes, so one
+  // store serves every gradient.
+  partials_store partials_;
+  variable_indicator const all_;
+  box_type const unnarrowed_;
+};
 
 // k columns (positions into originals) on which the equalities' Jacobian at
 // x is best conditioned, by complete pivoting; empty when it is singular.
@@ -128,7 +145,7 @@ std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
 // Krawczyk's test on box for the equalities in the variables cols: true
 // when K(box) lies in the interior of box, which proves a zero inside.
 bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
-                          box_type const& point_box, box_type const& box) {
+                          box_type const& point_box, box_type const& box, interval_gradients& gradients) {
   std::size_t const k = eqs.size();
   std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
   box_type residual(k);
@@ -138,7 +155,7 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
     node_value::reach seen = node_value::reach::smooth;
     reach_of(m, eqs[i], box, seen);
     if (seen != node_value::reach::smooth) return false;
-    box_type const g = interval_gradient(m, eqs[i], box);
+    box_type const g = gradients.of(eqs[i], box);
     for (std::size_t j = 0; j < k; ++j) {
       jac[i][j] = g[cols[j]];
       if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
@@ -257,6 +274,7 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   newton_towards_zero(m, eqs, cols, point_box);
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
+  std::optional<interval_gradients> gradients;
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
     bool fits = true;
@@ -269,7 +287,9 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       within = std::fmax(within, x - box[v].inf());
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
-    if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
+    if (!fits) continue;
+    if (!gradients) gradients.emplace(m);
+    if (!krawczyk_proves_zero(m, eqs, cols, point_box, box, *gradients)) continue;
     if (!others_hold(m, constraints, eqs, box)) {
       for (model::walker const& c : constraints)
         if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&
