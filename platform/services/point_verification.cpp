@@ -199,16 +199,17 @@ std::optional<proof> bounded_by_objective(model const& m, box_type const& centre
 
 // The equalities' Jacobian at the centre of point_box in the given
 // variables, one row per equality; empty when they cannot be evaluated.
+// eval evaluates the equalities eqs, in that order.
 std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::walker> const& eqs,
-                                             std::vector<unsigned> const& vars, box_type const& point_box,
-                                             std::vector<double>* residual = nullptr) {
+                                             double_evaluator& eval, std::vector<unsigned> const& vars,
+                                             box_type const& point_box, std::vector<double>* residual = nullptr) {
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
-  double_evaluator eval(m, eqs);
   if (!eval.evaluate(xall)) return {};
   std::vector<std::vector<double>> jacobian(eqs.size());
+  std::vector<double> g;
   for (std::size_t i = 0; i < eqs.size(); ++i) {
-    std::vector<double> g(m.number_of_variables(), 0.0);
+    g.assign(m.number_of_variables(), 0.0);
     eval.add_gradient(i, 1.0, g);
     for (unsigned v : vars) jacobian[i].push_back(g[v]);
     if (residual) residual->push_back(eval.value(i) - eqs[i]->bounds.inf());
@@ -220,11 +221,11 @@ std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::
 // from the centre of point_box: the point a local optimizer or a box
 // centre gives is only near the solution set, and the Krawczyk box must be
 // centred closer to it than its radius. The steps stop at a variable bound.
-void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
-                         box_type& point_box) {
+void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, double_evaluator& eval,
+                         std::vector<unsigned> const& cols, box_type& point_box) {
   for (int step = 0; step < 4; ++step) {
     std::vector<double> r;
-    std::vector<std::vector<double>> const j = jacobian_at(m, eqs, cols, point_box, &r);
+    std::vector<std::vector<double>> const j = jacobian_at(m, eqs, eval, cols, point_box, &r);
     if (j.empty()) return;
     std::vector<std::vector<interval>> jm(j.size());
     double size = 0.0;
@@ -254,7 +255,9 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
                                             std::vector<unsigned> const& originals, box_type point_box,
                                             std::vector<model::walker>& broken) {
   if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
-  std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, originals, point_box);
+  // Made once: setting up a double evaluation walks the equalities' graph.
+  double_evaluator eval(m, eqs);
+  std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, eval, originals, point_box);
   if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
   // the equalities are solved for the others when they can be.
@@ -271,7 +274,7 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   if (pivots.size() != eqs.size()) return std::nullopt;
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
-  newton_towards_zero(m, eqs, cols, point_box);
+  newton_towards_zero(m, eqs, eval, cols, point_box);
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
   std::optional<interval_gradients> gradients;
