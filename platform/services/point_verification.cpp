@@ -142,13 +142,25 @@ std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
   return chosen;
 }
 
-// Krawczyk's test on box for the equalities in the variables cols: true
-// when K(box) lies in the interior of box, which proves a zero inside.
+// The equalities' values at point_box less their right-hand sides; none
+// when one is not finite.
+std::optional<box_type> residuals_at(model const& m, std::vector<model::walker> const& eqs, box_type const& point_box) {
+  box_type residual(eqs.size());
+  for (std::size_t i = 0; i < eqs.size(); ++i) {
+    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return std::nullopt;
+  }
+  return residual;
+}
+
+// Krawczyk's test on box for the equalities in the variables cols, with
+// their residuals at point_box (residuals_at): true when K(box) lies in the
+// interior of box, which proves a zero inside.
 bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
-                          box_type const& point_box, box_type const& box, interval_gradients& gradients) {
+                          box_type const& point_box, box_type const& residual, box_type const& box,
+                          interval_gradients& gradients) {
   std::size_t const k = eqs.size();
   std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
-  box_type residual(k);
   for (std::size_t i = 0; i < k; ++i) {
     // The test's mean-value argument needs every equality continuously
     // differentiable on the whole box: no domain edge, pole or cut inside.
@@ -160,8 +172,6 @@ bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs,
       jac[i][j] = g[cols[j]];
       if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
     }
-    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
-    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return false;
   }
   std::vector<std::vector<double>> const c = midpoint_inverse(jac);
   for (std::size_t i = 0; i < k; ++i) {
@@ -277,7 +287,9 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   newton_towards_zero(m, eqs, eval, cols, point_box);
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
+  // Both depend on the point only: made when the first box fits.
   std::optional<interval_gradients> gradients;
+  std::optional<box_type> residual;
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
     bool fits = true;
@@ -291,8 +303,11 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits) continue;
-    if (!gradients) gradients.emplace(m);
-    if (!krawczyk_proves_zero(m, eqs, cols, point_box, box, *gradients)) continue;
+    if (!gradients) {
+      gradients.emplace(m);
+      residual = residuals_at(m, eqs, point_box);
+    }
+    if (!residual || !krawczyk_proves_zero(m, eqs, cols, point_box, *residual, box, *gradients)) continue;
     if (!others_hold(m, constraints, eqs, box)) {
       for (model::walker const& c : constraints)
         if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&
