@@ -27,6 +27,6 @@ work_node_context* inference_engine::node_context() const {
   return (*wnode)->context.get();
 }
 
-kelp::viewdbase* inference_engine::node_view() const { return (*wnode)->view.get(); }
+kelp::viewdbase* inference_engine::node_view() const { return (*wnode)->view(); }
 
 }  // namespace zeph

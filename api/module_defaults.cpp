@@ -43,7 +43,7 @@ work_node_context* report_module::node_context() const { return (*wnode)->contex
 kelp::viewdbase* report_module::node_view() const {
   work_node const& node = **wnode;
   if (prefer_alt_view_ && node.alt_view != nullptr) return node.alt_view;
-  return node.view.get();
+  return node.view();
 }
 
 }  // namespace zeph

@@ -61,7 +61,7 @@ work_node& work_node::operator=(work_node const& other) {
 
 // The view goes before the context it was made with.
 work_node::~work_node() {
-  view.reset();
+  view_.reset();
   context.reset();
 }
 
@@ -81,11 +81,15 @@ void work_node::bind_model(gptr<model>& m) {
 }
 
 void work_node::refresh_view() {
-  view.reset();
+  view_.reset();
   context = std::make_unique<work_node_context>(this);
-  if (!dbase) return;
+}
+
+kelp::viewdbase* work_node::view() const {
+  if (view_ || !dbase) return view_.get();
   std::vector<std::pair<unsigned, unsigned long long>> rows(visible.begin(), visible.end());
-  view = std::make_unique<kelp::viewdbase>(**dbase, user_id, *context, rows, kelp::V_listed);
+  view_ = std::make_unique<kelp::viewdbase>(**dbase, user_id, *context, rows, kelp::V_listed);
+  return view_.get();
 }
 
 void work_node::set_deltanew_it(work_node const& source) {

@@ -61,9 +61,14 @@ class work_node : public full_node {
   // of every node of m.
   void bind_model(gptr<model>& m);
 
-  // Remakes the context and the view over visible. Without a database the
-  // node has no view.
+  // Remakes the context and drops the view, which the next call of view()
+  // makes anew over visible.
   void refresh_view();
+
+  // The node's view of the database, as user user_id, over the rows in
+  // visible; null without a database. It is made on first use: most boxes
+  // are split or dropped without any reader of the database looking.
+  kelp::viewdbase* view() const;
 
   // The delta registered under id in the delta table. Throws api_exception
   // (type 1) when there is no such delta or the table is malformed.
@@ -84,7 +89,6 @@ class work_node : public full_node {
   kelp::_KELP_table* delta_table = nullptr;
   std::array<std::uint32_t, 3> table_words{};
   std::unique_ptr<work_node_context> context;
-  std::unique_ptr<kelp::viewdbase> view;
   // Report modules use this view in place of view when it is set (not owned).
   kelp::viewdbase* alt_view = nullptr;
   std::vector<interval> ranges;
@@ -104,6 +108,8 @@ class work_node : public full_node {
   std::array<std::uint32_t, 5> tail_words{};
 
  private:
+  mutable std::unique_ptr<kelp::viewdbase> view_;
+
   // Points deltanew_it at the position of applied that stands as far from
   // the end as source's deltanew_it does in source's list.
   void set_deltanew_it(work_node const& source);

@@ -14,6 +14,7 @@
 #include "api/evaluators/ihess_eval.hpp"
 #include "api/evaluators/node_value.hpp"
 #include "api/evaluators/prep_id_eval.hpp"
+#include "api/delta_bound.hpp"
 #include "api/handles.hpp"
 #include "api/inference_engine.hpp"
 #include "api/sparse_matrix.hpp"
@@ -107,6 +108,8 @@ class qix_engine : public zeph::inference_engine {
   void constraint_propagation(zeph::control_data const& data, zeph::ie_return_type& answer);
 
   // --- the computations behind the services ----------------------------------
+  // The box intersected with itself, listing only the ranges that changes.
+  zeph::bound_delta self_narrowing() const;
   void obj_fgeval_fwd(box_type const& x, interval& f, box_type& grad);
   void obj_fgeval_bwd(box_type const& x, interval& f, box_type& grad);
   void obj_fgeval_kjder(interval& f, box_type& grad);

@@ -40,8 +40,28 @@ void qix_engine::cstr_feval(zeph::control_data const& data, zeph::ie_return_type
                                                  : "box feasibility is undetermined";
     answer.code = t == zeph::certainly_feasible ? 100 : 1;
   }
-  zeph::bound_delta d({}, *node_ranges);
+  zeph::bound_delta d = self_narrowing();
   answer += {&d, 1.0};
+}
+
+// The box's ranges intersected with themselves. That changes a range only
+// when it is empty, which marks the box infeasible, or when it is not in
+// normal form; only those nodes are listed, so the delta and its undo record
+// stay small however large the model.
+zeph::bound_delta qix_engine::self_narrowing() const {
+  std::vector<unsigned> nodes;
+  box_type ranges;
+  for (std::size_t k = 0; k < node_ranges->size(); ++k) {
+    interval const& r = (*node_ranges)[k];
+    interval s = r;
+    s.intersectwith(r);
+    // An empty range (NaN ends) fails the comparison too.
+    if (!(s.lo == r.lo && s.hi == r.hi)) {
+      nodes.push_back(static_cast<unsigned>(k));
+      ranges.push_back(r);
+    }
+  }
+  return zeph::bound_delta(nodes, ranges);
 }
 
 void qix_engine::monotonicity_test(zeph::control_data const& data, zeph::ie_return_type& answer) {

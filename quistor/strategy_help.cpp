@@ -115,11 +115,11 @@ int finish_box(search_context& s, zeph::tristate_e feas) {
   commit_deltas(s.node, s.walker, s.graph, s.db);
   // With a flat objective every point of a certainly feasible box solves the
   // problem: the box is part of the solution set, whatever its size.
-  if (feas == zeph::certainly_feasible && objective_is_flat(s.params, **s.node->model_handle)) {
+  if (feas == zeph::certainly_feasible && s.flat_objective) {
     record_solution_box(s.node, s.db, &s.graph, s.walker);
     return box_small;
   }
-  if (check_box_db_size(s.params, s.node, s.db, &s.graph, s.walker)) return box_small;
+  if (check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker)) return box_small;
   s.objgrads[s.node->node_id] = s.box.gradient;
   return box_kept;
 }

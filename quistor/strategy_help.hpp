@@ -37,6 +37,9 @@ struct search_context {
   strategy_stats& stats;
   objgrad_map& objgrads;
   Boxinfo& box;
+  // objective_is_flat for the problem: its model is fixed during the search,
+  // so this is decided once rather than for every box.
+  bool flat_objective;
 };
 
 // One box: feasibility, point analysis, propagation, objective enclosure,

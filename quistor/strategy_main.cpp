@@ -223,7 +223,8 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     ~restore_settings() { params.eval = requested; }
   } restore{params, params.eval};
   params.eval = supported_settings(engine, params.eval, std::cerr);
-  search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box};
+  bool const flat = objective_is_flat(params, **node->model_handle);
+  search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box, flat};
   main_pass pass(s, cache, initial_feasibility(s));
   gap_stop gap(s, cache);
   // No pass starts once a limit (time, memory, interrupt) is reached: a

@@ -162,7 +162,8 @@ bool objective_is_flat(strategy_parameters const& params, zeph::model const& m) 
   return zeph::objective_over_bounds(m).width() < params.small_box_threshold;
 }
 
-bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
+bool check_box_db_size(strategy_parameters const& params, bool flat_objective, ptr<zeph::work_node>& node,
+                       ptr<kelp::database>& db,
                        ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker) {
   say(params, "Checking Worknode for Boxsize...");
   zeph_im::check_box_db engine(node);
@@ -170,8 +171,7 @@ bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& 
   cd.service("check");
   cd.set("mode", zeph::basic_alltype(0));
   // A flat objective's diameter is small on every box: the box must be small itself.
-  bool const flat = objective_is_flat(params, **node->model_handle);
-  cd.set("cmp", 1, zeph::basic_alltype(flat ? "diameter" : "obj diameter"));
+  cd.set("cmp", 1, zeph::basic_alltype(flat_objective ? "diameter" : "obj diameter"));
   cd.set("val", 1, zeph::basic_alltype(params.small_box_threshold));
   cd.set("mthd", 1, zeph::basic_alltype(4));
   if (engine.infer(cd).code != 100) {

@@ -82,9 +82,9 @@ bool check_box_infeas(strategy_parameters const& params, ptr<zeph::work_node>& n
 bool objective_is_flat(strategy_parameters const& params, zeph::model const& m);
 
 // True when the box is small ("obj diameter" below small_box_threshold, or
-// for a flat objective the widest variable range); the box has then been
-// handed to Solution Management.
-bool check_box_db_size(strategy_parameters const& params, ptr<zeph::work_node>& node,
+// for a flat objective (see objective_is_flat) the widest variable range);
+// the box has then been handed to Solution Management.
+bool check_box_db_size(strategy_parameters const& params, bool flat_objective, ptr<zeph::work_node>& node,
                        ptr<kelp::database>& db, ptr<zeph::search_graph>* graph,
                        zeph::search_graph_walker& walker);
 

@@ -2,6 +2,7 @@
 // rows in id order. Row ids are never reused, so an id kept by a client never
 // comes to name another row.
 
+#include <algorithm>
 #include <iterator>
 
 #include "api/kelp_table.hpp"
@@ -72,7 +73,9 @@ std::size_t _KELP_standardtable::row_count() const { return rows_.size(); }
 
 bool _KELP_standardtable::check_row(std::vector<named_col> const& row,
                                     std::map<std::string, _KELP_col const*>& new_cols) const {
-  std::map<unsigned long long, bool> given;
+  // The required columns the row gives, each once: a row is checked on every
+  // insert, so this stays a flat list rather than a map.
+  std::vector<unsigned long long> given_required;
   for (auto const& [name, column] : row) {
     if (!name || !column || column->empty()) return false;
     auto id = col_names.find(*name);
@@ -81,13 +84,16 @@ bool _KELP_standardtable::check_row(std::vector<named_col> const& row,
       new_cols[*name] = column;
       continue;
     }
-    _KELP_col const& typed = cols.at(id->second).second;
+    auto const& [flags, typed] = cols.at(id->second);
     if (!typed.empty() && typed.get()->return_type_id() != column->get()->return_type_id()) return false;
-    given[id->second] = true;
+    if (flags.required) given_required.push_back(id->second);
   }
-  for (auto const& [id, def] : cols)
-    if (def.first.required && !given.count(id)) return false;
-  return true;
+  std::sort(given_required.begin(), given_required.end());
+  auto const distinct = static_cast<std::size_t>(
+      std::unique(given_required.begin(), given_required.end()) - given_required.begin());
+  std::size_t required = 0;
+  for (auto const& [id, def] : cols) required += def.first.required ? 1 : 0;
+  return distinct == required;
 }
 
 bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned long long& new_id) {

@@ -1,10 +1,14 @@
 // The toolkit's search steps on the work node and the search graph.
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <list>
+#include <memory>
+#include <vector>
 
+#include "api/delta_bound.hpp"
 #include "api/delta_undo.hpp"
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -47,18 +51,64 @@ std::list<branch_combination> child_branches(zeph::work_node const& node) {
   return combos;
 }
 
-// The parent's box narrowed by the branch. A delta that refuses leaves the
-// box wider, which loses no point.
-bool narrow_by_branch(zeph::work_node& child, branch_combination const& branch) {
+// The box narrowed by the branch; the undo records go to undo, last
+// applied last. A delta that refuses leaves the box wider, which loses no
+// point.
+bool narrow_by_branch(zeph::work_node& box, branch_combination const& branch,
+                      std::vector<std::unique_ptr<zeph::undelta_base>>& undo) {
   for (zeph::delta const* d : branch) {
     if (d->empty()) continue;
-    zeph::undelta_base* undo = nullptr;
-    (*d)->apply(child, undo, 0);
-    delete undo;
+    zeph::undelta_base* record = nullptr;
+    (*d)->apply(box, record, 0);
+    undo.emplace_back(record);
   }
-  for (zeph::interval const& r : child.ranges)
+  for (zeph::interval const& r : box.ranges)
     if (r.is_empty()) return false;
   return true;
+}
+
+// The branch only narrows ranges (bound deltas, or none), which its undo
+// records restore exactly.
+bool narrows_only(branch_combination const& branch) {
+  return std::all_of(branch.begin(), branch.end(), [](zeph::delta const* d) {
+    return d->empty() || dynamic_cast<zeph::bound_delta const*>(d->get()) != nullptr;
+  });
+}
+
+// Each child is the work node's own box narrowed by its branch, committed,
+// and restored: no copy of the work node (every node's range, its deltas and
+// undo records) per child. The hooks see the box as a child would, without
+// pending splits.
+std::vector<unsigned> add_children_in_place(zeph::work_node& wn, std::list<branch_combination> const& branches,
+                                            zeph::search_graph_walker& walker, zeph::search_graph& graph) {
+  // Moving the maps keeps their elements, which the branches point to.
+  auto const pending = std::move(wn.pending_splits);
+  auto const split_of = std::move(wn.split_of_delta);
+  wn.pending_splits.clear();
+  wn.split_of_delta.clear();
+  std::vector<unsigned> children;
+  for (branch_combination const& branch : branches) {
+    std::vector<std::unique_ptr<zeph::undelta_base>> undo;
+    if (narrow_by_branch(wn, branch, undo)) children.push_back(graph.add_child(walker, wn)->node_id);
+    for (auto r = undo.rbegin(); r != undo.rend(); ++r)
+      if (*r) (*r)->unapply(wn, 0);
+  }
+  return children;
+}
+
+// The same with a copy of the work node per child, for branches of other
+// deltas, whose effect an undo record need not reverse.
+std::vector<unsigned> add_children_by_copy(zeph::work_node const& wn, std::list<branch_combination> const& branches,
+                                           zeph::search_graph_walker& walker, zeph::search_graph& graph) {
+  std::vector<unsigned> children;
+  for (branch_combination const& branch : branches) {
+    zeph::work_node child(wn);
+    child.pending_splits.clear();
+    child.split_of_delta.clear();
+    std::vector<std::unique_ptr<zeph::undelta_base>> undo;
+    if (narrow_by_branch(child, branch, undo)) children.push_back(graph.add_child(walker, child)->node_id);
+  }
+  return children;
 }
 
 // A box the splitter found no range to cut in is as small as the search
@@ -131,13 +181,10 @@ void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::se
   }
   if (walker.empty() || !graph->holds(walker->node_id))
     throw zeph::api_exception(zeph::api_strategy_error, "perform_split: the walker stands on no node of the search graph");
-  std::vector<unsigned> children;
-  for (branch_combination const& branch : child_branches(wn)) {
-    zeph::work_node child(wn);
-    child.pending_splits.clear();
-    child.split_of_delta.clear();
-    if (narrow_by_branch(child, branch)) children.push_back(graph->add_child(walker, child)->node_id);
-  }
+  std::list<branch_combination> const branches = child_branches(wn);
+  std::vector<unsigned> const children = std::all_of(branches.begin(), branches.end(), narrows_only)
+                                             ? add_children_in_place(wn, branches, walker, *graph)
+                                             : add_children_by_copy(wn, branches, walker, *graph);
   session_of(wn).steps.lp_bases.hand_down(wn.node_id, children);
   // The branches are children now; a second split step must not repeat them.
   wn.pending_splits.clear();

@@ -88,17 +88,34 @@ bool others_hold(model const& m, std::vector<model::walker> const& constraints,
   return true;
 }
 
-// Interval gradient of root over box, by variable number.
-box_type interval_gradient(model const& m, model::walker const& root, box_type const& box) {
-  partials_store partials(m.number_of_nodes());
-  recursive_short_cut_walk(m.entry(), prep_id_eval(partials));
-  variable_indicator const vi = all_variables(m);
-  box_type const node_ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
-  recursive_short_cut_walk(root, func_id_eval(box, node_ranges, nullptr, partials, m, &vi));
-  box_type gradient(m.number_of_variables(), interval(0.0));
-  recursive_short_cut_walk(root, ider_eval(partials, gradient, box, m));
-  return gradient;
-}
+// Interval gradients over a box, by variable number. What does not depend
+// on the root or the box (the partials store sized for every node, the
+// variable indicator, the node ranges left unnarrowed) is made once for all
+// the equalities and box sizes of one verification, not once per gradient.
+class interval_gradients {
+ public:
+  explicit interval_gradients(model const& m)
+      : m_(m), partials_(m.number_of_nodes()), all_(all_variables(m)),
+        unnarrowed_(m.number_of_nodes(), interval(-INFINITY, INFINITY)) {
+    recursive_short_cut_walk(m.entry(), prep_id_eval(partials_));
+  }
+
+  // The gradient of root over box.
+  box_type of(model::walker const& root, box_type const& box) {
+    recursive_short_cut_walk(root, func_id_eval(box, unnarrowed_, nullptr, partials_, m_, &all_));
+    box_type gradient(m_.number_of_variables(), interval(0.0));
+    recursive_short_cut_walk(root, ider_eval(partials_, gradient, box, m_));
+    return gradient;
+  }
+
+ private:
+  model const& m_;
+  // The forward walk clears the partials of every node it passes, so one
+  // store serves every gradient.
+  partials_store partials_;
+  variable_indicator const all_;
+  box_type const unnarrowed_;
+};
 
 // k columns (positions into originals) on which the equalities' Jacobian at
 // x is best conditioned, by complete pivoting; empty when it is singular.
@@ -125,26 +142,36 @@ std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
   return chosen;
 }
 
-// Krawczyk's test on box for the equalities in the variables cols: true
-// when K(box) lies in the interior of box, which proves a zero inside.
+// The equalities' values at point_box less their right-hand sides; none
+// when one is not finite.
+std::optional<box_type> residuals_at(model const& m, std::vector<model::walker> const& eqs, box_type const& point_box) {
+  box_type residual(eqs.size());
+  for (std::size_t i = 0; i < eqs.size(); ++i) {
+    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return std::nullopt;
+  }
+  return residual;
+}
+
+// Krawczyk's test on box for the equalities in the variables cols, with
+// their residuals at point_box (residuals_at): true when K(box) lies in the
+// interior of box, which proves a zero inside.
 bool krawczyk_proves_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
-                          box_type const& point_box, box_type const& box) {
+                          box_type const& point_box, box_type const& residual, box_type const& box,
+                          interval_gradients& gradients) {
   std::size_t const k = eqs.size();
   std::vector<std::vector<interval>> jac(k, std::vector<interval>(k));
-  box_type residual(k);
   for (std::size_t i = 0; i < k; ++i) {
     // The test's mean-value argument needs every equality continuously
     // differentiable on the whole box: no domain edge, pole or cut inside.
     node_value::reach seen = node_value::reach::smooth;
     reach_of(m, eqs[i], box, seen);
     if (seen != node_value::reach::smooth) return false;
-    box_type const g = interval_gradient(m, eqs[i], box);
+    box_type const g = gradients.of(eqs[i], box);
     for (std::size_t j = 0; j < k; ++j) {
       jac[i][j] = g[cols[j]];
       if (!std::isfinite(jac[i][j].inf()) || !std::isfinite(jac[i][j].sup())) return false;
     }
-    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
-    if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return false;
   }
   std::vector<std::vector<double>> const c = midpoint_inverse(jac);
   for (std::size_t i = 0; i < k; ++i) {
@@ -182,16 +209,17 @@ std::optional<proof> bounded_by_objective(model const& m, box_type const& centre
 
 // The equalities' Jacobian at the centre of point_box in the given
 // variables, one row per equality; empty when they cannot be evaluated.
+// eval evaluates the equalities eqs, in that order.
 std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::walker> const& eqs,
-                                             std::vector<unsigned> const& vars, box_type const& point_box,
-                                             std::vector<double>* residual = nullptr) {
+                                             double_evaluator& eval, std::vector<unsigned> const& vars,
+                                             box_type const& point_box, std::vector<double>* residual = nullptr) {
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
-  double_evaluator eval(m, eqs);
   if (!eval.evaluate(xall)) return {};
   std::vector<std::vector<double>> jacobian(eqs.size());
+  std::vector<double> g;
   for (std::size_t i = 0; i < eqs.size(); ++i) {
-    std::vector<double> g(m.number_of_variables(), 0.0);
+    g.assign(m.number_of_variables(), 0.0);
     eval.add_gradient(i, 1.0, g);
     for (unsigned v : vars) jacobian[i].push_back(g[v]);
     if (residual) residual->push_back(eval.value(i) - eqs[i]->bounds.inf());
@@ -203,11 +231,11 @@ std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::
 // from the centre of point_box: the point a local optimizer or a box
 // centre gives is only near the solution set, and the Krawczyk box must be
 // centred closer to it than its radius. The steps stop at a variable bound.
-void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, std::vector<unsigned> const& cols,
-                         box_type& point_box) {
+void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, double_evaluator& eval,
+                         std::vector<unsigned> const& cols, box_type& point_box) {
   for (int step = 0; step < 4; ++step) {
     std::vector<double> r;
-    std::vector<std::vector<double>> const j = jacobian_at(m, eqs, cols, point_box, &r);
+    std::vector<std::vector<double>> const j = jacobian_at(m, eqs, eval, cols, point_box, &r);
     if (j.empty()) return;
     std::vector<std::vector<interval>> jm(j.size());
     double size = 0.0;
@@ -237,7 +265,9 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
                                             std::vector<unsigned> const& originals, box_type point_box,
                                             std::vector<model::walker>& broken) {
   if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
-  std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, originals, point_box);
+  // Made once: setting up a double evaluation walks the equalities' graph.
+  double_evaluator eval(m, eqs);
+  std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, eval, originals, point_box);
   if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
   // the equalities are solved for the others when they can be.
@@ -254,9 +284,12 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   if (pivots.size() != eqs.size()) return std::nullopt;
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
-  newton_towards_zero(m, eqs, cols, point_box);
+  newton_towards_zero(m, eqs, eval, cols, point_box);
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
+  // Both depend on the point only: made when the first box fits.
+  std::optional<interval_gradients> gradients;
+  std::optional<box_type> residual;
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
     bool fits = true;
@@ -269,7 +302,12 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       within = std::fmax(within, x - box[v].inf());
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
-    if (!fits || !krawczyk_proves_zero(m, eqs, cols, point_box, box)) continue;
+    if (!fits) continue;
+    if (!gradients) {
+      gradients.emplace(m);
+      residual = residuals_at(m, eqs, point_box);
+    }
+    if (!residual || !krawczyk_proves_zero(m, eqs, cols, point_box, *residual, box, *gradients)) continue;
     if (!others_hold(m, constraints, eqs, box)) {
       for (model::walker const& c : constraints)
         if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&

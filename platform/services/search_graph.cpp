@@ -90,7 +90,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   into.pending_splits.clear();
   into.split_of_delta.clear();
   into.split_counter = 0;
-  into.ranges = n.ranges.expand();
+  n.ranges.expand_into(into.ranges);
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
   into.info = n.info;

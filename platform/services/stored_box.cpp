@@ -35,9 +35,17 @@ interval stored_box::at(unsigned k) const {
 
 std::vector<interval> stored_box::expand() const {
   std::vector<interval> ranges;
-  ranges.reserve(size());
-  for (unsigned k = 0; k < size(); ++k) ranges.push_back((*this)[k]);
+  expand_into(ranges);
   return ranges;
+}
+
+// The declared bounds first, then the kept ranges over them: one pass over
+// the nodes without asking each whether it is a variable.
+void stored_box::expand_into(std::vector<interval>& ranges) const {
+  ranges.resize(size());
+  for (unsigned k = 0; k < ranges.size(); ++k) ranges[k] = model_->node(k).bounds;
+  for (unsigned j = 0; j < variables_.size(); ++j) ranges[model_->var(j)->node_num] = variables_[j];
+  if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 
 }  // namespace zeph

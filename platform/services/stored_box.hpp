@@ -32,6 +32,8 @@ class stored_box {
   std::size_t size() const { return model_ == nullptr ? 0 : model_->number_of_nodes(); }
   // One range per node of the model as it is now.
   std::vector<interval> expand() const;
+  // The same into ranges, reusing its storage.
+  void expand_into(std::vector<interval>& ranges) const;
 
  private:
   model const* model_ = nullptr;

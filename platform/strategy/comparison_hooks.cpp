@@ -55,15 +55,19 @@ std::size_t evaluated_constraints(model const& m) {
 }
 
 // The enclosures of the evaluated constraints the node carries, when they
-// were computed over a box that holds x; null otherwise.
-interval const* kept_enclosures_over(work_node const& node, std::vector<interval> const& x) {
+// were computed over a box that holds the node's; null otherwise.
+interval const* kept_enclosures_over(work_node const& node) {
   basic_alltype const& entry = node.info.sfind(kept_enclosures);
   if (entry.empty()) return nullptr;
   std::vector<interval> const& kept = entry.i();
-  if (kept.size() != x.size() + evaluated_constraints(model_of(node))) return nullptr;
-  for (std::size_t j = 0; j < x.size(); ++j)
-    if (!(kept[j].inf() <= x[j].inf() && x[j].sup() <= kept[j].sup())) return nullptr;
-  return kept.data() + x.size();
+  model const& m = model_of(node);
+  std::size_t const n = m.number_of_variables();
+  if (kept.size() != n + evaluated_constraints(m)) return nullptr;
+  for (unsigned j = 0; j < n; ++j) {
+    interval const& x = node.ranges[m.var(j)->node_num];
+    if (!(kept[j].inf() <= x.inf() && x.sup() <= kept[j].sup())) return nullptr;
+  }
+  return kept.data() + n;
 }
 
 bool same_range(interval const& a, interval const& b) {
@@ -140,14 +144,22 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
 void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
                                           std::list<certificate>*) const {
   double s = 0.0;
-  // One box for all constraints: a problem has as many as it has variables.
-  std::vector<interval> const x = box_of(node);
   model const& m = model_of(node);
-  interval const* kept = kept_enclosures_over(node, x);
-  variable_indicator const all = all_variables(m);
+  interval const* kept = kept_enclosures_over(node);
+  // One box for all constraints enclosed here, made when the first one is:
+  // most boxes carry the enclosures of all their constraints.
+  std::vector<interval> x;
+  variable_indicator all;
+  auto enclosure = [&](model::walker const& c) {
+    if (x.size() != m.number_of_variables()) {
+      x = box_of(node);
+      all = all_variables(m);
+    }
+    return enclose(node, x, c, all, false);
+  };
   for (model::walker const& c : m.constraints()) {
     bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
-    double const p = pending(known ? *kept++ : enclose(node, x, c, all, false), c->bounds);
+    double const p = pending(known ? *kept++ : enclosure(c), c->bounds);
     if (p == -infinity) {
       s = p;
       break;

@@ -115,7 +115,7 @@ TEST_F(engine_base, AnswersSuccessAndNeutralStatisticsAndTracksTheNode) {
   // engine must see the new ones, not the freed old ones.
   work_node other(node);
   node = other;
-  EXPECT_EQ(engine.node_view(), node.view.get());
+  EXPECT_EQ(engine.node_view(), node.view());
   EXPECT_EQ(engine.node_context(), node.context.get());
 }
 
@@ -145,12 +145,12 @@ TEST_F(engine_base, AReportOnTheDatabaseUsesTheAlternativeViewWhenThereIsOne) {
   ptr<work_node> handle(node);
   report_module plain("plain", handle);
   report_module on_db("on db", handle, db_handle, false);
-  EXPECT_EQ(on_db.node_view(), node.view.get());
+  EXPECT_EQ(on_db.node_view(), node.view());
   kelp::viewdbase alternative(db, 2, *node.context, std::vector<std::pair<unsigned, unsigned long long>>{},
                               kelp::V_readonly);
   node.alt_view = &alternative;
   EXPECT_EQ(on_db.node_view(), &alternative);
-  EXPECT_EQ(plain.node_view(), node.view.get());
+  EXPECT_EQ(plain.node_view(), node.view());
   node.alt_view = nullptr;
 }
 

@@ -69,39 +69,39 @@ TEST_F(work_node_copy, HasItsOwnHandlesContextAndViewOnTheSameTargets) {
   node.visible = {annotation(db.table_id(point_table_name), 5)};
   node.refresh_view();
   work_node copy(node);
-  ASSERT_TRUE(copy.dbase && copy.view && copy.context);
+  ASSERT_TRUE(copy.dbase && copy.view() && copy.context);
   EXPECT_NE(copy.dbase.get(), node.dbase.get());
   EXPECT_EQ(copy.dbase->get_local_copy(), &db);
   EXPECT_EQ(copy.context->node, &copy);
-  EXPECT_NE(copy.view.get(), node.view.get());
+  EXPECT_NE(copy.view(), node.view());
   EXPECT_EQ(copy.delta_table, node.delta_table);
   EXPECT_EQ(copy.ranges.size(), 3u);
 
   work_node assigned;
   assigned = node;
   EXPECT_EQ(assigned.context->node, &assigned);
-  ASSERT_TRUE(assigned.view);
+  ASSERT_TRUE(assigned.view());
 }
 
 TEST(work_node_without_database, CopiesAndAssignsWithoutAView) {
   work_node lone;
   lone.ranges = {interval(1, 2)};
   work_node copy(lone);
-  EXPECT_FALSE(copy.view);
+  EXPECT_FALSE(copy.view());
   EXPECT_FALSE(copy.dbase);
   EXPECT_EQ(copy.context->node, &copy);
   work_node assigned;
   assigned = lone;
-  EXPECT_FALSE(assigned.view);
+  EXPECT_FALSE(assigned.view());
   EXPECT_EQ(assigned.ranges.size(), 1u);
 }
 
 TEST_F(work_node_copy, SelfAssignmentChangesNothing) {
   apply(infeasible_delta());
-  kelp::viewdbase const* view = node.view.get();
+  kelp::viewdbase const* view = node.view();
   work_node& self = node;
   node = self;
-  EXPECT_EQ(node.view.get(), view);
+  EXPECT_EQ(node.view(), view);
   EXPECT_EQ(boundary(node), 0);
   EXPECT_EQ(node.applied.size(), 1u);
 }

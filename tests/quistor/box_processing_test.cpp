@@ -29,7 +29,8 @@ class prepared_problem : public zeph_test::loaded_problem {
         walker(graph->find(node->node_id)),
         engine(node),
         box(2),
-        s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box} {}
+        s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box,
+          objective_is_flat(params, **node->model_handle)} {}
 
   int pre;
   zeph::search_graph_walker walker;

@@ -148,8 +148,16 @@ TEST(ToolkitSteps, SplitterBisectsTheWidestFlaggedRangeAndChoiceTakesTheLargestB
   EXPECT_EQ(hard, (std::vector<unsigned>{1, 1}));  // widths 4 and 2: both at least half the widest
   ASSERT_EQ(p.focus("focus"), 0);
   zeph_hcs::splitter(p.params, p.node, &hard, true);
+  std::vector<zeph::interval> const box = p.node->ranges;
   zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
   ASSERT_EQ(p.graph->leaves().size(), 2u);
+  // The children are made from the work node's own box, which is left as
+  // it was, with no split pending.
+  ASSERT_EQ(p.node->ranges.size(), box.size());
+  for (std::size_t k = 0; k < box.size(); ++k)
+    EXPECT_TRUE(p.node->ranges[k].inf() == box[k].inf() && p.node->ranges[k].sup() == box[k].sup()) << k;
+  EXPECT_FALSE(p.node->infeasible);
+  EXPECT_TRUE(p.node->pending_splits.empty());
   // x1 = [-1, 3] is cut at its midpoint 1.
   std::vector<double> cuts;
   for (auto const& leaf : p.graph->leaves())
