@@ -17,9 +17,11 @@ class lopt_schedule {
  public:
   // The local optimizer's most share of the search's processor time when
   // "-k" is not given: a pass then costs at most 1 / (1 - share) times what
-  // it costs without it. A quarter finished the same shared models at 20 s
-  // as a half.
-  static constexpr double time_share = 1.0 / 4.0;
+  // it costs without it. With a quarter, the second run came too late on
+  // problems whose first local optimum is not the global one (ex14_2_7
+  // ended at the time limit in 3 runs of 8; with half it ends on its second
+  // pass in each).
+  static constexpr double time_share = 1.0 / 2.0;
 
   // clock: processor seconds (std::clock by default; tests give their own).
   explicit lopt_schedule(strategy_parameters const& params, std::function<double()> clock = {});

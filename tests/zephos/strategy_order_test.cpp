@@ -173,7 +173,7 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
 
 // Without "-k": only from boxes that may hold a better point than the best
 // certified one and do not hold the best point found so far, and only while
-// the runs took at most a quarter of the search's processor time (here each
+// the runs took at most half of the search's processor time (here each
 // run takes 1 s and each pass 0.25 s besides).
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
@@ -182,9 +182,9 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
     std::vector<double> candidate;  // x1, x2 (objvar is the objective)
     std::vector<unsigned> run_passes;
   };
-  for (schedule_case const& c : {schedule_case{INFINITY, false, {}, {1, 13, 25}},
-                                 schedule_case{1e30, false, {}, {1, 13, 25}},
-                                 schedule_case{1e30, false, {1.0, 7.0}, {1, 13, 25}},
+  for (schedule_case const& c : {schedule_case{INFINITY, false, {}, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{1e30, false, {}, {1, 5, 9, 13, 17, 21, 25, 29}},
+                                 schedule_case{1e30, false, {1.0, 7.0}, {1, 5, 9, 13, 17, 21, 25, 29}},
                                  schedule_case{1e30, false, {1.0, 2.0}, {}},
                                  schedule_case{5.0, true, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
