@@ -4,6 +4,7 @@
 #include <limits>
 #include <optional>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "api/work_node.hpp"
@@ -13,6 +14,7 @@
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/leaf_ranking.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/point_verification.hpp"
 #include "platform/services/problem_session.hpp"
@@ -40,10 +42,10 @@ std::optional<double> criterion_key(kelp::standard_table const* info, zeph::sear
 }
 
 // A leaf's keys by criteria, in their order (none where the leaf has no
-// value or the criterion no code), read once per leaf and choice.
-std::vector<std::optional<double>> keys_of(hcs_parameters::_choose_box const& criteria,
-                                           kelp::standard_table const* info, zeph::search_graph_node const& leaf) {
-  std::vector<std::optional<double>> keys;
+// value or the criterion no code).
+zeph::leaf_ranking::keys keys_of(hcs_parameters::_choose_box const& criteria, kelp::standard_table const* info,
+                                 zeph::search_graph_node const& leaf) {
+  zeph::leaf_ranking::keys keys;
   keys.reserve(criteria.size());
   for (auto const& [column, code] : criteria)
     keys.push_back(code == least_first || code == greatest_first ? criterion_key(info, leaf, column, code)
@@ -51,16 +53,15 @@ std::vector<std::optional<double>> keys_of(hcs_parameters::_choose_box const& cr
   return keys;
 }
 
-// True when the leaf of keys ka (id a) ranks before that of kb (id b): the
-// first criterion where one has the lower key decides, a key beats none,
-// and the older box wins a tie.
-bool ranks_before(std::vector<std::optional<double>> const& ka, unsigned a,
-                  std::vector<std::optional<double>> const& kb, unsigned b) {
-  for (std::size_t i = 0; i < ka.size(); ++i) {
-    if (ka[i] && (!kb[i] || *ka[i] < *kb[i])) return true;
-    if (kb[i] && (!ka[i] || *kb[i] < *ka[i])) return false;
-  }
-  return a < b;
+// The graph's ranking of its leaves by these criteria. A leaf's row of
+// "search info" changes only when the graph commits the leaf, which ranks it
+// anew, so the ranking holds the keys a fresh read would give.
+zeph::leaf_ranking& ranking_by(zeph::search_graph& graph, hcs_parameters::_choose_box const& criteria) {
+  std::string name;
+  for (auto const& [column, code] : criteria) name += column + '\x1f' + std::to_string(code) + '\x1e';
+  return graph.ranking(name, [&graph, criteria](zeph::search_graph_node const& leaf) {
+    return keys_of(criteria, graph.database()->table(zeph::search_info_table_name), leaf);
+  });
 }
 
 // The objective's enclosure over the box, within the objective node's range
@@ -132,19 +133,10 @@ bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::da
                 ptr<zeph::search_graph>& graph, zeph::search_graph_walker& walker) {
   honour_limits(params);
   if (stop_requested() || graph->leaves().empty()) return false;
-  kelp::standard_table const* info = db->table(zeph::search_info_table_name);
   ++params.box_choices;
   bool const alternate = params.alternate_every != 0 && params.box_choices % params.alternate_every == 0;
   hcs_parameters::_choose_box const& criteria = alternate ? params.alternate_criteria : params.box_criteria;
-  zeph::search_graph_node const* best = nullptr;
-  std::vector<std::optional<double>> best_keys;
-  for (zeph::search_graph_walker const& leaf : graph->leaves()) {
-    std::vector<std::optional<double>> keys = keys_of(criteria, info, *leaf);
-    if (best == nullptr || ranks_before(keys, leaf->node_id, best_keys, best->node_id)) {
-      best = &*leaf;
-      best_keys = std::move(keys);
-    }
-  }
+  zeph::search_graph_node const* best = ranking_by(*graph, criteria).first();
   zeph::focus_management focus(&node, &walker, &db, &graph);
   zeph::control_data cd;
   cd.service(params.kill_current ? "move focus and kill" : "move focus");

@@ -45,6 +45,7 @@ search_graph::search_graph(work_node& root_box) {
 
 // The nodes go before the view and the database rows they name.
 search_graph::~search_graph() {
+  rankings_.clear();
   leaf_entry_.clear();
   leaves_.clear();
   nodes_.clear();
@@ -109,6 +110,7 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);
   apply_proposals(n, proposed);
+  rerank(n);
 }
 
 // The hooks' changes narrow the committed box (bound changes, infeasibility);
@@ -168,6 +170,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
 void search_graph::add_leaf(search_graph_node* n) {
   if (leaf_entry_.count(n) != 0) return;
   leaf_entry_.emplace(n, leaves_.emplace(leaves_.end(), n));
+  for (auto& [name, r] : rankings_) r->add(*n);
 }
 
 void search_graph::drop_leaf(search_graph_node const* n) {
@@ -175,6 +178,21 @@ void search_graph::drop_leaf(search_graph_node const* n) {
   if (at == leaf_entry_.end()) return;
   leaves_.erase(at->second);
   leaf_entry_.erase(at);
+  for (auto& [name, r] : rankings_) r->drop(*n);
+}
+
+void search_graph::rerank(search_graph_node const& n) {
+  if (leaf_entry_.count(&n) == 0) return;
+  for (auto& [name, r] : rankings_) r->add(n);
+}
+
+leaf_ranking& search_graph::ranking(std::string const& name, leaf_ranking::key_function const& key_of) {
+  std::unique_ptr<leaf_ranking>& r = rankings_[name];
+  if (!r) {
+    r = std::make_unique<leaf_ranking>(key_of);
+    for (search_graph_walker const& leaf : leaves_) r->add(*leaf);
+  }
+  return *r;
 }
 
 void search_graph::register_hook(work_node_comp_hook const& hook) {
@@ -184,6 +202,7 @@ void search_graph::register_hook(work_node_comp_hook const& hook) {
   if (table == nullptr)
     throw api_exception(api_data_error, "search_graph::register_hook: the database has no table \"search info\"");
   hooks_.back()->init_columns(*table);
+  for (search_graph_walker const& leaf : leaves_) rerank(*leaf);
   // A view knows the columns its table had when it was made; make the graph's
   // view anew so that readers of the search-info rows see the hook's columns.
   view_ = std::make_unique<kelp::viewdbase>(**dbase_, user_id_, *context_, std::vector<annotation>{},

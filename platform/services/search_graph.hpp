@@ -8,6 +8,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "api/wnc_hook_base.hpp"
 #include "platform/core/dag_walker.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/services/leaf_ranking.hpp"
 #include "platform/services/stored_box.hpp"
 
 namespace kelp {
@@ -83,6 +85,10 @@ class search_graph {
   // The nodes without children, in creation order.
   std::list<search_graph_walker> const& leaves() const { return leaves_; }
   std::map<unsigned, std::unique_ptr<search_graph_node>> const& nodes() const { return nodes_; }
+  // The leaves ranked by the keys key_of reads, kept up to date as leaves
+  // come, go and are committed; made on the first call for that name, which
+  // must name the same keys on every call.
+  leaf_ranking& ranking(std::string const& name, leaf_ranking::key_function const& key_of);
 
   // A new work node standing on w, and the same into an existing work node,
   // which keeps its address: engines bound to it stay bound.
@@ -123,6 +129,9 @@ class search_graph {
   // that a split or a removal finds its leaf at once, however many are open.
   void add_leaf(search_graph_node* n);
   void drop_leaf(search_graph_node const* n);
+  // Ranks n anew in every ranking when it is a leaf (its keys may have
+  // changed).
+  void rerank(search_graph_node const& n);
 
   std::unique_ptr<gptr<kelp::database>> dbase_;
   std::unique_ptr<gptr<model>> model_;
@@ -133,6 +142,7 @@ class search_graph {
   std::map<unsigned, std::unique_ptr<search_graph_node>> nodes_;
   std::list<search_graph_walker> leaves_;
   std::unordered_map<search_graph_node const*, std::list<search_graph_walker>::iterator> leaf_entry_;
+  std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;

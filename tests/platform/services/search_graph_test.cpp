@@ -274,3 +274,47 @@ TEST(SearchGraph, LeavesKeepTheOrderInWhichTheyOpened) {
     EXPECT_EQ(tail, opened) << "step " << step;
   }
 }
+
+namespace {
+
+// A ranking of the graph's leaves follows every split, removal and commit:
+// its first leaf is always the one a fresh read of every leaf's keys picks.
+TEST(SearchGraph, ALeafRankingFollowsSplitsRemovalsAndCommits) {
+  loaded_problem p(box_problem);
+  ASSERT_EQ(p.focus("focus"), 0);
+  zeph::search_graph& g = *p.graph;
+  // Largest box first; the committed volume is the key.
+  auto keys_of = [](zeph::search_graph_node const& n) { return zeph::leaf_ranking::keys{-n.log_volume}; };
+  zeph::leaf_ranking& r = g.ranking("volume", keys_of);
+  unsigned const x1 = p.model().var(0)->node_num;
+  interval const whole = p.node->ranges[x1];
+  std::mt19937 rng(5);
+  // A box of one of a few widths, so that ties are common.
+  auto random_box = [&] {
+    p.node->ranges[x1] = interval(whole.inf(), whole.inf() + whole.width() / double(1 + rng() % 4));
+    return *p.node;
+  };
+  for (int step = 0; step < 400; ++step) {
+    std::vector<zeph::search_graph_node const*> leaves;
+    for (zeph::search_graph_walker const& w : g.leaves()) leaves.push_back(&*w);
+    zeph::search_graph_walker const w = g.find(leaves[rng() % leaves.size()]->node_id);
+    unsigned const what = rng() % 3;
+    if (what == 0 || g.size() == 1) {
+      g.add_child(w, random_box());
+      g.add_child(w, random_box());
+    } else if (what == 1 || leaves.size() == 1) {
+      g.commit(w, random_box());
+    } else {
+      g.remove(w, rng() % 2 == 0);
+    }
+    zeph::search_graph_node const* best = nullptr;
+    for (zeph::search_graph_walker const& l : g.leaves())
+      if (best == nullptr ||
+          zeph::leaf_ranking::ranks_before(keys_of(*l), l->node_id, keys_of(*best), best->node_id))
+        best = &*l;
+    ASSERT_EQ(r.size(), g.leaves().size()) << "step " << step;
+    ASSERT_EQ(r.first(), best) << "step " << step;
+  }
+}
+
+}  // namespace
