@@ -45,6 +45,10 @@ std::optional<interval> interval_eval::walk_flat(model::walker const& w) {
   return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
 }
 
+std::optional<std::vector<interval>> interval_eval::walk_flat(std::vector<model::walker> const& roots) {
+  return zeph::walk_flat_roots(*this, *eval_data.model, roots, eval_data.box->size());
+}
+
 bool interval_eval::computes_flat(expression_node const& n) {
   switch (n.function_type) {
     case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:

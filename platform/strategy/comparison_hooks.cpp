@@ -143,23 +143,25 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
 
 void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
                                           std::list<certificate>*) const {
-  double s = 0.0;
   model const& m = model_of(node);
   interval const* kept = kept_enclosures_over(node);
-  // One box for all constraints enclosed here, made when the first one is:
-  // most boxes carry the enclosures of all their constraints.
-  std::vector<interval> x;
-  variable_indicator all;
-  auto enclosure = [&](model::walker const& c) {
-    if (x.size() != m.number_of_variables()) {
-      x = box_of(node);
-      all = all_variables(m);
-    }
-    return enclose(node, x, c, all, false);
-  };
+  // The constraints without kept enclosures (all of them, or the
+  // Karush-John rows) are enclosed in one walk over the node's box, which
+  // computes what several of them share once.
+  std::vector<model::walker> walked;
+  for (model::walker const& c : m.constraints())
+    if (kept == nullptr || !c->is(ex_evaluated_constraint)) walked.push_back(c);
+  std::vector<interval> enclosures;
+  if (!walked.empty()) {
+    std::vector<interval> const x = box_of(node);
+    variable_indicator const all = all_variables(m);
+    enclosures = walk_each_root(walked, interval_eval(x, nullptr, m, &all, false));
+  }
+  interval const* next = enclosures.data();
+  double s = 0.0;
   for (model::walker const& c : m.constraints()) {
     bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
-    double const p = pending(known ? *kept++ : enclosure(c), c->bounds);
+    double const p = pending(known ? *kept++ : *next++, c->bounds);
     if (p == -infinity) {
       s = p;
       break;
