@@ -138,9 +138,7 @@ interval_eval& interval_eval::report_reach(node_value::reach& worst) {
   return *this;
 }
 
-void interval_eval::note(node_value::reach r) {
-  if (eval_data.worst_reach && r > *eval_data.worst_reach) *eval_data.worst_reach = r;
-}
+void interval_eval::note(node_value::reach r) { node_value::raise_reach(eval_data.worst_reach, r); }
 
 int interval_eval::update(interval const& r) {
   eval_data.value = r;

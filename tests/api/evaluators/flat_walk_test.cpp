@@ -85,9 +85,14 @@ void expect_same_walks(model const& m, model::walker const& start, std::vector<i
     EXPECT_EQ(flat_reach, reach);
     for (unsigned k = 0; k < cache.size(); ++k) ASSERT_TRUE(identical(flat_cache[k], cache[k])) << "node " << k;
   }
+  // The forward gradient walk tells the same reach as the value walk.
   std::vector<interval> const ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
-  EXPECT_TRUE(identical(recursive_short_cut_walk(start, iderf_eval(box, ranges, m, nullptr)),
-                        recursive_walk_only(start, iderf_eval(box, ranges, m, nullptr))));
+  node_value::reach value_reach = node_value::reach::smooth, flat_reach = value_reach, reach = value_reach;
+  recursive_walk_only(start, interval_eval(box, nullptr, m, nullptr).report_reach(value_reach));
+  EXPECT_TRUE(identical(recursive_short_cut_walk(start, iderf_eval(box, ranges, m, nullptr).report_reach(flat_reach)),
+                        recursive_walk_only(start, iderf_eval(box, ranges, m, nullptr).report_reach(reach))));
+  EXPECT_EQ(flat_reach, value_reach);
+  EXPECT_EQ(reach, value_reach);
 }
 
 // One walk over all roots gives each root the result of its own walk, bit
