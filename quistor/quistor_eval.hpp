@@ -110,7 +110,8 @@ class qix_engine : public zeph::inference_engine {
   // --- the computations behind the services ----------------------------------
   // The box intersected with itself, listing only the ranges that changes.
   zeph::bound_delta self_narrowing() const;
-  void obj_fgeval_fwd(box_type const& x, interval& f, box_type& grad);
+  // Raises `seen` to the objective's reach over x, as objective_reach does.
+  void obj_fgeval_fwd(box_type const& x, interval& f, box_type& grad, reach& seen);
   void obj_fgeval_bwd(box_type const& x, interval& f, box_type& grad);
   void obj_fgeval_kjder(interval& f, box_type& grad);
   // The first-order centered form over x; the whole line unless the

@@ -59,8 +59,15 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
   gradient.assign(n, interval(0.0));
   if (objective_factor() != 0.0) {
     const box_type x = original_box();
+    // The forward gradient walk tells the objective's reach as well; the
+    // other modes take one plain walk for it.
+    reach seen = reach::smooth;
+    bool reach_known = false;
     switch (mode) {
-      case 0: obj_fgeval_fwd(x, f, gradient); break;
+      case 0:
+        obj_fgeval_fwd(x, f, gradient, seen);
+        reach_known = true;
+        break;
       case 1: obj_fgeval_bwd(x, f, gradient); break;
       case 2:
         if (has_kj_rows())
@@ -70,9 +77,7 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
         break;
       default: qix_input::fail("obj_fgeval: invalid evaluation mode!");
     }
-    // The gradient evaluators do not report how far the box reaches beyond
-    // a domain: one plain walk tells.
-    if (centered) f.intersectwith(eval_cent_form(x, gradient, data, objective_reach(x)));
+    if (centered) f.intersectwith(eval_cent_form(x, gradient, data, reach_known ? seen : objective_reach(x)));
   } else {
     f = interval(0.0);
   }
@@ -85,10 +90,10 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
     propose(answer, {model->objective()->node_num}, {f});
 }
 
-void qix_engine::obj_fgeval_fwd(box_type const& x, interval& fx, box_type& grad) {
+void qix_engine::obj_fgeval_fwd(box_type const& x, interval& fx, box_type& grad, reach& seen) {
   const zeph::variable_indicator vi = full_indicator();
   const zeph::iderf_ret_type r = zeph::recursive_short_cut_walk(
-      model->objective(), zeph::iderf_eval(x, *node_ranges, *model, &vi));
+      model->objective(), zeph::iderf_eval(x, *node_ranges, *model, &vi).report_reach(seen));
   ++nfev;
   ++ngev;
   const double factor = objective_factor();

@@ -20,12 +20,16 @@ bool stays_leaf(expression_node const& n) {
 flat_order_builder::flat_order_builder(model const& m)
     : m_(m), stamp_(m.number_of_nodes(), 0), place_(m.number_of_nodes(), 0) {}
 
-flat_order flat_order_builder::build(expression_node const& start, flat_node_test computes) {
+void flat_order_builder::begin_order() {
   if (++current_ == 0) {  // the stamps wrapped: forget every mark explicitly
     std::fill(stamp_.begin(), stamp_.end(), 0u);
     current_ = 1;
   }
   stack_.clear();
+}
+
+flat_order flat_order_builder::build(expression_node const& start, flat_node_test computes) {
+  begin_order();
   flat_order order;
   order.start = &start;
   if (childless(start)) return order;
@@ -37,6 +41,22 @@ flat_order flat_order_builder::build(expression_node const& start, flat_node_tes
     for (expression_node const* c : start.child_nodes())
       if (!add(*c, order, computes)) return order;
     order.result = place(*start.child_nodes().back());
+  }
+  order.usable = true;
+  return order;
+}
+
+flat_order flat_order_builder::build(std::vector<expression_node const*> const& starts,
+                                     flat_node_test computes) {
+  begin_order();
+  flat_order order;
+  if (starts.empty()) return order;
+  order.start = starts.front();
+  for (expression_node const* s : starts) {
+    // The entry's result is its last child's: a start of its own, if wanted.
+    if (childless(*s) || s->parent_nodes().empty()) return order;
+    if (!add(*s, order, computes)) return order;
+    order.root_results.push_back(place(*s));
   }
   order.usable = true;
   return order;

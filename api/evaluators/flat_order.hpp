@@ -39,6 +39,9 @@ struct flat_order {
   // The place of the walk's result: the start node's, or the last top-level
   // child's for a start without parents (the graph's entry).
   unsigned result = 0;
+  // An order below several starts (each with parents) holds every node
+  // below any of them once; here is the place of each start's result.
+  std::vector<unsigned> root_results;
   // A box must hold at least this many variable ranges.
   std::size_t variables_read = 0;
   bool usable = false;
@@ -56,8 +59,12 @@ public:
   explicit flat_order_builder(model const& m);
   // The order below start; nodes that `computes` refuses make it unusable.
   flat_order build(expression_node const& start, flat_node_test computes);
+  // One order below all of starts, which must all have parents; a node
+  // below several of them is computed once.
+  flat_order build(std::vector<expression_node const*> const& starts, flat_node_test computes);
 
 private:
+  void begin_order();
   bool add(expression_node const& n, flat_order& order, flat_node_test computes);
   bool enter(expression_node const& n);
   bool finish(expression_node const& n, flat_order& order, flat_node_test computes);

@@ -14,6 +14,7 @@
 // children's results, which the order keeps by place.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -45,12 +46,24 @@ public:
     return *p;
   }
 
+  flat_plan<Result>& plan(model const& m, std::vector<expression_node const*> const& starts,
+                          flat_node_test computes) {
+    model_plans& e = plans_of(m);
+    auto& p = e.by_starts[starts];
+    if (!p) {
+      p = std::make_unique<flat_plan<Result>>();
+      p->order = e.builder->build(starts, computes);
+    }
+    return *p;
+  }
+
 private:
   struct model_plans {
     model const* m;
     std::uint64_t version;
     std::unique_ptr<flat_order_builder> builder;
     std::unordered_map<unsigned, std::unique_ptr<flat_plan<Result>>> by_start;
+    std::map<std::vector<expression_node const*>, std::unique_ptr<flat_plan<Result>>> by_starts;
   };
   // A few models at a time: a program walks one problem's model, and maybe
   // a relaxation or two beside it.
@@ -61,13 +74,14 @@ private:
       if (e.m == &m) {
         if (e.version != m.graph_version()) {
           e.by_start.clear();
+          e.by_starts.clear();
           e.builder = std::make_unique<flat_order_builder>(m);
           e.version = m.graph_version();
         }
         return e;
       }
     if (models_.size() == models_kept) models_.erase(models_.begin());
-    models_.push_back({&m, m.graph_version(), std::make_unique<flat_order_builder>(m), {}});
+    models_.push_back({&m, m.graph_version(), std::make_unique<flat_order_builder>(m), {}, {}});
     return models_.back();
   }
 
@@ -76,20 +90,19 @@ private:
 
 }  // namespace detail
 
-// The walk from w over a flat order, or nothing when the order does not
-// apply (the graph below w holds a node the order refuses, the box is
-// shorter than the variables read, or the same order is being walked
-// already); the caller then walks recursively.
+namespace detail {
+
+// One store of plans per thread and evaluator.
 template <class Evaluator>
-std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model const& m,
-                                                          model::walker const& w,
-                                                          std::size_t box_size) {
-  using result = typename Evaluator::return_value;
-  if (w.empty()) return std::nullopt;
-  thread_local detail::flat_plan_store<result> store;
-  flat_plan<result>& p = store.plan(m, *w, &Evaluator::computes_flat);
+flat_plan_store<typename Evaluator::return_value>& store_of() {
+  thread_local flat_plan_store<typename Evaluator::return_value> store;
+  return store;
+}
+
+// Computes every step of p's order, each result into its place.
+template <class Evaluator, class Result>
+void walk_steps(Evaluator& f, flat_plan<Result>& p) {
   flat_order const& order = p.order;
-  if (!order.usable || p.busy || box_size < order.variables_read) return std::nullopt;
   struct release {
     bool& busy;
     ~release() { busy = false; }
@@ -105,7 +118,7 @@ std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model co
     } else {
       f.start_node(n);
       if (s.kind == flat_order::step_kind::leaf) {
-        f.update(n, result());
+        f.update(n, Result());
       } else {
         for (unsigned k = 0; k < n.n_children; ++k) f.update(n, p.results[order.inputs[s.first_input + k]]);
       }
@@ -117,7 +130,58 @@ std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model co
     else
       p.results[i] = f.calculate_value(false);
   }
-  return p.results[order.result];
+}
+
+// The evaluator's plan of start (a node, or a list of them) in m.
+template <class Evaluator, class Start>
+flat_plan<typename Evaluator::return_value>& plan_of(model const& m, Start const& start) {
+  return store_of<Evaluator>().plan(m, start, &Evaluator::computes_flat);
+}
+
+template <class Result>
+bool walkable(flat_plan<Result> const& p, std::size_t box_size) {
+  return p.order.usable && !p.busy && box_size >= p.order.variables_read;
+}
+
+}  // namespace detail
+
+// The walk from w over a flat order, or nothing when the order does not
+// apply (the graph below w holds a node the order refuses, the box is
+// shorter than the variables read, or the same order is being walked
+// already); the caller then walks recursively.
+template <class Evaluator>
+std::optional<typename Evaluator::return_value> walk_flat(Evaluator& f, model const& m,
+                                                          model::walker const& w,
+                                                          std::size_t box_size) {
+  if (w.empty()) return std::nullopt;
+  auto& p = detail::plan_of<Evaluator>(m, *w);
+  if (!detail::walkable(p, box_size)) return std::nullopt;
+  detail::walk_steps(f, p);
+  return p.results[p.order.result];
+}
+
+// The results of the walks from each of roots, over one flat order below
+// them all, so that a node below several roots is computed once; or nothing
+// when such an order does not apply (as above, or a root is the graph's
+// entry or childless), and the caller walks each root on its own. A node's
+// result depends only on its children's, so each root's result is the one
+// its own walk gives.
+template <class Evaluator>
+std::optional<std::vector<typename Evaluator::return_value>> walk_flat_roots(
+    Evaluator& f, model const& m, std::vector<model::walker> const& roots, std::size_t box_size) {
+  std::vector<expression_node const*> starts;
+  starts.reserve(roots.size());
+  for (model::walker const& w : roots) {
+    if (w.empty()) return std::nullopt;
+    starts.push_back(&*w);
+  }
+  auto& p = detail::plan_of<Evaluator>(m, starts);
+  if (!detail::walkable(p, box_size)) return std::nullopt;
+  detail::walk_steps(f, p);
+  std::vector<typename Evaluator::return_value> out;
+  out.reserve(roots.size());
+  for (unsigned place : p.order.root_results) out.push_back(p.results[place]);
+  return out;
 }
 
 }  // namespace zeph

@@ -33,6 +33,11 @@ iderf_eval::iderf_eval(std::vector<interval> const& box, std::vector<interval> c
                        zeph::model const& m, variable_indicator const* changed)
     : cached_forward_evaluator_base(initial_state(box, ranges, m), changed) {}
 
+iderf_eval& iderf_eval::report_reach(node_value::reach& worst) {
+  eval_data.worst_reach = &worst;
+  return *this;
+}
+
 std::optional<iderf_ret_type> iderf_eval::walk_flat(model::walker const& w) {
   return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
 }
@@ -172,6 +177,7 @@ void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
 void iderf_eval::combine_unary(expression_node const& n, iderf_ret_type const& r) {
   auto& s = eval_data;
   interval const& x = r.value;
+  node_value::raise_reach(s.worst_reach, node_value::unary_reach(n, x));
   if (n.function_type == EXPRINFO_RECIPROCAL) {
     double const nd = n.params.nd();
     s.value = s.value / x;
@@ -240,6 +246,7 @@ void iderf_eval::combine_quotient(expression_node const& n, iderf_ret_type const
     linalg::scale_into(g(), interval(n.params.nd()), r.gradient);
     return;
   }
+  node_value::raise_reach(s.worst_reach, node_value::divisor_reach(x));
   s.value = s.value / x;
   // The node's bounds hold the whole quotient, not a partial one before the
   // last divisor.

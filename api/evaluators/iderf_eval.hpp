@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/evaluators/cached_forward_evaluator_base.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/sparse_vector.hpp"
 #include "platform/core/model.hpp"
 
@@ -40,6 +41,7 @@ struct iderf_eval_type {
   visit_gradient gradient;
   int child_index = 0;
   bool intersect_bounds = false;
+  node_value::reach* worst_reach = nullptr;  // see report_reach
 };
 
 // Slot 19 of a user kind's callback table: the node's value and gradient.
@@ -53,6 +55,12 @@ class iderf_eval final
 public:
   iderf_eval(std::vector<interval> const& box, std::vector<interval> const& ranges,
              zeph::model const& m, variable_indicator const* changed);
+
+  // From now on `worst` is raised to the reach of every computed node's
+  // arguments beyond where its function is smooth, as interval_eval reports
+  // it, from the argument ranges this walk computes: one walk gives the
+  // gradient and tells whether the function is smooth on the box.
+  iderf_eval& report_reach(node_value::reach& worst);
 
   // The walk from w over a flat order, when one applies (flat_walk.hpp).
   std::optional<iderf_ret_type> walk_flat(model::walker const& w);

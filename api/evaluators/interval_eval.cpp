@@ -45,6 +45,10 @@ std::optional<interval> interval_eval::walk_flat(model::walker const& w) {
   return zeph::walk_flat(*this, *eval_data.model, w, eval_data.box->size());
 }
 
+std::optional<std::vector<interval>> interval_eval::walk_flat(std::vector<model::walker> const& roots) {
+  return zeph::walk_flat_roots(*this, *eval_data.model, roots, eval_data.box->size());
+}
+
 bool interval_eval::computes_flat(expression_node const& n) {
   switch (n.function_type) {
     case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
@@ -134,9 +138,7 @@ interval_eval& interval_eval::report_reach(node_value::reach& worst) {
   return *this;
 }
 
-void interval_eval::note(node_value::reach r) {
-  if (eval_data.worst_reach && r > *eval_data.worst_reach) *eval_data.worst_reach = r;
-}
+void interval_eval::note(node_value::reach r) { node_value::raise_reach(eval_data.worst_reach, r); }
 
 int interval_eval::update(interval const& r) {
   eval_data.value = r;

@@ -43,6 +43,8 @@ public:
 
   // The walk from w over a flat order, when one applies (flat_walk.hpp).
   std::optional<interval> walk_flat(model::walker const& w);
+  // The walks from each of roots over one flat order below them all.
+  std::optional<std::vector<interval>> walk_flat(std::vector<model::walker> const& roots);
   // True for the nodes a flat order may hold: every kind this evaluator
   // computes from its children's values without ever stopping early, with
   // the arity and parameters it reads.

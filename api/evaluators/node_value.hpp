@@ -198,6 +198,12 @@ enum class reach {
   undefined = 2,
 };
 
+// Raises *worst, when there is one, to r: a walk collects the worst reach of
+// its nodes.
+inline void raise_reach(reach* worst, reach r) {
+  if (worst != nullptr && r > *worst) *worst = r;
+}
+
 // The reach of the node's function where its argument ranges over u, given
 // whether u holds points without a value and points on the domain's edge.
 inline reach reach_of(bool undefined_somewhere, bool on_edge) {

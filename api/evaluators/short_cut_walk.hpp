@@ -6,6 +6,7 @@
 // operations bind statically here (concrete evaluators are final).
 
 #include <utility>
+#include <vector>
 
 #include "api/evaluators/walker_access.hpp"
 
@@ -104,6 +105,19 @@ typename Evaluator::return_value recursive_short_cut_walk(Walker const& w, Evalu
   if constexpr (requires { f.walk_flat(w); })
     if (auto r = f.walk_flat(w)) return std::move(*r);
   return recursive_walk_only(w, std::move(f));
+}
+
+// The result of the walk from each of roots, each as recursive_short_cut_walk
+// gives it. An evaluator that offers a flat order below several roots walks
+// them all at once, computing a node below several of them once.
+template <class Walker, class Evaluator>
+std::vector<typename Evaluator::return_value> walk_each_root(std::vector<Walker> const& roots, Evaluator f) {
+  if constexpr (requires { f.walk_flat(roots); })
+    if (auto r = f.walk_flat(roots)) return std::move(*r);
+  std::vector<typename Evaluator::return_value> out;
+  out.reserve(roots.size());
+  for (Walker const& w : roots) out.push_back(recursive_short_cut_walk(w, f));
+  return out;
 }
 
 }  // namespace zeph

@@ -141,32 +141,50 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
   return _init_column<double>(table, "pending status", infinity);
 }
 
-void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
-                                          std::list<certificate>*) const {
-  double s = 0.0;
+namespace {
+
+// The sum of how far the node's constraints stick out of their bounds;
+// -infinity when one misses them.
+double pending_status(work_node const& node) {
   model const& m = model_of(node);
-  interval const* kept = kept_enclosures_over(node);
-  // One box for all constraints enclosed here, made when the first one is:
-  // most boxes carry the enclosures of all their constraints.
-  std::vector<interval> x;
-  variable_indicator all;
-  auto enclosure = [&](model::walker const& c) {
-    if (x.size() != m.number_of_variables()) {
-      x = box_of(node);
-      all = all_variables(m);
+  interval const* const kept = kept_enclosures_over(node);
+  // A kept enclosure that misses its bounds settles the status before any
+  // walk; the others (all constraints, or the Karush-John rows) are enclosed
+  // in one walk over the node's box, which computes what several of them
+  // share once.
+  std::vector<model::walker> walked;
+  interval const* k = kept;
+  for (model::walker const& c : m.constraints()) {
+    if (kept != nullptr && c->is(ex_evaluated_constraint)) {
+      if (pending(*k++, c->bounds) == -infinity) return -infinity;
+    } else {
+      walked.push_back(c);
     }
-    return enclose(node, x, c, all, false);
-  };
+  }
+  std::vector<interval> enclosures;
+  if (!walked.empty()) {
+    std::vector<interval> const x = box_of(node);
+    variable_indicator const all = all_variables(m);
+    enclosures = walk_each_root(walked, interval_eval(x, nullptr, m, &all, false));
+  }
+  // Summed in the constraints' order.
+  interval const* next = enclosures.data();
+  k = kept;
+  double s = 0.0;
   for (model::walker const& c : m.constraints()) {
     bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
-    double const p = pending(known ? *kept++ : enclosure(c), c->bounds);
-    if (p == -infinity) {
-      s = p;
-      break;
-    }
+    double const p = pending(known ? *k++ : *next++, c->bounds);
+    if (p == -infinity) return -infinity;
     s += p;
   }
-  row.add<double>("pending status", s);
+  return s;
+}
+
+}  // namespace
+
+void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
+                                          std::list<certificate>*) const {
+  row.add<double>("pending status", pending_status(node));
 }
 
 void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures) {

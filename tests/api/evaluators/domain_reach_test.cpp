@@ -1,13 +1,16 @@
-// What the interval evaluator reports about domains: how far argument ranges
-// reach beyond where a function is smooth, and that a factor without a value
+// What the interval evaluators report about domains: how far argument ranges
+// reach beyond where a function is smooth (from the value walk and the
+// forward gradient walk), and that a factor without a value
 // makes a product undefined even where another factor is 0.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "api/evaluators/iderf_eval.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "platform/core/expression_kinds.hpp"
@@ -75,6 +78,15 @@ TEST(DomainReach, EdgesPolesAndCutsOfEachRestrictedKind) {
     W x = m.add_variable("x", c.x), y = m.add_variable("y", c.y);
     W root = c.build(m, x, y);
     EXPECT_EQ(walk_reach(m, root, {c.x, c.y}), c.expected) << c.name;
+    // The forward gradient walk, over a flat order or recursively, tells the
+    // same of the kinds it differentiates.
+    if (!iderf_eval::computes_flat(*root)) continue;
+    std::vector<interval> const box{c.x, c.y}, ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
+    reach flat = reach::smooth, recursive = reach::smooth;
+    recursive_short_cut_walk(root, iderf_eval(box, ranges, m, nullptr).report_reach(flat));
+    recursive_walk_only(root, iderf_eval(box, ranges, m, nullptr).report_reach(recursive));
+    EXPECT_EQ(flat, c.expected) << c.name << " (forward gradient)";
+    EXPECT_EQ(recursive, c.expected) << c.name << " (forward gradient, recursive walk)";
   }
 }
 

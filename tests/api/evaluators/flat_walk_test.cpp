@@ -1,7 +1,7 @@
 // The flat walks of the interval value and forward-gradient evaluators against
-// their recursive walk: bit for bit the same results, node caches and domain
-// reach on the shared models and a generated chain over random boxes, with
-// enclosures that hold the exact values at sampled points; and on the graphs
+// their recursive walk (from one root, or from several roots at once): bit
+// for bit the same results, node caches and domain reach on the shared
+// models and a generated chain over random boxes, with enclosures that hold the exact values at sampled points; and on the graphs
 // no fixed order can walk exactly (a truth kind stopping early, a refused
 // kind, a short box) or whose graph changed since the order was made, the
 // same values, untouched nodes and refusals as the recursive walk.
@@ -85,13 +85,36 @@ void expect_same_walks(model const& m, model::walker const& start, std::vector<i
     EXPECT_EQ(flat_reach, reach);
     for (unsigned k = 0; k < cache.size(); ++k) ASSERT_TRUE(identical(flat_cache[k], cache[k])) << "node " << k;
   }
+  // The forward gradient walk tells the same reach as the value walk.
   std::vector<interval> const ranges(m.number_of_nodes(), interval(-INFINITY, INFINITY));
-  EXPECT_TRUE(identical(recursive_short_cut_walk(start, iderf_eval(box, ranges, m, nullptr)),
-                        recursive_walk_only(start, iderf_eval(box, ranges, m, nullptr))));
+  node_value::reach value_reach = node_value::reach::smooth, flat_reach = value_reach, reach = value_reach;
+  recursive_walk_only(start, interval_eval(box, nullptr, m, nullptr).report_reach(value_reach));
+  EXPECT_TRUE(identical(recursive_short_cut_walk(start, iderf_eval(box, ranges, m, nullptr).report_reach(flat_reach)),
+                        recursive_walk_only(start, iderf_eval(box, ranges, m, nullptr).report_reach(reach))));
+  EXPECT_EQ(flat_reach, value_reach);
+  EXPECT_EQ(reach, value_reach);
 }
 
-// Exact values of every root at a few points of the box lie in the flat
-// walk's enclosure.
+// One walk over all roots gives each root the result of its own walk, bit
+// for bit, with the same node cache and the worst reach of those walks.
+void expect_same_multi_root_walk(model const& m, std::vector<interval> const& box) {
+  std::vector<model::walker> const roots = roots_of(m);
+  std::vector<interval> cache(m.number_of_nodes(), interval(-7.0)), each_cache = cache;
+  node_value::reach reach = node_value::reach::smooth, each_reach = reach;
+  std::vector<interval> const all =
+      walk_each_root(roots, interval_eval(box, &cache, m, nullptr).report_reach(reach));
+  ASSERT_EQ(all.size(), roots.size());
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    interval const own =
+        recursive_short_cut_walk(roots[k], interval_eval(box, &each_cache, m, nullptr).report_reach(each_reach));
+    EXPECT_TRUE(identical(all[k], own)) << "root node " << roots[k]->node_num;
+  }
+  EXPECT_EQ(reach, each_reach);
+  for (unsigned k = 0; k < cache.size(); ++k) ASSERT_TRUE(identical(cache[k], each_cache[k])) << "node " << k;
+}
+
+// Exact values of every root at a few points of the box lie in the
+// enclosures of the walk over all roots.
 void expect_enclosures(model const& m, std::vector<interval> const& box, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int t = 0; t < 3; ++t) {
@@ -101,20 +124,32 @@ void expect_enclosures(model const& m, std::vector<interval> const& box, std::mt
       x.push_back(std::clamp(lo + (hi - lo) * unit(rng), lo, hi));
     }
     std::vector<test::mpfr_real> const exact = test::mpfr_model_values(m, x);
-    for (model::walker const& r : roots_of(m)) {
-      if (exact[r->node_num].is_nan()) continue;  // x lies outside the function's domain
-      interval const v = recursive_short_cut_walk(r, interval_eval(box, nullptr, m, nullptr));
-      EXPECT_TRUE(test::encloses(v, exact[r->node_num])) << "node " << r->node_num;
+    std::vector<model::walker> const roots = roots_of(m);
+    std::vector<interval> const all = walk_each_root(roots, interval_eval(box, nullptr, m, nullptr));
+    for (std::size_t k = 0; k < roots.size(); ++k) {
+      unsigned const node = roots[k]->node_num;
+      if (exact[node].is_nan()) continue;  // x lies outside the function's domain
+      EXPECT_TRUE(test::encloses(all[k], exact[node])) << "node " << node;
     }
   }
 }
 
-// Every root has a usable order; over several boxes, every root and the
-// entry walk alike both ways, and the enclosures hold the exact values.
+// Every root has a usable order, and so have all roots together, where a
+// node below several roots is computed once; over several boxes, every
+// root, the entry and all roots at once walk alike both ways, and the
+// enclosures hold the exact values.
 void check_model(model const& m, std::mt19937_64& rng) {
+  std::vector<expression_node const*> starts;
+  std::size_t separate_steps = 0;
   for (model::walker const& r : roots_of(m)) {
-    EXPECT_TRUE(build_flat_order(m, *r, &interval_eval::computes_flat).usable) << "node " << r->node_num;
+    flat_order const own = build_flat_order(m, *r, &interval_eval::computes_flat);
+    EXPECT_TRUE(own.usable) << "node " << r->node_num;
+    separate_steps += own.steps.size();
+    starts.push_back(&*r);
   }
+  flat_order const joint = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
+  EXPECT_TRUE(joint.usable);
+  EXPECT_LE(joint.steps.size(), separate_steps);
   for (int t = 0; t < 4; ++t) {
     std::vector<interval> const box = random_box(m, rng);
     for (model::walker const& r : roots_of(m)) {
@@ -122,6 +157,7 @@ void check_model(model const& m, std::mt19937_64& rng) {
       expect_same_walks(m, r, box);
     }
     expect_same_walks(m, m.entry(), box);
+    expect_same_multi_root_walk(m, box);
     expect_enclosures(m, box, rng);
   }
 }
