@@ -7,7 +7,8 @@
 // counts them. The C library takes huge pages for its heap only when told
 // so in the environment before the process starts, so the program starts
 // itself again once with that setting, unless the environment already sets
-// the library's tunables (the user's choice then stands). Returns only when
+// the library's tunables (the user's choice then stands). The same setting
+// keeps memory freed at the top of the heap for the next allocations. Returns only when
 // the program goes on as it is: the setting was there, or the new start
 // failed.
 void use_huge_heap_pages(char** argv);
