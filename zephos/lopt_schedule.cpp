@@ -56,3 +56,8 @@ void lopt_schedule::ran(unsigned pass, bool found) {
   next_ = pass + wait_;
   wait_ = std::min(2 * wait_, longest_wait);
 }
+
+unsigned pre_phase_retries(unsigned variables, unsigned least) {
+  unsigned const affordable = std::max(1u, retry_work / std::max(1u, variables));
+  return std::min(std::max(least, variables), affordable);
+}

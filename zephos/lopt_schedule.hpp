@@ -45,3 +45,13 @@ class lopt_schedule {
   // The first pass that may run the local optimizer.
   unsigned next_ = 1;
 };
+
+// How many times the pre-phase runs the local optimizer again from random
+// points while no run has found a better feasible point, on a model of
+// variables variables: one per variable but at least least, and within a
+// budget of retry_work variables over all retries. A run's cost grows with
+// the model, so n runs of a model of 10^5 variables would take minutes
+// where the search could be finding points instead. Counted, not timed, so
+// that the pre-phase takes the same course in every run.
+inline constexpr unsigned retry_work = 100000;
+unsigned pre_phase_retries(unsigned variables, unsigned least);

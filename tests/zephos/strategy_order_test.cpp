@@ -90,6 +90,14 @@ TEST_F(StrategyOrder, PrePhaseRetriesLocalOptimizationUntilOneSucceeds) {
                                     "check_box_dm"));
 }
 
+// One retry per variable, at least the given count, and as many as a fixed
+// amount of work allows: fewer, not more, as the model grows past it.
+TEST(PrePhaseRetries, OnePerVariableWithinAWorkBudget) {
+  for (auto [variables, retries] : {std::pair{3u, 5u}, {100u, 100u}, {316u, 316u}, {1000u, 100u}, {10000u, 10u},
+                                    {100000u, 1u}, {1000000u, 1u}})
+    EXPECT_EQ(pre_phase_retries(variables, 5), retries) << variables << " variables";
+}
+
 TEST_F(StrategyOrder, PrePhaseWithoutHeuristicStartsFromModeZero) {
   params.hopt1 = false;
   params.kj = false;
