@@ -15,12 +15,11 @@ class work_node;
 class lopt_schedule {
  public:
   // The longest wait, in passes, between two runs when "-k" is not given.
-  // Once the runs stop finding better points a pass then costs at most
-  // 1/longest_wait of a run more than without them: a small share where a
-  // run costs about a pass (n = 100..1000 on the generated models), and
-  // still one run in so many passes on a problem whose first local optimum
-  // is not the global one (ex14_2_7 finds its global point on its second
-  // run).
+  // Once the runs stop finding better points they add at most one run per
+  // longest_wait passes: on the generated model of 100 variables a run
+  // costs about five passes, so under a tenth of the search. A problem
+  // whose first local optimum is not the global one still gets its next
+  // runs early (ex14_2_7 finds its global point on its second run).
   static constexpr unsigned longest_wait = 64;
 
   explicit lopt_schedule(strategy_parameters const& params);
