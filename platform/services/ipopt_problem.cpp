@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "api/exceptions.hpp"
 #include "platform/core/sparsity.hpp"
@@ -82,9 +83,21 @@ bool ipopt_problem::made_for(const model& m) const {
   return &m == &model_ && m.number_of_nodes() == nodes_ && problem_constraints(m).size() == constraints_.size();
 }
 
+bool ipopt_problem::load(const double* x) {
+  std::size_t const bytes = n_ * sizeof(double);
+  if (std::memcmp(point_.data(), x, bytes) == 0) return false;
+  std::memcpy(point_.data(), x, bytes);
+  evaluated_ = false;
+  return true;
+}
+
 bool ipopt_problem::at(const double* x) {
-  for (unsigned i = 0; i < n_; ++i) point_[i] = x[i];
-  return eval_.evaluate(point_);
+  load(x);
+  if (!evaluated_) {
+    finite_ = eval_.evaluate(point_);
+    evaluated_ = true;
+  }
+  return finite_;
 }
 
 bool ipopt_problem::objective(const double* x, double& f) {
@@ -121,7 +134,7 @@ bool ipopt_problem::jacobian(const double* x, double* values) {
 }
 
 bool ipopt_problem::lagrangian_hessian(const double* x, double sigma, const double* lambda, double* values) {
-  for (unsigned i = 0; i < n_; ++i) point_[i] = x[i];
+  load(x);
   std::vector<double> weights(eval_.number_of_roots());
   if (factor_ != 0) weights[0] = sigma * factor_;
   for (unsigned j = 0; j < m(); ++j) weights[first_constraint_ + j] = lambda[j];

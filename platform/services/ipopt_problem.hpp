@@ -57,7 +57,12 @@ class ipopt_problem {
   void set_deadline(std::chrono::steady_clock::time_point when) { deadline_ = when; }
 
  private:
+  // Evaluates the model at x unless the last evaluation was at x already:
+  // the solver asks for the values, gradient, constraints and Jacobian at
+  // each point in separate calls, and one evaluation serves them all.
   bool at(const double* x);
+  // Copies x into the point; true when it differs from the point there.
+  bool load(const double* x);
 
   const model& model_;
   unsigned nodes_;
@@ -79,6 +84,10 @@ class ipopt_problem {
   std::vector<double> gradient_, direction_;
   std::vector<double> product_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  // Whether the evaluator holds the values at point_, and whether they
+  // were finite.
+  bool evaluated_ = false;
+  bool finite_ = false;
 };
 
 }  // namespace zeph
