@@ -1,7 +1,7 @@
 #include "zephos/lopt_schedule.hpp"
 
+#include <algorithm>
 #include <cmath>
-#include <ctime>
 #include <vector>
 
 #include "api/work_node.hpp"
@@ -38,19 +38,26 @@ bool holds_candidate(zeph::work_node const& node) {
   return k == x.size();
 }
 
-double processor_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-
 }  // namespace
 
-lopt_schedule::lopt_schedule(strategy_parameters const& params, std::function<double()> clock)
-    : params_(params), clock_(clock ? std::move(clock) : processor_seconds), search_start_(clock_()) {}
+lopt_schedule::lopt_schedule(strategy_parameters const& params) : params_(params) {}
 
-bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) {
+bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) const {
   if (params_.lopt_every_pass_given) return params_.lopt_period != 0 && pass % params_.lopt_period == 0;
-  return spent_ <= time_share * (clock_() - search_start_) && may_hold_better_point(node) &&
-         !holds_candidate(node);
+  return pass >= next_ && may_hold_better_point(node) && !holds_candidate(node);
 }
 
-void lopt_schedule::started() { run_start_ = clock_(); }
+void lopt_schedule::ran(unsigned pass, bool found) {
+  if (found) {
+    next_ = pass + 1;
+    wait_ = 1;
+    return;
+  }
+  next_ = pass + wait_;
+  wait_ = std::min(2 * wait_, longest_wait);
+}
 
-void lopt_schedule::finished() { spent_ += clock_() - run_start_; }
+unsigned pre_phase_retries(unsigned variables, unsigned least) {
+  unsigned const affordable = std::max(1u, retry_work / std::max(1u, variables));
+  return std::min(std::max(least, variables), affordable);
+}

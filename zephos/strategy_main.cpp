@@ -58,9 +58,8 @@ class search_pass {
     if (finished()) return;
     if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
     if (p_.lopt && lopt_.due(pass, *node_)) {
-      lopt_.started();
       bool const found = tk_.local_optimization(p_, node_);
-      lopt_.finished();
+      lopt_.ran(pass, found);
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
     }
     if (p_.exclbox && exclusion_.due()) {

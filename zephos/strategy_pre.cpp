@@ -1,13 +1,11 @@
 // Before the search: heuristic and local optimization, the Karush-John
 // system, a first decision on the whole box and the model update.
 
-#include <algorithm>
-#include <chrono>
-
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
+#include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
 
@@ -33,17 +31,9 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
     bool found = tk.local_optimization(params, node);
     if (found) tk.best_point_update(params, node, nullptr, db);
     params.hcs_mode_b = 0;
-    unsigned const n = (**node->model_handle).number_of_variables();
-    unsigned const retries = std::max(static_cast<unsigned>(params.lopt_retries), n);
-    // The retries end early once they have taken a tenth of the time limit:
-    // on a large model that no start point suits, n of them would take the
-    // whole budget and the search would never begin.
-    auto const began = std::chrono::steady_clock::now();
-    auto const retry_budget = std::chrono::duration<double>(params.time_limit / 10.0);
-    auto const within_budget = [&] {
-      return params.time_limit == 0 || std::chrono::steady_clock::now() - began < retry_budget;
-    };
-    for (unsigned i = 0; !found && i < retries && within_budget() && !limit_reached(params); ++i) {
+    unsigned const retries =
+        pre_phase_retries((**node->model_handle).number_of_variables(), static_cast<unsigned>(params.lopt_retries));
+    for (unsigned i = 0; !found && i < retries && !limit_reached(params); ++i) {
       found = tk.local_optimization(params, node);
       if (found) tk.best_point_update(params, node, nullptr, db);
     }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <limits>
+#include <memory>
 #include <optional>
 
 #include "api/delta_table.hpp"
@@ -175,11 +176,17 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
     zeph::write_global_info(**wn.dbase, "fmin", zeph::basic_alltype(certified->value));
 }
 
-// Ipopt from start, within the box or the problem's bounds.
+// Ipopt from start, within the box or the problem's bounds, with the
+// problem's kept optimizer.
 std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
                                                  double seconds, bool exact_hessian = true) {
   ptr<zeph::work_node> handle(wn);
-  zeph_im::ipopt_engine optimizer(handle);
+  std::unique_ptr<zeph::inference_engine>& kept = session_of(wn).steps.local_optimizer;
+  if (!kept)
+    kept = std::make_unique<zeph_im::ipopt_engine>(handle);
+  else
+    kept->update_engine(handle);
+  zeph::inference_engine& optimizer = *kept;
   zeph::control_data request;
   request.service("solve");
   request.set("x_start", zeph::basic_alltype(start));

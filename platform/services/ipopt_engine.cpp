@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +60,10 @@ void ipopt_engine::create_nlp() {
   solver_ = std::move(s);
 }
 
-void ipopt_engine::destroy_nlp() { solver_.reset(); }
+void ipopt_engine::destroy_nlp() {
+  solver_.reset();
+  problem_.reset();
+}
 
 double time_entry(zeph::control_data const& data, double def) {
   const zeph::basic_alltype& t = data.sfind("maxtimereal");
@@ -94,16 +98,23 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   create_nlp();
   auto options = solver_->app->Options();
   options->SetIntegerValue("max_iter", std::max(iterations, 0));
-  if (seconds > 0) options->SetNumericValue("max_cpu_time", seconds);
+  // The solver is kept from solve to solve: a solve without a limit must
+  // not inherit the last one's (1e6 is the solver's own default).
+  options->SetNumericValue("max_cpu_time", seconds > 0 ? seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
-  Ipopt::SmartPtr<zeph::ipopt_nlp> nlp;
   try {
-    nlp = new zeph::ipopt_nlp(m, box, x0);
+    if (problem_ && problem_->made_for(m)) {
+      problem_->set_box(box);
+    } else {
+      problem_.reset();
+      problem_ = std::make_shared<zeph::ipopt_problem>(m, box);
+    }
   } catch (zeph::ipopt_problem::stopped const&) {
     answer.state = "no local optimum found (no time left)";
     return answer;
   }
+  Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(problem_, x0);
   if (seconds > 0)
     nlp->set_deadline(std::chrono::steady_clock::now() +
                       std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -5,6 +5,10 @@
 #include "api/inference_engine.hpp"
 #include "api/work_node.hpp"
 
+namespace zeph {
+class ipopt_problem;
+}
+
 namespace zeph_im {
 
 // The local optimizer "Ipopt". Service "solve" runs Ipopt on the problem of
@@ -17,6 +21,10 @@ namespace zeph_im {
 // lets Ipopt approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.
+// The problem's structures (Jacobian and Hessian patterns, colouring,
+// evaluator) and the solver are set up on the first solve and kept for the
+// next ones on the same model: an engine kept for a search sets them up
+// once.
 // A start point where the problem or its first derivatives are not finite,
 // or an evaluation that raises, ends the search that way: the solver is
 // never started from such a point.
@@ -34,7 +42,7 @@ class ipopt_engine : public zeph::inference_engine {
 
   // Sets up the solver; "solve" does it itself when it was not done.
   void create_nlp();
-  // Releases the solver; safe to call any number of times.
+  // Releases the solver and the problem; safe to call any number of times.
   void destroy_nlp();
 
   int status = 0;  // Ipopt's return status of the last solve
@@ -42,6 +50,7 @@ class ipopt_engine : public zeph::inference_engine {
  private:
   struct solver;
   std::unique_ptr<solver> solver_;
+  std::shared_ptr<zeph::ipopt_problem> problem_;
 };
 
 }  // namespace zeph_im

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -13,10 +14,12 @@
 namespace zeph {
 
 // Hands the problem of a model over a box to Ipopt and keeps the solution.
-// The solver may hold on to this object after a solve, so it owns its data.
+// The solver may hold on to this object after a solve, so it shares the
+// problem (which the next solve on the model uses again) and owns the rest.
 class ipopt_nlp : public Ipopt::TNLP {
  public:
-  ipopt_nlp(const model& m, const std::vector<interval>& box, std::vector<double> start);
+  // problem: set up on the box of this solve.
+  ipopt_nlp(std::shared_ptr<ipopt_problem> problem, std::vector<double> start);
 
   bool get_nlp_info(Ipopt::Index& n, Ipopt::Index& m, Ipopt::Index& nnz_jac_g, Ipopt::Index& nnz_h_lag,
                     IndexStyleEnum& index_style) override;
@@ -46,7 +49,7 @@ class ipopt_nlp : public Ipopt::TNLP {
                              Ipopt::IpoptCalculatedQuantities* ip_cq) override;
   void set_deadline(std::chrono::steady_clock::time_point when) {
     deadline_ = when;
-    problem_.set_deadline(when);
+    problem_->set_deadline(when);
   }
 
   const std::vector<double>& solution() const { return solution_; }
@@ -69,7 +72,7 @@ class ipopt_nlp : public Ipopt::TNLP {
   template <class F>
   bool guarded(F&& f);
 
-  ipopt_problem problem_;
+  std::shared_ptr<ipopt_problem> problem_;
   std::vector<double> start_;
   std::vector<double> solution_;
   std::exception_ptr failure_;

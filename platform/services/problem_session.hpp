@@ -47,6 +47,9 @@ struct step_memory {
   bool unsplittable = false;
   // How the box decision without a search graph ended ("" while open).
   std::string prephase_outcome;
+  // The local optimizer, kept so that its problem and solver are set up
+  // once per problem (null until the first local optimization).
+  std::unique_ptr<zeph::inference_engine> local_optimizer;
   // The relaxation engine holding the linear relaxation of the box under
   // work, from linear_relaxation to linear_unrelaxation; null when no
   // relaxation was built or it has no rows.

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <sstream>
@@ -89,6 +90,14 @@ TEST_F(StrategyOrder, PrePhaseRetriesLocalOptimizationUntilOneSucceeds) {
                                     "check_box_dm"));
 }
 
+// One retry per variable, at least the given count, and as many as a fixed
+// amount of work allows: fewer, not more, as the model grows past it.
+TEST(PrePhaseRetries, OnePerVariableWithinAWorkBudget) {
+  for (auto [variables, retries] : {std::pair{3u, 5u}, {100u, 100u}, {316u, 316u}, {1000u, 100u}, {10000u, 10u},
+                                    {100000u, 1u}, {1000000u, 1u}})
+    EXPECT_EQ(pre_phase_retries(variables, 5), retries) << variables << " variables";
+}
+
 TEST_F(StrategyOrder, PrePhaseWithoutHeuristicStartsFromModeZero) {
   params.hopt1 = false;
   params.kj = false;
@@ -172,39 +181,57 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
 }
 
 // Without "-k": only from boxes that may hold a better point than the best
-// certified one and do not hold the best point found so far, and only while
-// the runs took at most half of the search's processor time (here each
-// run takes 1 s and each pass 0.25 s besides).
+// certified one and do not hold the best point found so far, and only once
+// the wait after the last run is over: it doubles with each run in a row
+// that finds nothing (1, 2, 4, ... passes, at most longest_wait) and is one
+// pass again after a run that finds a better point. found_on lists the passes whose
+// run finds one.
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
     double best;
     bool hopeless_box;
     std::vector<double> candidate;  // x1, x2 (objvar is the objective)
+    std::vector<unsigned> found_on;
     std::vector<unsigned> run_passes;
   };
-  for (schedule_case const& c : {schedule_case{INFINITY, false, {}, {1, 5, 9, 13, 17, 21, 25, 29}},
-                                 schedule_case{1e30, false, {}, {1, 5, 9, 13, 17, 21, 25, 29}},
-                                 schedule_case{1e30, false, {1.0, 7.0}, {1, 5, 9, 13, 17, 21, 25, 29}},
-                                 schedule_case{1e30, false, {1.0, 2.0}, {}},
-                                 schedule_case{5.0, true, {}, {}}}) {
+  std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 192, 256};
+  for (schedule_case const& c :
+       {schedule_case{INFINITY, false, {}, {}, backing_off},
+        schedule_case{1e30, false, {}, {}, backing_off},
+        schedule_case{1e30, false, {1.0, 7.0}, {}, backing_off},
+        schedule_case{1e30, false, {}, {8, 9}, {1, 2, 4, 8, 9, 10, 11, 13, 17, 25, 41, 73, 137, 201}},
+        schedule_case{1e30, false, {1.0, 2.0}, {}, {}},
+        schedule_case{5.0, true, {}, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
     // The box's objective range, [-inf, inf] here, held above 5.
     if (c.hopeless_box) node->ranges[(**node->model_handle).objective()->node_num] = zeph::interval(6.0, 50.0);
     zeph_hcs::session_of(*node).steps.candidate = c.candidate;
-    double now = 0.0;
-    lopt_schedule schedule(params, [&now] { return now; });
+    lopt_schedule schedule(params);
     std::vector<unsigned> runs;
-    for (unsigned pass = 1; pass <= 30; ++pass) {
-      if (schedule.due(pass, *node)) {
-        runs.push_back(pass);
-        schedule.started();
-        now += 1.0;
-        schedule.finished();
-      }
-      now += 0.25;
+    for (unsigned pass = 1; pass <= 256; ++pass) {
+      if (!schedule.due(pass, *node)) continue;
+      runs.push_back(pass);
+      schedule.ran(pass, std::ranges::find(c.found_on, pass) != c.found_on.end());
     }
-    EXPECT_EQ(runs, c.run_passes) << "best " << c.best << ", candidate of " << c.candidate.size();
+    EXPECT_EQ(runs, c.run_passes) << "best " << c.best << ", candidate of " << c.candidate.size() << ", "
+                                  << c.found_on.size() << " finding runs";
   }
+}
+
+// A box that may not hold a better point defers the run to the next one
+// that may, rather than losing it.
+TEST_F(StrategyOrder, LocalOptimizationDueOnAHopelessBoxWaitsForTheNextBox) {
+  zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(5.0));
+  zeph::interval& objective = node->ranges[(**node->model_handle).objective()->node_num];
+  lopt_schedule schedule(params);
+  std::vector<unsigned> runs;
+  for (unsigned pass = 1; pass <= 12; ++pass) {
+    objective = pass == 2 || pass == 3 ? zeph::interval(6.0, 50.0) : zeph::interval(-50.0, 50.0);
+    if (!schedule.due(pass, *node)) continue;
+    runs.push_back(pass);
+    schedule.ran(pass, false);
+  }
+  EXPECT_THAT(runs, ElementsAre(1, 4, 6, 10));
 }
 
 TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {

@@ -2,10 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "api/exceptions.hpp"
 #include "tests/support/text_model_node.hpp"
 
 namespace {
+
+zeph::control_data solve_request(const std::vector<double>& start, bool global = false) {
+  zeph::control_data cd;
+  cd.service("solve");
+  cd.set("x_start", zeph::basic_alltype(start));
+  cd.set("global", zeph::basic_alltype(global));
+  cd.set("iterma", zeph::basic_alltype(10000));
+  cd.set("maxtimereal", zeph::basic_alltype(300));
+  cd.set("provide Hessian", zeph::basic_alltype(true));
+  return cd;
+}
 
 struct solve_fixture : zeph_test::text_model_node {
   using text_model_node::text_model_node;
@@ -13,14 +27,7 @@ struct solve_fixture : zeph_test::text_model_node {
   zeph::ie_return_type solve(const std::vector<double>& start) {
     zeph_im::ipopt_engine engine(handle);
     engine.create_nlp();
-    zeph::control_data cd;
-    cd.service("solve");
-    cd.set("x_start", zeph::basic_alltype(start));
-    cd.set("global", zeph::basic_alltype(false));
-    cd.set("iterma", zeph::basic_alltype(10000));
-    cd.set("maxtimereal", zeph::basic_alltype(300));
-    cd.set("provide Hessian", zeph::basic_alltype(true));
-    return engine.infer(cd);
+    return engine.infer(solve_request(start));
   }
 };
 
@@ -72,6 +79,36 @@ TEST(IpoptEngine, AStartWhereTheProblemIsNotFiniteGivesNoPoint) {
     EXPECT_EQ(answer.code, 1) << text;
     EXPECT_TRUE(answer.information.sfind("x").empty()) << text;
   }
+}
+
+// One engine kept over several solves sets its problem up once but keeps to
+// the box of each: the work node's ranges as they are at the solve, or the
+// problem's bounds for a global one, and the constraints' bounds as the
+// model has them then.
+TEST(IpoptEngine, AKeptEngineSolvesInTheBoxOfEachRequest) {
+  solve_fixture f("Variables x, y, obj; x.lo = -5; x.up = 5; y.lo = -5; y.up = 5; Equations e, c;\n"
+                  "e.. obj =e= sqr(x - 1) + sqr(y - 2); c.. x + y =l= 10;\n"
+                  "Model m /all/; Solve m using nlp minimizing obj;");
+  zeph_im::ipopt_engine engine(f.handle);
+  auto const x_of = [&](bool global) {
+    zeph::ie_return_type const answer = engine.infer(solve_request({0.0, 0.0}, global));
+    EXPECT_EQ(answer.code, 0);
+    return answer.code == 0 ? answer.information.sfind("x").d() : std::vector<double>{};
+  };
+  auto const expect_near = [](std::vector<double> const& x, double x0, double y0, char const* what) {
+    ASSERT_EQ(x.size(), 2u) << what;
+    EXPECT_NEAR(x[0], x0, 1e-6) << what;
+    EXPECT_NEAR(x[1], y0, 1e-6) << what;
+  };
+  expect_near(x_of(false), 1.0, 2.0, "whole box");
+  f.node.ranges[f.m->var(0)->node_num] = zeph::interval(-5.0, 0.0);
+  expect_near(x_of(false), 0.0, 2.0, "x at most 0");
+  expect_near(x_of(true), 1.0, 2.0, "global");
+  f.node.ranges[f.m->var(0)->node_num] = zeph::interval(-5.0, 5.0);
+  zeph::model::walker const c = f.m->constraints().back();
+  ASSERT_EQ(c->bounds.sup(), 10.0);
+  c->bounds = zeph::interval(-std::numeric_limits<double>::infinity(), 1.0);
+  expect_near(x_of(false), 0.0, 1.0, "x + y at most 1");
 }
 
 TEST(IpoptEngine, InfeasibleProblemGivesNoPointAndBadRequestsRaise) {
