@@ -29,7 +29,7 @@ bool narrow_affine(interval& x, double c, double nd, const interval& U) {
   return narrow(x, (U - interval(nd)) / interval(c));
 }
 
-interval affine(const interval& x, double c, double nd) { return interval(c) * x + interval(nd); }
+interval affine(const interval& x, double c, double nd) { return c * x + interval(nd); }
 
 bool holds_zero(const interval& x) { return x.inf() <= 0.0 && x.sup() >= 0.0; }
 
@@ -133,7 +133,7 @@ bool interval_propagation::project(const expression_node& node, std::vector<inte
       // c_i x_i = (v - nd) - (sum before i) - (sum after i)
       const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
       const interval target = v - interval(nd);
-      auto term = [&](std::size_t j) { return interval(c[j]) * at(j); };
+      auto term = [&](std::size_t j) { return c[j] * at(j); };
       const std::vector<interval>& after = suffixes(k, term, interval(0.0), std::plus<>());
       interval before(0.0);
       for (std::size_t i = 0; i < k; ++i) {
