@@ -89,15 +89,8 @@ class search_pass {
 
  private:
   // A box decision; a finished box sends the next pass to a new box.
-  // The decision depends on the box and the best certified value alone: on
-  // a box the last decision left open and no step changed since, it is not
-  // asked again.
   bool finished() {
-    if (!node_->infeasible && last_open_ && *last_open_ == mark()) return false;
-    if (!tk_.check_box_dm(p_, node_, db_, &graph_, walker_)) {
-      last_open_ = mark();
-      return false;
-    }
+    if (!tk_.check_box_dm(p_, node_, db_, &graph_, walker_)) return false;
     choose = true;
     return true;
   }
@@ -188,7 +181,6 @@ class search_pass {
   lopt_schedule lopt_;
   step_backoff exclusion_;
   std::optional<box_mark> last_propagation_;
-  std::optional<box_mark> last_open_;  // the box as the last open decision left it
   std::vector<unsigned> hard_;
   std::vector<zeph::interval> hard_box_;  // the ranges hard_ was flagged on
 };
