@@ -55,6 +55,7 @@ class search_pass {
 
   // The steps after the box choice, for pass number pass.
   void run(unsigned pass) {
+    hard_box_.clear();
     if (p_.trace) tk_.trace_points(p_, node_);
     if (p_.cp1) propagate();
     if (finished()) return;
@@ -158,10 +159,10 @@ class search_pass {
   // The variables the hard-variables step flags on the box under work. They
   // depend on the box's ranges alone, and the LP step and the splitter of a
   // pass often ask on the same box (the LPs narrowed nothing): the flags
-  // are then those of the last asking.
+  // are then those of the last asking in this pass.
   std::vector<unsigned> const& hard_variables() {
     std::vector<zeph::interval> const& ranges = node_->ranges;
-    bool const same = hard_box_.size() == ranges.size() &&
+    bool const same = !hard_box_.empty() && hard_box_.size() == ranges.size() &&
                       std::equal(ranges.begin(), ranges.end(), hard_box_.begin(), [](auto const& a, auto const& b) {
                         return a.inf() == b.inf() && a.sup() == b.sup();
                       });
@@ -182,7 +183,7 @@ class search_pass {
   step_backoff exclusion_;
   std::optional<box_mark> last_propagation_;
   std::vector<unsigned> hard_;
-  std::vector<zeph::interval> hard_box_;  // the ranges hard_ was flagged on
+  std::vector<zeph::interval> hard_box_;  // the box hard_ was flagged on, this pass
 };
 
 }  // namespace
