@@ -9,6 +9,9 @@
 // "pass_ms" one pass, "pass_evals" and "pass_evalds" a pass in either
 // evaluation.
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
+// The programs start themselves again with the C library's heap settings
+// (huge pages, freed memory kept at the top of the heap); this bench runs
+// the solver in-process, so its main does the same before it measures.
 
 #include <benchmark/benchmark.h>
 
@@ -27,6 +30,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "platform/strategy/heap_pages.hpp"
 #include "zephos/engine_registration.hpp"
 #include "zephos/lopt_choice.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -153,3 +157,12 @@ bool const library_registered = [] {
 }  // namespace
 
 BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+  use_huge_heap_pages(argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

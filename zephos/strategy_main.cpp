@@ -1,9 +1,11 @@
 // The search: passes of the toolkit's steps in a fixed order over the boxes
 // the box choice takes.
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
@@ -53,6 +55,7 @@ class search_pass {
 
   // The steps after the box choice, for pass number pass.
   void run(unsigned pass) {
+    hard_box_.clear();
     if (p_.trace) tk_.trace_points(p_, node_);
     if (p_.cp1) propagate();
     if (finished()) return;
@@ -105,11 +108,7 @@ class search_pass {
         propagate();
         if (finished()) return false;
       }
-      if (p_.lp) {
-        std::vector<unsigned> hard(variables(), 0);
-        tk_.hardvars(p_, node_, 2, hard);
-        tk_.linear_solve(p_, node_, hard);
-      }
+      if (p_.lp) tk_.linear_solve(p_, node_, hard_variables());
       if (p_.linrel) tk_.linear_unrelaxation(p_, node_);
       if (finished()) return false;
       if (must_stop(p_) || !tk_.good_contraction(p_, node_)) return true;
@@ -145,8 +144,7 @@ class search_pass {
 
   void split() {
     tk_.delta_compress(p_, node_, db_);
-    std::vector<unsigned> hard(variables(), 0);
-    tk_.hardvars(p_, node_, 2, hard);
+    std::vector<unsigned> hard = hard_variables();
     tk_.splitter(p_, node_, &hard, true);
     tk_.perform_split(p_, node_, walker_, graph_, db_);
     // The children's boxes are taken out once, as the toolkit expects of a
@@ -157,7 +155,22 @@ class search_pass {
     reduce_pending = false;
   }
 
-  unsigned variables() const { return (**node_->model_handle).number_of_variables(); }
+  // The variables the hard-variables step flags on the box under work. They
+  // depend on the box's ranges alone, and the LP step and the splitter of a
+  // pass often ask on the same box (the LPs narrowed nothing): the flags
+  // are then those of the last asking in this pass.
+  std::vector<unsigned> const& hard_variables() {
+    std::vector<zeph::interval> const& ranges = node_->ranges;
+    bool const same = !hard_box_.empty() && hard_box_.size() == ranges.size() &&
+                      std::equal(ranges.begin(), ranges.end(), hard_box_.begin(), [](auto const& a, auto const& b) {
+                        return a.inf() == b.inf() && a.sup() == b.sup();
+                      });
+    if (same) return hard_;
+    hard_.assign((**node_->model_handle).number_of_variables(), 0);
+    tk_.hardvars(p_, node_, 2, hard_);
+    hard_box_ = ranges;
+    return hard_;
+  }
 
   strategy_parameters& p_;
   ptr<zeph::work_node>& node_;
@@ -168,6 +181,8 @@ class search_pass {
   lopt_schedule lopt_;
   step_backoff exclusion_;
   std::optional<box_mark> last_propagation_;
+  std::vector<unsigned> hard_;
+  std::vector<zeph::interval> hard_box_;  // the box hard_ was flagged on, this pass
 };
 
 }  // namespace

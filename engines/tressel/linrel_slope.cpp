@@ -54,7 +54,7 @@ int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& cente
   slope_work work{zeph::variable_indicator(static_cast<int>(m)), std::vector<double>(n, 0.0),
                   zeph::slope_store(n), {}};
   if (m > 0) work.all_vars.set(0, m);
-  zeph::recursive_short_cut_walk(src.entry(), zeph::prep_islp_eval(work.node_slopes));
+  zeph::prepare_slope_store(src, work.node_slopes);
 
   std::vector<relaxation_row> rows;
   if (src.objective_factor() != 0 && !src.objective().empty() &&

@@ -59,18 +59,10 @@ void reject_kind(int kind) {
 
 // --- preparation -------------------------------------------------------------
 
-bool prep_islp_eval::is_cached(expression_node const& n) {
-  slope_store const& store = *eval_data;
-  return n.node_num < store.size() && !store[n.node_num].empty();
-}
-
-int prep_islp_eval::initialize(expression_node const& n) {
-  slope_store& store = *eval_data;
-  if (n.node_num >= store.size()) store.resize(n.node_num + 1);
-  // Unknown until the forward walk writes it: the whole line is the only
-  // slope that is valid before then.
-  store[n.node_num].assign(n.n_children, whole_line());
-  return 1;
+void prepare_slope_store(model const& m, slope_store& store) {
+  const unsigned n = m.number_of_nodes();
+  store.resize(n);
+  for (unsigned k = 0; k < n; ++k) store[k].assign(m.node(k).n_children, whole_line());
 }
 
 // --- forward walk --------------------------------------------------------------

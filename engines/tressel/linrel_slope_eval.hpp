@@ -4,7 +4,7 @@
 // f(x) in f(z) + s.(x - z) for every x in X.
 //
 // Three walks share one set of per-node stores:
-//  - prep_islp_eval gives every node one slot per child;
+//  - prepare_slope_store gives every node one slot per child;
 //  - func_islp_eval (forward) computes each node's centre value, range and a
 //    rigorous enclosure of its value at the centre, and stores in the slots
 //    the node's slope with respect to each child (the local slopes);
@@ -34,18 +34,10 @@ struct func_islp_return_type {
   interval center_enclosure;   // rigorous enclosure of the value at the centre
 };
 
-class prep_islp_eval final
-    : public cached_forward_evaluator_base<slope_store*, expression_node, bool, model::walker> {
-public:
-  explicit prep_islp_eval(slope_store& store) : cached_forward_evaluator_base(&store, nullptr) {}
-  prep_islp_eval(prep_islp_eval const& o) : cached_forward_evaluator_base(o.eval_data, nullptr) {}
-
-  model::walker short_cut_to(expression_node const&) override { return model::walker(); }
-  bool is_cached(expression_node const& n) override;
-  void initialize() override {}
-  int initialize(expression_node const& n) override;
-  bool calculate_value(bool) override { return true; }
-};
+// Gives every node of m one slot per child, each the whole line: the only
+// slope valid before the forward walk writes it. One pass over the node
+// table, without a walk of the graph.
+void prepare_slope_store(model const& m, slope_store& store);
 
 struct func_islp_eval_type {
   std::vector<double> const* center = nullptr;    // one coordinate per variable

@@ -147,18 +147,24 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
     return feasible;
   };
   // hard is indexed like the original variables, in variable order.
-  // One LP a flagged variable: a large model has thousands, so the budget
-  // is looked at before each; every bound proved so far is kept.
+  // One LP a flagged variable whose LP is due: a large model has thousands,
+  // so the budget is looked at before each; every bound proved so far is
+  // kept.
+  bound_lp_schedule& schedule = mem.bound_lps;
+  schedule.start(wn.node_id, hard.size());
   std::size_t original = 0;
   for (unsigned j = 0; j < m.number_of_variables() && !stop_requested(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
-    const bool flagged = original < hard.size() && hard[original] != 0;
-    ++original;
-    if (!flagged) continue;
+    const std::size_t at = original++;
+    if (at >= hard.size() || hard[at] == 0 || !schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
-    if (!narrow(c, 0.0, ranges.at(m.var(j)->node_num))) return mark_infeasible(wn);
+    zeph::interval& r = ranges.at(m.var(j)->node_num);
+    const zeph::interval before = r;
+    if (!narrow(c, 0.0, r)) return mark_infeasible(wn);
+    schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
+  schedule.keep(wn.node_id);
   if (!stop_requested() && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
     linalg::sparse_vector<double> c;

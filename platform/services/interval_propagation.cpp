@@ -24,12 +24,18 @@ bool narrow(interval& r, const interval& by) {
 }
 
 // u = c x + nd with u known to lie in U narrows x.
+// Unit coefficients and zero offsets, the common case of sums, take no
+// rounded operation: the result is the same, exactly.
 bool narrow_affine(interval& x, double c, double nd, const interval& U) {
   if (c == 0.0) return true;
-  return narrow(x, (U - interval(nd)) / interval(c));
+  const interval shifted = nd == 0.0 ? U : U - interval(nd);
+  return narrow(x, c == 1.0 ? shifted : shifted / interval(c));
 }
 
-interval affine(const interval& x, double c, double nd) { return interval(c) * x + interval(nd); }
+interval affine(const interval& x, double c, double nd) {
+  const interval scaled = c == 1.0 ? x : c * x;
+  return nd == 0.0 ? scaled : scaled + interval(nd);
+}
 
 bool holds_zero(const interval& x) { return x.inf() <= 0.0 && x.sup() >= 0.0; }
 
@@ -133,7 +139,7 @@ bool interval_propagation::project(const expression_node& node, std::vector<inte
       // c_i x_i = (v - nd) - (sum before i) - (sum after i)
       const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
       const interval target = v - interval(nd);
-      auto term = [&](std::size_t j) { return interval(c[j]) * at(j); };
+      auto term = [&](std::size_t j) { return c[j] == 1.0 ? at(j) : c[j] * at(j); };
       const std::vector<interval>& after = suffixes(k, term, interval(0.0), std::plus<>());
       interval before(0.0);
       for (std::size_t i = 0; i < k; ++i) {

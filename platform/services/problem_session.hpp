@@ -16,6 +16,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/bound_lp_schedule.hpp"
 #include "platform/services/lp_basis_store.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/services/search_graph.hpp"
@@ -57,6 +58,8 @@ struct step_memory {
   bool relaxed = false;
   // The LP bases kept with the boxes, by node id.
   lp_basis_store lp_bases;
+  // Which variables' bound LPs each box runs, kept with the boxes.
+  bound_lp_schedule bound_lps;
 };
 
 class problem_session {

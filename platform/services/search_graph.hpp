@@ -5,6 +5,7 @@
 // increase with creation, so a removed id is never reused.
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
@@ -146,6 +147,11 @@ class search_graph {
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;
+  // The model's topological order, which every extracted work node carries:
+  // ordered once a graph version instead of once a box.
+  mutable std::vector<unsigned> order_;
+  mutable std::uint64_t order_version_ = 0;
+  mutable bool ordered_ = false;
 };
 
 }  // namespace zeph

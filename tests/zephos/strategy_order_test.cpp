@@ -63,10 +63,12 @@ class StrategyOrder : public ::testing::Test {
 };
 
 // The steps of one pass after the box choice with the default switches.
+// The steps here never change the box's ranges, so the splitter takes the
+// hard variables the LP step had flagged.
 steps const full_pass = {"constraint_propagation", "check_box_dm", "local_optimization", "exclusion_box",
                          "check_box_dm", "constraint_propagation", "check_box_dm", "linear_relaxation",
                          "constraint_propagation", "check_box_dm", "hardvars", "linear_solve",
-                         "linear_unrelaxation", "check_box_dm", "good_contraction", "delta_compress", "hardvars",
+                         "linear_unrelaxation", "check_box_dm", "good_contraction", "delta_compress",
                          "splitter", "perform_split"};
 
 steps const bare_pass = {"check_box_dm", "check_box_dm", "good_contraction", "delta_compress", "hardvars", "splitter",

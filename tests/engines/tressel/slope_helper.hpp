@@ -22,7 +22,7 @@ inline slope_result slopes_of(model const& m, model::walker root, std::vector<in
   r.slots.resize(m.number_of_nodes());
   std::vector<double> values(m.number_of_nodes(), 0.0);
   variable_indicator all(static_cast<int>(m.number_of_variables()));
-  recursive_short_cut_walk(m.entry(), prep_islp_eval(r.slots));
+  prepare_slope_store(m, r.slots);
   r.value = recursive_short_cut_walk(root, func_islp_eval(center, ranges, values, r.slots, m, all));
   r.slopes.assign(m.number_of_variables(), interval(0.0));
   recursive_short_cut_walk(root, islp_eval(r.slots, r.slopes, m));
