@@ -91,7 +91,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   into.pending_splits.clear();
   into.split_of_delta.clear();
   into.split_counter = 0;
-  if (!recent_into(n.node_id, into.ranges)) n.ranges.expand_into(into.ranges);
+  n.ranges.expand_into(into.ranges);
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
   into.info = n.info;
@@ -119,54 +119,17 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   std::list<delta> proposed;
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);
-  // The state's ranges hold on its box, which holds the committed one.
-  std::vector<interval> full = node.ranges;
-  apply_proposals(n, proposed, full);
-  keep_recent(n.node_id, std::move(full));
+  apply_proposals(n, proposed);
   rerank(n);
-}
-
-void search_graph::keep_recent(unsigned id, std::vector<interval>&& full) {
-  model const& m = **model_;
-  recent_state* slot = nullptr;
-  for (recent_state& r : recent_)
-    if (r.id == id) slot = &r;
-  if (slot == nullptr) {
-    if (recent_.size() < recent_states) {
-      slot = &recent_.emplace_back();
-    } else {
-      slot = &recent_[recent_next_];
-      recent_next_ = (recent_next_ + 1) % recent_states;
-    }
-  }
-  slot->id = id;
-  slot->version = m.graph_version();
-  slot->ranges = std::move(full);
-  // A state without a range per node cannot stand for the box.
-  if (slot->ranges.size() != m.number_of_nodes()) slot->id = 0;
-}
-
-bool search_graph::recent_into(unsigned id, std::vector<interval>& ranges) const {
-  model const& m = **model_;
-  for (recent_state const& r : recent_) {
-    if (r.id != id || id == 0 || r.version != m.graph_version() || r.ranges.size() != m.number_of_nodes()) continue;
-    ranges = r.ranges;
-    return true;
-  }
-  return false;
 }
 
 // The hooks' changes narrow the committed box (bound changes, infeasibility);
 // they are applied to a scratch node holding the committed state, so other
 // kinds of delta change nothing here.
-void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed,
-                                   std::vector<interval>& full) const {
+void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const {
   if (proposed.empty()) return;
   work_node scratch;
-  if (full.size() == (**model_).number_of_nodes())
-    scratch.ranges = std::move(full);
-  else
-    scratch.ranges = n.ranges.expand();
+  scratch.ranges = n.ranges.expand();
   scratch.infeasible = n.infeasible;
   for (delta const& d : proposed) {
     undelta_base* undo = nullptr;
@@ -176,7 +139,6 @@ void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const&
   n.ranges = stored_box(**model_, scratch.ranges);
   n.infeasible = scratch.infeasible;
   n.log_volume = box_log_volume(**model_, scratch.ranges);
-  full = std::move(scratch.ranges);
 }
 
 search_graph_walker search_graph::add_child(search_graph_walker const& parent, work_node const& box) {

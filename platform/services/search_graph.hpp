@@ -124,8 +124,7 @@ class search_graph {
   // they propose for the box, each with its certificate.
   void record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,
                        std::list<certificate>& certificates);
-  // full: the state's range of every node, which the proposals narrow.
-  void apply_proposals(search_graph_node& n, std::list<delta> const& proposed, std::vector<interval>& full) const;
+  void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
   // The leaves in creation order, with an index from node to list entry so
   // that a split or a removal finds its leaf at once, however many are open.
@@ -134,11 +133,6 @@ class search_graph {
   // Ranks n anew in every ranking when it is a leaf (its keys may have
   // changed).
   void rerank(search_graph_node const& n);
-  // Keeps full (one range per node) as the last committed state of node id,
-  // in place of the oldest kept one; puts it into ranges on extraction when
-  // the model's graph is still the one it was computed for.
-  void keep_recent(unsigned id, std::vector<interval>&& full);
-  bool recent_into(unsigned id, std::vector<interval>& ranges) const;
   // The model's topological order, computed again only when its graph has
   // changed: every extraction into a fresh work node needs one.
   std::vector<unsigned> const& node_order() const;
@@ -156,20 +150,6 @@ class search_graph {
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;
-  // The full ranges of the last few committed nodes. A stored box keeps only
-  // the variables' and the objective's ranges, so a box extracted from it
-  // starts every other node at its declared bounds and its first propagation
-  // must narrow them all again; a split's children are stored just before
-  // one of them is usually chosen, and start from the ranges their storing
-  // computed instead. Only a few are kept: each holds a range per node.
-  struct recent_state {
-    unsigned id = 0;
-    std::uint64_t version = 0;
-    std::vector<interval> ranges;
-  };
-  static constexpr std::size_t recent_states = 2;
-  std::vector<recent_state> recent_;
-  std::size_t recent_next_ = 0;
   mutable std::vector<unsigned> order_;
   mutable std::uint64_t order_version_ = 0;
   mutable bool order_known_ = false;
