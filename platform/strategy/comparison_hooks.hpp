@@ -12,9 +12,10 @@
 #include "api/delta_certificate.hpp"
 #include "api/wnc_hook_base.hpp"
 #include "platform/core/interval.hpp"
-#include "platform/core/model.hpp"
 
 namespace zeph {
+
+class model;
 
 // Vouches for a change on behalf of the module it names.
 class rigorous_module_certificate : public certificate_base {
