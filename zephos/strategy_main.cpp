@@ -31,7 +31,14 @@ void register_hook(ptr<zeph::search_graph>& graph, zeph::wnc_hook_base const& ho
 void register_hooks(ptr<zeph::search_graph>& graph, ptr<zeph::work_node>& node) {
   zeph::control_data improve;
   improve.service("improve bounds");
-  counted_ptr<zeph::inference_engine> paid(new zeph_im::paid_engine(node));
+  // The hook propagates every stored box once, forward and backward: its
+  // narrowed variables and objective bound are what the stored box keeps,
+  // and the box's own propagation, when it is worked on, starts again from
+  // them and runs until the ranges settle: further sweeps at storing time
+  // would repeat that work on every child.
+  auto* engine = new zeph_im::paid_engine(node);
+  engine->sweep_limit = 1;
+  counted_ptr<zeph::inference_engine> paid(engine);
   register_hook(graph, zeph::inference_engine_comp_hook("inference engine", paid, improve, {},
                                                         -std::numeric_limits<double>::infinity()));
   register_hook(graph, zeph::objbounds_comp_hook("objbounds", true, true));

@@ -15,7 +15,6 @@ namespace zeph {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr int max_sweeps = 50;
 constexpr double noticeable = 0.01;
 
 bool narrow(interval& r, const interval& by) {
@@ -83,7 +82,7 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
     ranges.push_back(m_.node(k).bounds);
   clock_watch clock(deadline, stop);
-  for (int sweep = 0; sweep < max_sweeps && !clock.late(); ++sweep) {
+  for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
     std::vector<interval> before;
     before.reserve(order_.size());
     for (unsigned k : order_) before.push_back(ranges[k]);

@@ -34,6 +34,11 @@ class interval_propagation {
   // 0 for none), or once stop (when given) answers true, it stops with what
   // it narrowed so far: each narrowing keeps every such point on its own.
   bool run(std::vector<interval>& ranges, std::time_t deadline = 0, bool (*stop)() = nullptr) const;
+  // Sweeps of a run unless limited.
+  static constexpr int max_sweeps = 50;
+  // At most this many sweeps per run (fewer once the ranges settle); every
+  // sweep keeps all such points, so stopping early stays sound.
+  void limit_sweeps(int sweeps) { sweep_limit_ = sweeps; }
 
  private:
   class clock_watch;
@@ -47,6 +52,7 @@ class interval_propagation {
 
   const model& m_;
   std::vector<unsigned> order_;
+  int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_;  // scratch of one projection
 };
 

@@ -54,7 +54,13 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
   if (propagator != 0) throw zeph::inference_engine_exception("paid: unknown propagator type!");
 
   const zeph::work_node& node = **wnode;
-  propagation_ = std::make_unique<zeph::interval_propagation>(bound_model());
+  const zeph::model& m = bound_model();
+  if (!propagation_ || propagation_model_ != &m || propagation_version_ != m.graph_version()) {
+    propagation_ = std::make_unique<zeph::interval_propagation>(m);
+    propagation_model_ = &m;
+    propagation_version_ = m.graph_version();
+  }
+  propagation_->limit_sweeps(sweep_limit);
   std::vector<zeph::interval> ranges = node.ranges;
   // Stopped by a limit, the propagation keeps what it narrowed so far.
   const bool feasible = propagation_->run(ranges, 0, zeph_hcs::interrupt_noted);

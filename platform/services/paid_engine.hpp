@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -41,6 +42,9 @@ class paid_engine : public zeph::inference_engine {
   // times.
   void free_parms();
 
+  // The most forward-backward sweeps of one call; by default the sweeps go
+  // on until no range shrinks noticeably.
+  int sweep_limit = zeph::interval_propagation::max_sweeps;
   int propagator = 0;     // the propagator type of the last call
   int last_code = -1;     // the code of the last answer; -1 before any call
   paid_statistics last_stats;
@@ -49,7 +53,11 @@ class paid_engine : public zeph::inference_engine {
  private:
   const zeph::model& bound_model() const;
 
+  // The propagation of the last call, kept while the model's graph is the
+  // same: its evaluation order is computed once, not once per box.
   std::unique_ptr<zeph::interval_propagation> propagation_;
+  const zeph::model* propagation_model_ = nullptr;
+  std::uint64_t propagation_version_ = 0;
 };
 
 }  // namespace zeph_im

@@ -95,17 +95,19 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
   into.info = n.info;
-  model const& m = **model_;
-  if (into.index_list.size() != m.number_of_nodes()) {
-    if (!ordered_ || order_version_ != m.graph_version()) {
-      order_ = m.topological_order();
-      order_version_ = m.graph_version();
-      ordered_ = true;
-    }
-    into.index_list = order_;
-  }
+  if (into.index_list.size() != (**model_).number_of_nodes()) into.index_list = node_order();
   into.delta_table = (**dbase_).table(delta_table_name);
   into.refresh_view();
+}
+
+std::vector<unsigned> const& search_graph::node_order() const {
+  model const& m = **model_;
+  if (!order_known_ || order_version_ != m.graph_version()) {
+    order_ = m.topological_order();
+    order_version_ = m.graph_version();
+    order_known_ = true;
+  }
+  return order_;
 }
 
 void search_graph::commit(search_graph_walker const& w, work_node const& node) {

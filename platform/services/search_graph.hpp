@@ -133,6 +133,9 @@ class search_graph {
   // Ranks n anew in every ranking when it is a leaf (its keys may have
   // changed).
   void rerank(search_graph_node const& n);
+  // The model's topological order, computed again only when its graph has
+  // changed: every extraction into a fresh work node needs one.
+  std::vector<unsigned> const& node_order() const;
 
   std::unique_ptr<gptr<kelp::database>> dbase_;
   std::unique_ptr<gptr<model>> model_;
@@ -147,11 +150,9 @@ class search_graph {
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;
-  // The model's topological order, which every extracted work node carries:
-  // ordered once a graph version instead of once a box.
   mutable std::vector<unsigned> order_;
   mutable std::uint64_t order_version_ = 0;
-  mutable bool ordered_ = false;
+  mutable bool order_known_ = false;
 };
 
 }  // namespace zeph

@@ -143,9 +143,49 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
 
 namespace {
 
+// The enclosures of walked over box x, taken from last where the constraint
+// depends on no variable whose range differs from last's box; last then
+// holds this walk.
+std::vector<interval> enclose_walked(model const& m, std::vector<model::walker> const& walked,
+                                     std::vector<interval> const& x,
+                                     pending_status_comp_hook::last_walk& last) {
+  std::vector<unsigned> roots;
+  roots.reserve(walked.size());
+  for (model::walker const& c : walked) roots.push_back(c->node_num);
+  variable_indicator const all = all_variables(m);
+  bool const comparable = last.walked_model == &m && last.version == m.graph_version() && last.box.size() == x.size() &&
+                          last.roots == roots;
+  std::vector<interval> enclosures;
+  if (comparable) {
+    variable_indicator changed(static_cast<int>(x.size()));
+    for (unsigned j = 0; j < x.size(); ++j)
+      if (!same_range(x[j], last.box[j])) changed.set(static_cast<int>(j), static_cast<int>(j) + 1);
+    std::vector<model::walker> again;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < walked.size(); ++i)
+      if (walked[i]->var_indicator.intersects(changed)) {
+        again.push_back(walked[i]);
+        at.push_back(i);
+      }
+    enclosures = std::move(last.enclosures);
+    if (!again.empty()) {
+      std::vector<interval> const fresh = walk_each_root(again, interval_eval(x, nullptr, m, &all, false));
+      for (std::size_t i = 0; i < at.size(); ++i) enclosures[at[i]] = fresh[i];
+    }
+  } else {
+    enclosures = walk_each_root(walked, interval_eval(x, nullptr, m, &all, false));
+  }
+  last.walked_model = &m;
+  last.version = m.graph_version();
+  last.box = x;
+  last.roots = std::move(roots);
+  last.enclosures = enclosures;
+  return enclosures;
+}
+
 // The sum of how far the node's constraints stick out of their bounds;
 // -infinity when one misses them.
-double pending_status(work_node const& node) {
+double pending_status(work_node const& node, pending_status_comp_hook::last_walk& last) {
   model const& m = model_of(node);
   interval const* const kept = kept_enclosures_over(node);
   // A kept enclosure that misses its bounds settles the status before any
@@ -162,11 +202,7 @@ double pending_status(work_node const& node) {
     }
   }
   std::vector<interval> enclosures;
-  if (!walked.empty()) {
-    std::vector<interval> const x = box_of(node);
-    variable_indicator const all = all_variables(m);
-    enclosures = walk_each_root(walked, interval_eval(x, nullptr, m, &all, false));
-  }
+  if (!walked.empty()) enclosures = enclose_walked(m, walked, box_of(node), last);
   // Summed in the constraints' order.
   interval const* next = enclosures.data();
   k = kept;
@@ -184,7 +220,7 @@ double pending_status(work_node const& node) {
 
 void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
                                           std::list<certificate>*) const {
-  row.add<double>("pending status", pending_status(node));
+  row.add<double>("pending status", pending_status(node, last_));
 }
 
 void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures) {

@@ -14,17 +14,33 @@ namespace {
 
 using zeph::interval;
 
+bool holds(const interval& outer, const interval& inner) {
+  return outer.inf() <= inner.inf() && inner.sup() <= outer.sup();
+}
+
 struct bound_node : zeph_test::text_model_node {
   using text_model_node::text_model_node;
 
   interval& var(unsigned i) { return node.ranges[m->var(i)->node_num]; }
 
-  zeph::ie_return_type propagate() {
+  // One call with at most sweeps sweeps; a second call of the same engine,
+  // which keeps its propagation, must give the same answer.
+  zeph::ie_return_type propagate(int sweeps = zeph::interval_propagation::max_sweeps) {
     zeph_im::paid_engine engine(handle);
+    engine.sweep_limit = sweeps;
     zeph::control_data cd;
     cd.service("improve bounds");
     cd.set("propagator type", zeph::basic_alltype(0));
     auto answer = engine.infer(cd);
+    auto const again = engine.infer(cd);
+    EXPECT_EQ(again.code, answer.code);
+    if (answer.code == 0 && again.code == 0) {
+      std::vector<interval> const& a = narrowed(answer);
+      std::vector<interval> const& b = narrowed(again);
+      EXPECT_EQ(a.size(), b.size());
+      for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
+        EXPECT_TRUE(a[k].inf() == b[k].inf() && a[k].sup() == b[k].sup()) << "node " << k;
+    }
     engine.free_parms();
     engine.free_parms();
     return answer;
@@ -56,7 +72,8 @@ TEST(PaidEngine, NarrowsToTheConstraintAndProvesEmptiness) {
 
 // Nonlinear constraints and an objective cap on random boxes: every sampled
 // point that satisfies the constraints (with a margin) and the cap stays in
-// the narrowed box, and a box reported empty holds no such sample.
+// the narrowed box, and a box reported empty holds no such sample; so too
+// with a single sweep, whose box holds the settled one.
 TEST(PaidEngine, NeverLosesFeasiblePoints) {
   const std::string text =
       "Variables x, y, z, obj;\n"
@@ -82,6 +99,12 @@ TEST(PaidEngine, NeverLosesFeasiblePoints) {
     const std::vector<interval> box = {f.var(0), f.var(1), f.var(2)};
     const auto a = f.propagate();
     if (a.code == 1) ++empties;
+    const auto once = f.propagate(1);
+    if (once.code == 0 && a.code == 0) {
+      for (std::size_t k = 0; k < f.node.ranges.size(); ++k) {
+        EXPECT_TRUE(holds(bound_node::narrowed(once)[k], bound_node::narrowed(a)[k])) << "trial " << trial << " node " << k;
+      }
+    }
 
     std::vector<zeph::model::walker> roots{f.m->objective()};
     for (const auto& c : f.m->constraints()) roots.push_back(c);
@@ -96,10 +119,12 @@ TEST(PaidEngine, NeverLosesFeasiblePoints) {
         feasible = feasible && ev.value(j + 1) >= b.inf() + 1e-9 && ev.value(j + 1) <= b.sup() - 1e-9;
       }
       if (!feasible) continue;
-      ASSERT_EQ(a.code, 0) << "feasible point in a box reported empty, trial " << trial;
-      const auto& r = bound_node::narrowed(a);
-      for (unsigned i = 0; i < 3; ++i)
-        EXPECT_TRUE(r[f.m->var(i)->node_num].contains(p[i])) << "trial " << trial << " variable " << i;
+      for (const zeph::ie_return_type* answer : {&a, &once}) {
+        ASSERT_EQ(answer->code, 0) << "feasible point in a box reported empty, trial " << trial;
+        const auto& r = bound_node::narrowed(*answer);
+        for (unsigned i = 0; i < 3; ++i)
+          EXPECT_TRUE(r[f.m->var(i)->node_num].contains(p[i])) << "trial " << trial << " variable " << i;
+      }
     }
     if (a.code == 0) {
       const auto& r = bound_node::narrowed(a);

@@ -110,6 +110,40 @@ TEST(PendingStatusHook, MeasuresHowFarConstraintEnclosuresStickOut) {
   }
 }
 
+// One hook over a run of boxes that differ from the last in one or two
+// variables, as a split's children do, gives the status a fresh hook gives.
+TEST(PendingStatusHook, ReusedEnclosuresGiveTheStatusOfAFreshWalk) {
+  toolkit_test::loaded_problem p(R"(
+Variables x1, x2, x3, x4, objvar;
+Equations e1, e2, e3, e4, e5;
+e1.. x1*x2 + sqr(x3) =E= 1;
+e2.. exp(x2) - x4 =E= 0.5;
+e3.. x3 + x4 =E= 1;
+e4.. sqr(x1) + sqr(x4) =E= 1.5;
+e5.. objvar =E= x1 + x2;
+x1.lo = -2; x1.up = 2; x2.lo = -2; x2.up = 2;
+x3.lo = -2; x3.up = 2; x4.lo = -2; x4.up = 2;
+Model m /all/;
+Solve m using NLP minimizing objvar;
+)");
+  unsigned const n = 4;
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> point(-2.0, 2.0);
+  std::uniform_int_distribution<unsigned> which(0, n - 1);
+  zeph::pending_status_comp_hook const kept("pending_status");
+  for (int step = 0; step < 60; ++step) {
+    // Mostly one variable changes, now and then two or none.
+    for (int k = step % 5 == 0 ? 2 : step % 7 == 0 ? 0 : 1; k > 0; --k) {
+      double const a = point(random), b = point(random);
+      p.var(which(random)) = interval(std::min(a, b), std::max(a, b));
+    }
+    zeph::dbt_row reused, fresh;
+    kept(*p.node, reused, nullptr, nullptr);
+    zeph::pending_status_comp_hook("pending_status")(*p.node, fresh, nullptr, nullptr);
+    EXPECT_EQ(column(reused, "pending status"), column(fresh, "pending status")) << "step " << step;
+  }
+}
+
 TEST(RigorousModuleCertificate, EqualOnlyForTheSameModule) {
   zeph::rigorous_module_certificate const a("objbounds_hook"), b("objbounds_hook"), c("other");
   zeph::no_certificate const no;
