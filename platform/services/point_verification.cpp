@@ -77,6 +77,15 @@ double objective_upper(model const& m, box_type const& box) {
   return std::isfinite(v.sup()) ? v.sup() : std::nan("");
 }
 
+// True when the objective (minimization sense) is certainly at least below
+// at the point of point_box: any box around it proves no value under below,
+// since the value proved is an upper bound over a box holding the point.
+bool cannot_go_below(model const& m, box_type const& point_box, double below) {
+  if (!(below < INFINITY) || m.objective_factor() == 0 || m.objective().empty()) return false;
+  interval const v = defined_enclosure(m, m.objective(), point_box) * interval(static_cast<double>(m.objective_factor()));
+  return v.inf() >= below;
+}
+
 // Every constraint but those in solved has its enclosure over box inside
 // its bounds (an equality only when it is exact there).
 bool others_hold(model const& m, std::vector<model::walker> const& constraints,
@@ -86,6 +95,29 @@ bool others_hold(model const& m, std::vector<model::walker> const& constraints,
     if (!is_solved && !inside(defined_enclosure(m, c, box), c->bounds)) return false;
   }
   return true;
+}
+
+// True when no equality among constraints has a variable of the objective.
+bool apart_from_equalities(model const& m, std::vector<model::walker> const& constraints) {
+  if (m.objective().empty()) return true;
+  variable_indicator const& in_objective = m.objective()->var_indicator;
+  for (model::walker const& c : constraints)
+    if (is_equality(c))
+      for (unsigned v : c->var_indicator.variables())
+        if (in_objective.test(static_cast<int>(v))) return false;
+  return true;
+}
+
+// True when some inequality certainly fails at the point of point_box: its
+// enclosure there lies outside its bounds, so no box holding the point can
+// satisfy it and the proof is not worth its cost.
+bool inequality_broken(model const& m, std::vector<model::walker> const& constraints, box_type const& point_box) {
+  for (model::walker const& c : constraints) {
+    if (is_equality(c)) continue;
+    interval const v = enclosure_of(m, c, point_box);
+    if (v.sup() < c->bounds.inf() || v.inf() > c->bounds.sup()) return true;
+  }
+  return false;
 }
 
 // Interval gradients over a box, by variable number. What does not depend
@@ -263,7 +295,7 @@ void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, 
 std::optional<proof> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
                                             std::vector<model::walker> const& eqs,
                                             std::vector<unsigned> const& originals, box_type point_box,
-                                            std::vector<model::walker>& broken) {
+                                            double below, std::vector<model::walker>& broken) {
   if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
   // Made once: setting up a double evaluation walks the equalities' graph.
   double_evaluator eval(m, eqs);
@@ -285,6 +317,7 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
   newton_towards_zero(m, eqs, eval, cols, point_box);
+  if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, point_box)) return std::nullopt;
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
   // Both depend on the point only: made when the first box fits.
@@ -419,7 +452,7 @@ bool box_certainly_feasible(model const& m, std::vector<interval> const& box) {
 }
 
 // x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x) {
+static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
   std::vector<unsigned> const originals = original_variables(m);
   if (x.size() != originals.size()) return std::nullopt;
   box_type point_box(m.number_of_variables());
@@ -429,6 +462,10 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
     point_box[originals[k]] = interval(x[k], x[k]);
   }
   std::vector<model::walker> const constraints = problem_constraints(m);
+  // The Newton steps move only variables of equalities: when none of them
+  // enters the objective, its value stays, and a point that cannot go below
+  // is given up before them.
+  if (apart_from_equalities(m, constraints) && cannot_go_below(m, point_box, below)) return std::nullopt;
   // An equality whose enclosure at the point is exact needs no proof.
   std::vector<model::walker> unproved;
   for (model::walker const& c : constraints)
@@ -438,11 +475,12 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
   // the equalities solved for; a few rounds suffice.
   for (int round = 0; round < 4 && !unproved.empty() && !found; ++round) {
     std::vector<model::walker> broken;
-    found = verify_with_equalities(m, constraints, unproved, originals, point_box, broken);
+    found = verify_with_equalities(m, constraints, unproved, originals, point_box, below, broken);
     if (broken.empty()) break;
     unproved.insert(unproved.end(), broken.begin(), broken.end());
   }
-  if (!found && unproved.empty() && others_hold(m, constraints, {}, point_box))
+  if (!found && unproved.empty() && !cannot_go_below(m, point_box, below) &&
+      others_hold(m, constraints, {}, point_box))
     found = bounded_by_objective(m, point_box, point_box, 0.0);
   if (!found) return std::nullopt;
   certified_point c;
@@ -469,8 +507,8 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x) {
-  if (std::optional<certified_point> v = verify_point(m, x)) return v;
+std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x, double below) {
+  if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
   std::vector<double> const d = inward_direction(m, x);
   if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
@@ -482,12 +520,12 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
       interval const& b = m.var(originals[k])->bounds;
       moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
     }
-    if (std::optional<certified_point> v = verify_point(m, moved)) return v;
+    if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
   }
   return std::nullopt;
 }
 
-std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given) {
+std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given, double below) {
   if (given.size() != original_variables(m).size()) return std::nullopt;
   // With an epigraph objective variable at its least value first (at any
   // higher value it bounds the minimum worse), then the point as given, so
@@ -497,7 +535,7 @@ std::optional<certified_point> certified_near(model const& m, std::vector<double
     for (std::vector<double> const& y : {x, with_least_epigraph_value(m, snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
       tried.push_back(y);
-      if (std::optional<certified_point> v = verify_near(m, y)) return v;
+      if (std::optional<certified_point> v = verify_near(m, y, below)) return v;
     }
   return std::nullopt;
 }
