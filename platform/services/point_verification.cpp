@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "api/evaluators/func_id_eval.hpp"
 #include "api/evaluators/ider_eval.hpp"
@@ -413,6 +414,11 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     double const v = eval.value(i);
     interval const& b = ineqs[i]->bounds;
     double const near = 1e-6 * (1.0 + std::fabs(v));
+    // The steps along the direction are too short to mend a row that fails
+    // by more than a thousandth of its size (a box centre far outside, not
+    // a local optimum on the row): no direction, no steps.
+    double const far = 1e-3 * (1.0 + std::fabs(v));
+    if (v > b.sup() + far || v < b.inf() - far) return {};
     double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
     if (side == 0.0) continue;
     eval.add_gradient(i, 1.0, g);
@@ -451,9 +457,10 @@ bool box_certainly_feasible(model const& m, std::vector<interval> const& box) {
   return others_hold(m, problem_constraints(m), {}, box);
 }
 
-// x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
-  std::vector<unsigned> const originals = original_variables(m);
+// x (by original index) as a point in every original variable, the others
+// over their bounds; none when x is not finite or lies outside the bounds.
+static std::optional<box_type> point_box_of(model const& m, std::vector<unsigned> const& originals,
+                                            std::vector<double> const& x) {
   if (x.size() != originals.size()) return std::nullopt;
   box_type point_box(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j) point_box[j] = m.var(j)->bounds;
@@ -461,6 +468,15 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
     if (!std::isfinite(x[k]) || !m.var(originals[k])->bounds.contains(x[k])) return std::nullopt;
     point_box[originals[k]] = interval(x[k], x[k]);
   }
+  return point_box;
+}
+
+// x itself, or a point the equalities' Newton steps reach from it.
+static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
+  std::vector<unsigned> const originals = original_variables(m);
+  std::optional<box_type> const at = point_box_of(m, originals, x);
+  if (!at) return std::nullopt;
+  box_type const& point_box = *at;
   std::vector<model::walker> const constraints = problem_constraints(m);
   // The Newton steps move only variables of equalities: when none of them
   // enters the objective, its value stays, and a point that cannot go below
@@ -512,6 +528,14 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
   std::vector<double> const d = inward_direction(m, x);
   if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
+  // The steps only raise an epigraph objective variable whose direction is
+  // not negative: when the objective at x cannot go below, neither can it
+  // at any moved point.
+  if (std::optional<unsigned> const t = objective_variable(m)) {
+    auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
+    std::optional<box_type> const at = point_box_of(m, originals, x);
+    if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) return std::nullopt;
+  }
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
   for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
@@ -530,9 +554,19 @@ std::optional<certified_point> certified_near(model const& m, std::vector<double
   // With an epigraph objective variable at its least value first (at any
   // higher value it bounds the minimum worse), then the point as given, so
   // that nothing proved at it is lost; each also snapped onto near bounds.
+  // The epigraph value depends on the other coordinates only: lowering a
+  // lowered point, or one that snapping left as it was, repeats an earlier
+  // result, which is reused.
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> lowered;
+  auto lowered_of = [&](std::vector<double> const& x) {
+    for (auto const& [from, to] : lowered)
+      if (x == from || x == to) return to;
+    lowered.emplace_back(x, with_least_epigraph_value(m, x));
+    return lowered.back().second;
+  };
   std::vector<std::vector<double>> tried;
-  for (std::vector<double> const& x : {with_least_epigraph_value(m, given), given})
-    for (std::vector<double> const& y : {x, with_least_epigraph_value(m, snapped_to_bounds(m, x))}) {
+  for (std::vector<double> const& x : {lowered_of(given), given})
+    for (std::vector<double> const& y : {x, lowered_of(snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
       tried.push_back(y);
       if (std::optional<certified_point> v = verify_near(m, y, below)) return v;
