@@ -393,8 +393,10 @@ void project_on_equalities(model const& m, std::vector<double> const& all, std::
 }
 
 // A direction from x into the inequalities that are active or violated at x
-// (by original index); empty when none is.
-std::vector<double> inward_direction(model const& m, std::vector<double> const& x) {
+// (by original index); empty when none is, or when a move of length
+// longest along it cannot mend, to first order, a row x fails (a box
+// centre far outside a row, not a local optimum on it).
+std::vector<double> inward_direction(model const& m, std::vector<double> const& x, double longest) {
   std::vector<unsigned> const originals = original_variables(m);
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
@@ -409,20 +411,28 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
   // One gradient buffer for all rows, cleared where each row reaches: a
   // fresh one per active row would cost rows times variables.
   std::vector<double> g(m.number_of_variables(), 0.0);
+  // A failed row: by how much, toward which side it must move, and its
+  // gradient where it reaches.
+  struct failed_row {
+    double excess;
+    double side;
+    std::vector<std::pair<unsigned, double>> gradient;
+  };
+  std::vector<failed_row> failed;
   bool any = false;
   for (std::size_t i = 0; i < ineqs.size(); ++i) {
     double const v = eval.value(i);
     interval const& b = ineqs[i]->bounds;
     double const near = 1e-6 * (1.0 + std::fabs(v));
-    // The steps along the direction are too short to mend a row that fails
-    // by more than a thousandth of its size (a box centre far outside, not
-    // a local optimum on the row): no direction, no steps.
-    double const far = 1e-3 * (1.0 + std::fabs(v));
-    if (v > b.sup() + far || v < b.inf() - far) return {};
     double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
     if (side == 0.0) continue;
     eval.add_gradient(i, 1.0, g);
     std::vector<unsigned> const reached = ineqs[i]->var_indicator.variables();
+    double const excess = side < 0.0 ? v - b.sup() : b.inf() - v;
+    if (excess > 0.0) {
+      failed.push_back({excess, side, {}});
+      for (unsigned v : reached) failed.back().gradient.emplace_back(v, g[v]);
+    }
     double norm = 0.0;
     for (unsigned v : reached) norm += g[v] * g[v];
     if (norm > 0.0 && std::isfinite(norm)) {
@@ -434,6 +444,11 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
   }
   if (!any) return {};
   project_on_equalities(m, all, d);
+  for (failed_row const& r : failed) {
+    double slope = 0.0;
+    for (auto const& [v, gv] : r.gradient) slope += gv * d[v];
+    if (!(r.side * slope * longest >= r.excess)) return {};
+  }
   std::vector<double> out;
   for (unsigned v : originals) out.push_back(d[v]);
   return out;
@@ -525,7 +540,9 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // hold, and a feasible point nearby gives as valid a bound.
 std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x, double below) {
   if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
-  std::vector<double> const d = inward_direction(m, x);
+  double scale = 1.0;
+  for (double v : x) scale = std::fmax(scale, std::fabs(v));
+  std::vector<double> const d = inward_direction(m, x, 1e-4 * scale);
   if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
   // The steps only raise an epigraph objective variable whose direction is
@@ -536,8 +553,6 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
     std::optional<box_type> const at = point_box_of(m, originals, x);
     if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) return std::nullopt;
   }
-  double scale = 1.0;
-  for (double v : x) scale = std::fmax(scale, std::fabs(v));
   for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
     std::vector<double> moved = x;
     for (std::size_t k = 0; k < moved.size(); ++k) {

@@ -43,8 +43,8 @@ struct certified_point {
 // edge, pole or branch cut inside); the inequalities and the variables'
 // bounds must hold on the whole box. The bound is then the objective's upper
 // bound over the box. When x itself fails, x moved a little inside its
-// active inequalities (unless a row fails at x by more than such short
-// moves could mend) and x snapped onto near bounds are tried, and before
+// active inequalities (unless, to first order, such short moves cannot
+// mend a row x fails) and x snapped onto near bounds are tried, and before
 // x itself, x with an epigraph objective variable at the least value its
 // rows allow (epigraph_value.hpp): the point returned is the one proved.
 //
