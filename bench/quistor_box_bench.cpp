@@ -7,6 +7,13 @@
 // loop off (loading, pre-phase and report) and once with a budget of a few
 // seconds. The difference of their processor times, divided by the boxes the
 // search processed (two per pass after the first), is the cost of a box.
+// A model whose search takes less than half a second of processor time
+// (it completes within a few boxes, or within a fraction of a second) gives
+// no ratio; its row is labelled instead. The difference of the two runs'
+// times is then mostly the first pass's local optimization and the timers'
+// noise shared out over the boxes (such runs gave ratios from negative to
+// tens of thousands, and repeated runs of one model differed threefold),
+// which would make the median over the models say nothing about a box.
 // ZEPH_QUISTOR names another binary to measure (an older build, say), and
 // ZEPH_QUISTOR_ARGS replaces the extra options (by default the search is
 // made exhaustive, so that no gap stop shortens it).
@@ -121,6 +128,10 @@ double double_evaluation_seconds(std::string const& path) {
   return (now() - start) / static_cast<double>(reps);
 }
 
+// A search shorter than this many seconds of processor time gives no ratio
+// (see the header comment).
+constexpr double shortest_search_for_a_ratio = 0.5;
+
 void one_box(benchmark::State& state, std::string const& path) {
   double per_box = 0.0, boxes = 0.0, per_eval = 0.0;
   for (auto _ : state) {
@@ -138,7 +149,10 @@ void one_box(benchmark::State& state, std::string const& path) {
   state.counters["boxes"] = boxes;
   state.counters["box_us"] = per_box * 1e6;
   state.counters["eval_us"] = per_eval * 1e6;
-  state.counters["evals_per_box"] = per_eval > 0 ? per_box / per_eval : 0.0;
+  if (boxes * per_box < shortest_search_for_a_ratio)
+    state.SetLabel("search too short for a ratio");
+  else
+    state.counters["evals_per_box"] = per_eval > 0 ? per_box / per_eval : 0.0;
 }
 
 // A chain: min sum (x_i - x_{i+1})^2 + 0.1 x_i with x_i x_{i+1} <= 0.5.

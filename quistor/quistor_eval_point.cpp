@@ -158,7 +158,7 @@ bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_r
   std::vector<double> mids;
   for (int i = 0; i < n; ++i)
     if (model->var(i)->is(zeph::ex_original)) mids.push_back(point[i].mid());
-  std::optional<zeph::certified_point> const c = zeph::certified_near(*model, mids);
+  std::optional<zeph::certified_point> const c = zeph::certified_near(*model, mids, fmin);
   if (!c || !(c->value < fmin)) return false;
   record_point(*c, answer);
   answer.state = "a point near it is certainly feasible";

@@ -11,15 +11,11 @@ double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
     : model_(m),
       roots_(std::move(roots)),
       order_(order_below(m, roots_)),
-      orderer_(m),
       root_order_(roots_.size()) {
   const unsigned n = m.number_of_nodes();
   value_.assign(n, 0.0);
   partials_.resize(n);
   adjoint_.assign(n, 0.0);
-  dual_value_.assign(n, dual());
-  dual_adjoint_.assign(n, dual());
-  dual_partials_.resize(n);
 }
 
 template <class T>
@@ -67,13 +63,22 @@ bool double_evaluator::evaluate(const std::vector<double>& x, bool with_partials
 }
 
 void double_evaluator::add_gradient(std::size_t r, double weight, std::vector<double>& g) {
-  if (root_order_[r].empty()) root_order_[r] = orderer_.below(*roots_[r]);
+  if (root_order_[r].empty()) {
+    if (!orderer_) orderer_.emplace(model_);
+    root_order_[r] = orderer_->below(*roots_[r]);
+  }
   adjoint_[roots_[r]->node_num] = weight;
   backward(root_order_[r], adjoint_, partials_, &g);
 }
 
 void double_evaluator::hessian_vector(const std::vector<double>& x, const std::vector<double>& weights,
                                       const std::vector<double>& dir, std::vector<double>& hv) {
+  if (dual_value_.empty()) {
+    const unsigned n = model_.number_of_nodes();
+    dual_value_.assign(n, dual());
+    dual_adjoint_.assign(n, dual());
+    dual_partials_.resize(n);
+  }
   std::vector<dual> xd(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) xd[i] = dual(x[i], dir[i]);
   forward(xd, dual_value_, &dual_partials_);

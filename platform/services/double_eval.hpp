@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "platform/core/model.hpp"
@@ -49,11 +50,14 @@ class double_evaluator {
   const model& model_;
   std::vector<walker> roots_;
   std::vector<unsigned> order_;                    // nodes below all roots, children first
-  subgraph_orderer orderer_;
+  // Made when the first gradient is asked for: many evaluators only
+  // evaluate, and each of these sizes a vector by the whole graph.
+  std::optional<subgraph_orderer> orderer_;
   std::vector<std::vector<unsigned>> root_order_;  // the same, restricted to one root; empty until needed
   std::vector<double> value_;
   std::vector<std::vector<double>> partials_;
   std::vector<double> adjoint_;
+  // Sized by the first Hessian-vector product.
   std::vector<dual> dual_value_, dual_adjoint_;
   std::vector<std::vector<dual>> dual_partials_;
 };

@@ -18,9 +18,11 @@ std::optional<unsigned> objective_variable(model const& m);
 // x (one value per original variable) with the objective variable of an
 // epigraph objective (the objective is one variable t, minimized, that
 // enters only inequality rows, each affinely, and some bound it below) set to the least value those rows and its own
-// lower bound allow at the other coordinates. Each row's bound on t is
-// computed in interval arithmetic and its upper end taken, so that rounding
-// cannot leave t below it. x stays as it is for other objectives.
+// lower bound allow at the other coordinates. The rows whose bound on t
+// comes near the largest (in double arithmetic) have it computed in interval
+// arithmetic and its upper end taken, so that rounding cannot leave t below
+// them; the others lie far enough below (and a point is proved feasible row
+// by row afterwards anyway). x stays as it is for other objectives.
 std::vector<double> with_least_epigraph_value(model const& m, std::vector<double> x);
 
 }  // namespace zeph

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "api/evaluators/func_id_eval.hpp"
 #include "api/evaluators/ider_eval.hpp"
@@ -77,6 +78,15 @@ double objective_upper(model const& m, box_type const& box) {
   return std::isfinite(v.sup()) ? v.sup() : std::nan("");
 }
 
+// True when the objective (minimization sense) is certainly at least below
+// at the point of point_box: any box around it proves no value under below,
+// since the value proved is an upper bound over a box holding the point.
+bool cannot_go_below(model const& m, box_type const& point_box, double below) {
+  if (!(below < INFINITY) || m.objective_factor() == 0 || m.objective().empty()) return false;
+  interval const v = defined_enclosure(m, m.objective(), point_box) * interval(static_cast<double>(m.objective_factor()));
+  return v.inf() >= below;
+}
+
 // Every constraint but those in solved has its enclosure over box inside
 // its bounds (an equality only when it is exact there).
 bool others_hold(model const& m, std::vector<model::walker> const& constraints,
@@ -86,6 +96,29 @@ bool others_hold(model const& m, std::vector<model::walker> const& constraints,
     if (!is_solved && !inside(defined_enclosure(m, c, box), c->bounds)) return false;
   }
   return true;
+}
+
+// True when no equality among constraints has a variable of the objective.
+bool apart_from_equalities(model const& m, std::vector<model::walker> const& constraints) {
+  if (m.objective().empty()) return true;
+  variable_indicator const& in_objective = m.objective()->var_indicator;
+  for (model::walker const& c : constraints)
+    if (is_equality(c))
+      for (unsigned v : c->var_indicator.variables())
+        if (in_objective.test(static_cast<int>(v))) return false;
+  return true;
+}
+
+// True when some inequality certainly fails at the point of point_box: its
+// enclosure there lies outside its bounds, so no box holding the point can
+// satisfy it and the proof is not worth its cost.
+bool inequality_broken(model const& m, std::vector<model::walker> const& constraints, box_type const& point_box) {
+  for (model::walker const& c : constraints) {
+    if (is_equality(c)) continue;
+    interval const v = enclosure_of(m, c, point_box);
+    if (v.sup() < c->bounds.inf() || v.inf() > c->bounds.sup()) return true;
+  }
+  return false;
 }
 
 // Interval gradients over a box, by variable number. What does not depend
@@ -263,7 +296,7 @@ void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, 
 std::optional<proof> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
                                             std::vector<model::walker> const& eqs,
                                             std::vector<unsigned> const& originals, box_type point_box,
-                                            std::vector<model::walker>& broken) {
+                                            double below, std::vector<model::walker>& broken) {
   if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
   // Made once: setting up a double evaluation walks the equalities' graph.
   double_evaluator eval(m, eqs);
@@ -285,6 +318,7 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
   newton_towards_zero(m, eqs, eval, cols, point_box);
+  if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, point_box)) return std::nullopt;
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
   // Both depend on the point only: made when the first box fits.
@@ -359,8 +393,10 @@ void project_on_equalities(model const& m, std::vector<double> const& all, std::
 }
 
 // A direction from x into the inequalities that are active or violated at x
-// (by original index); empty when none is.
-std::vector<double> inward_direction(model const& m, std::vector<double> const& x) {
+// (by original index); empty when none is, or when a move of length
+// longest along it cannot mend, to first order, a row x fails (a box
+// centre far outside a row, not a local optimum on it).
+std::vector<double> inward_direction(model const& m, std::vector<double> const& x, double longest) {
   std::vector<unsigned> const originals = original_variables(m);
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
@@ -375,6 +411,14 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
   // One gradient buffer for all rows, cleared where each row reaches: a
   // fresh one per active row would cost rows times variables.
   std::vector<double> g(m.number_of_variables(), 0.0);
+  // A failed row: by how much, toward which side it must move, and its
+  // gradient where it reaches.
+  struct failed_row {
+    double excess;
+    double side;
+    std::vector<std::pair<unsigned, double>> gradient;
+  };
+  std::vector<failed_row> failed;
   bool any = false;
   for (std::size_t i = 0; i < ineqs.size(); ++i) {
     double const v = eval.value(i);
@@ -384,6 +428,11 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     if (side == 0.0) continue;
     eval.add_gradient(i, 1.0, g);
     std::vector<unsigned> const reached = ineqs[i]->var_indicator.variables();
+    double const excess = side < 0.0 ? v - b.sup() : b.inf() - v;
+    if (excess > 0.0) {
+      failed.push_back({excess, side, {}});
+      for (unsigned v : reached) failed.back().gradient.emplace_back(v, g[v]);
+    }
     double norm = 0.0;
     for (unsigned v : reached) norm += g[v] * g[v];
     if (norm > 0.0 && std::isfinite(norm)) {
@@ -395,6 +444,11 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
   }
   if (!any) return {};
   project_on_equalities(m, all, d);
+  for (failed_row const& r : failed) {
+    double slope = 0.0;
+    for (auto const& [v, gv] : r.gradient) slope += gv * d[v];
+    if (!(r.side * slope * longest >= r.excess)) return {};
+  }
   std::vector<double> out;
   for (unsigned v : originals) out.push_back(d[v]);
   return out;
@@ -418,9 +472,10 @@ bool box_certainly_feasible(model const& m, std::vector<interval> const& box) {
   return others_hold(m, problem_constraints(m), {}, box);
 }
 
-// x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x) {
-  std::vector<unsigned> const originals = original_variables(m);
+// x (by original index) as a point in every original variable, the others
+// over their bounds; none when x is not finite or lies outside the bounds.
+static std::optional<box_type> point_box_of(model const& m, std::vector<unsigned> const& originals,
+                                            std::vector<double> const& x) {
   if (x.size() != originals.size()) return std::nullopt;
   box_type point_box(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j) point_box[j] = m.var(j)->bounds;
@@ -428,7 +483,20 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
     if (!std::isfinite(x[k]) || !m.var(originals[k])->bounds.contains(x[k])) return std::nullopt;
     point_box[originals[k]] = interval(x[k], x[k]);
   }
+  return point_box;
+}
+
+// x itself, or a point the equalities' Newton steps reach from it.
+static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
+  std::vector<unsigned> const originals = original_variables(m);
+  std::optional<box_type> const at = point_box_of(m, originals, x);
+  if (!at) return std::nullopt;
+  box_type const& point_box = *at;
   std::vector<model::walker> const constraints = problem_constraints(m);
+  // The Newton steps move only variables of equalities: when none of them
+  // enters the objective, its value stays, and a point that cannot go below
+  // is given up before them.
+  if (apart_from_equalities(m, constraints) && cannot_go_below(m, point_box, below)) return std::nullopt;
   // An equality whose enclosure at the point is exact needs no proof.
   std::vector<model::walker> unproved;
   for (model::walker const& c : constraints)
@@ -438,11 +506,12 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
   // the equalities solved for; a few rounds suffice.
   for (int round = 0; round < 4 && !unproved.empty() && !found; ++round) {
     std::vector<model::walker> broken;
-    found = verify_with_equalities(m, constraints, unproved, originals, point_box, broken);
+    found = verify_with_equalities(m, constraints, unproved, originals, point_box, below, broken);
     if (broken.empty()) break;
     unproved.insert(unproved.end(), broken.begin(), broken.end());
   }
-  if (!found && unproved.empty() && others_hold(m, constraints, {}, point_box))
+  if (!found && unproved.empty() && !cannot_go_below(m, point_box, below) &&
+      others_hold(m, constraints, {}, point_box))
     found = bounded_by_objective(m, point_box, point_box, 0.0);
   if (!found) return std::nullopt;
   certified_point c;
@@ -469,35 +538,53 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x) {
-  if (std::optional<certified_point> v = verify_point(m, x)) return v;
-  std::vector<double> const d = inward_direction(m, x);
-  if (d.empty()) return std::nullopt;
-  std::vector<unsigned> const originals = original_variables(m);
+std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x, double below) {
+  if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
+  std::vector<double> const d = inward_direction(m, x, 1e-4 * scale);
+  if (d.empty()) return std::nullopt;
+  std::vector<unsigned> const originals = original_variables(m);
+  // The steps only raise an epigraph objective variable whose direction is
+  // not negative: when the objective at x cannot go below, neither can it
+  // at any moved point.
+  if (std::optional<unsigned> const t = objective_variable(m)) {
+    auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
+    std::optional<box_type> const at = point_box_of(m, originals, x);
+    if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) return std::nullopt;
+  }
   for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
     std::vector<double> moved = x;
     for (std::size_t k = 0; k < moved.size(); ++k) {
       interval const& b = m.var(originals[k])->bounds;
       moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
     }
-    if (std::optional<certified_point> v = verify_point(m, moved)) return v;
+    if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
   }
   return std::nullopt;
 }
 
-std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given) {
+std::optional<certified_point> certified_near(model const& m, std::vector<double> const& given, double below) {
   if (given.size() != original_variables(m).size()) return std::nullopt;
   // With an epigraph objective variable at its least value first (at any
   // higher value it bounds the minimum worse), then the point as given, so
   // that nothing proved at it is lost; each also snapped onto near bounds.
+  // The epigraph value depends on the other coordinates only: lowering a
+  // lowered point, or one that snapping left as it was, repeats an earlier
+  // result, which is reused.
+  std::vector<std::pair<std::vector<double>, std::vector<double>>> lowered;
+  auto lowered_of = [&](std::vector<double> const& x) {
+    for (auto const& [from, to] : lowered)
+      if (x == from || x == to) return to;
+    lowered.emplace_back(x, with_least_epigraph_value(m, x));
+    return lowered.back().second;
+  };
   std::vector<std::vector<double>> tried;
-  for (std::vector<double> const& x : {with_least_epigraph_value(m, given), given})
-    for (std::vector<double> const& y : {x, with_least_epigraph_value(m, snapped_to_bounds(m, x))}) {
+  for (std::vector<double> const& x : {lowered_of(given), given})
+    for (std::vector<double> const& y : {x, lowered_of(snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
       tried.push_back(y);
-      if (std::optional<certified_point> v = verify_near(m, y)) return v;
+      if (std::optional<certified_point> v = verify_near(m, y, below)) return v;
     }
   return std::nullopt;
 }

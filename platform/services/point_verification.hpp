@@ -2,6 +2,7 @@
 // Turning a point found in double precision into a certified upper bound of
 // the global minimum.
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -42,10 +43,18 @@ struct certified_point {
 // edge, pole or branch cut inside); the inequalities and the variables'
 // bounds must hold on the whole box. The bound is then the objective's upper
 // bound over the box. When x itself fails, x moved a little inside its
-// active inequalities and x snapped onto near bounds are tried, and before
+// active inequalities (unless, to first order, such short moves cannot
+// mend a row x fails) and x snapped onto near bounds are tried, and before
 // x itself, x with an epigraph objective variable at the least value its
 // rows allow (epigraph_value.hpp): the point returned is the one proved.
-std::optional<certified_point> certified_near(model const& m, std::vector<double> const& x);
+//
+// A caller that only wants a value under `below` (the best one known) gets
+// nothing sooner: a candidate whose objective enclosure at the point
+// already lies at or above it is given up before its proof (the value
+// proved bounds the objective over a box holding the point, so it could
+// not be under `below` either).
+std::optional<certified_point> certified_near(model const& m, std::vector<double> const& x,
+                                              double below = INFINITY);
 
 // The interval enclosure of root over the box (one range per variable
 // number).

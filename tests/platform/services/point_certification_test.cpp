@@ -72,6 +72,14 @@ TEST(PointCertification, TheReturnedPointSatisfiesEveryConstraintExactly) {
       EXPECT_TRUE(zeph::test::less_equal(check.objective, zeph::test::mpfr_real(got->value))) << c.name;
     }
     EXPECT_NEAR(got->value, c.value, 1e-3) << c.name;
+    // A caller that wants a value under one just above the proved value
+    // gets the same proof; one that wants a value well under it gets none.
+    std::optional<zeph::certified_point> const same =
+        zeph::certified_near(p.model(), c.x, std::nextafter(got->value, INFINITY));
+    ASSERT_TRUE(same) << c.name;
+    EXPECT_EQ(same->x, got->x) << c.name;
+    EXPECT_EQ(same->value, got->value) << c.name;
+    EXPECT_FALSE(zeph::certified_near(p.model(), c.x, got->value - 0.01 * (1.0 + std::fabs(got->value)))) << c.name;
   }
 }
 
@@ -90,6 +98,7 @@ TEST(PointCertification, AnEpigraphVariableTakesTheLeastValueItsRowsAllow) {
   EXPECT_EQ(zeph::test::check_point(m, got->x).fault, "");
   EXPECT_GE(got->value, 0.5);
   EXPECT_LE(got->value, 0.5 + 1e-6);
+  EXPECT_FALSE(zeph::certified_near(m, x, 0.49));
   // Without an epigraph objective the point stays as it is.
   loaded_problem other(circle_and_line);
   EXPECT_EQ(zeph::with_least_epigraph_value(other.model(), {0.3, 0.4}), (std::vector<double>{0.3, 0.4}));
