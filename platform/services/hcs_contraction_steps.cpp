@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
@@ -35,6 +37,19 @@ bool same_ranges(std::vector<zeph::interval> const& a, std::vector<zeph::interva
 constexpr std::size_t exclusion_variables = 4;
 constexpr double slab_part = 0.25;
 
+// The propagation over the model, kept while the model's graph is the same
+// (graph versions are unique across models): its orders are computed once,
+// not once per box.
+zeph::interval_propagation const& propagation_of(zeph::model const& m) {
+  thread_local std::unique_ptr<zeph::interval_propagation> kept;
+  thread_local std::uint64_t version = 0;
+  if (!kept || version != m.graph_version()) {
+    kept = std::make_unique<zeph::interval_propagation>(m);
+    version = m.graph_version();
+  }
+  return *kept;
+}
+
 }  // namespace
 
 void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
@@ -44,7 +59,7 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
   std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
-  if (!zeph::interval_propagation(m).run(ranges, budget_end(params), stop_requested)) {
+  if (!propagation_of(m).run(ranges, budget_end(params), stop_requested)) {
     mark_infeasible(wn);
     wn.second_factor = 0.0;
     return;
@@ -76,11 +91,17 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   std::sort(nodes.begin(), nodes.end(),
             [&](unsigned a, unsigned b) { return wn.ranges[a].width() > wn.ranges[b].width(); });
   if (nodes.size() > exclusion_variables) nodes.resize(exclusion_variables);
-  zeph::interval_propagation const propagation(m);
+  zeph::interval_propagation const& propagation = propagation_of(m);
   std::vector<zeph::interval> box = wn.ranges;
+  // The box was propagated before this step: a slab differs from it in its
+  // own range, the objective's cap and the slabs cut off so far, so only the
+  // constraints those reach are projected again.
+  std::vector<unsigned> changed;
+  if (m.objective_factor() != 0 && !m.objective().empty()) changed.push_back(m.objective()->node_num);
   // A slab is cut off only when its propagation ends with a proof; one
   // stopped by the budget proves nothing and cuts nothing.
   for (unsigned const k : nodes) {
+    changed.push_back(k);
     if (stop_requested()) break;
     for (bool const low_end : {true, false}) {
       zeph::interval const r = box[k];
@@ -90,8 +111,10 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
       slab[k] = low_end ? zeph::interval(r.inf(), cut) : zeph::interval(cut, r.sup());
       cap_objective(m, slab, best);
       // The slab holds no feasible point of value at most best: cut it off.
-      if (!propagation.run(slab, budget_end(params), stop_requested)) box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
+      if (!propagation.run_from(slab, changed, budget_end(params), stop_requested))
+        box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
     }
+    if (box[k].inf() == wn.ranges[k].inf() && box[k].sup() == wn.ranges[k].sup()) changed.pop_back();
   }
   if (!same_ranges(box, wn.ranges)) narrow_to(wn, box);
 }

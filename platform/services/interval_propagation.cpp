@@ -1,8 +1,10 @@
 #include "platform/services/interval_propagation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <ctime>
+#include <deque>
 #include <functional>
 #include <limits>
 
@@ -78,27 +80,151 @@ class interval_propagation::clock_watch {
 
 interval_propagation::interval_propagation(const model& m) : m_(m), order_(order_below(m, propagation_roots(m))) {}
 
-bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
+void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
     ranges.push_back(m_.node(k).bounds);
+}
+
+namespace {
+
+bool differs(const interval& a, const interval& b) { return a.inf() != b.inf() || a.sup() != b.sup(); }
+
+}  // namespace
+
+// Which nodes a sweep may skip. A node whose operands (and, for its
+// projection, whose own range) are the same as when the last sweep worked on
+// it would give the same result, which that sweep already intersected in:
+// the work is a no-op, and skipping it changes no range.
+class interval_propagation::change_marks {
+ public:
+  // The first sweep of a run on r works on every node, or, after a complete
+  // run of the same propagation, only on what differs from where that run
+  // ended or changed in its last sweep: every other node's work was last
+  // done on the same ranges. A node's range wider than where that run left
+  // it (or empty) is also enclosed anew from its operands.
+  change_marks(const std::vector<interval>& r, const std::vector<unsigned>& order, const std::vector<interval>& last,
+               const std::vector<char>& last_dirty)
+      : dirty_(r.size(), 1), widened_(r.size(), 1) {
+    if (last.size() != r.size() || last_dirty.size() != r.size()) return;
+    for (unsigned k : order) {
+      dirty_[k] = last_dirty[k] || differs(r[k], last[k]);
+      widened_[k] = r[k].is_empty() || r[k].inf() < last[k].inf() || r[k].sup() > last[k].sup();
+    }
+  }
+  void start_sweep(const std::vector<interval>& r) { start_ = r; }
+  // True when the node's range changed during the last sweep or so far in
+  // this one.
+  bool moved(unsigned k, const std::vector<interval>& r) const {
+    return dirty_[k] || differs(r[k], start_[k]);
+  }
+  bool operands_moved(const expression_node& node, const std::vector<interval>& r) const {
+    for (const expression_node* c : node.child_nodes())
+      if (moved(c->node_num, r)) return true;
+    return false;
+  }
+  // True when the node's own range may hold more than the enclosure from
+  // its operands it was last narrowed to (within a run ranges only shrink).
+  bool widened(unsigned k) const { return widened_[k]; }
+  const interval& start(unsigned k) const { return start_[k]; }
+  void end_sweep(const std::vector<unsigned>& order, const std::vector<interval>& r) {
+    for (unsigned k : order) dirty_[k] = differs(r[k], start_[k]);
+    widened_.assign(widened_.size(), 0);
+  }
+  std::vector<char>& dirty() { return dirty_; }
+
+ private:
+  std::vector<char> dirty_;
+  std::vector<char> widened_;
+  std::vector<interval> start_;
+};
+
+bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
+  fill_ranges(ranges);
   clock_watch clock(deadline, stop);
+  change_marks marks(ranges, order_, last_ranges_, last_dirty_);
+  last_ranges_.clear();
+  last_dirty_.clear();
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
-    std::vector<interval> before;
-    before.reserve(order_.size());
-    for (unsigned k : order_) before.push_back(ranges[k]);
-    if (!forward(ranges, clock) || !backward(ranges, clock)) return false;
+    marks.start_sweep(ranges);
+    if (!forward(order_, ranges, clock, &marks) || !backward(order_, ranges, clock, &marks)) return false;
+    marks.end_sweep(order_, ranges);
     double most = 0.0;
-    for (std::size_t t = 0; t < order_.size(); ++t) most = std::max(most, shrink(before[t], ranges[order_[t]]));
+    for (unsigned k : order_) most = std::max(most, shrink(marks.start(k), ranges[k]));
     if (most < noticeable) break;
+  }
+  // A run cut short by the clock left work undone: the next starts afresh.
+  if (!clock.late() && sweep_limit_ > 0) {
+    last_ranges_ = ranges;
+    last_dirty_ = std::move(marks.dirty());
   }
   return true;
 }
 
-bool interval_propagation::forward(std::vector<interval>& r, clock_watch& clock) const {
+const interval_propagation::root_index& interval_propagation::roots() const {
+  if (roots_) return *roots_;
+  auto index = std::make_unique<root_index>();
+  subgraph_orderer orderer(m_);
+  for (const model::walker& root : propagation_roots(m_)) index->order.push_back(orderer.below(*root));
+  const std::size_t nodes = m_.number_of_nodes();
+  index->user_start.assign(nodes + 1, 0);
+  for (const auto& order : index->order)
+    for (unsigned k : order) ++index->user_start[k + 1];
+  for (std::size_t k = 0; k < nodes; ++k) index->user_start[k + 1] += index->user_start[k];
+  index->users.resize(index->user_start[nodes]);
+  std::vector<unsigned> fill(index->user_start.begin(), index->user_start.end() - 1);
+  for (unsigned i = 0; i < index->order.size(); ++i)
+    for (unsigned k : index->order[i]) index->users[fill[k]++] = i;
+  roots_ = std::move(index);
+  return *roots_;
+}
+
+bool interval_propagation::run_from(std::vector<interval>& ranges, const std::vector<unsigned>& changed,
+                                    std::time_t deadline, bool (*stop)()) const {
+  fill_ranges(ranges);
+  clock_watch clock(deadline, stop);
+  return settle(ranges, changed, sweep_limit_, clock);
+}
+
+bool interval_propagation::settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps,
+                                  clock_watch& clock) const {
+  const root_index& index = roots();
+  std::deque<unsigned> work;
+  std::vector<char> listed(index.order.size(), 0);
+  auto list_users = [&](unsigned k, std::size_t except) {
+    if (k + 1 >= index.user_start.size()) return;
+    for (unsigned u = index.user_start[k]; u < index.user_start[k + 1]; ++u) {
+      const unsigned i = index.users[u];
+      if (i != except && !listed[i]) {
+        listed[i] = 1;
+        work.push_back(i);
+      }
+    }
+  };
+  for (unsigned k : changed) list_users(k, index.order.size());
+  // As many projections as that many sweeps over every constraint make.
+  std::size_t budget = static_cast<std::size_t>(std::max(sweeps, 0)) * index.order.size();
+  std::vector<interval> before;
+  while (!work.empty() && budget-- > 0 && !clock.late()) {
+    const unsigned i = work.front();
+    work.pop_front();
+    listed[i] = 0;
+    const std::vector<unsigned>& order = index.order[i];
+    before.clear();
+    for (unsigned k : order) before.push_back(r[k]);
+    if (!forward(order, r, clock) || !backward(order, r, clock)) return false;
+    for (std::size_t t = 0; t < order.size(); ++t)
+      if (shrink(before[t], r[order[t]]) >= noticeable) list_users(order[t], i);
+  }
+  return true;
+}
+
+bool interval_propagation::forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+                                   const change_marks* marks) const {
   std::vector<interval> args;
-  for (unsigned k : order_) {
+  for (unsigned k : order) {
     if (clock.out_of_time()) return true;
     const expression_node& node = m_.node(k);
+    if (marks != nullptr && !marks->widened(k) && !marks->operands_moved(node, r)) continue;
     if (!narrow(r[k], node.bounds)) return false;
     if (!local_math::has_local_eval(node.function_type)) continue;
     args.clear();
@@ -110,9 +236,13 @@ bool interval_propagation::forward(std::vector<interval>& r, clock_watch& clock)
   return true;
 }
 
-bool interval_propagation::backward(std::vector<interval>& r, clock_watch& clock) const {
-  for (auto it = order_.rbegin(); it != order_.rend() && !clock.out_of_time(); ++it)
-    if (!project(m_.node(*it), r)) return false;
+bool interval_propagation::backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+                                    const change_marks* marks) const {
+  for (auto it = order.rbegin(); it != order.rend() && !clock.out_of_time(); ++it) {
+    const expression_node& node = m_.node(*it);
+    if (marks != nullptr && !marks->moved(*it, r) && !marks->operands_moved(node, r)) continue;
+    if (!project(node, r)) return false;
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "platform/core/interval.hpp"
@@ -17,7 +18,10 @@ namespace zeph {
 // projected back onto its children through the inverse of its function
 // (sums, products, quotients, reciprocals, squares, square roots, integer
 // powers, exp and log). Sweeps repeat while some range still shrinks by more
-// than a hundredth of its width.
+// than a hundredth of its width. A sweep skips each node whose own and
+// operands' ranges are those it was last worked on with, in this run or
+// where the last complete run ended: its work would change nothing, so the
+// result is that of working on every node.
 //
 // Every narrowing keeps every point of the box at which all constraints hold
 // and the objective lies in the objective node's given range, so capping that
@@ -34,16 +38,45 @@ class interval_propagation {
   // 0 for none), or once stop (when given) answers true, it stops with what
   // it narrowed so far: each narrowing keeps every such point on its own.
   bool run(std::vector<interval>& ranges, std::time_t deadline = 0, bool (*stop)() = nullptr) const;
+  // The same narrowing, started from the constraints (and the objective)
+  // that use one of the changed nodes: each constraint is projected on its
+  // own, and one whose nodes shrink noticeably puts every other constraint
+  // that uses them back on the work list. For ranges that differ from an
+  // already propagated box only in the changed nodes this costs the part of
+  // the model those changes reach, not the whole model. Each projection keeps
+  // every such point, so the result is as sound as run's; it may be wider,
+  // since constraints no change reaches are not projected again.
+  bool run_from(std::vector<interval>& ranges, const std::vector<unsigned>& changed, std::time_t deadline = 0,
+                bool (*stop)() = nullptr) const;
   // Sweeps of a run unless limited.
   static constexpr int max_sweeps = 50;
   // At most this many sweeps per run (fewer once the ranges settle); every
-  // sweep keeps all such points, so stopping early stays sound.
+  // sweep keeps all such points, so stopping early stays sound. run_from
+  // makes at most as many projections as this many sweeps.
   void limit_sweeps(int sweeps) { sweep_limit_ = sweeps; }
 
  private:
   class clock_watch;
-  bool forward(std::vector<interval>& r, clock_watch& clock) const;
-  bool backward(std::vector<interval>& r, clock_watch& clock) const;
+  // The work list's index: below each root its own order, and for each
+  // node the roots that use it. Built on the first run_from.
+  struct root_index {
+    std::vector<std::vector<unsigned>> order;  // by root
+    std::vector<unsigned> user_start;          // by node, into users
+    std::vector<unsigned> users;               // root numbers
+  };
+  const root_index& roots() const;
+  void fill_ranges(std::vector<interval>& ranges) const;
+  // Projects the constraints that use a changed node, and again each one
+  // whose nodes another projection narrowed noticeably, up to as many
+  // projections as sweeps full sweeps make.
+  bool settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps, clock_watch& clock) const;
+  class change_marks;
+  // One forward (backward) pass over order; with marks, nodes whose work
+  // would change nothing are skipped.
+  bool forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+               const change_marks* marks = nullptr) const;
+  bool backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+                const change_marks* marks = nullptr) const;
   bool project(const expression_node& node, std::vector<interval>& r) const;
   // suffix_[j] = term(j) combined with every later term (unit past the
   // last), so that an n-ary node narrows all its children in O(n).
@@ -54,6 +87,12 @@ class interval_propagation {
   std::vector<unsigned> order_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_;  // scratch of one projection
+  mutable std::unique_ptr<root_index> roots_;
+  // Where the last complete run ended and which nodes its last sweep
+  // changed (empty when none): the next run skips the work that would
+  // repeat it.
+  mutable std::vector<interval> last_ranges_;
+  mutable std::vector<char> last_dirty_;
 };
 
 }  // namespace zeph

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/services/double_eval.hpp"
 
@@ -118,4 +121,130 @@ TEST(IntervalPropagation, EmptyFactorProvesInfeasibility) {
   EXPECT_FALSE(zeph::interval_propagation(m).run(ranges));
 }
 
+// A sparse model whose rows share variables and sub-expressions: sums,
+// products, squares and an exponential over a chain, each row bounded
+// around its value at one point p, with an objective capped just above its
+// value at p.
+struct chain_model {
+  model m;
+  std::vector<model::walker> x;
+  std::vector<double> p;
+  std::vector<interval> domain;
+
+  explicit chain_model(std::mt19937_64& rng) {
+    std::uniform_real_distribution<double> u(-2.0, 2.0);
+    constexpr std::size_t n = 8;
+    for (std::size_t i = 0; i < n; ++i) {
+      p.push_back(u(rng));
+      x.push_back(m.add_variable("x" + std::to_string(i), interval(-3.0, 3.0)));
+    }
+    std::vector<model::walker> rows, squares;
+    for (std::size_t i = 0; i < n; ++i) squares.push_back(m.nary({x[i]}, zeph::EXPRINFO_SQUARE));
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      rows.push_back(m.nary({x[i], x[i + 1]}, zeph::EXPRINFO_SUM, {1.0, -0.5}));
+      rows.push_back(m.nary({x[i], x[i + 1]}, zeph::EXPRINFO_PROD));
+      rows.push_back(m.nary({squares[i], squares[i + 1], m.nary({x[i]}, zeph::EXPRINFO_EXP)}, zeph::EXPRINFO_SUM));
+    }
+    const model::walker objective = m.nary(squares, zeph::EXPRINFO_SUM);
+    zeph::double_evaluator at_point(m, [&] {
+      std::vector<model::walker> all = rows;
+      all.push_back(objective);
+      return all;
+    }());
+    at_point.evaluate(p);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const double v = at_point.value(r), slack = 1e-9 * (1.0 + std::fabs(v));
+      m.add_constraint(rows[r], interval(v - slack, v + slack));
+    }
+    m.set_objective(objective, 1);
+    const double f = at_point.value(rows.size());
+    m.node(objective->node_num).bounds = interval(-inf, f + 1e-9 * (1.0 + std::fabs(f)));
+    for (unsigned k = 0; k < m.number_of_nodes(); ++k) domain.push_back(m.node(k).bounds);
+  }
+
+  // A random box of the domain around p.
+  std::vector<interval> box_around_p(std::mt19937_64& rng) const {
+    std::uniform_real_distribution<double> w(0.0, 2.0);
+    std::vector<interval> r = domain;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      r[x[i]->node_num] = interval(std::max(-3.0, p[i] - w(rng)), std::min(3.0, p[i] + w(rng)));
+    return r;
+  }
+
+  void expect_holds_p(const std::vector<interval>& r, const std::string& what) const {
+    for (std::size_t i = 0; i < x.size(); ++i)
+      EXPECT_TRUE(r[x[i]->node_num].contains(p[i])) << what << ": x" << i << " = " << p[i] << " not in "
+                                                     << r[x[i]->node_num];
+  }
+};
+
+bool same(const std::vector<interval>& a, const std::vector<interval>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k].inf() != b[k].inf() || a[k].sup() != b[k].sup()) return false;
+  return true;
+}
+
+// A propagation that skips the work its last run already did must end
+// exactly where a fresh one does, on the next box alike (a child of the
+// last result, the last box again, or an unrelated box) and with any sweep
+// limit; every result keeps the feasible point p.
+TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
+  std::mt19937_64 rng(5);
+  for (int model_trial = 0; model_trial < 20; ++model_trial) {
+    const chain_model c(rng);
+    for (int sweeps : {1, 3, zeph::interval_propagation::max_sweeps}) {
+      zeph::interval_propagation kept(c.m);
+      kept.limit_sweeps(sweeps);
+      std::vector<interval> last = c.box_around_p(rng), last_box = last;
+      for (int step = 0; step < 16; ++step) {
+        std::vector<interval> box = c.box_around_p(rng);
+        if (step % 4 == 1) box = last_box;  // wider than where the last run ended
+        if (step % 4 >= 2) {  // halve a variable of the last result, as a split does
+          box = last;
+          const std::size_t i = static_cast<std::size_t>(step) % c.x.size();
+          interval& xi = box[c.x[i]->node_num];
+          const double mid = 0.5 * (xi.inf() + xi.sup());
+          xi = c.p[i] <= mid ? interval(xi.inf(), mid) : interval(mid, xi.sup());
+        }
+        last_box = box;
+        std::vector<interval> fresh_result = box, kept_result = box;
+        zeph::interval_propagation fresh(c.m);
+        fresh.limit_sweeps(sweeps);
+        ASSERT_TRUE(fresh.run(fresh_result));
+        ASSERT_TRUE(kept.run(kept_result));
+        EXPECT_TRUE(same(fresh_result, kept_result)) << "model " << model_trial << " sweeps " << sweeps << " step " << step;
+        c.expect_holds_p(kept_result, "run");
+        last = kept_result;
+      }
+    }
+  }
+}
+
+// Starting from a propagated box, projecting only the rows a halved
+// variable reaches keeps p, and does narrow the other variables.
+TEST(IntervalPropagation, RunFromKeepsFeasiblePoints) {
+  std::mt19937_64 rng(9);
+  int narrowed = 0;
+  for (int model_trial = 0; model_trial < 20; ++model_trial) {
+    const chain_model c(rng);
+    const zeph::interval_propagation propagation(c.m);
+    std::vector<interval> box = c.box_around_p(rng);
+    ASSERT_TRUE(propagation.run(box));
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      const unsigned k = c.x[i]->node_num;
+      const interval xi = box[k];
+      const double mid = 0.5 * (xi.inf() + xi.sup());
+      std::vector<interval> half = box;
+      half[k] = c.p[i] <= mid ? interval(xi.inf(), mid) : interval(mid, xi.sup());
+      ASSERT_TRUE(propagation.run_from(half, {k})) << "model " << model_trial << " x" << i;
+      c.expect_holds_p(half, "run_from");
+      for (std::size_t j = 0; j < c.x.size(); ++j)
+        narrowed += j != i && half[c.x[j]->node_num].width() < box[c.x[j]->node_num].width();
+    }
+  }
+  EXPECT_GT(narrowed, 0);
+}
+
 }  // namespace
+
