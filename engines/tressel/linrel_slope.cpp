@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <utility>
 
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
@@ -51,8 +52,16 @@ int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& cente
   const unsigned n = src.number_of_nodes();
   const unsigned m = src.number_of_variables();
   const std::vector<double> z = clamped_center(center);
+  // The slope slots (one small array per node) are kept between calls:
+  // allocating them anew for every box was a good part of a relaxation.
+  thread_local zeph::slope_store kept_slopes;
   slope_work work{zeph::variable_indicator(static_cast<int>(m)), std::vector<double>(n, 0.0),
-                  zeph::slope_store(n), {}};
+                  std::move(kept_slopes), {}};
+  struct give_back {
+    zeph::slope_store& to;
+    zeph::slope_store& from;
+    ~give_back() { to = std::move(from); }
+  } const keep{kept_slopes, work.node_slopes};
   if (m > 0) work.all_vars.set(0, m);
   zeph::prepare_slope_store(src, work.node_slopes);
 
