@@ -1,6 +1,8 @@
 // The toolkit's box choice and box decision.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -64,6 +66,27 @@ zeph::leaf_ranking& ranking_by(zeph::search_graph& graph, hcs_parameters::_choos
   });
 }
 
+// The objective node's enclosure over a box of the variables. A pass asks
+// for a decision after each of its steps, mostly on a box no step changed:
+// the enclosure of the last box asked is kept (with the graph it was
+// computed on) and given again for the same box.
+zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> const& box) {
+  struct kept_enclosure {
+    std::uint64_t graph_version = 0;
+    std::vector<zeph::interval> box;
+    zeph::interval value;
+  };
+  thread_local kept_enclosure kept;
+  auto same = [](zeph::interval const& a, zeph::interval const& b) { return a.inf() == b.inf() && a.sup() == b.sup(); };
+  if (kept.graph_version != m.graph_version() || kept.box.size() != box.size() ||
+      !std::equal(box.begin(), box.end(), kept.box.begin(), same)) {
+    kept.value = zeph::enclosure_of(m, m.objective(), box);
+    kept.graph_version = m.graph_version();
+    kept.box = box;
+  }
+  return kept.value;
+}
+
 // The objective's enclosure over the box, within the objective node's range
 // (minimization sense); [0, 0] without objective.
 zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
@@ -71,7 +94,7 @@ zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
   std::vector<zeph::interval> const box = variable_box(wn.ranges, m);
   unsigned const k = m.objective()->node_num;
   zeph::interval narrowed = wn.ranges.at(k);
-  narrowed.intersectwith(zeph::enclosure_of(m, m.objective(), box));
+  narrowed.intersectwith(objective_over(m, box));
   if (narrowed.is_empty() || narrowed.inf() > wn.ranges[k].inf() || narrowed.sup() < wn.ranges[k].sup()) {
     std::vector<zeph::interval> ranges = wn.ranges;
     ranges[k] = narrowed;
