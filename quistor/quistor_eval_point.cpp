@@ -154,12 +154,21 @@ bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_r
   // (and the search meets thousands).
   bool const epigraph = zeph::objective_variable(*model).has_value();
   if (answer.code == 2 && !epigraph) return false;
-  if (!epigraph && !has_equality(*model) && !at_local_optimum) return false;
+  bool const equalities = has_equality(*model);
+  if (!epigraph && !equalities && !at_local_optimum) return false;
+  // A proof on equalities from a box centre follows the back-off schedule;
+  // one from a local optimum is always tried.
+  bool const scheduled = !at_local_optimum && equalities;
+  if (scheduled && !centre_proofs.due()) return false;
   std::vector<double> mids;
   for (int i = 0; i < n; ++i)
     if (model->var(i)->is(zeph::ex_original)) mids.push_back(point[i].mid());
   std::optional<zeph::certified_point> const c = zeph::certified_near(*model, mids, fmin);
-  if (!c || !(c->value < fmin)) return false;
+  if (!c || !(c->value < fmin)) {
+    if (scheduled) centre_proofs.failed();
+    return false;
+  }
+  if (scheduled) centre_proofs.succeeded();
   record_point(*c, answer);
   answer.state = "a point near it is certainly feasible";
   return true;
