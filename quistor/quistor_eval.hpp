@@ -24,6 +24,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/point_verification.hpp"
+#include "quistor/proof_backoff.hpp"
 
 namespace zeph {
 class work_node;
@@ -180,6 +181,10 @@ class qix_engine : public zeph::inference_engine {
   int ncgev = 0;
 
  private:
+  // Proofs of points near box centres (not of local optima) are tried on
+  // this schedule.
+  proof_backoff centre_proofs;
+
   // point_analyze's two tests of the point: its own (every constraint's
   // enclosure at the point within its bounds) and the platform's
   // verification of a point near it (at_local_optimum: the point is one). Each

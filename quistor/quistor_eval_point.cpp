@@ -23,11 +23,13 @@ namespace {
 
 // No local optimization runs longer than this many seconds.
 constexpr int longest_local_optimization = 300;
+// Nor more iterations than this, unless the caller asks for fewer.
+constexpr int longest_iterations = 10000;
 
 // The local optimum from start, or nothing when none was found within the
-// given seconds.
+// given seconds and iterations.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n, double seconds) {
+                                  std::vector<double> const& start, int n, double seconds, int iterations) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
   optimizer.create_nlp();
@@ -35,7 +37,7 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   request.service("solve");
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(false));
-  request.set("iterma", zeph::basic_alltype(10000));
+  request.set("iterma", zeph::basic_alltype(iterations));
   request.set("maxtimereal", zeph::basic_alltype(seconds));
   request.set("provide Hessian", zeph::basic_alltype(true));
   const zeph::ie_return_type result = optimizer.infer(request);
@@ -68,7 +70,9 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
     // the fraction of a second.
     double const seconds = std::clamp(time_entry(data, longest_local_optimization), 0.001,
                                       static_cast<double>(longest_local_optimization));
-    const auto e = local_optimum(scratch_node(), *start, n, seconds);
+    int iterations = 0;
+    data.assign("iterma", iterations, longest_iterations);
+    const auto e = local_optimum(scratch_node(), *start, n, seconds, std::clamp(iterations, 1, longest_iterations));
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;
@@ -154,12 +158,21 @@ bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_r
   // (and the search meets thousands).
   bool const epigraph = zeph::objective_variable(*model).has_value();
   if (answer.code == 2 && !epigraph) return false;
-  if (!epigraph && !has_equality(*model) && !at_local_optimum) return false;
+  bool const equalities = has_equality(*model);
+  if (!epigraph && !equalities && !at_local_optimum) return false;
+  // A proof on equalities from a box centre follows the back-off schedule;
+  // one from a local optimum is always tried.
+  bool const scheduled = !at_local_optimum && equalities;
+  if (scheduled && !centre_proofs.due()) return false;
   std::vector<double> mids;
   for (int i = 0; i < n; ++i)
     if (model->var(i)->is(zeph::ex_original)) mids.push_back(point[i].mid());
   std::optional<zeph::certified_point> const c = zeph::certified_near(*model, mids, fmin);
-  if (!c || !(c->value < fmin)) return false;
+  if (!c || !(c->value < fmin)) {
+    if (scheduled) centre_proofs.failed();
+    return false;
+  }
+  if (scheduled) centre_proofs.succeeded();
   record_point(*c, answer);
   answer.state = "a point near it is certainly feasible";
   return true;

@@ -17,8 +17,15 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Seconds one local optimization of +locopt may take; the engine bounds it
 // by the same.
 constexpr int longest_local_solve = 300;
-// Seconds one of the search's own local solves (seek_local_point) may take.
+// Seconds and iterations one of the search's own local solves
+// (seek_local_point) may take. A solve that converges needs far fewer
+// iterations; one that does not (an optimizer wandering in restoration on
+// complementarity rows) otherwise ran to the time limit, at a cost that
+// depended on the machine's load.
 constexpr int quick_local_solve = 2;
+constexpr int quick_iterations = 300;
+// Iterations of the local optimization after an improved point.
+constexpr int most_iterations = 10000;
 
 // One request to the engine: its service and entries live for one step.
 class engine_request {
@@ -58,9 +65,9 @@ void update_fbest(search_context& s, double v) {
 }
 
 // A local optimization from the box's point, given at most seconds (or
-// what is left of the time budget); true when it proposed a point that the
-// engine proved.
-bool local_solve(search_context& s, int most_seconds) {
+// what is left of the time budget) and iterations; true when it proposed a
+// point that the engine proved.
+bool local_solve(search_context& s, int most_seconds, int iterations) {
   // A fraction of a second left is passed on as such.
   double const seconds = std::min(zeph_hcs::seconds_left(s.params), static_cast<double>(most_seconds));
   if (seconds <= 0.0) return false;
@@ -69,6 +76,7 @@ bool local_solve(search_context& s, int most_seconds) {
   engine_request locopt(s, zeph_im::qix_service::point_analyze);
   locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
   locopt.with("maxtimereal", zeph::basic_alltype(seconds));
+  locopt.with("iterma", zeph::basic_alltype(iterations));
   return locopt.ask() == 100;
 }
 
@@ -79,7 +87,7 @@ void update_best_value(search_context& s) {
   double v = global_fmin(s);
   if (s.params.strat.locopt && s.params.eval.hessian) {
     if (!(s.fbest > v)) return;
-    if (local_solve(s, longest_local_solve)) v = std::min(v, global_fmin(s));
+    if (local_solve(s, longest_local_solve, most_iterations)) v = std::min(v, global_fmin(s));
   }
   update_fbest(s, v);
 }
@@ -144,7 +152,7 @@ void seek_local_point(search_context& s) {
   int const k = ++s.stats.boxes;
   if ((k & (k - 1)) != 0 || !s.params.eval.hessian) return;
   if (s.fbest < infinity && !has_unbounded_variable(s)) return;
-  if (local_solve(s, quick_local_solve)) update_fbest(s, global_fmin(s));
+  if (local_solve(s, quick_local_solve, quick_iterations)) update_fbest(s, global_fmin(s));
 }
 
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
