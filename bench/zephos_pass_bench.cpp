@@ -7,7 +7,11 @@
 // (the manual time). Counters: "eval_us" one double evaluation of values
 // only, "evald_us" one with the local partials, "pre_s" load and pre-phase,
 // "pass_ms" one pass, "pass_evals" and "pass_evalds" a pass in either
-// evaluation.
+// evaluation. The first passes are where local optimization runs most (its
+// schedule lets it run again at once while its runs improve the best point),
+// so where a case can afford it a third solve runs on to more passes and
+// "later_pass_ms" / "later_pass_evals" give the cost of the passes after the
+// first ones: the pass of a search under way.
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
 // The programs start themselves again with the C library's heap settings
 // (huge pages, freed memory kept at the top of the heap); this bench runs
@@ -110,8 +114,11 @@ solve_cost solve(std::string const& path, unsigned passes) {
   return cost;
 }
 
+// Passes of the third solve where a pass costs little (none: no third solve).
+constexpr unsigned later_passes = 200;
+
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
-               unsigned passes = timed_passes) {
+               unsigned passes = timed_passes, unsigned more_passes = later_passes) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
   evaluation_cost const eval = evaluation_seconds(text);
@@ -127,14 +134,23 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
     state.counters["pass_evals"] = pass / eval.values;
     state.counters["pass_evalds"] = pass / eval.with_partials;
     state.counters["passes"] = search.passes;
+    if (more_passes <= passes) continue;
+    solve_cost const longer = solve(path.string(), more_passes);
+    if (longer.passes <= search.passes) continue;
+    double const later = (longer.seconds - search.seconds) / (longer.passes - search.passes);
+    state.counters["later_pass_ms"] = later * 1e3;
+    state.counters["later_pass_evals"] = later / eval.values;
   }
   fs::remove(path);
 }
 
 void generated(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
-  // At 10^5 variables a pass takes tens of seconds: two of them tell its cost.
-  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), n >= 100000 ? 2 : timed_passes);
+  // At 10^5 variables a pass takes seconds: two of them tell its cost, and
+  // from 10^4 on the later passes are fewer.
+  unsigned const passes = n >= 100000 ? 2 : timed_passes;
+  unsigned const later = n >= 100000 ? 0 : n >= 10000 ? 40 : later_passes;
+  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later);
 }
 
 // One case per shared library model, read without its point file.
