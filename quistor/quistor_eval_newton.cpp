@@ -1,22 +1,16 @@
 // "Newton_test": one interval Newton step for the stationarity condition of
 // the objective on the box.
 
-#include <cmath>
-
 #include "api/delta_bound.hpp"
 #include "api/delta_split.hpp"
 #include "platform/core/newton_step.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_eval_inputs.hpp"
 
 namespace zeph_im {
 
 namespace {
-
-bool differs(zeph::interval const& s, zeph::interval const& x) {
-  if (std::isnan(s.lo) && std::isnan(x.lo)) return false;
-  return !(s.lo == x.lo) || !(s.hi == x.hi);
-}
 
 // Up to this many variables the step is preconditioned with the inverse of
 // the midpoint matrix, on full rows; its cost grows with the cube of n, so
@@ -87,7 +81,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
     for (box_type const& s : subs) {
       zeph::split_delta::branch branch;
       for (int k = 0; k < n; ++k)
-        if (differs(s[k], x[k]))
+        if (!zeph::same_bounds(s[k], x[k]))
           branch.push_back(zeph::delta(zeph::bound_delta({var_node(k)}, {s[k]})));
       d.branches.push_back(std::move(branch));
     }
@@ -99,7 +93,7 @@ void qix_engine::Newton_test(zeph::control_data const& data, zeph::ie_return_typ
   std::vector<unsigned> nodes;
   box_type ranges;
   for (int k = 0; k < n; ++k) {
-    if (!differs(subs.front()[k], x[k])) continue;
+    if (zeph::same_bounds(subs.front()[k], x[k])) continue;
     nodes.push_back(var_node(k));
     ranges.push_back(subs.front()[k]);
   }

@@ -1,7 +1,6 @@
 // The search: passes of the toolkit's steps in a fixed order over the boxes
 // the box choice takes.
 
-#include <algorithm>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -9,6 +8,7 @@
 
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/management_modules.hpp"
@@ -168,11 +168,7 @@ class search_pass {
   // are then those of the last asking in this pass.
   std::vector<unsigned> const& hard_variables() {
     std::vector<zeph::interval> const& ranges = node_->ranges;
-    bool const same = !hard_box_.empty() && hard_box_.size() == ranges.size() &&
-                      std::equal(ranges.begin(), ranges.end(), hard_box_.begin(), [](auto const& a, auto const& b) {
-                        return a.inf() == b.inf() && a.sup() == b.sup();
-                      });
-    if (same) return hard_;
+    if (!hard_box_.empty() && zeph::same_bounds(hard_box_, ranges)) return hard_;
     hard_.assign((**node_->model_handle).number_of_variables(), 0);
     tk_.hardvars(p_, node_, 2, hard_);
     hard_box_ = ranges;

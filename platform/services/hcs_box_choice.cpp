@@ -1,6 +1,5 @@
 // The toolkit's box choice and box decision.
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/problem_tables.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
@@ -77,9 +77,7 @@ zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> 
     zeph::interval value;
   };
   thread_local kept_enclosure kept;
-  auto same = [](zeph::interval const& a, zeph::interval const& b) { return a.inf() == b.inf() && a.sup() == b.sup(); };
-  if (kept.graph_version != m.graph_version() || kept.box.size() != box.size() ||
-      !std::equal(box.begin(), box.end(), kept.box.begin(), same)) {
+  if (kept.graph_version != m.graph_version() || !zeph::same_bounds(kept.box, box)) {
     kept.value = zeph::enclosure_of(m, m.objective(), box);
     kept.graph_version = m.graph_version();
     kept.box = box;

@@ -10,6 +10,7 @@
 
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/interval_propagation.hpp"
@@ -24,12 +25,6 @@ double volume_ratio(double old_log, double new_log) {
   if (new_log == old_log || old_log == -std::numeric_limits<double>::infinity()) return 1.0;
   if (old_log == std::numeric_limits<double>::infinity()) return 0.0;
   return std::exp(new_log - old_log);
-}
-
-bool same_ranges(std::vector<zeph::interval> const& a, std::vector<zeph::interval> const& b) {
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].inf() != b[i].inf() || a[i].sup() != b[i].sup()) return false;
-  return true;
 }
 
 // How many of the widest ranges exclusion_box tries, and the part of a
@@ -65,7 +60,7 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
     return;
   }
   ranges.resize(wn.ranges.size());
-  if (same_ranges(ranges, wn.ranges)) return;
+  if (zeph::same_bounds(ranges, wn.ranges)) return;
   narrow_to(wn, ranges);
   wn.second_factor *= volume_ratio(old_log, wn.log_volume);
 }
@@ -116,7 +111,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
     }
     if (box[k].inf() == wn.ranges[k].inf() && box[k].sup() == wn.ranges[k].sup()) changed.pop_back();
   }
-  if (!same_ranges(box, wn.ranges)) narrow_to(wn, box);
+  if (!zeph::same_bounds(box, wn.ranges)) narrow_to(wn, box);
 }
 
 void delta_compress(hcs_parameters const&, gptr<zeph::work_node>& node, gptr<kelp::database>&) {

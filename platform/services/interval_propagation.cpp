@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/graph_order.hpp"
 #include "platform/services/interval_inverse.hpp"
 #include "platform/services/local_derivatives.hpp"
@@ -85,12 +86,6 @@ void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
     ranges.push_back(m_.node(k).bounds);
 }
 
-namespace {
-
-bool differs(const interval& a, const interval& b) { return a.inf() != b.inf() || a.sup() != b.sup(); }
-
-}  // namespace
-
 // Which nodes a sweep may skip. A node whose operands (and, for its
 // projection, whose own range) are the same as when the last sweep worked on
 // it would give the same result, which that sweep already intersected in:
@@ -107,7 +102,7 @@ class interval_propagation::change_marks {
       : dirty_(r.size(), 1), widened_(r.size(), 1) {
     if (last.size() != r.size() || last_dirty.size() != r.size()) return;
     for (unsigned k : order) {
-      dirty_[k] = last_dirty[k] || differs(r[k], last[k]);
+      dirty_[k] = last_dirty[k] || !same_bounds(r[k], last[k]);
       widened_[k] = r[k].is_empty() || r[k].inf() < last[k].inf() || r[k].sup() > last[k].sup();
     }
   }
@@ -115,7 +110,7 @@ class interval_propagation::change_marks {
   // True when the node's range changed during the last sweep or so far in
   // this one.
   bool moved(unsigned k, const std::vector<interval>& r) const {
-    return dirty_[k] || differs(r[k], start_[k]);
+    return dirty_[k] || !same_bounds(r[k], start_[k]);
   }
   bool operands_moved(const expression_node& node, const std::vector<interval>& r) const {
     for (const expression_node* c : node.child_nodes())
@@ -127,7 +122,7 @@ class interval_propagation::change_marks {
   bool widened(unsigned k) const { return widened_[k]; }
   const interval& start(unsigned k) const { return start_[k]; }
   void end_sweep(const std::vector<unsigned>& order, const std::vector<interval>& r) {
-    for (unsigned k : order) dirty_[k] = differs(r[k], start_[k]);
+    for (unsigned k : order) dirty_[k] = !same_bounds(r[k], start_[k]);
     widened_.assign(widened_.size(), 0);
   }
   std::vector<char>& dirty() { return dirty_; }

@@ -1,6 +1,5 @@
 // The comparison hooks' columns and values.
 
-#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "api/variable_indicator.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 
 namespace zeph {
@@ -70,11 +70,6 @@ interval const* kept_enclosures_over(work_node const& node) {
   return kept.data() + n;
 }
 
-bool same_range(interval const& a, interval const& b) {
-  if (std::isnan(a.inf()) && std::isnan(b.inf())) return true;
-  return a.inf() == b.inf() && a.sup() == b.sup();
-}
-
 // How far the enclosure [a, b] of a constraint sticks out of its bounds
 // [l, u]; -infinity when it misses them.
 double pending(interval const& r, interval const& bounds) {
@@ -125,7 +120,7 @@ void objbounds_comp_hook::operator()(work_node const& node, dbt_row& row, std::l
       // The range of the objective node itself, before the factor.
       r = enclose(node, box_of(node), m.objective(), all_variables(m), true);
       r.intersectwith(R);
-      if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_range(r, R)) {
+      if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_bounds(r, R)) {
         deltas->push_back(delta(bound_delta({o}, {r})));
         certificates->push_back(certificate(rigorous_module_certificate("objbounds_hook")));
       }
@@ -159,7 +154,7 @@ std::vector<interval> enclose_walked(model const& m, std::vector<model::walker> 
   if (comparable) {
     variable_indicator changed(static_cast<int>(x.size()));
     for (unsigned j = 0; j < x.size(); ++j)
-      if (!same_range(x[j], last.box[j])) changed.set(static_cast<int>(j), static_cast<int>(j) + 1);
+      if (!same_bounds(x[j], last.box[j])) changed.set(static_cast<int>(j), static_cast<int>(j) + 1);
     std::vector<model::walker> again;
     std::vector<std::size_t> at;
     for (std::size_t i = 0; i < walked.size(); ++i)
