@@ -17,10 +17,10 @@ class lopt_schedule {
   // The longest wait, in passes, between two runs when "-k" is not given.
   // Once the runs stop finding better points they add at most one run per
   // longest_wait passes: on the generated model of 100 variables a run
-  // costs about five passes, so under a tenth of the search. A problem
+  // costs about ten passes, so a few per cent of the search. A problem
   // whose first local optimum is not the global one still gets its next
   // runs early (ex14_2_7 finds its global point on its second run).
-  static constexpr unsigned longest_wait = 64;
+  static constexpr unsigned longest_wait = 256;
 
   explicit lopt_schedule(strategy_parameters const& params);
 

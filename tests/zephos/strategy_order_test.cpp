@@ -196,12 +196,12 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
     std::vector<unsigned> found_on;
     std::vector<unsigned> run_passes;
   };
-  std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 192, 256};
+  std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 768, 1024};
   for (schedule_case const& c :
        {schedule_case{INFINITY, false, {}, {}, backing_off},
         schedule_case{1e30, false, {}, {}, backing_off},
         schedule_case{1e30, false, {1.0, 7.0}, {}, backing_off},
-        schedule_case{1e30, false, {}, {8, 9}, {1, 2, 4, 8, 9, 10, 11, 13, 17, 25, 41, 73, 137, 201}},
+        schedule_case{1e30, false, {}, {8, 9}, {1, 2, 4, 8, 9, 10, 11, 13, 17, 25, 41, 73, 137, 265, 521, 777}},
         schedule_case{1e30, false, {1.0, 2.0}, {}, {}},
         schedule_case{5.0, true, {}, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
@@ -210,7 +210,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
     zeph_hcs::session_of(*node).steps.candidate = c.candidate;
     lopt_schedule schedule(params);
     std::vector<unsigned> runs;
-    for (unsigned pass = 1; pass <= 256; ++pass) {
+    for (unsigned pass = 1; pass <= 1024; ++pass) {
       if (!schedule.due(pass, *node)) continue;
       runs.push_back(pass);
       schedule.ran(pass, std::ranges::find(c.found_on, pass) != c.found_on.end());
