@@ -16,6 +16,7 @@
 #include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
+#include "zephos/gap_check_schedule.hpp"
 #include "zephos/inference_engine_hook.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -205,15 +206,19 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   toolkit_calls& tk = toolkit();
   search_pass pass(params, node, graph, db, walker);
   pass.reduce_pending = params.sbox;
+  gap_check_schedule gap_check;
   for (;;) {
     if (must_stop(params)) break;
     if (pass.choose) {
       if (!tk.choose_box(params, node, db, graph, walker)) break;
       // The box just chosen stays unexplored when the enclosure is narrow enough.
       zeph_hcs::problem_session& session = zeph_hcs::problem_session::of(db.get_local_copy());
-      if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {
-        session.ended_within_gap = true;
-        break;
+      if (gap_check.due(params.passes)) {
+        if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {
+          session.ended_within_gap = true;
+          break;
+        }
+        gap_check.not_within(params.passes, graph->leaves().size());
       }
     }
     if (params.max_passes != 0 && params.passes >= params.max_passes) {
