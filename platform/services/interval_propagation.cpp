@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <deque>
 #include <functional>
@@ -79,78 +80,87 @@ class interval_propagation::clock_watch {
   bool late_ = false;
 };
 
-interval_propagation::interval_propagation(const model& m) : m_(m), order_(order_below(m, propagation_roots(m))) {}
-
 void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m_.number_of_nodes(); ++k)
     ranges.push_back(m_.node(k).bounds);
 }
 
-// Which nodes a sweep may skip. A node whose operands (and, for its
-// projection, whose own range) are the same as when the last sweep worked on
-// it would give the same result, which that sweep already intersected in:
-// the work is a no-op, and skipping it changes no range.
-class interval_propagation::change_marks {
+// Which work a sweep may skip. Every change of a node's range takes a new
+// stamp, and each enclosure of a node from its operands (forward) and each
+// projection of a node onto them (backward) records the stamp at which it
+// began. Work none of whose inputs changed since it was last done would
+// give the same result, already intersected in: it is skipped, and the
+// ranges are exactly those of working on every node. A projection's own
+// narrowing of an operand counts as a change after it (projecting again on
+// narrowed operands may narrow further), as it does for a full sweep.
+class interval_propagation::work_stamps {
  public:
-  // The first sweep of a run on r works on every node, or, after a complete
-  // run of the same propagation, only on what differs from where that run
-  // ended or changed in its last sweep: every other node's work was last
-  // done on the same ranges. A node's range wider than where that run left
-  // it (or empty) is also enclosed anew from its operands.
-  change_marks(const std::vector<interval>& r, const std::vector<unsigned>& order, const std::vector<interval>& last,
-               const std::vector<char>& last_dirty)
-      : dirty_(r.size(), 1), widened_(r.size(), 1) {
-    if (last.size() != r.size() || last_dirty.size() != r.size()) return;
+  // Starts a run on r. After a complete run of the same propagation that
+  // ended at last, the work it did stays done and only ranges that differ
+  // from there are new; a range wider than there (or empty) is also
+  // enclosed anew from its operands. Otherwise every node is worked on.
+  void start_run(const std::vector<interval>& r, const std::vector<unsigned>& order,
+                 const std::vector<interval>* last) {
+    if (last == nullptr || last->size() != r.size() || changed_.size() != r.size()) {
+      changed_.assign(r.size(), 1);
+      evaluated_.assign(r.size(), 0);
+      projected_.assign(r.size(), 0);
+      now_ = 1;
+      return;
+    }
     for (unsigned k : order) {
-      dirty_[k] = last_dirty[k] || !same_bounds(r[k], last[k]);
-      widened_[k] = r[k].is_empty() || r[k].inf() < last[k].inf() || r[k].sup() > last[k].sup();
+      const interval& before = (*last)[k];
+      if (same_bounds(r[k], before)) continue;
+      changed_[k] = ++now_;
+      if (r[k].is_empty() || r[k].inf() < before.inf() || r[k].sup() > before.sup()) evaluated_[k] = 0;
     }
   }
-  void start_sweep(const std::vector<interval>& r) { start_ = r; }
-  // True when the node's range changed during the last sweep or so far in
-  // this one.
-  bool moved(unsigned k, const std::vector<interval>& r) const {
-    return dirty_[k] || !same_bounds(r[k], start_[k]);
+  bool enclosure_due(const expression_node& node) const {
+    const std::uint64_t e = evaluated_[node.node_num];
+    return e == 0 || latest_operand_change(node) > e;
   }
-  bool operands_moved(const expression_node& node, const std::vector<interval>& r) const {
-    for (const expression_node* c : node.child_nodes())
-      if (moved(c->node_num, r)) return true;
-    return false;
+  bool projection_due(const expression_node& node) const {
+    const std::uint64_t p = projected_[node.node_num];
+    return changed_[node.node_num] > p || latest_operand_change(node) > p;
   }
-  // True when the node's own range may hold more than the enclosure from
-  // its operands it was last narrowed to (within a run ranges only shrink).
-  bool widened(unsigned k) const { return widened_[k]; }
-  const interval& start(unsigned k) const { return start_[k]; }
-  void end_sweep(const std::vector<unsigned>& order, const std::vector<interval>& r) {
-    for (unsigned k : order) dirty_[k] = !same_bounds(r[k], start_[k]);
-    widened_.assign(widened_.size(), 0);
-  }
-  std::vector<char>& dirty() { return dirty_; }
+  void enclosing(unsigned k) { evaluated_[k] = ++now_; }
+  void projecting(unsigned k) { projected_[k] = ++now_; }
+  void changed(unsigned k) { changed_[k] = ++now_; }
 
  private:
-  std::vector<char> dirty_;
-  std::vector<char> widened_;
-  std::vector<interval> start_;
+  std::uint64_t latest_operand_change(const expression_node& node) const {
+    std::uint64_t latest = 0;
+    for (const expression_node* c : node.child_nodes()) latest = std::max(latest, changed_[c->node_num]);
+    return latest;
+  }
+  // 64 bits: a few stamps per node and sweep never wrap.
+  std::vector<std::uint64_t> changed_, evaluated_, projected_;
+  std::uint64_t now_ = 1;
 };
+
+interval_propagation::interval_propagation(const model& m)
+    : m_(m), order_(order_below(m, propagation_roots(m))), stamps_(std::make_unique<work_stamps>()) {}
+
+interval_propagation::~interval_propagation() = default;
 
 bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
-  change_marks marks(ranges, order_, last_ranges_, last_dirty_);
-  last_ranges_.clear();
-  last_dirty_.clear();
+  stamps_->start_run(ranges, order_, kept_ ? &last_ranges_ : nullptr);
+  kept_ = false;
+  std::vector<interval>& start = sweep_start_;
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
-    marks.start_sweep(ranges);
-    if (!forward(order_, ranges, clock, &marks) || !backward(order_, ranges, clock, &marks)) return false;
-    marks.end_sweep(order_, ranges);
+    start = ranges;
+    if (!forward(order_, ranges, clock, stamps_.get()) || !backward(order_, ranges, clock, stamps_.get()))
+      return false;
     double most = 0.0;
-    for (unsigned k : order_) most = std::max(most, shrink(marks.start(k), ranges[k]));
+    for (unsigned k : order_) most = std::max(most, shrink(start[k], ranges[k]));
     if (most < noticeable) break;
   }
   // A run cut short by the clock left work undone: the next starts afresh.
   if (!clock.late() && sweep_limit_ > 0) {
     last_ranges_ = ranges;
-    last_dirty_ = std::move(marks.dirty());
+    kept_ = true;
   }
   return true;
 }
@@ -214,29 +224,46 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
 }
 
 bool interval_propagation::forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
-                                   const change_marks* marks) const {
+                                   work_stamps* stamps) const {
   std::vector<interval> args;
   for (unsigned k : order) {
     if (clock.out_of_time()) return true;
     const expression_node& node = m_.node(k);
-    if (marks != nullptr && !marks->widened(k) && !marks->operands_moved(node, r)) continue;
+    if (stamps != nullptr) {
+      if (!stamps->enclosure_due(node)) continue;
+      stamps->enclosing(k);
+    }
+    const interval before = r[k];
     if (!narrow(r[k], node.bounds)) return false;
-    if (!local_math::has_local_eval(node.function_type)) continue;
-    args.clear();
-    for (const expression_node* c : node.child_nodes()) args.push_back(r[c->node_num]);
-    // An empty enclosure from non-empty operands means the function is
-    // undefined everywhere on them: no point of the box is feasible.
-    if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
+    if (local_math::has_local_eval(node.function_type)) {
+      args.clear();
+      for (const expression_node* c : node.child_nodes()) args.push_back(r[c->node_num]);
+      // An empty enclosure from non-empty operands means the function is
+      // undefined everywhere on them: no point of the box is feasible.
+      if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
+    }
+    if (stamps != nullptr && !same_bounds(before, r[k])) stamps->changed(k);
   }
   return true;
 }
 
 bool interval_propagation::backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
-                                    const change_marks* marks) const {
+                                    work_stamps* stamps) const {
+  std::vector<interval> operands;
   for (auto it = order.rbegin(); it != order.rend() && !clock.out_of_time(); ++it) {
     const expression_node& node = m_.node(*it);
-    if (marks != nullptr && !marks->moved(*it, r) && !marks->operands_moved(node, r)) continue;
+    if (stamps == nullptr) {
+      if (!project(node, r)) return false;
+      continue;
+    }
+    if (!stamps->projection_due(node)) continue;
+    stamps->projecting(*it);
+    operands.clear();
+    for (const expression_node* c : node.child_nodes()) operands.push_back(r[c->node_num]);
     if (!project(node, r)) return false;
+    std::size_t i = 0;
+    for (const expression_node* c : node.child_nodes())
+      if (!same_bounds(operands[i++], r[c->node_num])) stamps->changed(c->node_num);
   }
   return true;
 }

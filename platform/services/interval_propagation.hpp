@@ -18,10 +18,10 @@ namespace zeph {
 // projected back onto its children through the inverse of its function
 // (sums, products, quotients, reciprocals, squares, square roots, integer
 // powers, exp and log). Sweeps repeat while some range still shrinks by more
-// than a hundredth of its width. A sweep skips each node whose own and
-// operands' ranges are those it was last worked on with, in this run or
-// where the last complete run ended: its work would change nothing, so the
-// result is that of working on every node.
+// than a hundredth of its width. A sweep skips the work on a node whose own
+// and operands' ranges have not changed since that work was last done, in
+// this run or before the last complete run ended: it would change nothing,
+// so the result is that of working on every node.
 //
 // Every narrowing keeps every point of the box at which all constraints hold
 // and the objective lies in the objective node's given range, so capping that
@@ -31,6 +31,7 @@ class interval_propagation {
   // Propagates over the objective (when the model has one) and every
   // constraint that is not a derivative row of the Karush-John system.
   explicit interval_propagation(const model& m);
+  ~interval_propagation();
 
   // Narrows ranges (one per node, by node number; nodes it does not hold are
   // taken at their bounds). False when the box is proved to hold no such
@@ -70,13 +71,13 @@ class interval_propagation {
   // whose nodes another projection narrowed noticeably, up to as many
   // projections as sweeps full sweeps make.
   bool settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps, clock_watch& clock) const;
-  class change_marks;
-  // One forward (backward) pass over order; with marks, nodes whose work
-  // would change nothing are skipped.
+  class work_stamps;
+  // One forward (backward) pass over order; with stamps, work that would
+  // change nothing is skipped.
   bool forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
-               const change_marks* marks = nullptr) const;
+               work_stamps* stamps = nullptr) const;
   bool backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
-                const change_marks* marks = nullptr) const;
+                work_stamps* stamps = nullptr) const;
   bool project(const expression_node& node, std::vector<interval>& r) const;
   // suffix_[j] = term(j) combined with every later term (unit past the
   // last), so that an n-ary node narrows all its children in O(n).
@@ -88,11 +89,12 @@ class interval_propagation {
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_;  // scratch of one projection
   mutable std::unique_ptr<root_index> roots_;
-  // Where the last complete run ended and which nodes its last sweep
-  // changed (empty when none): the next run skips the work that would
-  // repeat it.
+  // The work done so far and where the last complete run ended (kept_):
+  // the next run skips the work that would repeat it.
+  std::unique_ptr<work_stamps> stamps_;
   mutable std::vector<interval> last_ranges_;
-  mutable std::vector<char> last_dirty_;
+  mutable bool kept_ = false;
+  mutable std::vector<interval> sweep_start_;  // scratch of run
 };
 
 }  // namespace zeph

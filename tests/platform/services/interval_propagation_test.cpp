@@ -185,10 +185,30 @@ bool same(const std::vector<interval>& a, const std::vector<interval>& b) {
   return true;
 }
 
+// The propagation without any skipped work: sweeps that each work on every
+// node (the first sweep of a new propagation does), repeated while a range
+// shrinks by a hundredth of its width, at most sweeps times.
+std::vector<interval> full_sweeps(const model& m, std::vector<interval> r, int sweeps) {
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    const std::vector<interval> start = r;
+    zeph::interval_propagation one(m);
+    one.limit_sweeps(1);
+    if (!one.run(r)) return {};
+    double most = 0.0;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const double w0 = start[k].sup() - start[k].inf(), w1 = r[k].sup() - r[k].inf();
+      if (!(w0 > 0.0)) continue;
+      most = std::max(most, std::isinf(w0) ? (std::isinf(w1) ? 0.0 : 1.0) : (w0 - w1) / w0);
+    }
+    if (most < 0.01) break;
+  }
+  return r;
+}
+
 // A propagation that skips the work its last run already did must end
-// exactly where a fresh one does, on the next box alike (a child of the
-// last result, the last box again, or an unrelated box) and with any sweep
-// limit; every result keeps the feasible point p.
+// exactly where sweeps over every node end, on the next box alike (a child
+// of the last result, the last box again, or an unrelated box) and with any
+// sweep limit; every result keeps the feasible point p.
 TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
   std::mt19937_64 rng(5);
   for (int model_trial = 0; model_trial < 20; ++model_trial) {
@@ -214,6 +234,8 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
         ASSERT_TRUE(fresh.run(fresh_result));
         ASSERT_TRUE(kept.run(kept_result));
         EXPECT_TRUE(same(fresh_result, kept_result)) << "model " << model_trial << " sweeps " << sweeps << " step " << step;
+        EXPECT_TRUE(same(full_sweeps(c.m, box, sweeps), kept_result))
+            << "model " << model_trial << " sweeps " << sweeps << " step " << step;
         c.expect_holds_p(kept_result, "run");
         last = kept_result;
       }
