@@ -11,7 +11,10 @@
 // schedule lets it run again at once while its runs improve the best point),
 // so where a case can afford it a third solve runs on to more passes and
 // "later_pass_ms" / "later_pass_evals" give the cost of the passes after the
-// first ones: the pass of a search under way.
+// first ones: the pass of a search under way, and "search_pass_ms" /
+// "search_pass_evals" the mean pass of that whole search, first passes
+// included. On the generated models up to 10^3 variables every solve and
+// the evaluation are timed three times and the least time taken.
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
 // The programs start themselves again with the C library's heap settings
 // (huge pages, freed memory kept at the top of the heap); this bench runs
@@ -22,6 +25,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -93,8 +97,11 @@ struct solve_cost {
 };
 
 // Processor time of solving path with zephos's defaults, reports off; a
-// main loop of at most passes (none: no main loop).
+// main loop of at most passes (none: no main loop). The random generator
+// starts where a new process has it, so that every solve of a file takes
+// the course the program's own run takes.
 solve_cost solve(std::string const& path, unsigned passes) {
+  srandom(1);
   strategy_parameters params;
   register_zephos_engines();
   read_fixed_lopt_setup(params);
@@ -117,14 +124,33 @@ solve_cost solve(std::string const& path, unsigned passes) {
 // Passes of the third solve where a pass costs little (none: no third solve).
 constexpr unsigned later_passes = 200;
 
+// The least of repeats solves of path (the speed of a shared machine drifts
+// by a third from one second to the next; the least time is the one least
+// slowed).
+solve_cost least_solve(std::string const& path, unsigned passes, unsigned repeats) {
+  solve_cost least = solve(path, passes);
+  for (unsigned r = 1; r < repeats; ++r) {
+    solve_cost const c = solve(path, passes);
+    if (c.seconds < least.seconds) least = c;
+  }
+  return least;
+}
+
+// repeats: how many times each solve and the evaluation are timed; each
+// figure is computed from the least times.
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
-               unsigned passes = timed_passes, unsigned more_passes = later_passes) {
+               unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 3) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
-  evaluation_cost const eval = evaluation_seconds(text);
+  evaluation_cost eval = evaluation_seconds(text);
+  for (unsigned r = 1; r < repeats; ++r) {
+    evaluation_cost const e = evaluation_seconds(text);
+    eval.values = std::min(eval.values, e.values);
+    eval.with_partials = std::min(eval.with_partials, e.with_partials);
+  }
   for (auto _ : state) {
-    solve_cost const pre = solve(path.string(), 0);
-    solve_cost const search = solve(path.string(), passes);
+    solve_cost const pre = least_solve(path.string(), 0, repeats);
+    solve_cost const search = least_solve(path.string(), passes, repeats);
     double const pass = search.passes == 0 ? 0.0 : (search.seconds - pre.seconds) / search.passes;
     state.SetIterationTime(pass);
     state.counters["eval_us"] = eval.values * 1e6;
@@ -135,11 +161,14 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
     state.counters["pass_evalds"] = pass / eval.with_partials;
     state.counters["passes"] = search.passes;
     if (more_passes <= passes) continue;
-    solve_cost const longer = solve(path.string(), more_passes);
+    solve_cost const longer = least_solve(path.string(), more_passes, repeats);
     if (longer.passes <= search.passes) continue;
     double const later = (longer.seconds - search.seconds) / (longer.passes - search.passes);
     state.counters["later_pass_ms"] = later * 1e3;
     state.counters["later_pass_evals"] = later / eval.values;
+    double const whole = (longer.seconds - pre.seconds) / longer.passes;
+    state.counters["search_pass_ms"] = whole * 1e3;
+    state.counters["search_pass_evals"] = whole / eval.values;
   }
   fs::remove(path);
 }
@@ -150,7 +179,8 @@ void generated(benchmark::State& state) {
   // from 10^4 on the later passes are fewer.
   unsigned const passes = n >= 100000 ? 2 : timed_passes;
   unsigned const later = n >= 100000 ? 0 : n >= 10000 ? 40 : later_passes;
-  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later);
+  unsigned const repeats = n >= 10000 ? 1 : 3;
+  pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later, repeats);
 }
 
 // One case per shared library model, read without its point file.
@@ -164,7 +194,7 @@ bool const library_registered = [] {
   for (fs::path const& file : files) {
     std::string const name = file.stem().string();
     benchmark::RegisterBenchmark(("library/" + name).c_str(), [file, name](benchmark::State& state) {
-      pass_cost(state, read_file(file), name);
+      pass_cost(state, read_file(file), name, timed_passes, later_passes, 1);
     })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   }
   return true;
