@@ -13,8 +13,8 @@
 // "later_pass_ms" / "later_pass_evals" give the cost of the passes after the
 // first ones: the pass of a search under way, and "search_pass_ms" /
 // "search_pass_evals" the mean pass of that whole search, first passes
-// included. On the generated models up to 10^3 variables every solve and
-// the evaluation are timed three times and the least time taken.
+// included. On the generated models up to 10^3 variables every solve is
+// timed three times, the evaluation before each, and the least times taken.
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
 // The programs start themselves again with the C library's heap settings
 // (huge pages, freed memory kept at the top of the heap); this bench runs
@@ -124,33 +124,43 @@ solve_cost solve(std::string const& path, unsigned passes) {
 // Passes of the third solve where a pass costs little (none: no third solve).
 constexpr unsigned later_passes = 200;
 
-// The least of repeats solves of path (the speed of a shared machine drifts
-// by a third from one second to the next; the least time is the one least
-// slowed).
-solve_cost least_solve(std::string const& path, unsigned passes, unsigned repeats) {
-  solve_cost least = solve(path, passes);
-  for (unsigned r = 1; r < repeats; ++r) {
+// The least evaluation times seen: sampled again before every solve, since
+// the speed of a shared machine drifts by a third from one second to the
+// next and the least time is the one least slowed.
+struct least_evaluation {
+  std::string const& text;
+  evaluation_cost least{};
+  void sample() {
+    evaluation_cost const e = evaluation_seconds(text);
+    least.values = least.values == 0.0 ? e.values : std::min(least.values, e.values);
+    least.with_partials = least.with_partials == 0.0 ? e.with_partials : std::min(least.with_partials, e.with_partials);
+  }
+};
+
+// The least of repeats solves of path, the evaluation sampled before each.
+solve_cost least_solve(std::string const& path, unsigned passes, unsigned repeats, least_evaluation& eval) {
+  solve_cost least;
+  for (unsigned r = 0; r < repeats; ++r) {
+    eval.sample();
     solve_cost const c = solve(path, passes);
-    if (c.seconds < least.seconds) least = c;
+    if (r == 0 || c.seconds < least.seconds) least = c;
   }
   return least;
 }
 
-// repeats: how many times each solve and the evaluation are timed; each
-// figure is computed from the least times.
+// repeats: how many times each solve is timed; each figure is computed
+// from the least times.
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
                unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 3) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
-  evaluation_cost eval = evaluation_seconds(text);
-  for (unsigned r = 1; r < repeats; ++r) {
-    evaluation_cost const e = evaluation_seconds(text);
-    eval.values = std::min(eval.values, e.values);
-    eval.with_partials = std::min(eval.with_partials, e.with_partials);
-  }
+  least_evaluation sampled{text};
   for (auto _ : state) {
-    solve_cost const pre = least_solve(path.string(), 0, repeats);
-    solve_cost const search = least_solve(path.string(), passes, repeats);
+    solve_cost const pre = least_solve(path.string(), 0, repeats, sampled);
+    solve_cost const search = least_solve(path.string(), passes, repeats, sampled);
+    bool const later_run = more_passes > passes;
+    solve_cost const longer = later_run ? least_solve(path.string(), more_passes, repeats, sampled) : search;
+    evaluation_cost const& eval = sampled.least;
     double const pass = search.passes == 0 ? 0.0 : (search.seconds - pre.seconds) / search.passes;
     state.SetIterationTime(pass);
     state.counters["eval_us"] = eval.values * 1e6;
@@ -160,9 +170,7 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
     state.counters["pass_evals"] = pass / eval.values;
     state.counters["pass_evalds"] = pass / eval.with_partials;
     state.counters["passes"] = search.passes;
-    if (more_passes <= passes) continue;
-    solve_cost const longer = least_solve(path.string(), more_passes, repeats);
-    if (longer.passes <= search.passes) continue;
+    if (!later_run || longer.passes <= search.passes) continue;
     double const later = (longer.seconds - search.seconds) / (longer.passes - search.passes);
     state.counters["later_pass_ms"] = later * 1e3;
     state.counters["later_pass_evals"] = later / eval.values;
