@@ -2,29 +2,33 @@
 // multiple of one double evaluation of the same model (objective and
 // constraints at one point) measured in the same run: over the generated
 // family of 10^2 to 10^5 variables and over the shared library models.
-// Each case solves the file twice, once without the main loop and once for
-// a few passes; the difference over the passes made is the cost of a pass
-// (the manual time). Counters: "eval_us" one double evaluation of values
-// only, "evald_us" one with the local partials, "pre_s" load and pre-phase,
-// "pass_ms" one pass, "pass_evals" and "pass_evalds" a pass in either
-// evaluation. The first passes are where local optimization runs most (its
-// schedule lets it run again at once while its runs improve the best point),
-// so where a case can afford it a third solve runs on to more passes and
-// "later_pass_ms" / "later_pass_evals" give the cost of the passes after the
-// first ones: the pass of a search under way, and "search_pass_ms" /
-// "search_pass_evals" the mean pass of that whole search, first passes
-// included. On the generated models up to 10^3 variables every solve is
-// timed three times, the evaluation before each, and the least times taken.
+// Each case runs the program on the file twice, once without the main loop
+// and once for a few passes; the difference of the processor times it
+// prints, over the passes made, is the cost of a pass (the manual time).
+// Counters: "eval_us" one double evaluation of values only, "evald_us" one
+// with the local partials, "pre_s" load and pre-phase, "pass_ms" one pass,
+// "pass_evals" and "pass_evalds" a pass in either evaluation. The first
+// passes are where local optimization runs most (its schedule lets it run
+// again at once while its runs improve the best point), so where a case
+// can afford it a third run goes on to more passes and "later_pass_ms" /
+// "later_pass_evals" give the cost of the passes after the first ones: the
+// pass of a search under way, and "search_pass_ms" / "search_pass_evals"
+// the mean pass of that whole search, first passes included. On the
+// generated models up to 10^3 variables every run is timed five times, the
+// evaluation before each, and the least times taken (the speed of a shared
+// machine drifts by a third from one second to the next).
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
-// The programs start themselves again with the C library's heap settings
-// (huge pages, freed memory kept at the top of the heap); this bench runs
-// the solver in-process, so its main does the same before it measures.
+// ZEPH_ZEPHOS names another binary to measure (an older build, say). The
+// program starts itself again with the C library's heap settings (huge
+// pages, freed memory kept at the top of the heap); this bench's main does
+// the same, so that the evaluation is timed on the same heap.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -35,13 +39,11 @@
 #include <vector>
 
 #include "bench/generated_models.hpp"
+#include "bench/program_run.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
 #include "platform/strategy/heap_pages.hpp"
-#include "zephos/engine_registration.hpp"
-#include "zephos/lopt_choice.hpp"
-#include "zephos/simple_strategy.hpp"
 
 namespace {
 
@@ -96,28 +98,33 @@ struct solve_cost {
   unsigned passes = 0;
 };
 
-// Processor time of solving path with zephos's defaults, reports off; a
-// main loop of at most passes (none: no main loop). The random generator
-// starts where a new process has it, so that every solve of a file takes
-// the course the program's own run takes.
+// The zephos binary measured: ZEPH_ZEPHOS names another (an older build,
+// say).
+std::string const zephos = [] {
+  char const* named = std::getenv("ZEPH_ZEPHOS");
+  return std::string(named != nullptr ? named : ZEPH_BINARY_DIR "/zephos/zephos");
+}();
+
+// Processor time of solving path with zephos's defaults, reports off, and
+// a main loop of at most passes (none: no main loop), as the program prints
+// it at the end of the file ("passes: N, processor time: T"). The program
+// runs as a child process: a process that has solved a file solves the next
+// one slower (twice as slow at 10^4 variables), and a run of the program
+// solves its file first. A run that prints no such line costs nothing.
 solve_cost solve(std::string const& path, unsigned passes) {
-  srandom(1);
-  strategy_parameters params;
-  register_zephos_engines();
-  read_fixed_lopt_setup(params);
-  params.report = false;
-  params.gamsrep = false;
-  params.time_limit = solve_seconds;
-  params.mainloop = passes != 0;
-  params.max_passes = passes;
-  std::ostringstream sink;
-  std::streambuf* const out = std::cout.rdbuf(sink.rdbuf());
-  std::streambuf* const err = std::cerr.rdbuf(sink.rdbuf());
-  std::clock_t const start = std::clock();
-  solve_problem_file(params, path, fs::path(path).stem().string() + ".res");
-  solve_cost cost{static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC, params.passes};
-  std::cout.rdbuf(out);
-  std::cerr.rdbuf(err);
+  std::vector<std::string> args{"-report", "-gamsrep", "-t", std::to_string(solve_seconds)};
+  if (passes == 0) {
+    args.push_back("-mainloop");
+  } else {
+    args.push_back("-passes");
+    args.push_back(std::to_string(passes));
+  }
+  args.push_back(path);
+  zeph::bench::program_run const run = zeph::bench::run_program(zephos, args);
+  std::size_t const at = run.err.rfind("passes: ");
+  if (at == std::string::npos) return {};
+  solve_cost cost;
+  if (std::sscanf(run.err.c_str() + at, "passes: %u, processor time: %lf", &cost.passes, &cost.seconds) != 2) return {};
   return cost;
 }
 
@@ -151,7 +158,7 @@ solve_cost least_solve(std::string const& path, unsigned passes, unsigned repeat
 // repeats: how many times each solve is timed; each figure is computed
 // from the least times.
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
-               unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 3) {
+               unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 1) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
   least_evaluation sampled{text};
@@ -187,7 +194,7 @@ void generated(benchmark::State& state) {
   // from 10^4 on the later passes are fewer.
   unsigned const passes = n >= 100000 ? 2 : timed_passes;
   unsigned const later = n >= 100000 ? 0 : n >= 10000 ? 40 : later_passes;
-  unsigned const repeats = n >= 10000 ? 1 : 3;
+  unsigned const repeats = n >= 10000 ? 1 : 5;
   pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later, repeats);
 }
 
@@ -202,7 +209,7 @@ bool const library_registered = [] {
   for (fs::path const& file : files) {
     std::string const name = file.stem().string();
     benchmark::RegisterBenchmark(("library/" + name).c_str(), [file, name](benchmark::State& state) {
-      pass_cost(state, read_file(file), name, timed_passes, later_passes, 1);
+      pass_cost(state, read_file(file), name);
     })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   }
   return true;
