@@ -9,11 +9,23 @@
 
 namespace kelp {
 
-bool _KELP_table::insert(zeph::dbt_row const& row, unsigned long long& new_id) {
+namespace {
+
+std::vector<named_col> entries_of(zeph::dbt_row const& row) {
   std::vector<named_col> entries;
   entries.reserve(row.columns.size());
   for (col_spec const& spec : row.columns) entries.emplace_back(&spec.name, &spec.column);
-  return insert(entries, new_id);
+  return entries;
+}
+
+}  // namespace
+
+bool _KELP_table::insert(zeph::dbt_row const& row, unsigned long long& new_id) {
+  return insert(entries_of(row), new_id);
+}
+
+bool _KELP_table::insert(zeph::dbt_row&& row, unsigned long long& new_id) {
+  return insert(static_cast<zeph::dbt_row const&>(row), new_id);
 }
 
 std::type_info const& _KELP_standardtable::get_colinfo(std::string const& name, colinfo& info) const {
@@ -96,17 +108,36 @@ bool _KELP_standardtable::check_row(std::vector<named_col> const& row,
   return distinct == required;
 }
 
-bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned long long& new_id) {
-  new_id = 0;
+bool _KELP_standardtable::admit(std::vector<named_col> const& row) {
   std::map<std::string, _KELP_col const*> new_cols;
   if (!check_row(row, new_cols)) return false;
   // A name the table does not know becomes a column without a default, typed
   // by the value given, so no value handed in is lost.
   for (auto const& [name, column] : new_cols) add_col(name, *column, _KELP_colflags(false, false));
+  return true;
+}
+
+unsigned long long _KELP_standardtable::file(_KELP_row&& stored) {
+  rows_.emplace(++last_row_id_, std::move(stored));
+  return last_row_id_;
+}
+
+// A later entry of a name replaces an earlier one in both insertions.
+bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned long long& new_id) {
+  new_id = 0;
+  if (!admit(row)) return false;
   _KELP_row stored;
   for (auto const& [name, column] : row) stored.columns[col_names.at(*name)] = *column;
-  new_id = ++last_row_id_;
-  rows_.emplace(new_id, std::move(stored));
+  new_id = file(std::move(stored));
+  return true;
+}
+
+bool _KELP_standardtable::insert(zeph::dbt_row&& row, unsigned long long& new_id) {
+  new_id = 0;
+  if (!admit(entries_of(row))) return false;
+  _KELP_row stored;
+  for (col_spec& spec : row.columns) stored.columns[col_names.at(spec.name)] = std::move(spec.column);
+  new_id = file(std::move(stored));
   return true;
 }
 
