@@ -106,10 +106,13 @@ class _KELP_standardtable : public _KELP_table {
  private:
   // Decides, before anything changes, whether the row is accepted; collects
   // the names that are new to the table with the value that fixes their type.
-  bool check_row(std::vector<named_col> const& row, std::map<std::string, _KELP_col const*>& new_cols) const;
+  // ids receives the column id of each entry, 0 for a name new to the table.
+  bool check_row(std::vector<named_col> const& row, std::map<std::string, _KELP_col const*>& new_cols,
+                 std::vector<unsigned long long>& ids) const;
   // check_row, then the names new to the table become columns; false (and
-  // nothing changes) when the row is refused.
-  bool admit(std::vector<named_col> const& row);
+  // nothing changes) when the row is refused. ids receives the column id of
+  // each entry.
+  bool admit(std::vector<named_col> const& row, std::vector<unsigned long long>& ids);
   // Files a checked row under the next row id, which it answers.
   unsigned long long file(_KELP_row&& stored);
 
