@@ -1,10 +1,13 @@
 #ifndef ZEPH_API_DATAMAP_HPP
 #define ZEPH_API_DATAMAP_HPP
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "api/basic_alltype.hpp"
@@ -14,9 +17,10 @@
 namespace zeph {
 
 // Named tagged values. Looking up a name that is absent is no error: it yields
-// the shared empty value.
-class datamap : protected std::map<std::string, basic_alltype> {
-  using entries = std::map<std::string, basic_alltype>;
+// the shared empty value. Names are looked up as given, without making a
+// string of them: requests are built and read on every box.
+class datamap : protected std::map<std::string, basic_alltype, std::less<>> {
+  using entries = std::map<std::string, basic_alltype, std::less<>>;
 
  public:
   datamap() = default;
@@ -32,7 +36,7 @@ class datamap : protected std::map<std::string, basic_alltype> {
   using entries::end;
   using entries::size;
 
-  const basic_alltype& sfind(const std::string& name) const;
+  const basic_alltype& sfind(std::string_view name) const;
 
   // out = the stored string, or def when the name is absent or empty; another kind
   // raises the kind mismatch error and leaves out alone. Always true.
@@ -40,7 +44,9 @@ class datamap : protected std::map<std::string, basic_alltype> {
 
   // Stores a copy of v under name. An existing entry is replaced unless keep_old
   // is set. True when v was stored.
-  bool sinsert(const std::string& name, const basic_alltype& v, bool keep_old);
+  bool sinsert(std::string_view name, const basic_alltype& v, bool keep_old);
+  // The same, moving v in instead of copying it.
+  bool sinsert(std::string_view name, basic_alltype&& v, bool keep_old);
 
   // Entry i of the indexed family `name` lives under encode(name, i) ("name[i]").
   std::string encode(const std::string& name, int i) const;
@@ -100,6 +106,7 @@ class control_data : private datamap {
   bool check_service(const char* name) const { return service_ == (name ? name : ""); }
 
   void set(const char* name, const basic_alltype& v) { sinsert(name, v, false); }
+  void set(const char* name, basic_alltype&& v) { sinsert(name, std::move(v), false); }
   // Entry i of the indexed family `name`.
   void set(const char* name, int i, const basic_alltype& v) {
     update_index(name, i, true);

@@ -2,13 +2,19 @@
 
 #include "api/ie_return_type.hpp"
 
+#include <utility>
+
 namespace zeph {
 
 ie_return_type& ie_return_type::operator+=(std::pair<delta_base*, double> const& p) {
-  deltas.emplace_back(*p.first);
-  weights.push_back(p.second);
-  certificates.emplace_back(no_certificate());
+  add(delta(*p.first), p.second);
   return *this;
+}
+
+void ie_return_type::add(delta d, double weight) {
+  deltas.push_back(std::move(d));
+  weights.push_back(weight);
+  certificates.emplace_back(no_certificate());
 }
 
 }  // namespace zeph

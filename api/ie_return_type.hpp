@@ -28,6 +28,8 @@ class ie_return_type {
   // Appends a copy of *p.first with weight p.second and an uncertified
   // certificate; the caller keeps p.first.
   ie_return_type& operator+=(std::pair<delta_base*, double> const& p);
+  // The same for a delta the answer takes over (no copy is made).
+  void add(delta d, double weight);
 
   // Registers every delta whose weight is not below threshold in the node's
   // delta table and answers the new delta ids in answer order. Throws

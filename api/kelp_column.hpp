@@ -100,6 +100,8 @@ class _KELP_col {
  public:
   _KELP_col() = default;
   explicit _KELP_col(__KELP_colbase const& column) : col_(column.new_copy()) {}
+  // Takes column over without copying it.
+  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) : col_(std::move(column)) {}
   _KELP_col(_KELP_col const& o) : col_(o.col_ ? o.col_->new_copy() : nullptr) {}
   _KELP_col(_KELP_col&&) noexcept = default;
   _KELP_col& operator=(_KELP_col const& o) {
@@ -136,6 +138,7 @@ struct _KELP_colflags {
 class col_spec {
  public:
   col_spec(std::string name_, _KELP_col const& column_) : name(std::move(name_)), column(column_) {}
+  col_spec(std::string name_, _KELP_col&& column_) : name(std::move(name_)), column(std::move(column_)) {}
   col_spec(col_spec const&) = default;
   col_spec(col_spec&&) noexcept = default;
   col_spec& operator=(col_spec const&) = default;

@@ -3,6 +3,7 @@
 // the database turns into a table row.
 
 #include <list>
+#include <memory>
 #include <string>
 
 #include "api/kelp_column.hpp"
@@ -14,9 +15,10 @@ inline std::string const ___empty_string{};
 class dbt_row {
  public:
   // The same name may appear more than once; the entries keep their order.
+  // The value is copied once, into the column the row keeps.
   template <class T>
   void add(char const* name, T const& value) {
-    columns.emplace_back(name, kelp::_KELP_col(kelp::typed_col<T>(value)));
+    columns.emplace_back(name, kelp::_KELP_col(std::make_unique<kelp::typed_col<T>>(value)));
   }
 
   std::list<kelp::col_spec> columns;

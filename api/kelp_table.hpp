@@ -54,6 +54,9 @@ class _KELP_table {
   // leaves `new_id` 0.
   virtual bool insert(std::vector<named_col> const& row, unsigned long long& new_id) = 0;
   bool insert(zeph::dbt_row const& row, unsigned long long& new_id);
+  // The same, but the row's values may be moved into the table instead of
+  // copied (a delta's value is a deep copy of the whole change).
+  virtual bool insert(zeph::dbt_row&& row, unsigned long long& new_id);
   // False, and nothing changes, when the row is not (or no longer) there.
   virtual bool remove(unsigned long long row) = 0;
   // `error` is true (and the shared empty row returned) when there is no such row.
@@ -87,6 +90,7 @@ class _KELP_standardtable : public _KELP_table {
 
   using _KELP_table::insert;
   bool insert(std::vector<named_col> const& row, unsigned long long& new_id) override;
+  bool insert(zeph::dbt_row&& row, unsigned long long& new_id) override;
   bool remove(unsigned long long row) override;
   _KELP_row const& get_row(unsigned long long row, bool& error) const override;
   bool row_has_col(unsigned long long row, unsigned long long col) const override;
@@ -102,7 +106,15 @@ class _KELP_standardtable : public _KELP_table {
  private:
   // Decides, before anything changes, whether the row is accepted; collects
   // the names that are new to the table with the value that fixes their type.
-  bool check_row(std::vector<named_col> const& row, std::map<std::string, _KELP_col const*>& new_cols) const;
+  // ids receives the column id of each entry, 0 for a name new to the table.
+  bool check_row(std::vector<named_col> const& row, std::map<std::string, _KELP_col const*>& new_cols,
+                 std::vector<unsigned long long>& ids) const;
+  // check_row, then the names new to the table become columns; false (and
+  // nothing changes) when the row is refused. ids receives the column id of
+  // each entry.
+  bool admit(std::vector<named_col> const& row, std::vector<unsigned long long>& ids);
+  // Files a checked row under the next row id, which it answers.
+  unsigned long long file(_KELP_row&& stored);
 
   unsigned long long last_row_id_ = 0;
   std::map<unsigned long long, _KELP_row> rows_;

@@ -1,6 +1,7 @@
 // Splits file their branches in the work node; the search graph makes the
 // children from them.
 
+#include <memory>
 #include <string>
 
 #include "api/delta_bound.hpp"
@@ -11,8 +12,9 @@ namespace zeph {
 
 split_delta::split_delta(unsigned var, interval const& first, interval const& second)
     : cloneable("split") {
+  // Each branch's change is made in place: a delta copies deeply.
   for (interval const& part : {first, second})
-    branches.push_back({delta(bound_delta({var}, {part}))});
+    branches.emplace_back().emplace_back(std::make_unique<bound_delta>(std::vector<unsigned>{var}, std::vector<interval>{part}));
 }
 
 void split_delta::add_multisplit(std::vector<unsigned> nodes,
@@ -29,7 +31,7 @@ void split_delta::add_multisplit(std::vector<unsigned> nodes,
   for (unsigned long long choice = 0; choice < (1ULL << n); ++choice) {
     for (std::size_t i = 0; i < n; ++i)
       chosen[i] = (choice >> i) & 1ULL ? halves[i].second : halves[i].first;
-    branches.push_back({delta(bound_delta(nodes, chosen))});
+    branches.emplace_back().emplace_back(std::make_unique<bound_delta>(nodes, chosen));
   }
 }
 

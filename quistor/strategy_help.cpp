@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -32,8 +33,8 @@ class engine_request {
  public:
   engine_request(search_context& s, char const* service) : s_(s) { cd_.service(service); }
 
-  engine_request& with(char const* name, zeph::basic_alltype const& value) {
-    cd_.set(name, value);
+  engine_request& with(char const* name, zeph::basic_alltype value) {
+    cd_.set(name, std::move(value));
     return *this;
   }
   // Answers the engine's code.

@@ -1,12 +1,16 @@
 // The main loop of quistor: best-first interval branch and bound over the
 // boxes of the search graph with the built-in engine.
 
+#include <cstddef>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/kelp_database.hpp"
 #include "platform/core/model.hpp"
+#include "platform/core/problem_tables.hpp"
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -26,6 +30,20 @@ void print_parameters(strategy_parameters const& p) {
             << " eval.geval_mode: " << p.eval.geval_mode << " eval.grad_hev_prod: " << p.eval.grad_hev_prod
             << " eval.heval_mode: " << p.eval.heval_mode << " eval.ho_cf: " << p.eval.ho_cf << "\n"
             << " strat.cp: " << p.strat.cp << " strat.locopt: " << p.strat.locopt << "\n";
+}
+
+// The rows of the point table, told apart by their number and the last
+// row's id: rows are only added, each with an id above every earlier one, or
+// removed, so an equal mark means the same rows.
+struct table_mark {
+  std::size_t rows = 0;
+  unsigned long long last = 0;
+  bool operator==(table_mark const&) const = default;
+};
+
+table_mark point_table_mark(kelp::database const& db) {
+  kelp::standard_table const* t = db.table(zeph::point_table_name);
+  return t == nullptr ? table_mark{} : table_mark{t->row_count(), t->prev_row(0)};
 }
 
 void register_hooks(ptr<zeph::search_graph>& graph) {
@@ -71,7 +89,12 @@ class main_pass {
       if (zeph_hcs::honour_limits(s_.params) != zeph_hcs::stop_cause::none) break;
       work_on(c);
     }
-    purge_point_table(s_.node, &s_.graph, s_.db);
+    // A purge of the rows the last one left changes nothing, and the best
+    // value it would give is already known: most passes find no point.
+    if (point_table_mark(*s_.db) != purged_) {
+      purge_point_table(s_.node, &s_.graph, s_.db);
+      purged_ = point_table_mark(*s_.db);
+    }
     s_.params.kill_current = killed_;
     cache_.cutoff(s_.fbest);
     return cache_.choose_box(s_.params, s_.node, s_.db, s_.graph, s_.walker) == 1;
@@ -169,6 +192,8 @@ class main_pass {
   zeph::tristate_e feas_ = zeph::undetermined;
   bool first_ = true;
   bool killed_ = false;
+  // The point table as the last purge left it; no purge has run yet.
+  std::optional<table_mark> purged_;
 };
 
 void print_statistics(strategy_stats const& st) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
@@ -23,6 +25,28 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // and applies each in order; the node keeps their undo records.
 void apply_answer(zeph::work_node& node, zeph::ie_return_type const& ans) {
   for (unsigned long long const id : ans.get(node, -infinity)) node += id;
+}
+
+// The request of the size check, the same for every box of a file: made
+// again only when the quantity or the threshold differs from the last.
+zeph::control_data const& size_request(bool flat_objective, double threshold) {
+  struct request {
+    bool flat_objective;
+    double threshold;
+    zeph::control_data cd;
+  };
+  static std::optional<request> last;
+  if (!last || last->flat_objective != flat_objective || !(last->threshold == threshold)) {
+    zeph::control_data cd;
+    cd.service("check");
+    cd.set("mode", zeph::basic_alltype(0));
+    // A flat objective's diameter is small on every box: the box must be small itself.
+    cd.set("cmp", 1, zeph::basic_alltype(flat_objective ? "diameter" : "obj diameter"));
+    cd.set("val", 1, zeph::basic_alltype(threshold));
+    cd.set("mthd", 1, zeph::basic_alltype(4));
+    last = request{flat_objective, threshold, std::move(cd)};
+  }
+  return last->cd;
 }
 
 void say(strategy_parameters const& params, char const* line) {
@@ -167,14 +191,7 @@ bool check_box_db_size(strategy_parameters const& params, bool flat_objective, p
                        ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker) {
   say(params, "Checking Worknode for Boxsize...");
   zeph_im::check_box_db engine(node);
-  zeph::control_data cd;
-  cd.service("check");
-  cd.set("mode", zeph::basic_alltype(0));
-  // A flat objective's diameter is small on every box: the box must be small itself.
-  cd.set("cmp", 1, zeph::basic_alltype(flat_objective ? "diameter" : "obj diameter"));
-  cd.set("val", 1, zeph::basic_alltype(params.small_box_threshold));
-  cd.set("mthd", 1, zeph::basic_alltype(4));
-  if (engine.infer(cd).code != 100) {
+  if (engine.infer(size_request(flat_objective, params.small_box_threshold)).code != 100) {
     say(params, "Box is big: continuing!");
     return false;
   }

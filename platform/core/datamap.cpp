@@ -1,8 +1,10 @@
 #include "api/datamap.hpp"
 
+#include <utility>
+
 namespace zeph {
 
-const basic_alltype& datamap::sfind(const std::string& name) const {
+const basic_alltype& datamap::sfind(std::string_view name) const {
   auto it = find(name);
   return it == entries::end() ? basic_alltype_empty() : it->second;
 }
@@ -13,14 +15,18 @@ bool datamap::retrieve(const std::string& name, std::string& out, const std::str
   return true;
 }
 
-bool datamap::sinsert(const std::string& name, const basic_alltype& v, bool keep_old) {
+bool datamap::sinsert(std::string_view name, const basic_alltype& v, bool keep_old) {
+  return sinsert(name, basic_alltype(v), keep_old);
+}
+
+bool datamap::sinsert(std::string_view name, basic_alltype&& v, bool keep_old) {
   auto it = find(name);
   if (it == entries::end()) {
-    emplace(name, v);
+    emplace(std::string(name), std::move(v));
     return true;
   }
   if (keep_old) return false;
-  it->second = v;
+  it->second = std::move(v);
   return true;
 }
 

@@ -1,5 +1,7 @@
 // Registering an engine answer's deltas with the work node's delta table.
 
+#include <utility>
+
 #include "api/delta_column.hpp"
 #include "api/exceptions.hpp"
 #include "api/ie_return_type.hpp"
@@ -38,7 +40,7 @@ std::list<unsigned long long> ie_return_type::get(work_node& node, double thresh
     dbt_row row;
     row.add(delta_column_name, d);
     unsigned long long id = 0;
-    if (!node.delta_table->insert(row, id))
+    if (!node.delta_table->insert(std::move(row), id))
       throw api_exception(api_data_error, "ie_return_type::get: the delta table refused a delta");
     ids.push_back(id);
   });

@@ -9,11 +9,23 @@
 
 namespace kelp {
 
-bool _KELP_table::insert(zeph::dbt_row const& row, unsigned long long& new_id) {
+namespace {
+
+std::vector<named_col> entries_of(zeph::dbt_row const& row) {
   std::vector<named_col> entries;
   entries.reserve(row.columns.size());
   for (col_spec const& spec : row.columns) entries.emplace_back(&spec.name, &spec.column);
-  return insert(entries, new_id);
+  return entries;
+}
+
+}  // namespace
+
+bool _KELP_table::insert(zeph::dbt_row const& row, unsigned long long& new_id) {
+  return insert(entries_of(row), new_id);
+}
+
+bool _KELP_table::insert(zeph::dbt_row&& row, unsigned long long& new_id) {
+  return insert(static_cast<zeph::dbt_row const&>(row), new_id);
 }
 
 std::type_info const& _KELP_standardtable::get_colinfo(std::string const& name, colinfo& info) const {
@@ -72,18 +84,23 @@ unsigned long long _KELP_standardtable::prev_row(unsigned long long row) const {
 std::size_t _KELP_standardtable::row_count() const { return rows_.size(); }
 
 bool _KELP_standardtable::check_row(std::vector<named_col> const& row,
-                                    std::map<std::string, _KELP_col const*>& new_cols) const {
+                                    std::map<std::string, _KELP_col const*>& new_cols,
+                                    std::vector<unsigned long long>& ids) const {
   // The required columns the row gives, each once: a row is checked on every
   // insert, so this stays a flat list rather than a map.
   std::vector<unsigned long long> given_required;
+  ids.clear();
+  ids.reserve(row.size());
   for (auto const& [name, column] : row) {
     if (!name || !column || column->empty()) return false;
     auto id = col_names.find(*name);
     if (id == col_names.end()) {
       // A later entry of the same name replaces an earlier one, type and all.
       new_cols[*name] = column;
+      ids.push_back(0);
       continue;
     }
+    ids.push_back(id->second);
     auto const& [flags, typed] = cols.at(id->second);
     if (!typed.empty() && typed.get()->return_type_id() != column->get()->return_type_id()) return false;
     if (flags.required) given_required.push_back(id->second);
@@ -96,17 +113,42 @@ bool _KELP_standardtable::check_row(std::vector<named_col> const& row,
   return distinct == required;
 }
 
-bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned long long& new_id) {
-  new_id = 0;
+bool _KELP_standardtable::admit(std::vector<named_col> const& row, std::vector<unsigned long long>& ids) {
   std::map<std::string, _KELP_col const*> new_cols;
-  if (!check_row(row, new_cols)) return false;
+  if (!check_row(row, new_cols, ids)) return false;
+  if (new_cols.empty()) return true;
   // A name the table does not know becomes a column without a default, typed
   // by the value given, so no value handed in is lost.
   for (auto const& [name, column] : new_cols) add_col(name, *column, _KELP_colflags(false, false));
+  for (std::size_t k = 0; k < row.size(); ++k)
+    if (ids[k] == 0) ids[k] = col_names.at(*row[k].first);
+  return true;
+}
+
+unsigned long long _KELP_standardtable::file(_KELP_row&& stored) {
+  rows_.emplace(++last_row_id_, std::move(stored));
+  return last_row_id_;
+}
+
+// A later entry of a name replaces an earlier one in both insertions.
+bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned long long& new_id) {
+  new_id = 0;
+  std::vector<unsigned long long> ids;
+  if (!admit(row, ids)) return false;
   _KELP_row stored;
-  for (auto const& [name, column] : row) stored.columns[col_names.at(*name)] = *column;
-  new_id = ++last_row_id_;
-  rows_.emplace(new_id, std::move(stored));
+  for (std::size_t k = 0; k < row.size(); ++k) stored.columns[ids[k]] = *row[k].second;
+  new_id = file(std::move(stored));
+  return true;
+}
+
+bool _KELP_standardtable::insert(zeph::dbt_row&& row, unsigned long long& new_id) {
+  new_id = 0;
+  std::vector<unsigned long long> ids;
+  if (!admit(entries_of(row), ids)) return false;
+  _KELP_row stored;
+  auto id = ids.begin();
+  for (col_spec& spec : row.columns) stored.columns[*id++] = std::move(spec.column);
+  new_id = file(std::move(stored));
   return true;
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <utility>
 
 #include "api/delta_split.hpp"
 #include "api/exceptions.hpp"
@@ -108,9 +110,10 @@ zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
 
   zeph::interval const& r = node.ranges.at(chosen.node);
   double const c = split_point(r);
-  zeph::split_delta split(chosen.node, zeph::interval(r.inf(), c), zeph::interval(c, r.sup()));
   zeph::ie_return_type answer("SUCCESS", 0);
-  answer += {&split, 1.0};
+  answer.add(zeph::delta(std::make_unique<zeph::split_delta>(chosen.node, zeph::interval(r.inf(), c),
+                                                             zeph::interval(c, r.sup()))),
+             1.0);
   last_variable = chosen.index;
   return answer;
 }

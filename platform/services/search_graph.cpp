@@ -4,6 +4,7 @@
 #include "platform/services/search_graph.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "api/delta_undo.hpp"
 #include "api/exceptions.hpp"
@@ -236,7 +237,7 @@ void search_graph::record_info_row(search_graph_node& n, work_node const& state,
   for (work_node_comp_hook const& hook : hooks_) (*hook)(state, row, &proposed, &certificates);
   unsigned const table_id = (**dbase_).table_id(search_info_table_name);
   unsigned long long id = 0;
-  if (!(**dbase_).table(table_id)->insert(row, id))
+  if (!(**dbase_).table(table_id)->insert(std::move(row), id))
     throw api_exception(api_data_error, "search_graph: the hooks' row was refused by \"search info\"");
   n.info_row = id;
   n.annotations.emplace_back(table_id, id);

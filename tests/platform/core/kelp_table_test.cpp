@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/exceptions.hpp"
@@ -133,9 +134,36 @@ TEST(KelpTable, RefusedRowsChangeNothing) {
     unsigned long long id = 99;
     EXPECT_FALSE(t.insert(c.row, id)) << c.what;
     EXPECT_EQ(id, 0u) << c.what;
+    zeph::dbt_row handed = c.row;
+    id = 99;
+    EXPECT_FALSE(t.insert(std::move(handed), id)) << c.what << " (handed over)";
+    EXPECT_EQ(id, 0u) << c.what;
     EXPECT_EQ(t.row_count(), 0u) << c.what;
     EXPECT_EQ(t.col_count, 2u) << c.what;
   }
+}
+
+// A row handed over is stored as a copy of it would be: known and new
+// columns, the later entry of a repeated name winning.
+TEST(KelpTable, HandedOverRowsAreStoredAsCopiedOnes) {
+  standard_table copied, handed;
+  for (standard_table* t : {&copied, &handed}) t->add_col("x", dcol(0.0), _KELP_colflags(false, true));
+  zeph::dbt_row row;
+  row.add<double>("x", 1.0);
+  row.add<double>("fresh", 2.0);
+  row.add<double>("fresh", 3.0);
+  row.add<double>("x", 4.0);
+  unsigned long long a = 0, b = 0;
+  ASSERT_TRUE(copied.insert(row, a));
+  ASSERT_TRUE(handed.insert(zeph::dbt_row(row), b));
+  EXPECT_EQ(handed.col_names, copied.col_names);
+  bool error = true;
+  auto const& stored = handed.get_row(b, error).columns;
+  ASSERT_FALSE(error);
+  EXPECT_EQ(stored.size(), 2u);
+  EXPECT_EQ(value_of(stored.at(handed.col_names.at("x"))), 4.0);
+  EXPECT_EQ(value_of(stored.at(handed.col_names.at("fresh"))), 3.0);
+  for (auto const& [col, value] : copied.get_row(a, error).columns) EXPECT_EQ(value_of(stored.at(col)), value_of(value));
 }
 
 TEST(KelpTable, UnknownNamesBecomeColumnsWithoutDefault) {
