@@ -223,24 +223,4 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
   return result;
 }
 
-std::vector<relaxation_row> relaxation_rows(zeph::model const& m) {
-  std::vector<relaxation_row> rows;
-  for (auto const& c : m.constraints()) {
-    if (c->function_type != zeph::EXPRINFO_SUM || !c->is(zeph::ex_added_linear)) continue;
-    linalg::sparse_vector<double> v;
-    bool over_variables = true;
-    for (std::size_t j = 0; j < c->child_nodes().size(); ++j) {
-      auto const* child = c->child_nodes()[j];
-      over_variables = over_variables && child->function_type == zeph::EXPRINFO_VARIABLE;
-      if (!over_variables) break;
-      const int k = child->params.nn();
-      const double before = k < v.size() ? std::as_const(v)[k] : 0.0;
-      v[k] = before + (j < c->coeffs.size() ? c->coeffs[j] : 1.0);
-    }
-    // The sum's own constant moves to the bounds.
-    if (over_variables) rows.emplace_back(v, c->bounds - interval(c->params.nd()));
-  }
-  return rows;
-}
-
 }  // namespace zeph_im

@@ -47,7 +47,9 @@ void linear_relax_slope::relax(walker const& node, std::vector<double> const& ce
   compute_constraint(node, r.center_enclosure, work.slopes, center, rows);
 }
 
-int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
+int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& center,
+                                std::vector<relaxation_row>& rows) {
+  rows.clear();
   zeph::model& src = *source_model;
   const unsigned n = src.number_of_nodes();
   const unsigned m = src.number_of_variables();
@@ -65,30 +67,37 @@ int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& cente
   if (m > 0) work.all_vars.set(0, m);
   zeph::prepare_slope_store(src, work.node_slopes);
 
-  std::vector<relaxation_row> rows;
+  std::vector<relaxation_row> merged;
   if (src.objective_factor() != 0 && !src.objective().empty() &&
       src.objective()->is(zeph::ex_objective_mask)) {
     interval const& range = ranges->at(src.objective()->node_num);
-    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, rows);
+    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, merged);
   }
   for (walker const& c : src.constraints()) {
     if (c->is(zeph::ex_linear_constraint)) continue;
     if (c->is(zeph::ex_kj_derivative) && !include_kj) continue;
-    relax(c, z, work, rows);
+    relax(c, z, work, merged);
   }
-  if (copy_linear) copy_linear_constraints(rows);
-  if (simplify_constraints(rows)) return 1;
+  if (copy_linear) copy_linear_constraints(merged);
+  if (simplify_constraints(merged)) return 1;
   // A row whose own bounds are empty proves infeasibility as well.
-  for (auto const& row : rows)
+  for (auto const& row : merged)
     if (row.second.is_empty()) return 1;
+  // The target numbers its constraints in the order they are added, last
+  // merged row first; a row without coefficients is not added.
+  rows.reserve(merged.size());
+  for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+    if (it->first.nnz() != 0) rows.push_back(std::move(*it));
+  return 0;
+}
 
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (it->first.nnz() == 0) continue;
-    register_constraint(make_lin(it->first), it->second);
-  }
+int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
+  std::vector<relaxation_row> rows;
+  if (lr_rows(include_kj, center, rows) != 0) return 1;
+  for (auto const& row : rows) register_constraint(make_lin(row.first), row.second);
   zeph::model& tgt = *target_model;
   if (!tgt.objective().empty())
-    tgt.set_objective(tgt.objective(), copy_linear ? src.objective_factor() : 2147483647,
+    tgt.set_objective(tgt.objective(), copy_linear ? source_model->objective_factor() : 2147483647,
                       tgt.objective_sense());
   tgt.basic_simplify(true);
   return 0;
