@@ -170,16 +170,19 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
   std::vector<unsigned> lower(nnodes, 0), upper(nnodes, 0);
   std::vector<zeph::interval> box(nvars);
   for (unsigned i = 0; i < nvars; ++i) box[i] = (*ranges)[model->var(i)->node_num];
-  std::vector<zeph::interval> cache(nnodes, zeph::interval(0.0, 0.0));
   zeph::variable_indicator all(static_cast<int>(nvars));
   all.set(0, static_cast<int>(nvars));
-  zeph::interval_eval const eval(box, &cache, *model, &all, false);
+  zeph::interval_eval const eval(box, nullptr, *model, &all, false);
 
+  // All constraints in one walk, a node below several of them computed
+  // once; each enclosure is the one its own walk gives.
+  std::vector<zeph::model::walker> const& constraints = model->constraints();
+  std::vector<zeph::interval> const enclosures = zeph::walk_each_root(constraints, eval);
   double largest_excess = -std::numeric_limits<double>::infinity();
   std::vector<double> excess_list;
-  for (auto const& c : model->constraints()) {
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
     double excess = 0.0;
-    if (!annotate_node(c, lower, upper, zeph::recursive_short_cut_walk(c, eval), excess)) continue;
+    if (!annotate_node(constraints[k], lower, upper, enclosures[k], excess)) continue;
     if (excess > largest_excess) largest_excess = excess;
     excess_list.push_back(excess);
   }
