@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <utility>
 
 #include "api/exceptions.hpp"
@@ -120,6 +121,59 @@ TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
   // except where the objective alone is relaxed and is linear.
   if (functions.size() > 1) {
     EXPECT_GT(checked, 0);
+  }
+}
+
+bool same_bits(double a, double b) { return a == b || (a != a && b != b); }
+bool same_bits(interval const& a, interval const& b) { return same_bits(a.lo, b.lo) && same_bits(a.hi, b.hi); }
+
+// The forward slope walk over the flat order, whose plan and results are
+// kept from box to box, gives what the recursive walk gives on each new box:
+// the centre value and enclosures, every node's slots and the slopes.
+TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_after_box) {
+  const fs::path dir = testing::globallib_dir();
+  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
+  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
+  const std::vector<double> known = m->known_optima().at(0);
+  std::vector<W> functions;
+  if (m->objective_factor() != 0) functions.push_back(m->objective());
+  for (W const& c : m->constraints())
+    if (!c->is(ex_linear_constraint)) functions.push_back(c);
+  std::mt19937_64 rng(20261216);
+  for (int b = 0; b < boxes_per_model; ++b) {
+    const std::vector<interval> box = make_box(*m, known, b, rng);
+    std::vector<interval> ranges;
+    try {
+      ranges = testing::natural_ranges(*m, box);
+    } catch (api_exception const&) {
+      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    }
+    std::vector<double> center;
+    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+    for (W const& f : functions) {
+      testing::slope_result flat, recursive;
+      try {
+        recursive = testing::slopes_of(*m, f, ranges, center, true);
+      } catch (api_exception const&) {
+        EXPECT_THROW(testing::slopes_of(*m, f, ranges, center), api_exception);
+        continue;
+      }
+      flat = testing::slopes_of(*m, f, ranges, center);
+      std::ostringstream where;
+      where << "box " << b << ", node " << f->node_num;
+      EXPECT_TRUE(same_bits(flat.value.center_value, recursive.value.center_value)) << where.str();
+      EXPECT_TRUE(same_bits(flat.value.range, recursive.value.range)) << where.str();
+      EXPECT_TRUE(same_bits(flat.value.center_enclosure, recursive.value.center_enclosure)) << where.str();
+      ASSERT_EQ(flat.slopes.size(), recursive.slopes.size());
+      for (std::size_t i = 0; i < flat.slopes.size(); ++i)
+        EXPECT_TRUE(same_bits(flat.slopes[i], recursive.slopes[i])) << where.str() << ", variable " << i;
+      ASSERT_EQ(flat.slots.size(), recursive.slots.size());
+      for (std::size_t k = 0; k < flat.slots.size(); ++k) {
+        ASSERT_EQ(flat.slots[k].size(), recursive.slots[k].size()) << where.str() << ", slots of " << k;
+        for (std::size_t j = 0; j < flat.slots[k].size(); ++j)
+          EXPECT_TRUE(same_bits(flat.slots[k][j], recursive.slots[k][j])) << where.str() << ", slot " << k << "/" << j;
+      }
+    }
   }
 }
 
