@@ -1,5 +1,8 @@
 #include "engines/tressel/linrel_slope_eval.hpp"
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "api/evaluators/backward_sweep.hpp"
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/kind_checks.hpp"
@@ -56,6 +59,52 @@ void reject_kind(int kind) {
   }
   if (text) throw nyi_exception(forward_prefix + text);
 }
+
+// The backward sweep's order below a start node depends on the graph alone
+// as long as no user kind lies below it (a user kind's callback decides
+// whether the sweep descends): such orders are kept per model version and
+// start node, made once instead of once per relaxation. An order below a user
+// kind is made anew each time, into the caller's vector.
+class sweep_orders {
+public:
+  template <class Descend>
+  std::vector<expression_node const*> const& of(model const& m, expression_node const& start,
+                                                Descend descend,
+                                                std::vector<expression_node const*>& own) {
+    model_orders& e = orders_of(m);
+    if (auto it = e.by_start.find(start.node_num);
+        it != e.by_start.end() && !it->second.empty() && it->second.front() == &start)
+      return it->second;
+    own = parents_first(start, descend);
+    for (expression_node const* n : own)
+      if (n->function_type > 0) return own;
+    return e.by_start[start.node_num] = own;
+  }
+
+private:
+  struct model_orders {
+    model const* m;
+    std::uint64_t version;
+    std::unordered_map<unsigned, std::vector<expression_node const*>> by_start;
+  };
+  static constexpr std::size_t models_kept = 8;
+
+  model_orders& orders_of(model const& m) {
+    for (auto& e : models_)
+      if (e.m == &m) {
+        if (e.version != m.graph_version()) {
+          e.by_start.clear();
+          e.version = m.graph_version();
+        }
+        return e;
+      }
+    if (models_.size() == models_kept) models_.erase(models_.begin());
+    models_.push_back({&m, m.graph_version(), {}});
+    return models_.back();
+  }
+
+  std::vector<model_orders> models_;
+};
 
 }  // namespace
 
@@ -208,7 +257,9 @@ int islp_eval::calculate(expression_node const& start) {
                  user_callback_for<backward_slope_callback>(n, backward_slope_slot) != nullptr);
     }
   };
-  const auto order = parents_first(start, descends);
+  thread_local sweep_orders kept;
+  std::vector<expression_node const*> own;
+  std::vector<expression_node const*> const& order = kept.of(*eval_data.model, start, descends, own);
   shared_walk_memo<interval> multipliers = pooled_walk_memo<interval>();
   multipliers->start();
   multipliers->store(start.node_num, eval_data.child_multiplier);
