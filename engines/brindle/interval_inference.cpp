@@ -10,6 +10,7 @@
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
+#include "engines/brindle/constraint_enclosures.hpp"
 #include "engines/brindle/interval_inference_count.hpp"
 #include "engines/brindle/interval_inference_sort.hpp"
 
@@ -170,14 +171,8 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
   std::vector<unsigned> lower(nnodes, 0), upper(nnodes, 0);
   std::vector<zeph::interval> box(nvars);
   for (unsigned i = 0; i < nvars; ++i) box[i] = (*ranges)[model->var(i)->node_num];
-  zeph::variable_indicator all(static_cast<int>(nvars));
-  all.set(0, static_cast<int>(nvars));
-  zeph::interval_eval const eval(box, nullptr, *model, &all, false);
-
-  // All constraints in one walk, a node below several of them computed
-  // once; each enclosure is the one its own walk gives.
   std::vector<zeph::model::walker> const& constraints = model->constraints();
-  std::vector<zeph::interval> const enclosures = zeph::walk_each_root(constraints, eval);
+  std::vector<zeph::interval> const enclosures = constraint_enclosures(*model, box);
   double largest_excess = -std::numeric_limits<double>::infinity();
   std::vector<double> excess_list;
   for (std::size_t k = 0; k < constraints.size(); ++k) {
@@ -192,6 +187,9 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
     // Nothing sticks out: rank by the objective's marks alone.
     zeph::model::walker const objective = model->objective();
     if (!objective.empty()) {
+      zeph::variable_indicator all(static_cast<int>(nvars));
+      all.set(0, static_cast<int>(nvars));
+      zeph::interval_eval const eval(box, nullptr, *model, &all, false);
       double excess = 0.0;
       annotate_node(objective, lower, upper,
                     zeph::recursive_short_cut_walk(objective, eval) * double(model->objective_factor()),
