@@ -69,7 +69,7 @@ TEST(constraint_enclosures, follow_every_change_of_the_box_and_the_graph) {
     if (step % 50 == 49) box = first;  // back to a box seen long before
     expect_whole_walk(m, box, "step " + std::to_string(step));
     if (step % 20 == 10) expect_whole_walk(other, box, "other model, step " + std::to_string(step));
-    if (step == 150) {
+    if (step == 155) {
       // A new constraint changes the graph and the number of enclosures.
       m.add_constraint(m.nary({m.var(0), m.var(5)}, EXPRINFO_PROD, {}, 1.0), {-1, 1});
     }
