@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <utility>
 
 #include "api/evaluators/short_cut_walk.hpp"
@@ -12,6 +13,27 @@
 namespace zeph_im {
 
 using zeph::interval;
+
+namespace {
+
+// Whether a node of m is of a user kind (or carries no function): the
+// forward slope walk does not go below such a node while the backward sweep
+// may, so the slots there must hold the whole line from the start. Kept per
+// model and graph version.
+bool has_user_kinds(zeph::model const& m) {
+  thread_local zeph::model const* model = nullptr;
+  thread_local std::uint64_t version = 0;
+  thread_local bool answer = false;
+  if (model != &m || version != m.graph_version()) {
+    answer = false;
+    for (unsigned k = 2; k < m.number_of_nodes() && !answer; ++k) answer = m.node(k).function_type >= 0;
+    model = &m;
+    version = m.graph_version();
+  }
+  return answer;
+}
+
+}  // namespace
 
 // The stores one lr_gen call shares between all its walks.
 struct linear_relax_slope::slope_work {
@@ -65,7 +87,12 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
     ~give_back() { to = std::move(from); }
   } const keep{kept_slopes, work.node_slopes};
   if (m > 0) work.all_vars.set(0, m);
-  zeph::prepare_slope_store(src, work.node_slopes);
+  // Each forward walk gives the nodes it starts whole-line slots; a fresh
+  // slot for every node is needed only below user kinds.
+  if (has_user_kinds(src))
+    zeph::prepare_slope_store(src, work.node_slopes);
+  else
+    work.node_slopes.resize(n);
 
   std::vector<relaxation_row> merged;
   if (src.objective_factor() != 0 && !src.objective().empty() &&

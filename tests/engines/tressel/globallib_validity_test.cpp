@@ -129,7 +129,9 @@ bool same_bits(interval const& a, interval const& b) { return same_bits(a.lo, b.
 
 // The forward slope walk over the flat order, whose plan and results are
 // kept from box to box, gives what the recursive walk gives on each new box:
-// the centre value and enclosures, every node's slots and the slopes.
+// the centre value and enclosures, every node's slots and the slopes. So
+// does it on slots kept from every earlier box and function, not prepared
+// again, as the relaxation generator keeps them.
 TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_after_box) {
   const fs::path dir = testing::globallib_dir();
   auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
@@ -140,6 +142,7 @@ TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_afte
   for (W const& c : m->constraints())
     if (!c->is(ex_linear_constraint)) functions.push_back(c);
   std::mt19937_64 rng(20261216);
+  slope_store kept_slots;
   for (int b = 0; b < boxes_per_model; ++b) {
     const std::vector<interval> box = make_box(*m, known, b, rng);
     std::vector<interval> ranges;
@@ -167,6 +170,10 @@ TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_afte
       ASSERT_EQ(flat.slopes.size(), recursive.slopes.size());
       for (std::size_t i = 0; i < flat.slopes.size(); ++i)
         EXPECT_TRUE(same_bits(flat.slopes[i], recursive.slopes[i])) << where.str() << ", variable " << i;
+      testing::slope_result const reused = testing::slopes_of(*m, f, ranges, center, false, &kept_slots);
+      EXPECT_TRUE(same_bits(reused.value.center_enclosure, recursive.value.center_enclosure)) << where.str();
+      for (std::size_t i = 0; i < reused.slopes.size(); ++i)
+        EXPECT_TRUE(same_bits(reused.slopes[i], recursive.slopes[i])) << where.str() << ", kept slots, variable " << i;
       ASSERT_EQ(flat.slots.size(), recursive.slots.size());
       for (std::size_t k = 0; k < flat.slots.size(); ++k) {
         ASSERT_EQ(flat.slots[k].size(), recursive.slots[k].size()) << where.str() << ", slots of " << k;
