@@ -183,7 +183,7 @@ void func_islp_eval::size_stores(expression_node const& n) {
   d.child_index = 0;
   if (n.node_num >= d.node_slopes->size()) d.node_slopes->resize(n.node_num + 1);
   if (n.node_num >= d.node_values->size()) d.node_values->resize(n.node_num + 1);
-  slots(n).assign(n.n_children, whole_line());
+  slots(n).resize(n.n_children, whole_line());
 }
 
 void func_islp_eval::start_node(expression_node const& n) {

@@ -7,11 +7,11 @@
 //  - prepare_slope_store gives every node one slot per child;
 //  - func_islp_eval (forward) computes each node's centre value, range and a
 //    rigorous enclosure of its value at the centre, and stores in the slots
-//    the node's slope with respect to each child (the local slopes); every
-//    node it starts gets whole-line slots first, so that the backward walk
-//    from the same start reads no slot of an earlier walk, except below a
-//    user kind, which the forward walk does not enter (only there is
-//    prepare_slope_store needed);
+//    the node's slope with respect to each child (the local slopes); the
+//    rule of every kind writes each slot of the node it computes, so the
+//    backward walk from the same start reads no slot of an earlier walk,
+//    except below a user kind, which the forward walk does not enter (only
+//    there is prepare_slope_store needed);
 //  - islp_eval (backward) sums, over all paths from the start node to each
 //    variable, the products of the local slopes along the path.
 //
