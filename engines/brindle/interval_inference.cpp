@@ -108,23 +108,10 @@ bool interval_inference::annotate_node(zeph::model::walker const& node, std::vec
 
 std::vector<std::vector<interval_inference::variable_counts>> interval_inference::generate_info(
     std::vector<unsigned> const& lower, std::vector<unsigned> const& upper) const {
-  // One dense scratch row, reset after each constraint at the variables it
-  // holds: the walk writes by variable number.
-  unsigned const nvars = model->number_of_variables();
-  std::vector<unsigned> n(nvars, 0), p(nvars, 0);
-  std::vector<bool> t(nvars, false), e(nvars, false);
   std::vector<std::vector<variable_counts>> rows;
-  for (auto const& c : model->constraints()) {
-    if (!is_marked(*c, lower, upper)) continue;
-    zeph::recursive_short_cut_walk(c, count_eval(n, p, t, e, *model));
-    std::vector<variable_counts>& row = rows.emplace_back();
-    for (unsigned j : c->var_indicator.variables()) {
-      if (j >= nvars) continue;
-      row.push_back({j, n[j], p[j], t[j], e[j]});
-      n[j] = p[j] = 0;
-      t[j] = e[j] = false;
-    }
-  }
+  auto const& constraints = model->constraints();
+  for (std::size_t k = 0; k < constraints.size(); ++k)
+    if (is_marked(*constraints[k], lower, upper)) rows.push_back(constraint_counts(*model, k));
   return rows;
 }
 
