@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "api/evaluators/short_cut_walk.hpp"
-
 #include "engines/brindle/interval_inference_kinds.hpp"
 #include "platform/core/expression_kinds.hpp"
 
