@@ -10,6 +10,7 @@
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
+#include "engines/brindle/constraint_enclosures.hpp"
 #include "engines/brindle/interval_inference_count.hpp"
 #include "engines/brindle/interval_inference_sort.hpp"
 
@@ -107,23 +108,10 @@ bool interval_inference::annotate_node(zeph::model::walker const& node, std::vec
 
 std::vector<std::vector<interval_inference::variable_counts>> interval_inference::generate_info(
     std::vector<unsigned> const& lower, std::vector<unsigned> const& upper) const {
-  // One dense scratch row, reset after each constraint at the variables it
-  // holds: the walk writes by variable number.
-  unsigned const nvars = model->number_of_variables();
-  std::vector<unsigned> n(nvars, 0), p(nvars, 0);
-  std::vector<bool> t(nvars, false), e(nvars, false);
   std::vector<std::vector<variable_counts>> rows;
-  for (auto const& c : model->constraints()) {
-    if (!is_marked(*c, lower, upper)) continue;
-    zeph::recursive_short_cut_walk(c, count_eval(n, p, t, e, *model));
-    std::vector<variable_counts>& row = rows.emplace_back();
-    for (unsigned j : c->var_indicator.variables()) {
-      if (j >= nvars) continue;
-      row.push_back({j, n[j], p[j], t[j], e[j]});
-      n[j] = p[j] = 0;
-      t[j] = e[j] = false;
-    }
-  }
+  auto const& constraints = model->constraints();
+  for (std::size_t k = 0; k < constraints.size(); ++k)
+    if (is_marked(*constraints[k], lower, upper)) rows.push_back(constraint_counts(*model, k));
   return rows;
 }
 
@@ -170,16 +158,13 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
   std::vector<unsigned> lower(nnodes, 0), upper(nnodes, 0);
   std::vector<zeph::interval> box(nvars);
   for (unsigned i = 0; i < nvars; ++i) box[i] = (*ranges)[model->var(i)->node_num];
-  std::vector<zeph::interval> cache(nnodes, zeph::interval(0.0, 0.0));
-  zeph::variable_indicator all(static_cast<int>(nvars));
-  all.set(0, static_cast<int>(nvars));
-  zeph::interval_eval const eval(box, &cache, *model, &all, false);
-
+  std::vector<zeph::model::walker> const& constraints = model->constraints();
+  std::vector<zeph::interval> const enclosures = constraint_enclosures(*model, box);
   double largest_excess = -std::numeric_limits<double>::infinity();
   std::vector<double> excess_list;
-  for (auto const& c : model->constraints()) {
+  for (std::size_t k = 0; k < constraints.size(); ++k) {
     double excess = 0.0;
-    if (!annotate_node(c, lower, upper, zeph::recursive_short_cut_walk(c, eval), excess)) continue;
+    if (!annotate_node(constraints[k], lower, upper, enclosures[k], excess)) continue;
     if (excess > largest_excess) largest_excess = excess;
     excess_list.push_back(excess);
   }
@@ -189,6 +174,9 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
     // Nothing sticks out: rank by the objective's marks alone.
     zeph::model::walker const objective = model->objective();
     if (!objective.empty()) {
+      zeph::variable_indicator all(static_cast<int>(nvars));
+      all.set(0, static_cast<int>(nvars));
+      zeph::interval_eval const eval(box, nullptr, *model, &all, false);
       double excess = 0.0;
       annotate_node(objective, lower, upper,
                     zeph::recursive_short_cut_walk(objective, eval) * double(model->objective_factor()),

@@ -1,5 +1,9 @@
 #include "engines/brindle/interval_inference_count.hpp"
 
+#include <cstdint>
+#include <optional>
+
+#include "api/evaluators/short_cut_walk.hpp"
 #include "engines/brindle/interval_inference_kinds.hpp"
 #include "platform/core/expression_kinds.hpp"
 
@@ -75,6 +79,60 @@ int count_eval::calculate(zeph::expression_node const& n) {
     default:
       reject_node_kind(n.function_type);
   }
+}
+
+namespace {
+
+using row = std::vector<interval_inference::variable_counts>;
+
+// Kept per thread for one model at a time: the rows by constraint number,
+// counted on demand, and one dense scratch row, reset after each constraint
+// at the variables it holds (the walk writes by variable number).
+struct kept_rows {
+  zeph::model const* model = nullptr;
+  std::uint64_t version = 0;
+  std::vector<std::optional<row>> rows;
+  std::vector<unsigned> n, p;
+  std::vector<bool> t, e;
+
+  row count(zeph::model const& m, zeph::model::walker const& c) {
+    unsigned const nvars = m.number_of_variables();
+    zeph::recursive_short_cut_walk(c, count_eval(n, p, t, e, m));
+    row r;
+    for (unsigned j : c->var_indicator.variables()) {
+      if (j >= nvars) continue;
+      r.push_back({j, n[j], p[j], t[j], e[j]});
+      n[j] = p[j] = 0;
+      t[j] = e[j] = false;
+    }
+    return r;
+  }
+};
+
+}  // namespace
+
+row const& constraint_counts(zeph::model const& m, std::size_t k) {
+  thread_local kept_rows kept;
+  if (kept.model != &m || kept.version != m.graph_version()) {
+    unsigned const nvars = m.number_of_variables();
+    kept.model = &m;
+    kept.version = m.graph_version();
+    kept.rows.clear();
+    kept.n.assign(nvars, 0);
+    kept.p.assign(nvars, 0);
+    kept.t.assign(nvars, false);
+    kept.e.assign(nvars, false);
+  }
+  if (kept.rows.size() < m.constraints().size()) kept.rows.resize(m.constraints().size());
+  std::optional<row>& r = kept.rows[k];
+  if (!r) {
+    // A count cut short by a refused kind leaves the scratch row dirty: the
+    // next call then starts afresh.
+    kept.model = nullptr;
+    r = kept.count(m, m.constraints()[k]);
+    kept.model = &m;
+  }
+  return *r;
 }
 
 }  // namespace zeph_im

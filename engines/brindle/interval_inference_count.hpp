@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/evaluators/cached_backward_evaluator_base.hpp"
+#include "engines/brindle/interval_inference.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph_im {
@@ -46,5 +47,11 @@ class count_eval final
   int update(zeph::expression_node const&, bool const&) override { return ++eval_data.child_counter, 0; }
   bool calculate_value(bool) override { return true; }
 };
+
+// The counts of constraint number k of m, one entry per variable the
+// constraint holds (in its indicator's order). They depend on the graph
+// alone, so they are kept per thread, model and graph version and counted
+// once, not once per box; the reference holds until the next call.
+std::vector<interval_inference::variable_counts> const& constraint_counts(zeph::model const& m, std::size_t k);
 
 }  // namespace zeph_im

@@ -37,16 +37,11 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
   zeph::work_node const& wn = **wnode;
   if (!wn.model_handle) throw zeph::api_exception(zeph::api_data_error, name + ": the work node has no model");
   std::vector<zeph::interval> const& ranges = data.sfind("ranges").i();
-  zeph::model& source = **wn.model_handle;
-  zeph::model target;
   linear_relax_slope gen;
-  gen.source_model = &source;
-  gen.target_model = &target;
+  gen.source_model = &**wn.model_handle;
   gen.ranges = &ranges;
   gen.copy_linear = true;
-  gen.target_variables.assign(source.number_of_variables(), target.entry());
-  if (gen.lr_gen(false, data.sfind("center").d()) != 0) return infeasible();
-  rows_ = relaxation_rows(target);
+  if (gen.lr_rows(false, data.sfind("center").d(), rows_) != 0) return infeasible();
   zeph::ie_return_type answer;
   answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
   return answer;

@@ -132,15 +132,21 @@ lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
 ClpSimplex& relaxation_lp::solver() const {
   if (lp_) return *lp_;
   const int n = static_cast<int>(box_.size());
-  CoinPackedMatrix a(false, 0, 0);
-  a.setDimensions(0, n);
-  std::vector<double> rlo, rhi;
+  // The rows laid out once, row by row: appending them one at a time grew
+  // the matrix again for every row.
+  std::vector<CoinBigIndex> start;
+  std::vector<int> length, index;
+  std::vector<double> value, rlo, rhi;
   for (auto const& row : rows_) {
-    std::vector<int> idx(row.first.indices().begin(), row.first.indices().end());
-    a.appendRow(static_cast<int>(idx.size()), idx.data(), row.first.values().data());
+    start.push_back(static_cast<CoinBigIndex>(index.size()));
+    length.push_back(static_cast<int>(row.first.indices().size()));
+    index.insert(index.end(), row.first.indices().begin(), row.first.indices().end());
+    value.insert(value.end(), row.first.values().begin(), row.first.values().end());
     rlo.push_back(solver_bound(row.second.lo));
     rhi.push_back(solver_bound(row.second.hi));
   }
+  const CoinPackedMatrix a(false, n, static_cast<int>(rows_.size()), static_cast<CoinBigIndex>(index.size()),
+                           value.data(), index.data(), start.data(), length.data());
   std::vector<double> clo, chi, obj(static_cast<std::size_t>(n), 0.0);
   for (auto const& x : box_) {
     clo.push_back(solver_column_bound(x.lo));
@@ -201,7 +207,11 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
     lp.setObjectiveCoefficient(j, c.values()[e]);
     objective_columns_.push_back(j);
   }
-  lp.primal();
+  // Only the objective changes between the solves of one LP: the solver
+  // keeps its work areas and factorization from solve to solve instead of
+  // making them again from the whole matrix each time.
+  constexpr int keep_work_areas = 1, reuse_factorization = 2;
+  lp.primal(0, keep_work_areas | reuse_factorization);
   ++solves_;
   iterations_ += static_cast<unsigned>(std::max(0, lp.numberIterations()));
   if (lp.isProvenOptimal()) {
@@ -221,26 +231,6 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
     }
   }
   return result;
-}
-
-std::vector<relaxation_row> relaxation_rows(zeph::model const& m) {
-  std::vector<relaxation_row> rows;
-  for (auto const& c : m.constraints()) {
-    if (c->function_type != zeph::EXPRINFO_SUM || !c->is(zeph::ex_added_linear)) continue;
-    linalg::sparse_vector<double> v;
-    bool over_variables = true;
-    for (std::size_t j = 0; j < c->child_nodes().size(); ++j) {
-      auto const* child = c->child_nodes()[j];
-      over_variables = over_variables && child->function_type == zeph::EXPRINFO_VARIABLE;
-      if (!over_variables) break;
-      const int k = child->params.nn();
-      const double before = k < v.size() ? std::as_const(v)[k] : 0.0;
-      v[k] = before + (j < c->coeffs.size() ? c->coeffs[j] : 1.0);
-    }
-    // The sum's own constant moves to the bounds.
-    if (over_variables) rows.emplace_back(v, c->bounds - interval(c->params.nd()));
-  }
-  return rows;
 }
 
 }  // namespace zeph_im

@@ -88,8 +88,4 @@ private:
   mutable unsigned iterations_ = 0;
 };
 
-// The rows a relaxation wrote into a model: its added linear constraints
-// over variable nodes, as coefficients by variable number and bounds.
-std::vector<relaxation_row> relaxation_rows(zeph::model const& m);
-
 }  // namespace zeph_im

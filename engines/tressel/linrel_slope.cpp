@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <utility>
 
 #include "api/evaluators/short_cut_walk.hpp"
@@ -12,6 +13,27 @@
 namespace zeph_im {
 
 using zeph::interval;
+
+namespace {
+
+// Whether a node of m is of a user kind (or carries no function): the
+// forward slope walk does not go below such a node while the backward sweep
+// may, so the slots there must hold the whole line from the start. Kept per
+// model and graph version.
+bool has_user_kinds(zeph::model const& m) {
+  thread_local zeph::model const* model = nullptr;
+  thread_local std::uint64_t version = 0;
+  thread_local bool answer = false;
+  if (model != &m || version != m.graph_version()) {
+    answer = false;
+    for (unsigned k = 2; k < m.number_of_nodes() && !answer; ++k) answer = m.node(k).function_type >= 0;
+    model = &m;
+    version = m.graph_version();
+  }
+  return answer;
+}
+
+}  // namespace
 
 // The stores one lr_gen call shares between all its walks.
 struct linear_relax_slope::slope_work {
@@ -47,7 +69,9 @@ void linear_relax_slope::relax(walker const& node, std::vector<double> const& ce
   compute_constraint(node, r.center_enclosure, work.slopes, center, rows);
 }
 
-int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
+int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& center,
+                                std::vector<relaxation_row>& rows) {
+  rows.clear();
   zeph::model& src = *source_model;
   const unsigned n = src.number_of_nodes();
   const unsigned m = src.number_of_variables();
@@ -63,32 +87,44 @@ int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& cente
     ~give_back() { to = std::move(from); }
   } const keep{kept_slopes, work.node_slopes};
   if (m > 0) work.all_vars.set(0, m);
-  zeph::prepare_slope_store(src, work.node_slopes);
+  // Each forward walk writes every slot of the nodes it computes; a fresh
+  // slot for every node is needed only below user kinds.
+  if (has_user_kinds(src))
+    zeph::prepare_slope_store(src, work.node_slopes);
+  else
+    work.node_slopes.resize(n);
 
-  std::vector<relaxation_row> rows;
+  std::vector<relaxation_row> merged;
   if (src.objective_factor() != 0 && !src.objective().empty() &&
       src.objective()->is(zeph::ex_objective_mask)) {
     interval const& range = ranges->at(src.objective()->node_num);
-    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, rows);
+    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, merged);
   }
   for (walker const& c : src.constraints()) {
     if (c->is(zeph::ex_linear_constraint)) continue;
     if (c->is(zeph::ex_kj_derivative) && !include_kj) continue;
-    relax(c, z, work, rows);
+    relax(c, z, work, merged);
   }
-  if (copy_linear) copy_linear_constraints(rows);
-  if (simplify_constraints(rows)) return 1;
+  if (copy_linear) copy_linear_constraints(merged);
+  if (simplify_constraints(merged)) return 1;
   // A row whose own bounds are empty proves infeasibility as well.
-  for (auto const& row : rows)
+  for (auto const& row : merged)
     if (row.second.is_empty()) return 1;
+  // The target numbers its constraints in the order they are added, last
+  // merged row first; a row without coefficients is not added.
+  rows.reserve(merged.size());
+  for (auto it = merged.rbegin(); it != merged.rend(); ++it)
+    if (it->first.nnz() != 0) rows.push_back(std::move(*it));
+  return 0;
+}
 
-  for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-    if (it->first.nnz() == 0) continue;
-    register_constraint(make_lin(it->first), it->second);
-  }
+int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
+  std::vector<relaxation_row> rows;
+  if (lr_rows(include_kj, center, rows) != 0) return 1;
+  for (auto const& row : rows) register_constraint(make_lin(row.first), row.second);
   zeph::model& tgt = *target_model;
   if (!tgt.objective().empty())
-    tgt.set_objective(tgt.objective(), copy_linear ? src.objective_factor() : 2147483647,
+    tgt.set_objective(tgt.objective(), copy_linear ? source_model->objective_factor() : 2147483647,
                       tgt.objective_sense());
   tgt.basic_simplify(true);
   return 0;

@@ -49,13 +49,20 @@ public:
   // fewer coordinates than variables is refused (api_exception type 1); a
   // coordinate outside the box (or NaN) is clamped into it.
   int lr_gen(bool include_kj, std::vector<double> const& center);
+  // The rows lr_gen adds, in the order the target lists them, without
+  // writing them into a target: building a model only to read its rows back
+  // cost more than the slopes. Returns 1 when the rows prove that the box
+  // holds no feasible point (rows is then empty), 0 otherwise; the same
+  // centre checks as lr_gen. The target model may be null; a target that is
+  // set still has its variables narrowed by bare-variable constraints.
+  int lr_rows(bool include_kj, std::vector<double> const& center, std::vector<relaxation_row>& rows);
 
   // Appends the rows of one function with centre enclosure F and slopes S.
   void compute_constraint(walker const& node, zeph::interval const& F,
                           std::vector<zeph::interval> const& slopes,
                           std::vector<double> const& center, std::vector<relaxation_row>& rows);
   // Appends the source model's linear constraints as rows (bare variables
-  // narrow the target variable's bounds instead).
+  // narrow the target variable's bounds instead, when there is a target).
   void copy_linear_constraints(std::vector<relaxation_row>& rows);
   // Sorts and merges rows with equal coefficients; true when a merge is empty.
   bool simplify_constraints(std::vector<relaxation_row>& rows);

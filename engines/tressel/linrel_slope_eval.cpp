@@ -1,6 +1,11 @@
 #include "engines/tressel/linrel_slope_eval.hpp"
 
+#include <cstdint>
+#include <unordered_map>
+
 #include "api/evaluators/backward_sweep.hpp"
+#include "api/evaluators/flat_walk.hpp"
+#include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -55,6 +60,52 @@ void reject_kind(int kind) {
   if (text) throw nyi_exception(forward_prefix + text);
 }
 
+// The backward sweep's order below a start node depends on the graph alone
+// as long as no user kind lies below it (a user kind's callback decides
+// whether the sweep descends): such orders are kept per model version and
+// start node, made once instead of once per relaxation. An order below a user
+// kind is made anew each time, into the caller's vector.
+class sweep_orders {
+public:
+  template <class Descend>
+  std::vector<expression_node const*> const& of(model const& m, expression_node const& start,
+                                                Descend descend,
+                                                std::vector<expression_node const*>& own) {
+    model_orders& e = orders_of(m);
+    if (auto it = e.by_start.find(start.node_num);
+        it != e.by_start.end() && !it->second.empty() && it->second.front() == &start)
+      return it->second;
+    own = parents_first(start, descend);
+    for (expression_node const* n : own)
+      if (n->function_type > 0) return own;
+    return e.by_start[start.node_num] = own;
+  }
+
+private:
+  struct model_orders {
+    model const* m;
+    std::uint64_t version;
+    std::unordered_map<unsigned, std::vector<expression_node const*>> by_start;
+  };
+  static constexpr std::size_t models_kept = 8;
+
+  model_orders& orders_of(model const& m) {
+    for (auto& e : models_)
+      if (e.m == &m) {
+        if (e.version != m.graph_version()) {
+          e.by_start.clear();
+          e.version = m.graph_version();
+        }
+        return e;
+      }
+    if (models_.size() == models_kept) models_.erase(models_.begin());
+    models_.push_back({&m, m.graph_version(), {}});
+    return models_.back();
+  }
+
+  std::vector<model_orders> models_;
+};
+
 }  // namespace
 
 // --- preparation -------------------------------------------------------------
@@ -75,7 +126,29 @@ func_islp_eval::func_islp_eval(std::vector<double> const& center,
                                                         &node_slopes, &m, 0, {}, 0,
                                                         &changed_vars},
                                     nullptr),
-      memo_(pooled_walk_memo<func_islp_return_type>()) {}
+      memo_() {}
+
+void func_islp_eval::start_walk() {
+  if (!memo_) memo_ = pooled_walk_memo<func_islp_return_type>();
+  memo_->start();
+}
+
+std::optional<func_islp_return_type> func_islp_eval::walk_flat(model::walker const& w) {
+  return zeph::walk_flat(*this, *eval_data.model, w, eval_data.center->size());
+}
+
+bool func_islp_eval::computes_flat(expression_node const& n) {
+  switch (n.function_type) {
+    case EXPRINFO_CONSTANT: case EXPRINFO_VARIABLE: case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+    case EXPRINFO_PROD: case EXPRINFO_MAX: case EXPRINFO_MIN: case EXPRINFO_RECIPROCAL:
+    case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS: case EXPRINFO_EXP:
+    case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS: case EXPRINFO_IPOW:
+    case EXPRINFO_POW: case EXPRINFO_DIV: case EXPRINFO_ATAN2:
+      return n.user_evaluators == nullptr && arity_fits(n) && parameters_fit(n);
+    default:
+      return false;
+  }
+}
 
 model::walker func_islp_eval::short_cut_to(expression_node const&) {
   return eval_data.model->node_walker(0);
@@ -91,7 +164,7 @@ interval const& func_islp_eval::range_of(expression_node const& n) const {
 
 bool func_islp_eval::is_cached(expression_node const& n) {
   if (n.function_type == EXPRINFO_LIN || n.function_type == EXPRINFO_QUAD) return true;
-  return n.n_parents >= 2 && n.n_children >= 1 && memo_->find(n.node_num) != nullptr;
+  return n.n_parents >= 2 && n.n_children >= 1 && memo_ && memo_->find(n.node_num) != nullptr;
 }
 
 void func_islp_eval::retrieve_from_cache(expression_node const& n) {
@@ -102,17 +175,27 @@ void func_islp_eval::retrieve_from_cache(expression_node const& n) {
 }
 
 void func_islp_eval::calculate(expression_node const& n) {
-  if (!from_memo_ && n.n_parents >= 2 && n.n_children >= 1) memo_->store(n.node_num, eval_data.current);
+  if (memo_ && !from_memo_ && n.n_parents >= 2 && n.n_children >= 1) memo_->store(n.node_num, eval_data.current);
 }
 
-int func_islp_eval::initialize(expression_node const& n) {
+void func_islp_eval::size_stores(expression_node const& n) {
   auto& d = eval_data;
   d.child_index = 0;
   if (n.node_num >= d.node_slopes->size()) d.node_slopes->resize(n.node_num + 1);
   if (n.node_num >= d.node_values->size()) d.node_values->resize(n.node_num + 1);
   slots(n).resize(n.n_children, whole_line());
+}
+
+void func_islp_eval::start_node(expression_node const& n) {
+  size_stores(n);
+  initial_result(n);
+}
+
+int func_islp_eval::initialize(expression_node const& n) {
+  auto& d = eval_data;
   const int kind = n.function_type;
   if (kind >= 0) {
+    size_stores(n);
     auto cb = kind > 0 ? user_callback_for<forward_slope_callback>(n, forward_slope_slot) : nullptr;
     if (cb) {
       d.current = cb(*d.ranges, *d.changed_vars, slots(n));
@@ -125,7 +208,7 @@ int func_islp_eval::initialize(expression_node const& n) {
     return 0;
   }
   reject_kind(kind);
-  initial_result(n);
+  start_node(n);
   return 1;
 }
 
@@ -174,7 +257,9 @@ int islp_eval::calculate(expression_node const& start) {
                  user_callback_for<backward_slope_callback>(n, backward_slope_slot) != nullptr);
     }
   };
-  const auto order = parents_first(start, descends);
+  thread_local sweep_orders kept;
+  std::vector<expression_node const*> own;
+  std::vector<expression_node const*> const& order = kept.of(*eval_data.model, start, descends, own);
   shared_walk_memo<interval> multipliers = pooled_walk_memo<interval>();
   multipliers->start();
   multipliers->store(start.node_num, eval_data.child_multiplier);

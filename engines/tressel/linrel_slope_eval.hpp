@@ -7,7 +7,11 @@
 //  - prepare_slope_store gives every node one slot per child;
 //  - func_islp_eval (forward) computes each node's centre value, range and a
 //    rigorous enclosure of its value at the centre, and stores in the slots
-//    the node's slope with respect to each child (the local slopes);
+//    the node's slope with respect to each child (the local slopes); the
+//    rule of every kind writes each slot of the node it computes, so the
+//    backward walk from the same start reads no slot of an earlier walk,
+//    except below a user kind, which the forward walk does not enter (only
+//    there is prepare_slope_store needed);
 //  - islp_eval (backward) sums, over all paths from the start node to each
 //    variable, the products of the local slopes along the path.
 //
@@ -17,6 +21,7 @@
 // rule is therefore computed from enclosures, never from the double centre
 // value alone; the double value is kept only as the result's `center_value`.
 
+#include <optional>
 #include <vector>
 
 #include "api/evaluators/cached_backward_evaluator_base.hpp"
@@ -61,7 +66,16 @@ public:
                  std::vector<double>& node_values, slope_store& node_slopes,
                  zeph::model const& m, variable_indicator const& changed_vars);
 
-  void start_walk() { memo_->start(); }
+  // The memo is taken only by recursive walks: a flat walk (flat_walk.hpp)
+  // computes every node once without it.
+  void start_walk();
+  std::optional<func_islp_return_type> walk_flat(model::walker const& w);
+  // The kinds with a built-in rule whose children are all walked; user
+  // kinds (a callback, or the whole line without one) walk recursively.
+  static bool computes_flat(expression_node const& n);
+  // initialize without the kind checks: the stores sized for n and its
+  // starting result.
+  void start_node(expression_node const& n);
 
   model::walker short_cut_to(expression_node const&) override;
   bool is_cached(expression_node const& n) override;
@@ -90,6 +104,7 @@ private:
   void linear_form_result(expression_node const& n);
   interval const& range_of(expression_node const& n) const;
   std::vector<interval>& slots(expression_node const& n) { return (*eval_data.node_slopes)[n.node_num]; }
+  void size_stores(expression_node const& n);
 
   shared_walk_memo<func_islp_return_type> memo_;
   bool from_memo_ = false;

@@ -137,6 +137,7 @@ void linear_relax_slope::copy_linear_constraints(std::vector<relaxation_row>& ro
     if (!c->is(zeph::ex_linear_constraint)) continue;
     interval const& range = ranges->at(c->node_num);
     if (c->function_type == zeph::EXPRINFO_VARIABLE) {
+      if (target_model == nullptr) continue;  // bounds, not a row
       walker t = target_variable(static_cast<unsigned>(c->params.nn()));
       const bool unbounded = t->bounds.lo < -DBL_MAX && t->bounds.hi > DBL_MAX;
       t->bounds = intersection(t->bounds, range);

@@ -110,5 +110,31 @@ TEST_F(three_variables, refuses_kinds_without_a_rule) {
   }
 }
 
+// The counts of a model's constraints are kept from call to call: they stay
+// those of a fresh count across a change of the graph, and a count cut short
+// by a refused kind leaves nothing behind in the next constraint's counts.
+TEST_F(three_variables, kept_constraint_counts_follow_the_graph) {
+  auto const expect_fresh = [&](std::size_t k) {
+    counts const want = count(m.constraints()[k]);
+    auto const& got = zeph_im::constraint_counts(m, k);
+    ASSERT_FALSE(got.empty()) << k;
+    for (auto const& v : got) {
+      EXPECT_EQ(v.count, want.n[v.variable]) << k << ", variable " << v.variable;
+      EXPECT_EQ(v.depth, want.p[v.variable]) << k << ", variable " << v.variable;
+      EXPECT_EQ(v.transcendental, want.t[v.variable]) << k << ", variable " << v.variable;
+      EXPECT_EQ(v.even, want.e[v.variable]) << k << ", variable " << v.variable;
+    }
+  };
+  m.add_constraint(m.nary({m.nary({x, y}, EXPRINFO_PROD), x}, EXPRINFO_SUM), interval(0, 1));
+  expect_fresh(0);
+  m.add_constraint(m.nary({m.nary({x, y}, EXPRINFO_PROD), m.nary({x, y, z}, EXPRINFO_IF)}, EXPRINFO_SUM),
+                   interval(0, 1));
+  m.add_constraint(m.nary({unary(z, EXPRINFO_SIN), x, y}, EXPRINFO_PROD), interval(0, 1));
+  EXPECT_THROW(zeph_im::constraint_counts(m, 1), api_exception);
+  expect_fresh(2);
+  expect_fresh(0);
+  EXPECT_EQ(zeph_im::constraint_counts(m, 0).size(), 2u);
+}
+
 }  // namespace
 }  // namespace zeph

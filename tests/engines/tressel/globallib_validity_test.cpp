@@ -10,8 +10,11 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sstream>
+#include <utility>
 
 #include "api/exceptions.hpp"
+#include "engines/tressel/linrel_slope.hpp"
 #include "platform/services/gams_reader.hpp"
 #include "tests/engines/tressel/row_check.hpp"
 #include "tests/engines/tressel/slope_helper.hpp"
@@ -119,6 +122,142 @@ TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
   if (functions.size() > 1) {
     EXPECT_GT(checked, 0);
   }
+}
+
+bool same_bits(double a, double b) { return a == b || (a != a && b != b); }
+bool same_bits(interval const& a, interval const& b) { return same_bits(a.lo, b.lo) && same_bits(a.hi, b.hi); }
+
+// The forward slope walk over the flat order, whose plan and results are
+// kept from box to box, gives what the recursive walk gives on each new box:
+// the centre value and enclosures, every node's slots and the slopes. So
+// does it on slots kept from every earlier box and function, not prepared
+// again, as the relaxation generator keeps them.
+TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_after_box) {
+  const fs::path dir = testing::globallib_dir();
+  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
+  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
+  const std::vector<double> known = m->known_optima().at(0);
+  std::vector<W> functions;
+  if (m->objective_factor() != 0) functions.push_back(m->objective());
+  for (W const& c : m->constraints())
+    if (!c->is(ex_linear_constraint)) functions.push_back(c);
+  std::mt19937_64 rng(20261216);
+  slope_store kept_slots;
+  for (int b = 0; b < boxes_per_model; ++b) {
+    const std::vector<interval> box = make_box(*m, known, b, rng);
+    std::vector<interval> ranges;
+    try {
+      ranges = testing::natural_ranges(*m, box);
+    } catch (api_exception const&) {
+      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    }
+    std::vector<double> center;
+    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+    for (W const& f : functions) {
+      testing::slope_result flat, recursive;
+      try {
+        recursive = testing::slopes_of(*m, f, ranges, center, true);
+      } catch (api_exception const&) {
+        EXPECT_THROW(testing::slopes_of(*m, f, ranges, center), api_exception);
+        continue;
+      }
+      flat = testing::slopes_of(*m, f, ranges, center);
+      std::ostringstream where;
+      where << "box " << b << ", node " << f->node_num;
+      EXPECT_TRUE(same_bits(flat.value.center_value, recursive.value.center_value)) << where.str();
+      EXPECT_TRUE(same_bits(flat.value.range, recursive.value.range)) << where.str();
+      EXPECT_TRUE(same_bits(flat.value.center_enclosure, recursive.value.center_enclosure)) << where.str();
+      ASSERT_EQ(flat.slopes.size(), recursive.slopes.size());
+      for (std::size_t i = 0; i < flat.slopes.size(); ++i)
+        EXPECT_TRUE(same_bits(flat.slopes[i], recursive.slopes[i])) << where.str() << ", variable " << i;
+      testing::slope_result const reused = testing::slopes_of(*m, f, ranges, center, false, &kept_slots);
+      EXPECT_TRUE(same_bits(reused.value.center_enclosure, recursive.value.center_enclosure)) << where.str();
+      for (std::size_t i = 0; i < reused.slopes.size(); ++i)
+        EXPECT_TRUE(same_bits(reused.slopes[i], recursive.slopes[i])) << where.str() << ", kept slots, variable " << i;
+      ASSERT_EQ(flat.slots.size(), recursive.slots.size());
+      for (std::size_t k = 0; k < flat.slots.size(); ++k) {
+        ASSERT_EQ(flat.slots[k].size(), recursive.slots[k].size()) << where.str() << ", slots of " << k;
+        for (std::size_t j = 0; j < flat.slots[k].size(); ++j)
+          EXPECT_TRUE(same_bits(flat.slots[k][j], recursive.slots[k][j])) << where.str() << ", slot " << k << "/" << j;
+      }
+    }
+  }
+}
+
+// The rows a relaxation wrote into a model, read back: its added linear
+// constraints over variable nodes, in the model's constraint order, with the
+// sum's constant moved to the bounds.
+std::vector<zeph_im::relaxation_row> rows_written_into(model const& target) {
+  std::vector<zeph_im::relaxation_row> rows;
+  for (W const& c : target.constraints()) {
+    if (c->function_type != EXPRINFO_SUM || !c->is(ex_added_linear)) continue;
+    linalg::sparse_vector<double> v;
+    for (std::size_t j = 0; j < c->child_nodes().size(); ++j) {
+      auto const* child = c->child_nodes()[j];
+      EXPECT_EQ(child->function_type, EXPRINFO_VARIABLE);
+      const int k = child->params.nn();
+      const double before = k < v.size() ? std::as_const(v)[k] : 0.0;
+      v[k] = before + c->coeffs[j];
+    }
+    rows.emplace_back(v, c->bounds - interval(c->params.nd()));
+  }
+  return rows;
+}
+
+// The rows generated without a target are those written into one, in its
+// order, bound for bound, and both agree on infeasibility: the relaxation
+// engine takes the former and the LP sees them in this order.
+TEST_P(globallib_relaxation, rows_without_a_target_are_those_written_into_one) {
+  const fs::path dir = testing::globallib_dir();
+  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
+  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
+  const std::vector<double> known = m->known_optima().at(0);
+  std::mt19937_64 rng(20261215);
+  int compared = 0;
+  for (int b = 0; b < boxes_per_model; ++b) {
+    const std::vector<interval> box = make_box(*m, known, b, rng);
+    std::vector<interval> ranges;
+    try {
+      ranges = testing::natural_ranges(*m, box);
+    } catch (api_exception const&) {
+      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    }
+    for (W const& c : m->constraints()) ranges[c->node_num].intersectwith(c->bounds);
+    std::vector<double> center;
+    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+
+    zeph_im::linear_relax_slope direct;
+    direct.source_model = m.get();
+    direct.ranges = &ranges;
+    direct.copy_linear = true;
+    model target;
+    zeph_im::linear_relax_slope written = direct;
+    written.target_model = &target;
+    written.target_variables.assign(m->number_of_variables(), target.entry());
+    std::vector<zeph_im::relaxation_row> rows;
+    int code = 0;
+    try {
+      code = direct.lr_rows(false, center, rows);
+    } catch (api_exception const&) {
+      EXPECT_THROW(written.lr_gen(false, center), api_exception);
+      continue;  // a kind without a slope rule
+    }
+    ASSERT_EQ(written.lr_gen(false, center), code) << "box " << b;
+    if (code != 0) {
+      EXPECT_TRUE(rows.empty());
+      continue;
+    }
+    const auto expected = rows_written_into(target);
+    ASSERT_EQ(rows.size(), expected.size()) << "box " << b;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      EXPECT_EQ(rows[r].first.indices(), expected[r].first.indices()) << "box " << b << ", row " << r;
+      EXPECT_EQ(rows[r].first.values(), expected[r].first.values()) << "box " << b << ", row " << r;
+      EXPECT_EQ(rows[r].second.lo, expected[r].second.lo) << "box " << b << ", row " << r;
+      EXPECT_EQ(rows[r].second.hi, expected[r].second.hi) << "box " << b << ", row " << r;
+    }
+    ++compared;
+  }
+  if (compared == 0) GTEST_SKIP() << "no box of this model could be relaxed";
 }
 
 INSTANTIATE_TEST_SUITE_P(models, globallib_relaxation,

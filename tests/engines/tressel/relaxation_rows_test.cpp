@@ -269,5 +269,47 @@ TEST(relaxation_rows, make_lin_builds_a_weighted_sum_over_target_variables) {
   EXPECT_EQ(again->child_nodes()[0], n->child_nodes()[0]);
 }
 
+// The slope walks keep their orders per model from call to call. A change of
+// the graph that renumbers the nodes (simplification dropping a node nothing
+// uses) must not let an order made before it serve the node that now has
+// that number: every node's slopes after the change are those of a model
+// built without the dropped node.
+TEST(relaxation_rows, kept_walk_orders_follow_a_renumbering) {
+  auto const build = [](model& m, bool unused_node) {
+    W x = m.add_variable("x", {-1, 2});
+    W y = m.add_variable("y", {0.5, 3});
+    if (unused_node) m.nary({x}, EXPRINFO_EXP, {1.0}, 0.0);
+    W sq = m.nary({x}, EXPRINFO_SQUARE, {1.0}, 0.0);
+    W xy = m.nary({x, y}, EXPRINFO_PROD, {}, 1.0);
+    m.add_constraint(m.nary({sq, xy}, EXPRINFO_SUM, {1.0, -2.0}, 0.5), {-inf, 4});
+    W s = m.nary({y}, EXPRINFO_SIN, {1.0}, 0.0);
+    m.add_constraint(m.nary({s, x, xy}, EXPRINFO_PROD, {}, 1.0), {-1, 1});
+  };
+  model changed, fresh;
+  build(changed, true);
+  build(fresh, false);
+  const std::vector<interval> box{{-1, 2}, {0.5, 3}};
+  const std::vector<double> center{0.25, 1.5};
+  // Every node's walks run once before the change, so that each number has
+  // a kept order.
+  const auto before = testing::natural_ranges(changed, box);
+  for (unsigned k = 2; k < changed.number_of_nodes(); ++k)
+    testing::slopes_of(changed, changed.node_walker(k), before, center);
+  changed.basic_simplify(true);
+  ASSERT_EQ(changed.number_of_nodes(), fresh.number_of_nodes());
+  const auto after = testing::natural_ranges(changed, box);
+  const auto expected_ranges = testing::natural_ranges(fresh, box);
+  for (unsigned k = 2; k < fresh.number_of_nodes(); ++k) {
+    const auto got = testing::slopes_of(changed, changed.node_walker(k), after, center);
+    const auto want = testing::slopes_of(fresh, fresh.node_walker(k), expected_ranges, center);
+    EXPECT_EQ(got.value.center_enclosure.lo, want.value.center_enclosure.lo) << "node " << k;
+    EXPECT_EQ(got.value.center_enclosure.hi, want.value.center_enclosure.hi) << "node " << k;
+    for (std::size_t i = 0; i < box.size(); ++i) {
+      EXPECT_EQ(got.slopes[i].lo, want.slopes[i].lo) << "node " << k << ", variable " << i;
+      EXPECT_EQ(got.slopes[i].hi, want.slopes[i].hi) << "node " << k << ", variable " << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zeph

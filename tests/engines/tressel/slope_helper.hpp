@@ -16,16 +16,27 @@ struct slope_result {
   slope_store slots;             // by node number
 };
 
+// The forward walk over the flat order where it applies, or the recursive
+// walk alone when recursive_only. The slots are prepared afresh, or, with
+// kept_slots, those of earlier calls are used as the relaxation generator
+// uses them (sized, not prepared) and left there.
 inline slope_result slopes_of(model const& m, model::walker root, std::vector<interval> const& ranges,
-                              std::vector<double> const& center) {
+                              std::vector<double> const& center, bool recursive_only = false,
+                              slope_store* kept_slots = nullptr) {
   slope_result r;
-  r.slots.resize(m.number_of_nodes());
   std::vector<double> values(m.number_of_nodes(), 0.0);
   variable_indicator all(static_cast<int>(m.number_of_variables()));
-  prepare_slope_store(m, r.slots);
-  r.value = recursive_short_cut_walk(root, func_islp_eval(center, ranges, values, r.slots, m, all));
+  if (kept_slots) {
+    r.slots = std::move(*kept_slots);
+    r.slots.resize(m.number_of_nodes());
+  } else {
+    prepare_slope_store(m, r.slots);
+  }
+  func_islp_eval const forward(center, ranges, values, r.slots, m, all);
+  r.value = recursive_only ? recursive_walk_only(root, forward) : recursive_short_cut_walk(root, forward);
   r.slopes.assign(m.number_of_variables(), interval(0.0));
   recursive_short_cut_walk(root, islp_eval(r.slots, r.slopes, m));
+  if (kept_slots) *kept_slots = r.slots;
   return r;
 }
 

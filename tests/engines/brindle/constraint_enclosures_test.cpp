@@ -1,0 +1,80 @@
+// The splitter's constraint enclosures are kept from box to box and only the
+// nodes below a changed variable are enclosed again: over a run of boxes that
+// change none, one, a few or all variables (some going back to earlier
+// ranges), across a change of the graph and alternating with another model,
+// each enclosure is the one a walk over the whole graph gives.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
+#include "engines/brindle/constraint_enclosures.hpp"
+
+namespace zeph {
+namespace {
+
+using W = model::walker;
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+// Six variables in [-2, 3]; constraints over shared subexpressions of several
+// kinds, a product and a quotient that may hold zero, and a bare variable.
+void build(model& m) {
+  std::vector<W> x;
+  for (int i = 0; i < 6; ++i) x.push_back(m.add_variable("x" + std::to_string(i), {-2, 3}));
+  W sq = m.nary({x[0]}, EXPRINFO_SQUARE, {1.0}, 0.5);
+  W ex = m.nary({x[1]}, EXPRINFO_EXP, {0.3}, 0.0);
+  W pr = m.nary({sq, x[2], ex}, EXPRINFO_PROD, {}, 2.0);
+  W sn = m.nary({m.nary({x[3], x[4]}, EXPRINFO_SUM, {1.0, -1.0}, 0.0)}, EXPRINFO_SIN, {1.0}, 0.0);
+  m.add_constraint(m.nary({pr, sn, x[5]}, EXPRINFO_SUM, {1.0, 3.0, -1.0}, 1.0), {-1, 1});
+  m.add_constraint(m.nary({sq, m.nary({x[4], x[5]}, EXPRINFO_SUM, {1.0, 1.0}, 3.5)}, EXPRINFO_DIV, {1.0, 1.0}, 1.0),
+                   {0, 2});
+  m.add_constraint(m.nary({pr, sn}, EXPRINFO_MAX, {1.0, -2.0}, -inf), {-inf, 0});
+  m.add_constraint(x[3], {-1, 1});
+}
+
+std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box) {
+  variable_indicator all(static_cast<int>(m.number_of_variables()));
+  all.set(0, static_cast<int>(m.number_of_variables()));
+  return walk_each_root(m.constraints(), interval_eval(box, nullptr, m, &all, false));
+}
+
+void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where) {
+  std::vector<interval> const got = zeph_im::constraint_enclosures(m, box);
+  std::vector<interval> const want = whole_walk(m, box);
+  ASSERT_EQ(got.size(), want.size()) << where;
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    EXPECT_EQ(got[k].lo, want[k].lo) << where << ", constraint " << k;
+    EXPECT_EQ(got[k].hi, want[k].hi) << where << ", constraint " << k;
+  }
+}
+
+TEST(constraint_enclosures, follow_every_change_of_the_box_and_the_graph) {
+  model m, other;
+  build(m);
+  build(other);
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> at(-2.0, 3.0);
+  auto const random_range = [&] {
+    double a = at(rng), b = at(rng);
+    return a <= b ? interval(a, b) : interval(b, a);
+  };
+  std::vector<interval> box(6, interval(-2, 3));
+  std::vector<interval> const first = box;
+  for (int step = 0; step < 300; ++step) {
+    int const changes = step % 7 == 0 ? 0 : step % 5 == 0 ? 6 : 1 + step % 3;
+    for (int c = 0; c < changes; ++c) box[std::uniform_int_distribution<int>(0, 5)(rng)] = random_range();
+    if (step % 50 == 49) box = first;  // back to a box seen long before
+    expect_whole_walk(m, box, "step " + std::to_string(step));
+    if (step % 20 == 10) expect_whole_walk(other, box, "other model, step " + std::to_string(step));
+    if (step == 155) {
+      // A new constraint changes the graph and the number of enclosures.
+      m.add_constraint(m.nary({m.var(0), m.var(5)}, EXPRINFO_PROD, {}, 1.0), {-1, 1});
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zeph
