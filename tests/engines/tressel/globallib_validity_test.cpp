@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -53,15 +54,29 @@ std::vector<interval> make_box(model const& m, std::vector<double> const& known,
 
 class globallib_relaxation : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
-  const fs::path dir = testing::globallib_dir();
-  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
-  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
-  const std::vector<double> known = m->known_optima().at(0);
+// A shared model with its known point and its nonlinear functions (the
+// objective first, when there is one), the ones relaxed.
+struct library_case {
+  std::unique_ptr<model> m;
+  std::vector<double> known;
   std::vector<W> functions;
-  if (m->objective_factor() != 0) functions.push_back(m->objective());
-  for (W const& c : m->constraints())
-    if (!c->is(ex_linear_constraint)) functions.push_back(c);
+
+  explicit library_case(std::string const& name) {
+    const fs::path dir = testing::globallib_dir();
+    m = gams::read_model((dir / (name + ".gms")).string());
+    gams::read_known_optimum(*m, (dir / (name + ".inc")).string());
+    known = m->known_optima().at(0);
+    if (m->objective_factor() != 0) functions.push_back(m->objective());
+    for (W const& c : m->constraints())
+      if (!c->is(ex_linear_constraint)) functions.push_back(c);
+  }
+};
+
+TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
+  const library_case lib(GetParam());
+  auto const& m = lib.m;
+  const std::vector<double>& known = lib.known;
+  const std::vector<W>& functions = lib.functions;
 
   std::mt19937_64 rng(20261214);
   long checked = 0;
@@ -133,14 +148,10 @@ bool same_bits(interval const& a, interval const& b) { return same_bits(a.lo, b.
 // does it on slots kept from every earlier box and function, not prepared
 // again, as the relaxation generator keeps them.
 TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_after_box) {
-  const fs::path dir = testing::globallib_dir();
-  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
-  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
-  const std::vector<double> known = m->known_optima().at(0);
-  std::vector<W> functions;
-  if (m->objective_factor() != 0) functions.push_back(m->objective());
-  for (W const& c : m->constraints())
-    if (!c->is(ex_linear_constraint)) functions.push_back(c);
+  const library_case lib(GetParam());
+  auto const& m = lib.m;
+  const std::vector<double>& known = lib.known;
+  const std::vector<W>& functions = lib.functions;
   std::mt19937_64 rng(20261216);
   slope_store kept_slots;
   for (int b = 0; b < boxes_per_model; ++b) {
@@ -208,10 +219,9 @@ std::vector<zeph_im::relaxation_row> rows_written_into(model const& target) {
 // order, bound for bound, and both agree on infeasibility: the relaxation
 // engine takes the former and the LP sees them in this order.
 TEST_P(globallib_relaxation, rows_without_a_target_are_those_written_into_one) {
-  const fs::path dir = testing::globallib_dir();
-  auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
-  gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
-  const std::vector<double> known = m->known_optima().at(0);
+  const library_case lib(GetParam());
+  auto const& m = lib.m;
+  const std::vector<double>& known = lib.known;
   std::mt19937_64 rng(20261215);
   int compared = 0;
   for (int b = 0; b < boxes_per_model; ++b) {
