@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <utility>
@@ -52,6 +53,27 @@ std::vector<interval> make_box(model const& m, std::vector<double> const& known,
   return box;
 }
 
+// Box number b around the known point, the natural ranges of the model's
+// nodes over it (none when the interval evaluator refuses a kind of the
+// model) and a random point of it, the slopes' centre.
+struct sampled_box {
+  std::vector<interval> box;
+  std::optional<std::vector<interval>> ranges;
+  std::vector<double> center;
+};
+
+sampled_box sample_box(model const& m, std::vector<double> const& known, int b, std::mt19937_64& rng) {
+  sampled_box s;
+  s.box = make_box(m, known, b, rng);
+  try {
+    s.ranges = testing::natural_ranges(m, s.box);
+  } catch (api_exception const&) {
+    return s;
+  }
+  for (auto const& x : s.box) s.center.push_back(uniform(rng, x.lo, x.hi));
+  return s;
+}
+
 class globallib_relaxation : public ::testing::TestWithParam<std::string> {};
 
 // A shared model with its known point and its nonlinear functions (the
@@ -74,22 +96,15 @@ struct library_case {
 
 TEST_P(globallib_relaxation, rows_keep_every_point_that_meets_the_bounds) {
   const library_case lib(GetParam());
-  auto const& m = lib.m;
-  const std::vector<double>& known = lib.known;
-  const std::vector<W>& functions = lib.functions;
+  auto const& [m, known, functions] = lib;
 
   std::mt19937_64 rng(20261214);
   long checked = 0;
   for (int b = 0; b < boxes_per_model; ++b) {
-    const std::vector<interval> box = make_box(*m, known, b, rng);
-    std::vector<interval> natural;
-    try {
-      natural = testing::natural_ranges(*m, box);
-    } catch (api_exception const&) {
-      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
-    }
-    std::vector<double> center;
-    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+    const sampled_box sample = sample_box(*m, known, b, rng);
+    if (!sample.ranges) GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    auto const& [box, enclosed, center] = sample;
+    const std::vector<interval>& natural = *enclosed;
     std::vector<std::vector<double>> points;
     for (int p = 0; p < points_per_box; ++p) {
       std::vector<double> x;
@@ -149,21 +164,14 @@ bool same_bits(interval const& a, interval const& b) { return same_bits(a.lo, b.
 // again, as the relaxation generator keeps them.
 TEST_P(globallib_relaxation, flat_slope_walk_matches_the_recursive_walk_box_after_box) {
   const library_case lib(GetParam());
-  auto const& m = lib.m;
-  const std::vector<double>& known = lib.known;
-  const std::vector<W>& functions = lib.functions;
+  auto const& [m, known, functions] = lib;
   std::mt19937_64 rng(20261216);
   slope_store kept_slots;
   for (int b = 0; b < boxes_per_model; ++b) {
-    const std::vector<interval> box = make_box(*m, known, b, rng);
-    std::vector<interval> ranges;
-    try {
-      ranges = testing::natural_ranges(*m, box);
-    } catch (api_exception const&) {
-      GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
-    }
-    std::vector<double> center;
-    for (auto const& x : box) center.push_back(uniform(rng, x.lo, x.hi));
+    const sampled_box sample = sample_box(*m, known, b, rng);
+    if (!sample.ranges) GTEST_SKIP() << "the interval evaluator refuses a kind of this model";
+    auto const& [box, enclosed, center] = sample;
+    const std::vector<interval>& ranges = *enclosed;
     for (W const& f : functions) {
       testing::slope_result flat, recursive;
       try {
@@ -220,8 +228,7 @@ std::vector<zeph_im::relaxation_row> rows_written_into(model const& target) {
 // engine takes the former and the LP sees them in this order.
 TEST_P(globallib_relaxation, rows_without_a_target_are_those_written_into_one) {
   const library_case lib(GetParam());
-  auto const& m = lib.m;
-  const std::vector<double>& known = lib.known;
+  auto const& [m, known, functions] = lib;
   std::mt19937_64 rng(20261215);
   int compared = 0;
   for (int b = 0; b < boxes_per_model; ++b) {
