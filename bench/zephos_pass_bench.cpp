@@ -191,10 +191,12 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
 void generated(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
   // At 10^5 variables a pass takes seconds: eight of them tell its cost
-  // (two were lost in the pre-phase's own spread of a few seconds), and
-  // from 10^4 on the later passes are fewer.
+  // (two were lost in the pre-phase's own spread of a few seconds), and no
+  // later passes are run. Below, the later passes are passes 11 to 200 at
+  // every size: a shorter window at 10^4 held more of the local
+  // optimizer's early runs and made the growth look steeper.
   unsigned const passes = n >= 100000 ? 8 : timed_passes;
-  unsigned const later = n >= 100000 ? 0 : n >= 10000 ? 40 : later_passes;
+  unsigned const later = n >= 100000 ? 0 : later_passes;
   unsigned const repeats = n >= 10000 ? 1 : 5;
   pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later, repeats);
 }
