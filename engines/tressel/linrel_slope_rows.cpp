@@ -62,7 +62,9 @@ bool linear_relax_slope::sort_constraints::operator()(relaxation_row const& a,
 // convex and piecewise linear, and above its concave lower envelope. The
 // upper line a x + p takes a as the secant slope (any double will do) and p
 // as the largest gap at the two ends, formed with outward rounding; the lower
-// line likewise. A fixed variable adds its constant term only.
+// line likewise. A fixed variable adds its constant term only, and one with
+// a zero slope none, so that an unbounded variable the function does not
+// use leaves its rows in place.
 void linear_relax_slope::compute_constraint(walker const& node, interval const& F,
                                             std::vector<interval> const& slopes,
                                             std::vector<double> const& center,
@@ -77,11 +79,13 @@ void linear_relax_slope::compute_constraint(walker const& node, interval const& 
   interval accB = interval(bounds.hi) - interval(F.lo);  // upper bound of row B
   bool contributed = false;
   for (unsigned i = 0; i < m; ++i) {
-    interval const& X = ranges->at(src.var(i)->node_num);
     interval const& S = slopes[i];
+    // A zero slope: the function does not change with this variable over
+    // the box, whatever its range (unbounded too), so it adds no term.
+    if (S.lo == 0.0 && S.hi == 0.0) continue;
+    interval const& X = ranges->at(src.var(i)->node_num);
     const double c = center[i];
     if (!finite(X.lo) || !finite(X.hi) || !finite(S.lo) || !finite(S.hi) || !finite(c)) return;
-    if (S.lo == 0.0 && S.hi == 0.0) continue;
     const interval gl = S * (interval(X.lo) - interval(c));
     const interval gu = S * (interval(X.hi) - interval(c));
     double a = 0.0, b = 0.0;

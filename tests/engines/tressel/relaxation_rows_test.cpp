@@ -79,12 +79,30 @@ TEST(relaxation_rows, functions_without_rows) {
   std::vector<relaxation_row> rows;
   g.ranges[f->node_num] = interval(-inf, 3);  // one-sided
   g.gen.compute_constraint(f, interval(0.0), slopes, {2, 0}, rows);
-  g.ranges[f->node_num] = interval(0, 3);  // y unbounded cancels the function
-  g.gen.compute_constraint(f, interval(0.0), slopes, {2, 0}, rows);
+  g.ranges[f->node_num] = interval(0, 3);  // y unbounded with a slope cancels the function
+  g.gen.compute_constraint(f, interval(0.0), {interval(1, 3), interval(0.5)}, {2, 0}, rows);
   g.ranges[y->node_num] = interval(0, 5);
   g.gen.compute_constraint(f, interval::empty(), slopes, {2, 0}, rows);  // NaN value
   g.gen.compute_constraint(f, interval(0.0), {interval(NAN, 1), interval(0.0)}, {2, 0}, rows);
   EXPECT_TRUE(rows.empty());
+}
+
+// A variable the function does not change with (slope [0, 0]) adds no term,
+// so its range, unbounded or not, leaves the worked example's row as it is.
+TEST(relaxation_rows, unbounded_variable_without_slope_keeps_the_rows) {
+  generator_fixture g;
+  W x = g.source.add_variable("x", {0, 4});
+  g.source.add_variable("y", {-inf, inf});
+  W f = g.source.nary({x}, EXPRINFO_SQUARE, {1}, 0.0);
+  g.bind({{0, 4}, {-inf, inf}});
+  g.ranges[f->node_num] = interval(-10, 10);
+  std::vector<relaxation_row> rows;
+  g.gen.compute_constraint(f, interval(0.0), {interval(1, 3), interval(0.0)}, {2, NAN}, rows);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].first[0], 2.0);
+  EXPECT_EQ(rows[0].first.indices().size(), 1u);
+  EXPECT_EQ(rows[0].second.lo, -8.0);
+  EXPECT_EQ(rows[0].second.hi, 16.0);
 }
 
 TEST(relaxation_rows, order_and_merge) {
