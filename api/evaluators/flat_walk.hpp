@@ -13,7 +13,6 @@
 // read by `retrieve_from_cache` instead. Each node is computed once, from its
 // children's results, which the order keeps by place.
 
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "api/evaluators/flat_order.hpp"
+#include "api/evaluators/per_model_store.hpp"
 
 namespace zeph {
 
@@ -37,7 +37,7 @@ template <class Result>
 class flat_plan_store {
 public:
   flat_plan<Result>& plan(model const& m, expression_node const& start, flat_node_test computes) {
-    model_plans& e = plans_of(m);
+    model_plans& e = models_.of(m);
     auto& p = e.by_start[start.node_num];
     if (!p || p->order.start != &start) {
       p = std::make_unique<flat_plan<Result>>();
@@ -48,7 +48,7 @@ public:
 
   flat_plan<Result>& plan(model const& m, std::vector<expression_node const*> const& starts,
                           flat_node_test computes) {
-    model_plans& e = plans_of(m);
+    model_plans& e = models_.of(m);
     auto& p = e.by_starts[starts];
     if (!p) {
       p = std::make_unique<flat_plan<Result>>();
@@ -59,33 +59,13 @@ public:
 
 private:
   struct model_plans {
-    model const* m;
-    std::uint64_t version;
+    explicit model_plans(model const& m) : builder(std::make_unique<flat_order_builder>(m)) {}
     std::unique_ptr<flat_order_builder> builder;
     std::unordered_map<unsigned, std::unique_ptr<flat_plan<Result>>> by_start;
     std::map<std::vector<expression_node const*>, std::unique_ptr<flat_plan<Result>>> by_starts;
   };
-  // A few models at a time: a program walks one problem's model, and maybe
-  // a relaxation or two beside it.
-  static constexpr std::size_t models_kept = 8;
 
-  model_plans& plans_of(model const& m) {
-    for (auto& e : models_)
-      if (e.m == &m) {
-        if (e.version != m.graph_version()) {
-          e.by_start.clear();
-          e.by_starts.clear();
-          e.builder = std::make_unique<flat_order_builder>(m);
-          e.version = m.graph_version();
-        }
-        return e;
-      }
-    if (models_.size() == models_kept) models_.erase(models_.begin());
-    models_.push_back({&m, m.graph_version(), std::make_unique<flat_order_builder>(m), {}, {}});
-    return models_.back();
-  }
-
-  std::vector<model_plans> models_;
+  per_model_store<model_plans> models_;
 };
 
 }  // namespace detail

@@ -7,10 +7,10 @@
 
 #include "api/delta_certificate.hpp"
 #include "api/delta_split.hpp"
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
-#include "engines/brindle/constraint_enclosures.hpp"
 #include "engines/brindle/interval_inference_count.hpp"
 #include "engines/brindle/interval_inference_sort.hpp"
 
@@ -159,7 +159,7 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
   std::vector<zeph::interval> box(nvars);
   for (unsigned i = 0; i < nvars; ++i) box[i] = (*ranges)[model->var(i)->node_num];
   std::vector<zeph::model::walker> const& constraints = model->constraints();
-  std::vector<zeph::interval> const enclosures = constraint_enclosures(*model, box);
+  std::vector<zeph::interval> const enclosures = zeph::constraint_enclosures(*model, box);
   double largest_excess = -std::numeric_limits<double>::infinity();
   std::vector<double> excess_list;
   for (std::size_t k = 0; k < constraints.size(); ++k) {

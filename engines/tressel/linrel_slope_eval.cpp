@@ -1,12 +1,12 @@
 #include "engines/tressel/linrel_slope_eval.hpp"
 
-#include <cstdint>
 #include <unordered_map>
 
 #include "api/evaluators/backward_sweep.hpp"
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
+#include "api/evaluators/per_model_store.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
 #include "api/interval_functions.hpp"
@@ -71,39 +71,22 @@ public:
   std::vector<expression_node const*> const& of(model const& m, expression_node const& start,
                                                 Descend descend,
                                                 std::vector<expression_node const*>& own) {
-    model_orders& e = orders_of(m);
-    if (auto it = e.by_start.find(start.node_num);
-        it != e.by_start.end() && !it->second.empty() && it->second.front() == &start)
+    auto& by_start = models_.of(m).by_start;
+    if (auto it = by_start.find(start.node_num);
+        it != by_start.end() && !it->second.empty() && it->second.front() == &start)
       return it->second;
     own = parents_first(start, descend);
     for (expression_node const* n : own)
       if (n->function_type > 0) return own;
-    return e.by_start[start.node_num] = own;
+    return by_start[start.node_num] = own;
   }
 
 private:
   struct model_orders {
-    model const* m;
-    std::uint64_t version;
+    explicit model_orders(model const&) {}
     std::unordered_map<unsigned, std::vector<expression_node const*>> by_start;
   };
-  static constexpr std::size_t models_kept = 8;
-
-  model_orders& orders_of(model const& m) {
-    for (auto& e : models_)
-      if (e.m == &m) {
-        if (e.version != m.graph_version()) {
-          e.by_start.clear();
-          e.version = m.graph_version();
-        }
-        return e;
-      }
-    if (models_.size() == models_kept) models_.erase(models_.begin());
-    models_.push_back({&m, m.graph_version(), {}});
-    return models_.back();
-  }
-
-  std::vector<model_orders> models_;
+  per_model_store<model_orders> models_;
 };
 
 }  // namespace

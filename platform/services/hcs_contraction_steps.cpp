@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -109,7 +109,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
       if (!propagation.run_from(slab, changed, budget_end(params), stop_requested))
         box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
     }
-    if (box[k].inf() == wn.ranges[k].inf() && box[k].sup() == wn.ranges[k].sup()) changed.pop_back();
+    if (zeph::same_bounds(box[k], wn.ranges[k])) changed.pop_back();
   }
   if (!zeph::same_bounds(box, wn.ranges)) narrow_to(wn, box);
 }

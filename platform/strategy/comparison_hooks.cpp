@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "api/delta_bound.hpp"
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/variable_indicator.hpp"
@@ -138,73 +139,31 @@ bool pending_status_comp_hook::init_columns(kelp::standard_table& table) {
 
 namespace {
 
-// The enclosures of walked over box x, taken from last where the constraint
-// depends on no variable whose range differs from last's box; last then
-// holds this walk.
-std::vector<interval> enclose_walked(model const& m, std::vector<model::walker> const& walked,
-                                     std::vector<interval> const& x,
-                                     pending_status_comp_hook::last_walk& last) {
-  std::vector<unsigned> roots;
-  roots.reserve(walked.size());
-  for (model::walker const& c : walked) roots.push_back(c->node_num);
-  variable_indicator const all = all_variables(m);
-  bool const comparable = last.walked_model == &m && last.version == m.graph_version() && last.box.size() == x.size() &&
-                          last.roots == roots;
-  std::vector<interval> enclosures;
-  if (comparable) {
-    variable_indicator changed(static_cast<int>(x.size()));
-    for (unsigned j = 0; j < x.size(); ++j)
-      if (!same_bounds(x[j], last.box[j])) changed.set(static_cast<int>(j), static_cast<int>(j) + 1);
-    std::vector<model::walker> again;
-    std::vector<std::size_t> at;
-    for (std::size_t i = 0; i < walked.size(); ++i)
-      if (walked[i]->var_indicator.intersects(changed)) {
-        again.push_back(walked[i]);
-        at.push_back(i);
-      }
-    enclosures = std::move(last.enclosures);
-    if (!again.empty()) {
-      std::vector<interval> const fresh = walk_each_root(again, interval_eval(x, nullptr, m, &all, false));
-      for (std::size_t i = 0; i < at.size(); ++i) enclosures[at[i]] = fresh[i];
-    }
-  } else {
-    enclosures = walk_each_root(walked, interval_eval(x, nullptr, m, &all, false));
-  }
-  last.walked_model = &m;
-  last.version = m.graph_version();
-  last.box = x;
-  last.roots = std::move(roots);
-  last.enclosures = enclosures;
-  return enclosures;
-}
-
 // The sum of how far the node's constraints stick out of their bounds;
 // -infinity when one misses them.
-double pending_status(work_node const& node, pending_status_comp_hook::last_walk& last) {
+double pending_status(work_node const& node) {
   model const& m = model_of(node);
   interval const* const kept = kept_enclosures_over(node);
   // A kept enclosure that misses its bounds settles the status before any
   // walk; the others (all constraints, or the Karush-John rows) are enclosed
-  // in one walk over the node's box, which computes what several of them
-  // share once.
-  std::vector<model::walker> walked;
+  // in one walk over the node's box, which encloses again only what the
+  // ranges that changed since the last box reach.
+  bool walk = false;
   interval const* k = kept;
   for (model::walker const& c : m.constraints()) {
     if (kept != nullptr && c->is(ex_evaluated_constraint)) {
       if (pending(*k++, c->bounds) == -infinity) return -infinity;
     } else {
-      walked.push_back(c);
+      walk = true;
     }
   }
-  std::vector<interval> enclosures;
-  if (!walked.empty()) enclosures = enclose_walked(m, walked, box_of(node), last);
+  std::vector<interval> const enclosures = walk ? constraint_enclosures(m, box_of(node)) : std::vector<interval>{};
   // Summed in the constraints' order.
-  interval const* next = enclosures.data();
   k = kept;
   double s = 0.0;
-  for (model::walker const& c : m.constraints()) {
-    bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
-    double const p = pending(known ? *k++ : *next++, c->bounds);
+  for (std::size_t i = 0; i < m.constraints().size(); ++i) {
+    bool const known = kept != nullptr && m.constraints()[i]->is(ex_evaluated_constraint);
+    double const p = pending(known ? *k++ : enclosures[i], m.constraints()[i]->bounds);
     if (p == -infinity) return -infinity;
     s += p;
   }
@@ -215,7 +174,7 @@ double pending_status(work_node const& node, pending_status_comp_hook::last_walk
 
 void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, std::list<delta>*,
                                           std::list<certificate>*) const {
-  row.add<double>("pending status", pending_status(node, last_));
+  row.add<double>("pending status", pending_status(node));
 }
 
 void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures) {

@@ -3,7 +3,6 @@
 // log-volume, the objective's enclosure and how far the constraint
 // enclosures stick out of their bounds, as columns of "search info".
 
-#include <cstdint>
 #include <list>
 #include <string>
 #include <vector>
@@ -14,8 +13,6 @@
 #include "platform/core/interval.hpp"
 
 namespace zeph {
-
-class model;
 
 // Vouches for a change on behalf of the module it names.
 class rigorous_module_certificate : public certificate_base {
@@ -66,11 +63,9 @@ class objbounds_comp_hook : public wnc_hook_base {
 // holding its own are used as they are; every other constraint is enclosed
 // over the node's box.
 //
-// The hook remembers the enclosures of the last box it walked: the children
-// of a split are stored one after the other and share every range but the
-// split variable's, so the second child encloses afresh only the constraints
-// that depend on a variable whose range differs (the others' enclosures
-// depend on the same ranges and come out the same).
+// The children of a split are stored one after the other and share every
+// range but the split variable's: the walk (constraint_enclosures) encloses
+// afresh only what the ranges that changed since the last box reach.
 class pending_status_comp_hook : public wnc_hook_base {
  public:
   using wnc_hook_base::wnc_hook_base;
@@ -79,19 +74,6 @@ class pending_status_comp_hook : public wnc_hook_base {
                   std::list<certificate>* certificates) const override;
   bool init_columns(kelp::standard_table& table) override;
   bool drop_columns(kelp::standard_table& table) override { return _drop_columns(table); }
-
-  // The last walk: the model and its graph version, the box (one range per
-  // variable), the walked constraints' node numbers and their enclosures.
-  struct last_walk {
-    model const* walked_model = nullptr;
-    std::uint64_t version = 0;
-    std::vector<interval> box;
-    std::vector<unsigned> roots;
-    std::vector<interval> enclosures;
-  };
-
- private:
-  mutable last_walk last_;
 };
 
 // Keeps in node's information the enclosures of the model's evaluated

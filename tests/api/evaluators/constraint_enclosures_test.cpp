@@ -1,4 +1,4 @@
-// The splitter's constraint enclosures are kept from box to box and only the
+// The constraint enclosures are kept from box to box and only the
 // nodes below a changed variable are enclosed again: over a run of boxes that
 // change none, one, a few or all variables (some going back to earlier
 // ranges), across a change of the graph and alternating with another model,
@@ -11,7 +11,7 @@
 
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
-#include "engines/brindle/constraint_enclosures.hpp"
+#include "api/evaluators/constraint_enclosures.hpp"
 
 namespace zeph {
 namespace {
@@ -42,7 +42,7 @@ std::vector<interval> whole_walk(model const& m, std::vector<interval> const& bo
 }
 
 void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where) {
-  std::vector<interval> const got = zeph_im::constraint_enclosures(m, box);
+  std::vector<interval> const got = constraint_enclosures(m, box);
   std::vector<interval> const want = whole_walk(m, box);
   ASSERT_EQ(got.size(), want.size()) << where;
   for (std::size_t k = 0; k < got.size(); ++k) {

@@ -1,0 +1,25 @@
+#pragma once
+// The enclosures of all constraints of a model over a box of variable ranges,
+// as the interval evaluator gives them (natural extensions, not intersected
+// with the constraints' bounds).
+//
+// Consecutive boxes a search asks about differ in a few variables (a split,
+// an LP's narrowing of some variables): the nodes' enclosures are kept from
+// the last box, per thread and model, and only the nodes below a variable
+// whose range changed are enclosed again. A node's enclosure depends only on
+// its children's and, for a variable or a linear form, on the box, so each
+// result is the one a walk over the whole graph gives. The kept enclosures
+// are dropped when the model's graph changes (its nodes are taken to change
+// only with the graph version, as for every kept walk order).
+
+#include <vector>
+
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// One enclosure per constraint of m, in model order; box holds one range per
+// variable of m.
+std::vector<interval> constraint_enclosures(model const& m, std::vector<interval> const& box);
+
+}  // namespace zeph
