@@ -1,5 +1,7 @@
 #include "api/evaluators/constraint_enclosures.hpp"
 
+#include <map>
+
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/per_model_store.hpp"
@@ -10,32 +12,41 @@ namespace zeph {
 
 namespace {
 
-// The walk below all constraints of one model, with the box its results
+// The walk below one list of roots of a model, with the box its results
 // were computed for (empty while they are not those of a whole box).
 struct kept_walk {
-  explicit kept_walk(model const& m) {
-    std::vector<expression_node const*> starts;
-    for (model::walker const& c : m.constraints()) starts.push_back(&*c);
-    plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
-  }
   flat_plan<interval> plan;
   std::vector<interval> box;
   std::vector<char> redo;  // per step, this walk
 };
 
+// A model's kept walks, by their roots' node numbers.
+struct model_walks {
+  explicit model_walks(model const&) {}
+  std::map<std::vector<unsigned>, kept_walk> by_roots;
+};
+
 }  // namespace
 
-std::vector<interval> constraint_enclosures(model const& m, std::vector<interval> const& box) {
-  std::vector<model::walker> const& constraints = m.constraints();
+std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
+                                      std::vector<interval> const& box) {
   unsigned const nvars = m.number_of_variables();
   variable_indicator all(static_cast<int>(nvars));
   all.set(0, static_cast<int>(nvars));
   interval_eval eval(box, nullptr, m, &all, false);
 
-  thread_local per_model_store<kept_walk> walks;
-  kept_walk& kept = walks.of(m);
+  thread_local per_model_store<model_walks> walks;
+  std::vector<unsigned> key;
+  std::vector<expression_node const*> starts;
+  for (model::walker const& r : roots) {
+    key.push_back(r->node_num);
+    starts.push_back(&*r);
+  }
+  auto [at, made] = walks.of(m).by_roots.try_emplace(std::move(key));
+  kept_walk& kept = at->second;
+  if (made) kept.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
   flat_order const& order = kept.plan.order;
-  if (!detail::walkable(kept.plan, box.size())) return walk_each_root(constraints, eval);
+  if (!detail::walkable(kept.plan, box.size())) return walk_each_root(roots, eval);
 
   // The box of the kept results, taken out while the walk runs: a walk cut
   // short leaves results that belong to no whole box.
@@ -73,6 +84,10 @@ std::vector<interval> constraint_enclosures(model const& m, std::vector<interval
   out.reserve(order.root_results.size());
   for (unsigned place : order.root_results) out.push_back(kept.plan.results[place]);
   return out;
+}
+
+std::vector<interval> constraint_enclosures(model const& m, std::vector<interval> const& box) {
+  return root_enclosures(m, m.constraints(), box);
 }
 
 }  // namespace zeph

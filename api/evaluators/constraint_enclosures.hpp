@@ -1,11 +1,11 @@
 #pragma once
-// The enclosures of all constraints of a model over a box of variable ranges,
-// as the interval evaluator gives them (natural extensions, not intersected
-// with the constraints' bounds).
+// The enclosures of a model's constraints (or of other roots) over a box of
+// variable ranges, as the interval evaluator gives them (natural extensions,
+// not intersected with the constraints' bounds).
 //
 // Consecutive boxes a search asks about differ in a few variables (a split,
 // an LP's narrowing of some variables): the nodes' enclosures are kept from
-// the last box, per thread and model, and only the nodes below a variable
+// the last box, per thread, model and list of roots, and only the nodes below a variable
 // whose range changed are enclosed again. A node's enclosure depends only on
 // its children's and, for a variable or a linear form, on the box, so each
 // result is the one a walk over the whole graph gives. The kept enclosures
@@ -21,5 +21,8 @@ namespace zeph {
 // One enclosure per constraint of m, in model order; box holds one range per
 // variable of m.
 std::vector<interval> constraint_enclosures(model const& m, std::vector<interval> const& box);
+// One enclosure per root of m in roots, in their order.
+std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
+                                      std::vector<interval> const& box);
 
 }  // namespace zeph

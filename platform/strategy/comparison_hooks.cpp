@@ -148,22 +148,24 @@ double pending_status(work_node const& node) {
   // walk; the others (all constraints, or the Karush-John rows) are enclosed
   // in one walk over the node's box, which encloses again only what the
   // ranges that changed since the last box reach.
-  bool walk = false;
+  std::vector<model::walker> walked;
   interval const* k = kept;
   for (model::walker const& c : m.constraints()) {
     if (kept != nullptr && c->is(ex_evaluated_constraint)) {
       if (pending(*k++, c->bounds) == -infinity) return -infinity;
     } else {
-      walk = true;
+      walked.push_back(c);
     }
   }
-  std::vector<interval> const enclosures = walk ? constraint_enclosures(m, box_of(node)) : std::vector<interval>{};
+  std::vector<interval> enclosures;
+  if (!walked.empty()) enclosures = root_enclosures(m, walked, box_of(node));
   // Summed in the constraints' order.
+  interval const* next = enclosures.data();
   k = kept;
   double s = 0.0;
-  for (std::size_t i = 0; i < m.constraints().size(); ++i) {
-    bool const known = kept != nullptr && m.constraints()[i]->is(ex_evaluated_constraint);
-    double const p = pending(known ? *k++ : enclosures[i], m.constraints()[i]->bounds);
+  for (model::walker const& c : m.constraints()) {
+    bool const known = kept != nullptr && c->is(ex_evaluated_constraint);
+    double const p = pending(known ? *k++ : *next++, c->bounds);
     if (p == -infinity) return -infinity;
     s += p;
   }
