@@ -19,9 +19,11 @@ struct expr {
     power,    // args[0] ** args[1]
     negate,   // - args[0]
     call,     // name(args...); the constant pi is a call without arguments
+    enclosure,  // a scalar's value known only to lie in [value, upper]; `name` is the scalar's
   };
   op kind = op::number;
   double value = 0.0;
+  double upper = 0.0;
   std::string name;
   std::vector<std::unique_ptr<expr>> args;
   std::vector<bool> inverted;
@@ -56,9 +58,9 @@ struct problem {
   std::map<std::string, std::size_t> variable_index;  // lower-case name
   std::vector<equation_decl> equations;
   std::map<std::string, std::size_t> equation_index;  // lower-case name
-  // Scalars and parameters by lower-case name, each as the constant
-  // expression of its last assignment, with the values of the scalars it
-  // named at that time put in.
+  // Scalars and parameters by lower-case name, each as the value of its last
+  // assignment: a number (a literal keeps its text, which it denotes
+  // exactly) or the enclosure of a value no double is.
   std::map<std::string, expr_ptr> scalars;
   std::string model_name;                             // lower case
   bool solved = false;

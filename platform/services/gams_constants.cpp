@@ -11,20 +11,6 @@
 
 namespace zeph::gams {
 
-expr_ptr with_scalar_values(const expr& e, const problem& p) {
-  if (e.kind == expr::op::name) {
-    if (auto s = p.scalars.find(e.name); s != p.scalars.end()) return with_scalar_values(*s->second, p);
-  }
-  auto copy = std::make_unique<expr>();
-  copy->kind = e.kind;
-  copy->value = e.value;
-  copy->name = e.name;
-  copy->inverted = e.inverted;
-  copy->line = e.line;
-  for (const auto& a : e.args) copy->args.push_back(with_scalar_values(*a, p));
-  return copy;
-}
-
 interval constant_enclosure(const expr& e, const problem& p) {
   // The expression is built as the equations are, in a model of its own:
   // what folds exactly is a number, the rest nodes to enclose.

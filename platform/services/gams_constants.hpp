@@ -6,10 +6,6 @@
 
 namespace zeph::gams {
 
-// A copy of e in which every scalar named is replaced by a copy of its
-// present value, so that later assignments to the scalar leave it alone.
-expr_ptr with_scalar_values(const expr& e, const problem& p);
-
 // The rigorous enclosure of a constant expression (numbers, scalars of p,
 // pi, functions): a point where its value is an exact double, otherwise
 // outward-rounded bounds. Raises "file:line: message" for a variable in it

@@ -36,8 +36,9 @@ decimal_parts decimal_parts_of(std::string_view text) {
   if (i < text.size() && text[i] == '.')
     for (++i; i < text.size() && is_digit(text[i]); ++i, --d.exponent) d.digits += text[i];
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    // The reader refuses literals outside the double range, so the exponent
-    // is modest; the clamp only keeps the sums with it from overflowing.
+    // The reader refuses literals above the double range and encloses those
+    // below it without their digits; the clamp only keeps the sums with the
+    // exponent from overflowing.
     d.exponent += std::clamp(std::strtol(std::string(text.substr(i + 1)).c_str(), nullptr, 10), -100000L, 100000L);
   }
   d.digits.erase(0, std::min(d.digits.find_first_not_of('0'), d.digits.size()));

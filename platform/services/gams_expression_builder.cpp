@@ -1,8 +1,11 @@
 #include "platform/services/gams_expression_builder.hpp"
 
+#include <cfloat>
 #include <cmath>
 
+#include "platform/core/interval_rounding.hpp"
 #include "platform/services/gams_decimal.hpp"
+#include "platform/services/gams_enclosure.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_functions.hpp"
 
@@ -14,10 +17,9 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
   if (&e == skip) return algebra_.constant(0.0);
   if (poll_ != nullptr) poll_->tick();
   switch (e.kind) {
-    case expr::op::number:
-      // A literal denotes its decimal value, which the double may only round.
-      if (e.name.empty()) return algebra_.scale(algebra_.constant(e.value), power_of_ten(shift_));
-      return decimal_value(e.name, algebra_, shift_);
+    case expr::op::number: return literal(e);
+    case expr::op::enclosure:
+      return algebra_.scale(enclosure(interval(e.value, e.upper), e.name), power_of_ten(shift_));
     case expr::op::name: return name(e);
     case expr::op::negate: return algebra_.negate(build(*e.args[0]));
     case expr::op::sum: {
@@ -45,6 +47,30 @@ affine expression_builder::name(const expr& e) {
   if (value.is_constant() && !std::isfinite(value.constant))
     fail(file_, e.line, "the value of '" + e.name + "' is not finite");
   return value;
+}
+
+affine expression_builder::literal(const expr& e) {
+  if (e.name.empty()) return algebra_.scale(algebra_.constant(e.value), power_of_ten(shift_));
+  // Below the normal range the digits would take a chain of divisions, each
+  // widened for underflow: such a literal is enclosed by the doubles beside
+  // its nearest one (the spacing there is even, so they hold it), kept on its
+  // own side of zero.
+  if (shift_ == 0 && std::fabs(e.value) < DBL_MIN) {
+    const decimal_parts d = decimal_parts_of(e.name);
+    if (!d.digits.empty()) {
+      const double lo = directed::next_down(e.value), hi = directed::next_up(e.value);
+      const interval value = d.negative ? interval(lo, std::fmin(hi, 0.0)) : interval(std::fmax(lo, 0.0), hi);
+      return enclosure(value, (d.negative ? "-" : "") + d.digits + "e" + std::to_string(d.exponent));
+    }
+  }
+  // A literal denotes its decimal value, which the double may only round.
+  return decimal_value(e.name, algebra_, shift_);
+}
+
+affine expression_builder::enclosure(const interval& value, const std::string& key) {
+  auto [unit, added] = units_.try_emplace(key);
+  if (added) unit->second = unit_interval_node(algebra_.target(), static_cast<unsigned>(units_.size() - 1));
+  return enclosure_form(value, unit->second);
 }
 
 // Constant factors are gathered into one coefficient as long as that stays

@@ -36,6 +36,10 @@ class expression_builder {
  private:
   affine product(const expr& e);
   affine name(const expr& e);
+  affine literal(const expr& e);
+  // lo + (hi - lo) * the unit interval node kept for `key`: one per scalar
+  // and one per literal below the doubles, each made once.
+  affine enclosure(const interval& value, const std::string& key);
 
   affine_algebra algebra_;
   const std::string& file_;
@@ -43,6 +47,7 @@ class expression_builder {
   const std::map<std::string, expr_ptr>& scalars_;
   load_poll* poll_;
   int shift_ = 0;
+  std::map<std::string, model::walker> units_;
 };
 
 }  // namespace zeph::gams

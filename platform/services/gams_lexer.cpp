@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 
@@ -19,8 +17,11 @@ bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0;
 
 }  // namespace
 
-token_stream::token_stream(std::string_view source, const std::string& file)
-    : src_(source), file_(file), control_(file) {}
+token_stream::token_stream(std::string_view source, const std::string& file, load_poll* poll)
+    : src_(source), file_(file), poll_(poll), control_(file) {
+  // A UTF-8 byte-order mark only says how the text is encoded.
+  if (src_.starts_with(byte_order_mark)) src_pos_ = byte_order_mark.size();
+}
 
 const token& token_stream::peek(std::size_t k) {
   while (current_ + k >= buffer_.size() && read_line()) {
@@ -47,17 +48,18 @@ bool token_stream::read_line() {
     at_end_ = true;
     return true;
   }
-  std::size_t eol = src_.find('\n', src_pos_);
+  // Lines end in LF, CR LF or a lone CR (as old Mac files do).
+  std::size_t eol = src_.find_first_of("\r\n", src_pos_);
   if (eol == std::string_view::npos) eol = src_.size();
-  std::string_view line = src_.substr(src_pos_, eol - src_pos_);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  const std::string_view line = src_.substr(src_pos_, eol - src_pos_);
   ++line_no_;
   if (const auto code = control_.code_of(line, line_no_)) scan(*code);
-  src_pos_ = eol + 1;
+  src_pos_ = src_.compare(eol, 2, "\r\n") == 0 ? eol + 2 : eol + 1;
   return true;
 }
 
 void token_stream::push(token_kind k, std::string_view spelling, double value) {
+  if (poll_ != nullptr) poll_->tick();
   buffer_.push_back(token{k, line_no_, spelling, value});
 }
 
@@ -134,13 +136,10 @@ std::size_t token_stream::number(std::string_view s, std::size_t i) {
   }
   const std::string_view spelling = s.substr(i, e - i);
   const std::string text(spelling);  // strtod needs the terminating zero
-  errno = 0;
   const double v = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(v)) fail(file_, line_no_, "number " + text + " is out of range");
-  // Below the normal range the nearest double loses digits, down to 0: a
-  // constant the model would not hold.
-  if (errno == ERANGE || (v != 0.0 && std::fabs(v) < DBL_MIN))
-    fail(file_, line_no_, "number " + text + " is too small to be represented");
+  // Below the normal range the nearest double, down to 0, is all a token
+  // holds; the model encloses the literal from its text.
   push(token_kind::number, spelling, v);
   return e;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/services/gams_directives.hpp"
+#include "platform/services/load_poll.hpp"
 
 namespace zeph::gams {
 
@@ -49,7 +50,8 @@ struct token {
 // model built from them. The source must outlive the stream.
 class token_stream {
  public:
-  token_stream(std::string_view source, const std::string& file);
+  // A poll, when given, counts each token: one long line holds many.
+  token_stream(std::string_view source, const std::string& file, load_poll* poll = nullptr);
 
   // The k-th token from the current one; `end` beyond the last.
   const token& peek(std::size_t k = 0);
@@ -68,8 +70,11 @@ class token_stream {
   std::size_t relation(std::string_view s, std::size_t i);
   void push(token_kind k, std::string_view spelling, double value = 0.0);
 
+  static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
   std::string_view src_;
   const std::string& file_;
+  load_poll* poll_;
   dollar_control control_;
   std::size_t src_pos_ = 0;  // start of the next line to read
   int line_no_ = 0;

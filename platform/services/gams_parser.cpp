@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/core/interval_rounding.hpp"
 #include "platform/services/gams_constants.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_lexer.hpp"
@@ -24,7 +25,7 @@ constexpr int max_depth = 256;
 class parser {
  public:
   parser(std::string_view source, const std::string& file, load_poll* poll = nullptr)
-      : file_(file), tokens_(source, file), poll_(poll) {
+      : file_(file), tokens_(source, file, poll), poll_(poll) {
     prob_.file = file;
   }
 
@@ -190,6 +191,8 @@ class parser {
   }
 
   // name = constant expression ;
+  // The value is enclosed once, here: a scalar is one number, however many
+  // assignments led to it, never the expression that computed it.
   void scalar_assignment() {
     const token& n = next();
     next();  // =
@@ -200,28 +203,34 @@ class parser {
         fail(file_, n.line, "'" + n.text() + "' is a variable: assign one of its attributes (.l, .lo, .up, .fx)");
       fail(file_, n.line, "unknown scalar '" + n.text() + "'");
     }
-    expr_ptr e = constant_expression();
+    const int line = n.line;
+    std::string name = n.text();
+    expr_ptr e = expression(0);
     end_statement();
     const interval value = constant_enclosure(*e, prob_);  // refuses variables and undefined values now
-    if (value.inf() == value.sup()) {
-      // An exact value is kept as the number, so that a chain of
-      // assignments (a = a + 1; ...) does not grow a tree.
-      e = make(expr::op::number, n.line);
+    if (e->kind == expr::op::sum && e->args.size() == 1 && e->args[0]->kind == expr::op::number &&
+        !e->args[0]->name.empty()) {
+      // - literal: a negative literal, as in a declaration.
+      expr_ptr negative = std::move(e->args[0]);
+      negative->value = -negative->value;
+      negative->name.insert(0, "-");
+      e = std::move(negative);
+    }
+    if (e->kind == expr::op::number) {
+      // A literal keeps its text, which denotes the value exactly.
+    } else if (value.inf() == value.sup()) {
+      e = make(expr::op::number, line);
       e->value = value.inf();
-    } else if (depth(*e) > max_depth) {
-      fail(file_, n.line, "the value of '" + n.text() + "' is nested too deeply");
+    } else {
+      if (!std::isfinite(directed::sub_up(value.sup(), value.inf())))
+        fail(file_, line, "the value of '" + name + "' is out of range");
+      e = make(expr::op::enclosure, line);
+      e->value = value.inf();
+      e->upper = value.sup();
+      e->name = key;
     }
     it->second = std::move(e);
   }
-
-  static int depth(const expr& e) {
-    int d = 0;
-    for (const auto& a : e.args) d = std::max(d, depth(*a));
-    return d + 1;
-  }
-
-  // A constant expression with the present values of the scalars it names.
-  expr_ptr constant_expression() { return with_scalar_values(*expression(0), prob_); }
 
   void model_statement() {
     const token& n = expect(token_kind::ident, "a model name");
@@ -327,7 +336,7 @@ class parser {
       const double v = signed_value();
       return {v, v};
     }
-    const interval r = constant_enclosure(*constant_expression(), prob_);
+    const interval r = constant_enclosure(*expression(0), prob_);
     double lo = r.inf(), up = r.sup();
     if (lo == DBL_MAX && up == inf) lo = inf;
     if (up == -DBL_MAX && lo == -inf) up = -inf;

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <utility>
+#include <vector>
 
 #include "api/exceptions.hpp"
 #include "platform/services/gams_lexer.hpp"
@@ -14,16 +14,36 @@ namespace zeph::gams {
 
 namespace {
 
-std::string slurp(const std::string& path) {
+// The file's bytes, read in pieces with the poll asked after each: a device
+// or a pipe may never end, and a huge file is to meet the time and memory
+// limits as it comes in, not once it is all held. The pieces are joined at
+// the end, so that no growing buffer is copied (twice its size held) while
+// the limits are watched.
+std::string slurp(const std::string& path, const load_poll& poll) {
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored))
     throw api_exception(api_data_error, path + ": is a directory, not a problem file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw api_exception(api_data_error, path + ": cannot open the file");
-  std::ostringstream text;
-  text << in.rdbuf();
+  constexpr std::size_t piece = std::size_t{1} << 22;
+  std::vector<std::string> pieces;
+  std::size_t total = 0;
+  while (in) {
+    std::string& p = pieces.emplace_back(piece, '\0');
+    in.read(p.data(), static_cast<std::streamsize>(piece));
+    p.resize(static_cast<std::size_t>(in.gcount()));
+    total += p.size();
+    poll.check();
+  }
   if (in.bad()) throw api_exception(api_data_error, path + ": cannot read the file");
-  return text.str();
+  if (pieces.size() == 1) return std::move(pieces.front());
+  std::string text;
+  text.reserve(total);
+  for (std::string& p : pieces) {
+    text += p;
+    std::string().swap(p);
+  }
+  return text;
 }
 
 }  // namespace
@@ -35,11 +55,12 @@ std::unique_ptr<model> read_model_text(std::string_view text, const std::string&
 }
 
 std::unique_ptr<model> read_model(const std::string& path, load_poll poll) {
-  return read_model_text(slurp(path), path, std::move(poll));
+  const std::string text = slurp(path, poll);
+  return read_model_text(text, path, std::move(poll));
 }
 
 void read_known_optimum(model& m, const std::string& path, int key) {
-  const auto levels = parse_levels(slurp(path), path);
+  const auto levels = parse_levels(slurp(path, load_poll{}), path);
   std::vector<double> point(m.number_of_variables(), 0.0);
   const auto& names = m.variable_names();
   for (std::size_t k = 0; k < names.size(); ++k) {

@@ -52,8 +52,15 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
   restore_budget(params);
   // Reading a large file takes seconds: a limit reached meanwhile ends the
   // file with nothing searched.
-  std::unique_ptr<zeph::model> m =
-      zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); }));
+  std::unique_ptr<zeph::model> m;
+  try {
+    m = zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); }));
+  } catch (...) {
+    // What an ended load read is freed but still held by the allocator: the
+    // next file's memory limit is to count its own memory only.
+    release_freed_memory();
+    throw;
+  }
   // A point file NAME.inc beside the problem gives its known optimum.
   if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
     zeph::gams::read_known_optimum(*m, known);

@@ -11,7 +11,8 @@
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; decimal data that no
 // double holds; problems without objective and with a constant one; =N=
-// rows; free variables.
+// rows; free variables; a byte-order mark, CR line ends and a subnormal
+// literal.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -433,6 +434,32 @@ std::vector<crafted> const problems{
      "Variables x, y; Equations g1, g2, n;\ng1.. sqr(x) + sqr(y) =L= 1;\ng2.. x + y =G= 1;\nn.. log(x - 10) =N= 0;\n" BOX22
          SOLVE_CNS,
      0.0, disk_cut},
+    // Files as other editors write them, and a literal only a subnormal double
+    // comes near.
+    {"byte_order_mark",
+     "\xEF\xBB\xBFVariables x, objvar; Equations f;\nf.. objvar =E= sqr(x - 1) + 2;\nx.lo = -3; x.up = 3;\n" SOLVE_MIN,
+     2.0,
+     [](point_check& c) {
+       c.within("x", dec("-3"), dec("3"));
+       return power(c["x"] - dec("1"), 2) + dec("2");
+     }},
+    {"cr_line_ends",
+     "Variables x, y, objvar;\rEquations f, g;\rf.. objvar =E= x + y;\rg.. x - y =E= 1;\r"
+     "x.lo = 0; x.up = 4; y.lo = 0; y.up = 4;\rModel m / all /;\rSolve m using NLP minimizing objvar;\r",
+     1.0,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("4"));
+       c.within("y", dec("0"), dec("4"));
+       c.equal(c["x"] - c["y"], dec("1"), "g");
+       return c["x"] + c["y"];
+     }},
+    {"subnormal_literal",
+     "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
+     [](point_check& c) {
+       c.within("x", dec("0"), dec("1"));
+       c.at_most(dec("4.9e-324"), c["x"], "g");
+       return c["x"];
+     }},
 };
 
 // "name = value" lines after a heading, up to the first other line.

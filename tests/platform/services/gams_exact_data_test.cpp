@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,66 @@ TEST(gams_exact_data, literals_are_enclosed_tightly) {
     for (int step = 0; step < 64; ++step) up = std::nextafter(up, HUGE_VAL);
     EXPECT_LE(b.sup(), up) << text << ": " << zeph::test::bounds_text(b);
   }
+}
+
+// Literals at and below the subnormal doubles: the objective they are is
+// enclosed on their own side of zero, and no wider than a few subnormals.
+TEST(gams_exact_data, literals_below_the_normal_range_are_enclosed_with_their_sign) {
+  const double smallest = std::numeric_limits<double>::denorm_min();
+  for (const char* text : {"4.9e-324", "-4.9e-324", "2.5e-320", "1e-310", "2e-324", "1e-400", "-1e-400", "1e-99999"}) {
+    auto m = load(std::string("Variables z; Equations e;\ne.. z =E= ") + text +
+                  ";\nModel m / all /; Solve m using NLP minimizing z;");
+    const interval value = zeph::gams::node_enclosure(m->objective());
+    EXPECT_TRUE(zeph::test::encloses(value, decimal(text))) << text;
+    if (text[0] == '-') {
+      EXPECT_LE(value.sup(), 0.0) << text << ": " << zeph::test::bounds_text(value);
+    } else {
+      EXPECT_GE(value.inf(), 0.0) << text << ": " << zeph::test::bounds_text(value);
+    }
+    EXPECT_LE(value.sup() - value.inf(), 4 * smallest) << text << ": " << zeph::test::bounds_text(value);
+  }
+}
+
+// a(k+1) = a(k)^2 + 0.1 from a(0) = 0.1: each assignment is folded into one
+// enclosure of the chain's value, so the model is as small after 1,000 steps
+// as after one, and its enclosure holds the value in high precision.
+TEST(gams_exact_data, a_chain_of_scalar_assignments_is_one_enclosed_value) {
+  std::vector<unsigned> sizes;
+  for (int steps : {1, 2, 5, 20, 40, 1000}) {
+    std::string text = "Scalar a0 / 0.1 /";
+    for (int k = 1; k <= steps; ++k) text += ", a" + std::to_string(k);
+    text += ";\n";
+    for (int k = 1; k <= steps; ++k)
+      text += "a" + std::to_string(k) + " = a" + std::to_string(k - 1) + "*a" + std::to_string(k - 1) + " + 0.1;\n";
+    text += "Variables x, z; Equations e;\ne.. z =E= a" + std::to_string(steps) +
+            "*x;\nx.fx = 1;\nModel m / all /; Solve m using NLP minimizing z;";
+    auto m = load(text);
+    mpfr_real a = decimal("0.1");
+    for (int k = 1; k <= steps; ++k) a = a * a + decimal("0.1");
+    const interval value = zeph::gams::node_enclosure(m->objective());
+    EXPECT_TRUE(zeph::test::encloses(value, a)) << steps << " steps";
+    EXPECT_LE(value.sup() - value.inf(), 1e-15) << steps << " steps: " << zeph::test::bounds_text(value);
+    sizes.push_back(m->number_of_nodes());
+  }
+  EXPECT_EQ(sizes.front(), sizes.back());
+}
+
+// A scalar known only to lie in an interval enters rows and bounds as that
+// interval: 1/3 times x = 3 is enclosed around 1, and as a lower bound it
+// keeps 1/3 above.
+TEST(gams_exact_data, a_scalar_between_doubles_is_used_as_its_enclosure) {
+  auto m = load(R"(Scalar c; c = 1/3;
+Variables x, y, z; Equations e;
+e.. z =E= c*x + y;
+y.lo = c; y.up = 1;
+Model m / all /; Solve m using NLP minimizing z;)");
+  const mpfr_real third = decimal("1") / decimal("3");
+  EXPECT_TRUE(zeph::test::less_equal(mpfr_real(m->var(1)->bounds.inf()), third));
+  m->var(0)->bounds = interval(3.0);
+  m->var(1)->bounds = interval(0.0);
+  const interval value = zeph::gams::node_enclosure(m->objective());
+  // The double nearest 1/3, times 3, is below 1: a point standing for c fails.
+  EXPECT_TRUE(zeph::test::encloses(value, decimal("1"))) << zeph::test::bounds_text(value);
 }
 
 // Rows that cannot be scaled into integers keep their decimals as

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 
@@ -389,8 +390,6 @@ INSTANTIATE_TEST_SUITE_P(
         error_case{"Variables x, z; Equations e; e.. z =E= x;\nx.up = -inf;" SOLVE,
                    "t.gms:2: upper bound of 'x' is -inf"},
         error_case{"Variables x,\n x, z; Equations e; e.. z =E= x;" SOLVE, "t.gms:2: variable 'x' is declared twice"},
-        error_case{"Variables x, z; Equations e;\ne.. z =E= x + 1e-400;" SOLVE,
-                   "t.gms:2: number 1e-400 is too small to be represented"},
         error_case{"Scalar a / 1 /, a / 2 /;", "t.gms:1: scalar 'a' is declared twice"},
         error_case{"Parameter p(i) / 1 /;", "t.gms:1: indexed parameter 'p' is not supported"},
         error_case{"Set i / 1*3 /;", "t.gms:1: 'Set' is not supported: the model must be in scalar form"},
@@ -415,20 +414,64 @@ TEST(gams_reader, deep_nesting_is_refused_not_overflowing) {
   EXPECT_THROW(load("Variables x, z; Equations e; e.. z =E= " + powers + ";" SOLVE), zeph::api_exception);
 }
 
-TEST(gams_reader, long_chains_of_scalar_assignments_stay_flat_or_are_refused) {
+TEST(gams_reader, long_chains_of_scalar_assignments_stay_one_value) {
   std::string exact = "Scalar a / 0 /;\n", inexact = "Scalar a / 1 /;\n";
   for (int i = 0; i < 5000; ++i) {
     exact += "a = a + 1;\n";
-    inexact += "a = a * pi;\n";
+    inexact += "a = a * 1.001;\n";
   }
   const std::string rest = "Variables x, z; Equations e; e.. z =E= x;\nx.lo = a;" SOLVE;
   EXPECT_EQ(load(exact + rest)->var(0)->bounds.inf(), 5000.0);
+  // 1.001^5000 = 148.0...: each step widens the enclosure by a rounding or two.
+  const double lo = load(inexact + rest)->var(0)->bounds.inf();
+  EXPECT_NEAR(lo, std::pow(1.001, 5000), 1e-9 * lo);
+}
+
+// The same model with each way of ending its lines, and with a UTF-8
+// byte-order mark: read alike, and an error placed on the same line.
+struct text_form {
+  const char* name;
+  const char* start;
+  const char* line_end;
+};
+
+class gams_text_forms : public ::testing::TestWithParam<text_form> {};
+
+TEST_P(gams_text_forms, read_alike_with_the_same_line_numbers) {
+  const text_form& f = GetParam();
+  auto as_written = [&f](const std::vector<std::string>& lines) {
+    std::string text = f.start;
+    for (const std::string& line : lines) text += line + f.line_end;
+    return text;
+  };
+  std::vector<std::string> lines = {"Variables x, z;", "Equations e;", "", "e.. z =E= x;", "x.lo = 2;",
+                                    "Model m / all /;", "Solve m using NLP minimizing z;"};
+  auto m = load(as_written(lines));
+  EXPECT_EQ(m->var(0)->bounds.inf(), 2.0) << f.name;
+  lines[3] = "e.. z =E= w;";
   try {
-    load(inexact + rest);
-    FAIL();
+    load(as_written(lines));
+    FAIL() << f.name << ": accepted";
   } catch (const zeph::api_exception& e) {
-    EXPECT_THAT(e.what(), ::testing::HasSubstr("the value of 'a' is nested too deeply"));
+    EXPECT_THAT(e.what(), ::testing::HasSubstr("t.gms:4: unknown variable 'w'")) << f.name;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(table, gams_text_forms,
+                         ::testing::Values(text_form{"LF", "", "\n"}, text_form{"CR LF", "", "\r\n"},
+                                           text_form{"CR", "", "\r"}, text_form{"mark, LF", "\xEF\xBB\xBF", "\n"},
+                                           text_form{"mark, CR", "\xEF\xBB\xBF", "\r"}),
+                         [](const auto& info) { return "form" + std::to_string(info.index); });
+
+TEST(gams_reader, a_file_without_end_is_read_only_while_the_poll_lets_it) {
+  if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
+  int checks = 0;
+  struct ended {};
+  EXPECT_THROW(zeph::gams::read_model("/dev/zero", zeph::load_poll([&checks] {
+                                        if (++checks == 3) throw ended{};
+                                      })),
+               ended);
+  EXPECT_EQ(checks, 3);
 }
 
 TEST(gams_reader, missing_file_is_a_clear_error) {
