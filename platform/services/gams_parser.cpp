@@ -204,32 +204,37 @@ class parser {
       fail(file_, n.line, "unknown scalar '" + n.text() + "'");
     }
     const int line = n.line;
-    std::string name = n.text();
+    const std::string name = n.text();
     expr_ptr e = expression(0);
     end_statement();
     const interval value = constant_enclosure(*e, prob_);  // refuses variables and undefined values now
+    it->second = value_of(std::move(e), value, key, name, line);
+  }
+
+  // What a scalar keeps of the expression e assigned to it, whose enclosure
+  // is `value`: a literal (signed) keeps its text, which denotes the value
+  // exactly; an exact double is that number; any other value its enclosure.
+  expr_ptr value_of(expr_ptr e, const interval& value, const std::string& key, const std::string& name, int line) {
+    if (e->kind == expr::op::number) return e;
     if (e->kind == expr::op::sum && e->args.size() == 1 && e->args[0]->kind == expr::op::number &&
         !e->args[0]->name.empty()) {
-      // - literal: a negative literal, as in a declaration.
-      expr_ptr negative = std::move(e->args[0]);
+      expr_ptr negative = std::move(e->args[0]);  // - literal
       negative->value = -negative->value;
       negative->name.insert(0, "-");
-      e = std::move(negative);
+      return negative;
     }
-    if (e->kind == expr::op::number) {
-      // A literal keeps its text, which denotes the value exactly.
-    } else if (value.inf() == value.sup()) {
+    if (value.inf() == value.sup()) {
       e = make(expr::op::number, line);
       e->value = value.inf();
-    } else {
-      if (!std::isfinite(directed::sub_up(value.sup(), value.inf())))
-        fail(file_, line, "the value of '" + name + "' is out of range");
-      e = make(expr::op::enclosure, line);
-      e->value = value.inf();
-      e->upper = value.sup();
-      e->name = key;
+      return e;
     }
-    it->second = std::move(e);
+    if (!std::isfinite(directed::sub_up(value.sup(), value.inf())))
+      fail(file_, line, "the value of '" + name + "' is out of range");
+    e = make(expr::op::enclosure, line);
+    e->value = value.inf();
+    e->upper = value.sup();
+    e->name = key;
+    return e;
   }
 
   void model_statement() {
