@@ -45,6 +45,13 @@ bool succeeded(Ipopt::ApplicationReturnStatus s) {
   return s == Ipopt::Solve_Succeeded || s == Ipopt::Solved_To_Acceptable_Level;
 }
 
+// The largest number of variables and constraints solved in the process
+// itself. Even where its factorisation fills in completely, an iteration
+// then costs some 500^3 / 3 floating-point operations, a few hundredths of a
+// second with the reference BLAS, while a copy of the process costs about a
+// millisecond when its heap is small and more as it grows (bench/local_solve_bench).
+constexpr unsigned in_place_dimension = 500;
+
 // How a solve ended, the first value of its reply; the second is Ipopt's
 // status, and the local optimum follows when there is one.
 enum class outcome { point, no_point, start_not_finite, evaluation_failed };
@@ -143,14 +150,19 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
     answer.state = "no local optimum found (no time left)";
     return answer;
   }
-  // The solve runs in a copy of the process that is killed at the deadline
-  // or at an interrupt: Ipopt looks at its limits between iterations only,
-  // and one factorisation of a large problem takes minutes.
+  // Ipopt looks at its limits between iterations only, and one
+  // factorisation of a large problem takes minutes: such a solve runs in a
+  // copy of the process that is killed at the deadline or at an interrupt.
+  // A small one runs here, where an iteration ends long before a copy would
+  // be made.
   zeph::ipopt_nlp& solved = *nlp;
   Ipopt::IpoptApplication& app = *solver_->app;
-  std::optional<std::vector<double>> const reply = zeph::run_in_child(
-      [&] { return solve_in_place(solved, app, box.size()); }, seconds > 0 ? std::optional(deadline) : std::nullopt,
-      [] { return zeph_hcs::interrupt_noted(); });
+  auto const solve = [&] { return solve_in_place(solved, app, box.size()); };
+  std::optional<std::vector<double>> const reply =
+      problem_->n() + problem_->m() <= in_place_dimension
+          ? solve()
+          : zeph::run_in_child(solve, seconds > 0 ? std::optional(deadline) : std::nullopt,
+                               [] { return zeph_hcs::interrupt_noted(); });
   if (!reply || reply->size() < 2) {
     status = static_cast<int>(Ipopt::User_Requested_Stop);
     answer.state = zeph_hcs::interrupt_noted() ? "no local optimum found (interrupted)"
