@@ -81,6 +81,9 @@ void ipopt_engine::create_nlp() {
   auto options = s->app->Options();
   options->SetStringValue("sb", "yes");
   options->SetIntegerValue("print_level", 0);
+  // Ipopt 3.11 times each of its tasks with getrusage (some ten thousand
+  // calls in a two-second run) and has no option to stop it; they cost
+  // well under a percent of its time.
   // An empty name: no options file is read from the working directory.
   if (s->app->Initialize("") != Ipopt::Solve_Succeeded)
     throw zeph::inference_engine_exception("Ipopt: the solver cannot be initialised!");
