@@ -12,6 +12,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/processor_time.hpp"
 #include "platform/services/report_modules.hpp"
 #include "quistor/per_file_driver.hpp"
 #include "quistor/quistor_parse.hpp"
@@ -101,12 +102,12 @@ file_outcome solve_problem_file(strategy_parameters& params, std::string const& 
 
 int quistor_main(int argc, char** argv) {
   strategy_parameters params;
-  std::clock_t const start = std::clock();
+  double const start = zeph::processor_seconds();
   std::vector<std::string> files;
   if (zeph_quistor_parse(argc, argv, params, files) == 0) return status_usage;
   int const status =
       run_files(files, [&](std::string const& path) { return solve_problem_file(params, path); });
   if (status != status_internal)
-    std::cerr << "elapsed time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
+    std::cerr << "elapsed time: " << zeph::processor_seconds() - start << std::endl;
   return status;
 }

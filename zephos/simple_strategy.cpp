@@ -11,6 +11,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/processor_time.hpp"
 #include "platform/services/report_modules.hpp"
 #include "platform/strategy/problem_files.hpp"
 #include "zephos/box_choice.hpp"
@@ -83,9 +84,8 @@ file_outcome solve(strategy_parameters& params, std::string const& path, std::st
 
 // The file's statistics on the error stream: the passes of its main loop
 // and the processor time it took.
-void print_statistics(strategy_parameters const& params, std::clock_t start) {
-  std::cerr << "passes: " << params.passes
-            << ", processor time: " << static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC << std::endl;
+void print_statistics(strategy_parameters const& params, double start) {
+  std::cerr << "passes: " << params.passes << ", processor time: " << zeph::processor_seconds() - start << std::endl;
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ void print_statistics(strategy_parameters const& params, std::clock_t start) {
 file_outcome solve_problem_file(strategy_parameters& params, std::string const& path,
                                 std::string const& report_name) {
   zeph_hcs::hcs_set_alarm(params.time_limit);
-  std::clock_t const cpu_start = std::clock();
+  double const cpu_start = zeph::processor_seconds();
   params.passes = 0;
   std::time_t const start = std::time(nullptr);
   auto const clock_start = std::chrono::steady_clock::now();

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "IpIpoptApplication.hpp"
 #include "api/exceptions.hpp"
+#include "platform/services/bounded_child.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/ipopt_nlp.hpp"
 
 namespace zeph_im {
@@ -42,6 +45,30 @@ bool succeeded(Ipopt::ApplicationReturnStatus s) {
   return s == Ipopt::Solve_Succeeded || s == Ipopt::Solved_To_Acceptable_Level;
 }
 
+// The largest number of variables and constraints solved in the process
+// itself. Even where its factorisation fills in completely, an iteration
+// then costs some 500^3 / 3 floating-point operations, a few hundredths of a
+// second with the reference BLAS, while a copy of the process costs about a
+// millisecond when its heap is small and more as it grows (bench/local_solve_bench).
+constexpr unsigned in_place_dimension = 500;
+
+// How a solve ended, the first value of its reply; the second is Ipopt's
+// status, and the local optimum follows when there is one.
+enum class outcome { point, no_point, start_not_finite, evaluation_failed };
+
+std::vector<double> solve_in_place(zeph::ipopt_nlp& nlp, Ipopt::IpoptApplication& app, std::size_t n) {
+  if (!nlp.start_evaluates()) return {static_cast<double>(outcome::start_not_finite), 0.0};
+  Ipopt::ApplicationReturnStatus const result = app.OptimizeTNLP(&nlp);
+  if (nlp.failure()) return {static_cast<double>(outcome::evaluation_failed), static_cast<double>(result)};
+  std::vector<double> const& x = nlp.solution();
+  std::vector<double> reply{static_cast<double>(outcome::no_point), static_cast<double>(result)};
+  if (succeeded(result) && x.size() == n) {
+    reply[0] = static_cast<double>(outcome::point);
+    reply.insert(reply.end(), x.begin(), x.end());
+  }
+  return reply;
+}
+
 }  // namespace
 
 ipopt_engine::ipopt_engine(gptr<zeph::work_node> const& node) : zeph::inference_engine(node, "Ipopt") {}
@@ -54,6 +81,9 @@ void ipopt_engine::create_nlp() {
   auto options = s->app->Options();
   options->SetStringValue("sb", "yes");
   options->SetIntegerValue("print_level", 0);
+  // Ipopt 3.11 times each of its tasks with getrusage (some ten thousand
+  // calls in a two-second run) and has no option to stop it; they cost
+  // well under a percent of its time.
   // An empty name: no options file is read from the working directory.
   if (s->app->Initialize("") != Ipopt::Solve_Succeeded)
     throw zeph::inference_engine_exception("Ipopt: the solver cannot be initialised!");
@@ -115,30 +145,52 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
     return answer;
   }
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(problem_, x0);
-  if (seconds > 0)
-    nlp->set_deadline(std::chrono::steady_clock::now() +
-                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                          std::chrono::duration<double>(seconds)));
+  auto const deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(std::min(seconds, zeph_hcs::longest_time_limit)));
+  if (seconds > 0) nlp->set_deadline(deadline);
   if (!nlp->in_time()) {
     answer.state = "no local optimum found (no time left)";
     return answer;
   }
-  if (!nlp->start_evaluates()) {
-    answer.state = "no local optimum found (the problem cannot be evaluated at the start point)";
+  // Ipopt looks at its limits between iterations only, and one
+  // factorisation of a large problem takes minutes: such a solve runs in a
+  // copy of the process that is killed at the deadline or at an interrupt.
+  // A small one runs here, where an iteration ends long before a copy would
+  // be made.
+  zeph::ipopt_nlp& solved = *nlp;
+  Ipopt::IpoptApplication& app = *solver_->app;
+  auto const solve = [&] { return solve_in_place(solved, app, box.size()); };
+  std::optional<std::vector<double>> const reply =
+      problem_->n() + problem_->m() <= in_place_dimension
+          ? solve()
+          : zeph::run_in_child(solve, seconds > 0 ? std::optional(deadline) : std::nullopt,
+                               [] { return zeph_hcs::interrupt_noted(); });
+  if (!reply || reply->size() < 2) {
+    status = static_cast<int>(Ipopt::User_Requested_Stop);
+    answer.state = zeph_hcs::interrupt_noted() ? "no local optimum found (interrupted)"
+                   : nlp->in_time()            ? "no local optimum found (the solver ended without an answer)"
+                                               : "no local optimum found (no time left)";
     return answer;
   }
-  const Ipopt::ApplicationReturnStatus result = solver_->app->OptimizeTNLP(Ipopt::GetRawPtr(nlp));
-  status = static_cast<int>(result);
-  // A point where the problem cannot be evaluated ends the local search
-  // without a result; it says nothing about the problem.
-  if (nlp->failure()) {
-    answer.state = "no local optimum found (an evaluation failed)";
-    return answer;
-  }
-  if (succeeded(result) && nlp->solution().size() == box.size()) {
-    answer.state = "SUCCESS";
-    answer.code = 0;
-    answer.set_information("x", zeph::basic_alltype(nlp->solution()), false);
+  status = static_cast<int>((*reply)[1]);
+  switch (static_cast<outcome>((*reply)[0])) {
+    case outcome::start_not_finite:
+      answer.state = "no local optimum found (the problem cannot be evaluated at the start point)";
+      return answer;
+    // A point where the problem cannot be evaluated ends the local search
+    // without a result; it says nothing about the problem.
+    case outcome::evaluation_failed:
+      answer.state = "no local optimum found (an evaluation failed)";
+      return answer;
+    case outcome::point:
+      if (reply->size() != box.size() + 2) return answer;
+      answer.state = "SUCCESS";
+      answer.code = 0;
+      answer.set_information("x", zeph::basic_alltype(std::vector<double>(reply->begin() + 2, reply->end())), false);
+      return answer;
+    case outcome::no_point:
+      break;
   }
   return answer;
 }

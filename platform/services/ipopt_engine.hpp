@@ -29,6 +29,9 @@ namespace zeph_im {
 // or an evaluation that raises, ends the search that way: the solver is
 // never started from such a point.
 // Ipopt writes nothing on any stream.
+// A solve ends without a point, within a small fraction of a second, once
+// "maxtimereal" has passed or an interrupt or the alarm is noted: a large
+// problem is solved in a copy of the process that is killed then.
 // The entry "maxtimereal" of data, in seconds, as a whole number or a
 // fraction (a caller's budget may end within a second); def when absent.
 double time_entry(zeph::control_data const& data, double def);

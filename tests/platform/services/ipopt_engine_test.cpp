@@ -2,21 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "api/exceptions.hpp"
+#include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_toolkit.hpp"
 #include "tests/support/text_model_node.hpp"
 
 namespace {
 
-zeph::control_data solve_request(const std::vector<double>& start, bool global = false) {
+zeph::control_data solve_request(const std::vector<double>& start, bool global = false, double seconds = 300) {
   zeph::control_data cd;
   cd.service("solve");
   cd.set("x_start", zeph::basic_alltype(start));
   cd.set("global", zeph::basic_alltype(global));
   cd.set("iterma", zeph::basic_alltype(10000));
-  cd.set("maxtimereal", zeph::basic_alltype(300));
+  cd.set("maxtimereal", zeph::basic_alltype(seconds));
   cd.set("provide Hessian", zeph::basic_alltype(true));
   return cd;
 }
@@ -24,10 +28,10 @@ zeph::control_data solve_request(const std::vector<double>& start, bool global =
 struct solve_fixture : zeph_test::text_model_node {
   using text_model_node::text_model_node;
 
-  zeph::ie_return_type solve(const std::vector<double>& start) {
+  zeph::ie_return_type solve(const std::vector<double>& start, double seconds = 300) {
     zeph_im::ipopt_engine engine(handle);
     engine.create_nlp();
-    return engine.infer(solve_request(start));
+    return engine.infer(solve_request(start, false, seconds));
   }
 };
 
@@ -109,6 +113,62 @@ TEST(IpoptEngine, AKeptEngineSolvesInTheBoxOfEachRequest) {
   ASSERT_EQ(c->bounds.sup(), 10.0);
   c->bounds = zeph::interval(-std::numeric_limits<double>::infinity(), 1.0);
   expect_near(x_of(false), 0.0, 1.0, "x + y at most 1");
+}
+
+// sum_i sqr(x_i - 0.5) over [-1, 1]^n with x_i + x_(i+1) <= 1.5: its
+// minimum is at x_i = 0.5. With 400 variables (the objective variable is
+// not one of the problem's) it is large enough to be solved in a copy of
+// the process.
+std::string chain_text(int n) {
+  std::string text = "Variables obj";
+  for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
+  text += ";\nEquations e";
+  for (int i = 1; i < n; ++i) text += ", c" + std::to_string(i);
+  text += ";\ne.. obj =e= 0";
+  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + " - 0.5)";
+  text += ";\n";
+  for (int i = 1; i < n; ++i)
+    text += "c" + std::to_string(i) + ".. x" + std::to_string(i) + " + x" + std::to_string(i + 1) + " =l= 1.5;\n";
+  for (int i = 1; i <= n; ++i) text += "x" + std::to_string(i) + ".lo = -1; x" + std::to_string(i) + ".up = 1;\n";
+  return text + "Model m /all/; Solve m using nlp minimizing obj;";
+}
+
+TEST(IpoptEngine, ALargeProblemIsSolvedInACopyOfTheProcessSilently) {
+  solve_fixture f(chain_text(400));
+  std::vector<double> start(f.m->number_of_variables(), 0.0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const auto answer = f.solve(start);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(answer.code, 0);
+  const auto& x = answer.information.sfind("x").d();
+  ASSERT_EQ(x.size(), 400u);
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], 0.5, 1e-6) << i;
+}
+
+// A solve whose deadline has passed, or that begins once an interrupt is
+// noted, gives no point, though the solver would find one: it is never
+// run to its end.
+TEST(IpoptEngine, ASolvePastItsDeadlineOrAfterAnInterruptGivesNoPoint) {
+  const std::string small = "Variables x, obj; x.lo = -1; x.up = 1; Equations e;\n"
+                            "e.. obj =e= sqr(x - 0.5);\nModel m /all/; Solve m using nlp minimizing obj;";
+  for (const std::string& text : {small, chain_text(400)}) {
+    solve_fixture f(text);
+    const std::vector<double> start(f.m->number_of_variables(), 0.0);
+    ASSERT_EQ(f.solve(start).code, 0);
+    auto const expect_no_point = [](const zeph::ie_return_type& answer) {
+      EXPECT_EQ(answer.code, 1);
+      EXPECT_TRUE(answer.information.sfind("x").empty());
+    };
+    expect_no_point(f.solve(start, 1e-9));
+    zeph_hcs::hcs_catch_standard_signals("engine.tim", "engine");
+    std::raise(SIGINT);
+    ASSERT_TRUE(zeph_hcs::interrupt_noted());
+    expect_no_point(f.solve(start));
+    zeph_hcs::hcs_catch_standard_signals("engine.tim", "engine");
+    ASSERT_EQ(f.solve(start).code, 0);
+  }
 }
 
 TEST(IpoptEngine, InfeasibleProblemGivesNoPointAndBadRequestsRaise) {

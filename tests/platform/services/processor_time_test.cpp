@@ -1,0 +1,28 @@
+#include "platform/services/processor_time.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include "platform/services/bounded_child.hpp"
+
+namespace {
+
+// The processor time a copy spent on a local optimization is the run's
+// own: a report of it must not drop the copy's share.
+TEST(ProcessorTime, CountsTheCopiesThatAnswered) {
+  double const before = zeph::processor_seconds();
+  auto const reply = zeph::run_in_child(
+      [] {
+        // Busy until the copy, whose count starts at 0, has used a tenth
+        // of a second.
+        volatile double sink = 0;
+        while (zeph::processor_seconds() < 0.1)
+          for (int i = 0; i < 100000; ++i) sink = sink + 1.0;
+        return std::vector<double>{sink};
+      },
+      std::nullopt, [] { return false; });
+  ASSERT_TRUE(reply);
+  EXPECT_GE(zeph::processor_seconds() - before, 0.1);
+}
+
+}  // namespace
