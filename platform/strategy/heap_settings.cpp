@@ -11,8 +11,8 @@
 
 namespace {
 
-// Where the heap stood when the settings were made, page aligned (null:
-// not made), and how far it has been advised.
+// The heap's start, page aligned (null: the settings were not made), and
+// its end when it was last advised.
 char* advised_start = nullptr;
 char* advised_end = nullptr;
 
@@ -24,7 +24,9 @@ void set_heap_thresholds() {
   constexpr int mmap_threshold = 32 << 20;
   mallopt(M_TRIM_THRESHOLD, trim_threshold);
   mallopt(M_MMAP_THRESHOLD, mmap_threshold);
-  mallopt(M_TOP_PAD, trim_threshold);
+  // The heap grows ahead of its use by as much as it keeps at its top.
+  constexpr int top_pad = trim_threshold;
+  mallopt(M_TOP_PAD, top_pad);
   auto const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   // The heap's start: its end less what the library took for it. The
   // block in use at the top may begin below the end.
