@@ -19,9 +19,9 @@
 // machine drifts by a third from one second to the next).
 // The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
 // ZEPH_ZEPHOS names another binary to measure (an older build, say). The
-// program starts itself again with the C library's heap settings (huge
-// pages, freed memory kept at the top of the heap); this bench's main does
-// the same, so that the evaluation is timed on the same heap.
+// program sets the C library's heap thresholds (freed memory kept at the
+// top of the heap); this bench's main does the same, so that the
+// evaluation is timed on the same heap.
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +43,7 @@
 #include "platform/core/model.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
-#include "platform/strategy/heap_pages.hpp"
+#include "platform/strategy/heap_settings.hpp"
 
 namespace {
 
@@ -223,7 +223,7 @@ bool const library_registered = [] {
 BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-  use_huge_heap_pages(argv);
+  set_heap_thresholds();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

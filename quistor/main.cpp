@@ -1,7 +1,7 @@
-#include "platform/strategy/heap_pages.hpp"
+#include "platform/strategy/heap_settings.hpp"
 #include "quistor/per_file_driver.hpp"
 
 int main(int argc, char** argv) {
-  use_huge_heap_pages(argv);
+  set_heap_thresholds();
   return quistor_main(argc, argv);
 }

@@ -17,6 +17,7 @@
 #include "platform/services/management_modules.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
+#include "platform/strategy/heap_settings.hpp"
 #include "quistor/derivative_support.hpp"
 #include "quistor/gap_stop.hpp"
 #include "quistor/leaves_cache.hpp"
@@ -258,6 +259,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   // was chosen but not worked on, and stays.
   bool stopped = false;
   for (bool more = true; more; more = pass.run()) {
+    advise_heap_growth();
     stopped = zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
     if (stopped) break;
     if (gap.reached()) {

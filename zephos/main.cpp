@@ -1,7 +1,7 @@
-#include "platform/strategy/heap_pages.hpp"
+#include "platform/strategy/heap_settings.hpp"
 #include "zephos/simple_strategy.hpp"
 
 int main(int argc, char** argv) {
-  use_huge_heap_pages(argv);
+  set_heap_thresholds();
   return zephos_main(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "platform/services/paid_engine.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
+#include "platform/strategy/heap_settings.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/gap_check_schedule.hpp"
 #include "zephos/inference_engine_hook.hpp"
@@ -208,6 +209,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   pass.reduce_pending = params.sbox;
   gap_check_schedule gap_check;
   for (;;) {
+    advise_heap_growth();
     if (must_stop(params)) break;
     if (pass.choose) {
       if (!tk.choose_box(params, node, db, graph, walker)) break;

@@ -125,11 +125,11 @@ bool ipopt_nlp::eval_h(Ipopt::Index, const Ipopt::Number* x, bool, Ipopt::Number
   return guarded([&] { return problem_->lagrangian_hessian(x, obj_factor, lambda, values); });
 }
 
-bool ipopt_nlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt::Number, Ipopt::Number,
-                                      Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number,
-                                      Ipopt::Number, Ipopt::Index, const Ipopt::IpoptData*,
-                                      Ipopt::IpoptCalculatedQuantities*) {
-  return in_time();
+bool ipopt_nlp::intermediate_callback(Ipopt::AlgorithmMode mode, Ipopt::Index, Ipopt::Number obj_value,
+                                      Ipopt::Number inf_pr, Ipopt::Number inf_du, Ipopt::Number mu, Ipopt::Number,
+                                      Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Index,
+                                      const Ipopt::IpoptData*, Ipopt::IpoptCalculatedQuantities*) {
+  return in_time() && progress_.goes_on(mode == Ipopt::RestorationPhaseMode, obj_value, inf_pr, inf_du, mu);
 }
 
 bool ipopt_nlp::in_time() const {

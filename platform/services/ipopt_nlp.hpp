@@ -10,6 +10,7 @@
 
 #include "IpTNLP.hpp"
 #include "platform/services/ipopt_problem.hpp"
+#include "platform/services/local_solve_progress.hpp"
 
 namespace zeph {
 
@@ -41,7 +42,8 @@ class ipopt_nlp : public Ipopt::TNLP {
                          const Ipopt::IpoptData* ip_data, Ipopt::IpoptCalculatedQuantities* ip_cq) override;
 
   // Ipopt counts processor time and looks at it once per iteration; a
-  // deadline on the wall clock ends the solve at the next iteration past it.
+  // deadline on the wall clock ends the solve at the next iteration past it,
+  // and so does an iteration that ends a window without progress.
   bool intermediate_callback(Ipopt::AlgorithmMode mode, Ipopt::Index iter, Ipopt::Number obj_value,
                              Ipopt::Number inf_pr, Ipopt::Number inf_du, Ipopt::Number mu, Ipopt::Number d_norm,
                              Ipopt::Number regularization_size, Ipopt::Number alpha_du, Ipopt::Number alpha_pr,
@@ -76,6 +78,7 @@ class ipopt_nlp : public Ipopt::TNLP {
   std::vector<double> start_;
   std::vector<double> solution_;
   std::exception_ptr failure_;
+  local_solve_progress progress_;
 
   std::optional<std::chrono::steady_clock::time_point> deadline_;
 };

@@ -10,9 +10,10 @@
 // The problems: terms with a restricted domain under cancellation and under
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; decimal data that no
-// double holds; problems without objective and with a constant one; =N=
-// rows; free variables; a byte-order mark, CR line ends and a subnormal
-// literal.
+// double holds; one-variable problems on which a local solver gets nowhere
+// (the search must still end by itself); problems without objective and
+// with a constant one; =N= rows; free variables; a byte-order mark, CR line
+// ends and a subnormal literal.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -130,6 +131,11 @@ struct crafted {
   // A complete search must close the enclosure (no equalities stand in the
   // way of certifying points near the optimum).
   bool closes = false;
+  // Under every option set that looks for points, the search must end by
+  // itself, complete or within the gap, long before its (then generous)
+  // time limit: a problem on which a step before the search could spend
+  // the whole budget.
+  bool ends = false;
 };
 
 void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
@@ -146,6 +152,21 @@ exact_check cancelled(mpfr_real (*f)(mpfr_real const&), char const* lo = "0") {
   };
 }
 
+mpfr_real max_of(mpfr_real const& a, mpfr_real const& b) {
+  mpfr_real v;
+  mpfr_max(v.get(), a.get(), b.get(), MPFR_RNDN);
+  return v;
+}
+mpfr_real min_of(mpfr_real const& a, mpfr_real const& b) {
+  mpfr_real v;
+  mpfr_min(v.get(), a.get(), b.get(), MPFR_RNDN);
+  return v;
+}
+mpfr_real abs_of(mpfr_real const& a) {
+  mpfr_real v;
+  mpfr_abs(v.get(), a.get(), MPFR_RNDN);
+  return v;
+}
 mpfr_real sqrt_of(mpfr_real const& v) { return zeph::test::sqrt(v); }
 mpfr_real log_of(mpfr_real const& v) { return zeph::test::log(v); }
 mpfr_real log10_of(mpfr_real const& v) { return zeph::test::log(v) / zeph::test::log(dec("10")); }
@@ -367,6 +388,33 @@ std::vector<crafted> const problems{
        c.at_most(zeph::test::pi(), c["x"], "g");
        return c["x"];
      }},
+    // One variable, where a local solver gets nowhere: kinks at the
+    // optimum, and steps of one unit at 2^53, where no double is
+    // 9007199254740993 (the optimum 1 lies between the doubles).
+    {"kinks_one_variable",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= max(x, 0.3) - min(x, 0.1) + abs(x - 0.2);\n"
+     "x.lo = -1; x.up = 1;\n" SOLVE_MIN,
+     0.2,
+     [](point_check& c) {
+       c.within("x", dec("-1"), dec("1"));
+       mpfr_real const x = c["x"];
+       return max_of(x, dec("0.3")) - min_of(x, dec("0.1")) + abs_of(x - dec("0.2"));
+     },
+     {},
+     false,
+     true},
+    {"beyond_two_to_53",
+     "Variables x, objvar; Equations f, g;\nf.. objvar =E= x - 9007199254740992;\ng.. x =G= 9007199254740993;\n"
+     "x.lo = 9007199254740990; x.up = 9007199254741000;\n" SOLVE_MIN,
+     1.0,
+     [](point_check& c) {
+       c.within("x", dec("9007199254740990"), dec("9007199254741000"));
+       c.at_most(dec("9007199254740993"), c["x"], "g");
+       return c["x"] - dec("9007199254740992");
+     },
+     {},
+     false,
+     true},
     // Without objective, and with a constant one.
     {"cns_linear_infeasible",
      "Variables x, y; Equations g1, g2;\ng1.. x + y =E= 3;\ng2.. x - y =E= 5;\nx.lo = 0; x.up = 2; y.lo = 0; y.up = 2;\n" SOLVE_CNS,
@@ -515,7 +563,8 @@ std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std:
 }
 
 // Checks the run's solution report against the problem's known answer.
-void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove) {
+// must_end: the search must end by itself (complete or within the gap).
+void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove, bool must_end) {
   SCOPED_TRACE(run.out + run.err);
   ASSERT_EQ(run.status, 0);
   EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("exception")));
@@ -531,6 +580,10 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
         << "[" << b.lo << ", " << b.hi << "] misses " << p.optimum;
     if (p.closes && run.out.find("Search: complete.") != std::string::npos) {
       EXPECT_LE(b.hi - b.lo, 2e-3 * std::fmax(1.0, std::fabs(p.optimum))) << "a complete search left a gap";
+    }
+    if (must_end) {
+      EXPECT_THAT(run.out, ::testing::ContainsRegex("Search: (complete\\.|ended, enclosure within the requested gap)"))
+          << "the search did not end by itself";
     }
   }
 
@@ -603,6 +656,7 @@ struct run_options {
   char const* options;
   bool proves;                   // infeasible problems must end proved
   bool echoes_defaults = false;  // every number given is out of range
+  bool seeks_points = true;      // some step looks for feasible points
 };
 
 void PrintTo(run_options const& o, std::ostream* os) { *os << o.program << " " << o.options; }
@@ -613,8 +667,10 @@ std::vector<run_options> option_sets() {
   // Numbers out of range leave the defaults.
   sets.push_back({"quistor", "-geval_mode 3 -heval_mode 2 -cp 9 -cent_form_order 9", true, true});
   sets.push_back({"quistor", "-geval_mode -1 -heval_mode 7 -cp -3 -cent_form_order 0", true, true});
-  for (char const* s : {"", "-lp -linrel", "-all +mainloop +cp", "-all +mainloop +hopt +cp"})
-    sets.push_back({"zephos", s, true});
+  for (char const* s : {"", "-lp -linrel", "-all +mainloop +hopt +cp"}) sets.push_back({"zephos", s, true});
+  // Without a step that looks for points no upper bound comes, and only an
+  // infeasible problem's search can end.
+  sets.push_back({"zephos", "-all +mainloop +cp", true, false, false});
   return sets;
 }
 
@@ -626,13 +682,16 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   auto const& [p, o] = GetParam();
   std::string const file = std::string(p.name) + ".gms";
   std::ofstream(file) << p.text;
-  std::vector<std::string> args{"-t", "3"};
+  // A search that must end by itself gets a limit it cannot mistake for
+  // its own end on a busy machine.
+  bool const must_end = p.ends && o.seeks_points;
+  std::vector<std::string> args{"-t", must_end ? "60" : "3"};
   for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
   args.push_back(file);
   bool const zephos = std::string(o.program) == "zephos";
   zeph_test::process_result const run =
       zeph_test::run_process(ZEPH_BINARY_DIR "/" + std::string(o.program) + "/" + o.program, args);
-  expect_sound_report(p, run, o.proves);
+  expect_sound_report(p, run, o.proves, must_end);
   if (zephos) {
     expect_report_file_agrees(run.out, read(std::string(p.name) + ".res"));
   } else if (o.echoes_defaults && run.out.find("Strategy parameters:") != std::string::npos) {
