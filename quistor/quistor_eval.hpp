@@ -192,6 +192,7 @@ class qix_engine : public zeph::inference_engine {
   // says whether it did.
   bool own_test(double fmin, zeph::ie_return_type& answer);
   bool certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer);
+  void record_point(zeph::certified_point const& c, zeph::ie_return_type& answer);
   zeph::work_node const& bound_node() const;
   // The objective factor as a double; 0 means the model has no objective.
   double objective_factor() const;
@@ -231,8 +232,5 @@ class qix_engine : public zeph::inference_engine {
   // rows or the delta table.
   std::unique_ptr<zeph::work_node> scratch_node() const;
 };
-
-// Adds the proved point c to answer as the best verified point (code 100).
-void record_point(zeph::certified_point const& c, zeph::ie_return_type& answer);
 
 }  // namespace zeph_im

@@ -178,7 +178,7 @@ bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_r
   return true;
 }
 
-void record_point(zeph::certified_point const& c, zeph::ie_return_type& answer) {
+void qix_engine::record_point(zeph::certified_point const& c, zeph::ie_return_type& answer) {
   zeph::dbt_row row;
   row.add("x", c.x);
   row.add("f", c.value);

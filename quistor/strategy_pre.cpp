@@ -26,7 +26,7 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   // A box small from the start (every variable fixed, say) never reaches
   // the passes that prove box centres: its centre is proved here.
   if (check_box_db_size(params, objective_is_flat(params, **node->model_handle), node, db, nullptr, walker)) {
-    certify_box_centre(node);
+    zeph_hcs::certify_box_centre(*node);
     return 1;
   }
   params.setting_49 = false;

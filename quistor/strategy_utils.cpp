@@ -186,18 +186,6 @@ bool objective_is_flat(strategy_parameters const& params, zeph::model const& m) 
   return zeph::objective_over_bounds(m).width() < params.small_box_threshold;
 }
 
-void certify_box_centre(ptr<zeph::work_node>& node) {
-  zeph::model const& m = **node->model_handle;
-  std::vector<double> centre;
-  for (unsigned j = 0; j < m.number_of_variables(); ++j)
-    if (m.var(j)->is(zeph::ex_original)) centre.push_back(node->ranges.at(m.var(j)->node_num).mid());
-  std::optional<zeph::certified_point> const c = zeph::certified_near(m, centre);
-  if (!c) return;
-  zeph::ie_return_type ans;
-  zeph_im::record_point(*c, ans);
-  apply_answer(*node, ans);
-}
-
 bool check_box_db_size(strategy_parameters const& params, bool flat_objective, ptr<zeph::work_node>& node,
                        ptr<kelp::database>& db,
                        ptr<zeph::search_graph>* graph, zeph::search_graph_walker& walker) {

@@ -81,10 +81,6 @@ bool check_box_infeas(strategy_parameters const& params, ptr<zeph::work_node>& n
 // narrower than small_box_threshold.
 bool objective_is_flat(strategy_parameters const& params, zeph::model const& m);
 
-// Proves the centre of the work node's box (or a point near it) feasible
-// and records it as the best verified point; nothing when no proof holds.
-void certify_box_centre(ptr<zeph::work_node>& node);
-
 // True when the box is small ("obj diameter" below small_box_threshold, or
 // for a flat objective (see objective_is_flat) the widest variable range);
 // the box has then been handed to Solution Management.

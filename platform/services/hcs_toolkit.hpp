@@ -161,6 +161,11 @@ void best_point_update(hcs_parameters const& params, ptr<zeph::work_node>& node,
 void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Lists the stored points that lie in the box on standard output.
 void trace_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Proves the centre of the box (or a point near it, point_verification.hpp)
+// feasible and stores it as a verified point; false when no proof holds. A
+// box small from the start (every variable fixed, say) never reaches the
+// steps that prove points: the pre-phases prove its centre with this.
+bool certify_box_centre(zeph::work_node& wn);
 
 // Forward-backward propagation of the constraints and of the objective
 // capped at "fmin", applied as one delta; multiplies second_factor by the

@@ -484,7 +484,8 @@ std::optional<double> printed_objective(std::string const& out) {
 std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std::string const& out) {
   std::vector<std::map<std::string, std::pair<double, double>>> boxes;
   std::istringstream in(out);
-  std::regex const head("  box \\d+ \\(node \\d+\\):.*");
+  // A model without objective shows no objective range after the head.
+  std::regex const head("  box \\d+ \\(node \\d+\\)(:.*)?");
   std::regex const range("    (\\S+) in \\[([^,]+), ([^\\]]+)\\]");
   std::smatch m;
   bool inside = false;

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/strategy/slow_problem.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
 
@@ -24,23 +25,6 @@ namespace {
 
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
-
-// Twelve oscillating, coupled variables: neither program ends its search
-// within minutes, and every box holds points as good as the best found.
-std::string slow_problem() {
-  int const n = 12;
-  std::ostringstream text;
-  text << "Variables ";
-  for (int i = 0; i < n; ++i) text << 'x' << i << ',';
-  text << "objvar;\nEquations e1;\ne1.. - (";
-  for (int i = 0; i < n; ++i)
-    text << (i ? " + " : "") << "sqr(x" << i << ") - 10*cos(6.283185307179586*x" << i << ") + sin(x" << i << "*x"
-         << (i + 1) % n << ")";
-  text << ") + objvar =E= 0;\n";
-  for (int i = 0; i < n; ++i) text << 'x' << i << ".lo = -5.12; x" << i << ".up = 5.12;\n";
-  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
-  return text.str();
-}
 
 struct end_case {
   char const* name;
@@ -131,7 +115,7 @@ class SearchEnds : public zeph_test::scratch_folder, public ::testing::WithParam
 
 TEST_P(SearchEnds, ReportLineMarkAndReportFileAgree) {
   end_case const& c = GetParam();
-  std::ofstream("slow.gms") << slow_problem();
+  std::ofstream("slow.gms") << zeph_test::slow_problem();
   std::filesystem::copy_file(ZEPH_SOURCE_DIR "/examples/convex_quadratic.gms", "convex.gms");
   std::filesystem::copy_file(copied + "corner.gms", "small.gms");
   std::filesystem::copy_file(copied + "infeasible.gms", "infeasible.gms");
