@@ -59,12 +59,16 @@ bool apply_switch(std::string const& word, strategy_parameters& params) {
 bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
   if (option == "-choice") {
     zeph_hcs::hcs_parameters probe;
-    if (!apply_box_choice(value, probe)) return zeph_hcs::refuse_word_option(option, value, "alternate, bound or logvol");
+    if (!apply_box_choice(value, probe))
+      return zeph_hcs::refuse_word_option(option, value, "alternate, bound or logvol");
     params.box_choice = value;
     return true;
   }
-  if (option == "-relgap" || option == "-rel_gap") return zeph_hcs::read_nonnegative_option(option, value, params.gap.relative);
-  if (option == "-absgap" || option == "-abs_gap") return zeph_hcs::read_nonnegative_option(option, value, params.gap.absolute);
+  if (option == "-relgap" || option == "-rel_gap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.gap.relative);
+  if (option == "-absgap" || option == "-abs_gap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.gap.absolute);
+  // -passes and -k count passes.
   long long count = 0;
   if (!zeph_hcs::read_integer_option(option, value, 0, std::numeric_limits<unsigned>::max(), count)) return false;
   if (option == "-passes") {

@@ -3,7 +3,6 @@
 
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/option_values.hpp"
-#include "platform/services/run_limits.hpp"
 
 namespace zeph_hcs {
 
