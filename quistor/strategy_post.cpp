@@ -26,7 +26,9 @@ int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<k
     // Default formatting, whatever precision the stream was left with.
     std::ostringstream text;
     text << bound;
-    std::cout << "Best upper bound: " << text.str() << std::endl;
+    // A model without objective has no value to bound.
+    if ((**node->model_handle).objective_factor() != 0)
+      std::cout << "Best upper bound: " << text.str() << std::endl;
     cd.service("purge");
     cd.set("threshold", zeph::basic_alltype(bound));
     zeph::solution_management solutions(&node, nullptr, &db);
