@@ -55,6 +55,7 @@ void solve(strategy_parameters& params, std::string const& path, std::string con
   } catch (zeph_hcs::stopped_before_search const& stop) {
     alarm(0);
     if (params.solreport) zeph_rm::unsearched_solution_report(std::cout, path, stop.cause);
+    std::cerr << " 0 ";
     zeph_hcs::restore_budget(params);
     return;
   }
@@ -101,6 +102,7 @@ file_outcome solve_problem_file(strategy_parameters& params, std::string const& 
 }
 
 int quistor_main(int argc, char** argv) {
+  if (zeph_hcs::hcs_answer_help_or_version(argc, argv, "quistor", print_usage)) return 0;
   strategy_parameters params;
   double const start = zeph::processor_seconds();
   std::vector<std::string> files;

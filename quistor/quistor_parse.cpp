@@ -1,33 +1,21 @@
 // The quistor command line: the toolkit sorts the arguments, this file reads
 // the program's switches and value options.
 
-#include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
-#include "platform/services/run_limits.hpp"
+#include "platform/services/option_values.hpp"
 #include "quistor/quistor_parse.hpp"
 
 namespace {
 
-// A value option's text as a decimal integer: leading blanks skipped,
-// reading stops at the first character that cannot continue the number. A
-// text without a leading integer, or one outside [lo, hi] (the values the
-// option knows), leaves the field as it was.
-void read_int(std::string const& text, int& field, int lo, int hi) {
-  std::istringstream in(text);
-  int value = 0;
-  if (in >> value && lo <= value && value <= hi) field = value;
-}
-
-// The time budget in seconds, its leading number read like the integers
-// but with fractions: "0.3" is 0.3 s, never 0 (no limit); "inf" is no
-// limit; a negative value or NaN leaves the field.
-void read_seconds(std::string const& text, double& field) {
-  char* end = nullptr;
-  double const value = std::strtod(text.c_str(), &end);
-  if (end != text.c_str()) zeph_hcs::time_limit_value(value, field);
+// An integer option's value into its field, within the values the option
+// knows.
+bool read_int(std::string const& option, std::string const& text, int& field, int lo, int hi) {
+  long long value = field;
+  if (!zeph_hcs::read_integer_option(option, text, lo, hi, value)) return false;
+  field = static_cast<int>(value);
+  return true;
 }
 
 // False for a switch the program does not know.
@@ -51,23 +39,16 @@ bool apply_switch(std::string const& s, strategy_parameters& params) {
 // False for an option the program does not know or a value it refuses.
 bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
   if (option == "--") return true;
-  if (option == "-t") {
-    read_seconds(value, params.strat.time_limit);
-    return true;
-  }
-  if (option == "-rel_gap") return zeph_hcs::read_gap_option(option, value, params.strat.gap.relative);
-  if (option == "-abs_gap") return zeph_hcs::read_gap_option(option, value, params.strat.gap.absolute);
-  if (option == "-cent_form_order")
-    read_int(value, params.eval.ho_cf, 1, 3);
-  else if (option == "-geval_mode")
-    read_int(value, params.eval.geval_mode, 0, 2);
-  else if (option == "-heval_mode")
-    read_int(value, params.eval.heval_mode, 0, 1);
-  else if (option == "-cp")
-    read_int(value, params.strat.cp, 0, 4);
-  else
-    return false;
-  return true;
+  if (option == "-t") return zeph_hcs::read_seconds_option(option, value, params.strat.time_limit);
+  if (option == "-rel_gap" || option == "-relgap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.strat.gap.relative);
+  if (option == "-abs_gap" || option == "-absgap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.strat.gap.absolute);
+  if (option == "-cent_form_order") return read_int(option, value, params.eval.ho_cf, 1, 3);
+  if (option == "-geval_mode") return read_int(option, value, params.eval.geval_mode, 0, 2);
+  if (option == "-heval_mode") return read_int(option, value, params.eval.heval_mode, 0, 1);
+  if (option == "-cp") return read_int(option, value, params.strat.cp, 0, 4);
+  return false;
 }
 
 }  // namespace
@@ -77,8 +58,9 @@ void print_usage(std::ostream& out) {
       << "      [-grad_hev_prod|+grad_hev_prod] [-mainloop|+mainloop]\n"
       << "      [-solreport|+solreport] [-locopt|+locopt]\n"
       << "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
-      << "      [-heval_mode <mode>] [-t <seconds>] [-cp <cptype>]\n"
-      << "      [-rel_gap <value>] [-abs_gap <value>]\n"
+      << "      [-heval_mode <mode>] [-t <seconds>] [-m <MB>] [-cp <cptype>]\n"
+      << "      [-rel_gap|-relgap <value>] [-abs_gap|-absgap <value>]\n"
+      << "      [--help] [--version]\n"
       << "\n"
       << "The options +/-grad_hev_prod turns on/off improvement of the gradient by the\n"
       << "  forward evaluation of the Hessian-vector product.\n"
@@ -92,18 +74,22 @@ void print_usage(std::ostream& out) {
       << "The option +/-mainloop can be used to toggle the main loop of the strategy.\n"
       << "The option +/-solreport can be used to toggle producing a solution report.\n"
       << "The option -t can be used to set the maximal computation time in seconds.\n"
+      << "The option -m can be used to set the memory budget in MB (0: none).\n"
       << "The option -cp can be used to set the behaviour of the constraint propagator.\n"
-      << "The options -rel_gap and -abs_gap end the search once the certified enclosure of the optimum\n"
-      << "  is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
-      << "  explores every box.\n"
+      << "  valid values are 0 (never) to 4 (every box, to a fixed point)\n"
+      << "The options -rel_gap (or -relgap) and -abs_gap (or -absgap) end the search once the\n"
+      << "  certified enclosure of the optimum is within the relative gap (default 0.001) or the\n"
+      << "  absolute gap (default 1e-07); 0 for both explores every box.\n"
       << "\n"
+      << "A value an option does not take is refused, naming the option. --help prints this text,\n"
+      << "  --version the version.\n"
       << "The order of the options is not important; only the latest of contradictory options will be considered.\n"
       << "\n";
 }
 
 int zeph_quistor_parse(int argc, char** argv, strategy_parameters& params, std::vector<std::string>& files) {
-  std::vector<std::string> const value_options{"-cent_form_order", "-geval_mode", "-heval_mode", "-t", "-cp",
-                                               "-rel_gap", "-abs_gap"};
+  std::vector<std::string> const value_options{"-cent_form_order", "-geval_mode", "-heval_mode", "-t",
+                                               "-cp", "-rel_gap", "-relgap", "-abs_gap", "-absgap"};
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
   int const r = zeph_hcs::hcs_parse(argc, argv, params, value_options, switches, pairs, files);

@@ -27,10 +27,12 @@
 namespace {
 
 void print_parameters(strategy_parameters const& p) {
+  // Flushed: the line says the search of the file has begun.
   std::cout << "Strategy parameters: \n"
             << " eval.geval_mode: " << p.eval.geval_mode << " eval.grad_hev_prod: " << p.eval.grad_hev_prod
             << " eval.heval_mode: " << p.eval.heval_mode << " eval.ho_cf: " << p.eval.ho_cf << "\n"
-            << " strat.cp: " << p.strat.cp << " strat.locopt: " << p.strat.locopt << "\n";
+            << " strat.cp: " << p.strat.cp << " strat.locopt: " << p.strat.locopt << "\n"
+            << std::flush;
 }
 
 // The rows of the point table, told apart by their number and the last
@@ -229,7 +231,6 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     made = std::make_unique<zeph_im::qix_engine>(node, [&params] { zeph_hcs::stop_before_search_if_limited(params); });
   } catch (zeph_hcs::stopped_before_search const&) {
     print_statistics(stats);
-    std::cerr << " 0 ";
     return 0;
   }
   zeph_im::qix_engine& engine = *made;
@@ -257,17 +258,14 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   // pass over a large problem may take a good part of a second. The stop
   // spends the toolkit's budget, so its own checks agree: the box under work
   // was chosen but not worked on, and stays.
-  bool stopped = false;
   for (bool more = true; more; more = pass.run()) {
     advise_heap_growth();
-    stopped = zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
-    if (stopped) break;
+    if (zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none) break;
     if (gap.reached()) {
       zeph_hcs::problem_session::of(db.get_local_copy()).ended_within_gap = true;
       break;
     }
   }
   print_statistics(stats);
-  std::cerr << (stopped ? " 0 " : " 1 ");
   return 0;
 }

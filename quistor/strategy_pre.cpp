@@ -23,7 +23,12 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   // Without a graph these checks use no walker.
   zeph::search_graph_walker walker;
   if (check_box_infeas(params, node, db, nullptr, walker)) return 1;
-  if (check_box_db_size(params, objective_is_flat(params, **node->model_handle), node, db, nullptr, walker)) return 1;
+  // A box small from the start (every variable fixed, say) never reaches
+  // the passes that prove box centres: its centre is proved here.
+  if (check_box_db_size(params, objective_is_flat(params, **node->model_handle), node, db, nullptr, walker)) {
+    zeph_hcs::certify_box_centre(*node);
+    return 1;
+  }
   params.setting_49 = false;
   // The Karush-John system and the model update take seconds on a large
   // model: a limit reached before either leaves the whole box unexplored.

@@ -19,6 +19,27 @@ std::string flattened_path(std::string const& input) {
   return name + problem_base_name(relative.filename().string());
 }
 
+// Whether writing the report file name would write over the input: the same
+// file (through a link or another spelling of its path) or, for an input
+// not there yet, the same path.
+bool is_input(std::string const& name, std::string const& input) {
+  std::error_code failed;
+  if (std::filesystem::equivalent(name, input, failed)) return true;
+  auto const resolved = [&failed](std::string const& path) {
+    return std::filesystem::weakly_canonical(std::filesystem::absolute(path, failed), failed).lexically_normal();
+  };
+  std::filesystem::path const a = resolved(name);
+  if (failed) return false;
+  std::filesystem::path const b = resolved(input);
+  return !failed && a == b;
+}
+
+bool names_an_input(std::string const& name, std::vector<std::string> const& inputs) {
+  for (std::string const& input : inputs)
+    if (is_input(name, input)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> report_names(std::vector<std::string> const& inputs) {
@@ -35,7 +56,7 @@ std::vector<std::string> report_names(std::vector<std::string> const& inputs) {
     std::string const base = problem_base_name(input);
     std::string const stem = inputs_of_base[base].size() > 1 ? flattened_path(input) : base;
     std::string name = stem + ".res";
-    for (int k = 2; taken.count(name) != 0; ++k) name = stem + "-" + std::to_string(k) + ".res";
+    for (int k = 2; taken.count(name) != 0 || names_an_input(name, inputs); ++k) name = stem + "-" + std::to_string(k) + ".res";
     taken.insert(name);
     name_of_input[input] = name;
     names.push_back(name);

@@ -117,6 +117,7 @@ file_outcome solve_problem_file(strategy_parameters& params, std::string const& 
 }
 
 int zephos_main(int argc, char** argv) {
+  if (zeph_hcs::hcs_answer_help_or_version(argc, argv, "zephos", print_usage)) return 0;
   strategy_parameters params;
   std::vector<std::string> files;
   if (processParams(argc, argv, params, files) == 0) return status_usage;

@@ -3,9 +3,9 @@
 #include <iostream>
 #include <limits>
 #include <map>
-#include <sstream>
 
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/option_values.hpp"
 #include "zephos/box_choice.hpp"
 #include "zephos/simple_strategy.hpp"
 
@@ -55,6 +55,31 @@ bool apply_switch(std::string const& word, strategy_parameters& params) {
   return true;
 }
 
+// False after a message for a value the option refuses.
+bool apply_pair(std::string const& option, std::string const& value, strategy_parameters& params) {
+  if (option == "-choice") {
+    zeph_hcs::hcs_parameters probe;
+    if (!apply_box_choice(value, probe))
+      return zeph_hcs::refuse_word_option(option, value, "alternate, bound or logvol");
+    params.box_choice = value;
+    return true;
+  }
+  if (option == "-relgap" || option == "-rel_gap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.gap.relative);
+  if (option == "-absgap" || option == "-abs_gap")
+    return zeph_hcs::read_nonnegative_option(option, value, params.gap.absolute);
+  // -passes and -k count passes.
+  long long count = 0;
+  if (!zeph_hcs::read_integer_option(option, value, 0, std::numeric_limits<unsigned>::max(), count)) return false;
+  if (option == "-passes") {
+    params.max_passes = static_cast<unsigned>(count);
+  } else {
+    params.lopt_period = static_cast<unsigned>(count);
+    params.lopt_every_pass_given = true;
+  }
+  return true;
+}
+
 }  // namespace
 
 void print_usage(std::ostream& out) {
@@ -66,7 +91,7 @@ void print_usage(std::ostream& out) {
       << "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
       << "      [-passes <n>]\n"
       << zeph_hcs::hcs_usage_options() << "\n"
-      << "      [-relgap <value>] [-absgap <value>]\n"
+      << "      [-relgap|-rel_gap <value>] [-absgap|-abs_gap <value>] [--help] [--version]\n"
       << "** Description:\n"
       << "The strategy consist of a sequence of the following engines calls:\n"
       << "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -89,14 +114,16 @@ void print_usage(std::ostream& out) {
       << "The option -passes <n> ends the search after n passes (default 0: only the time\n"
       << "limit ends it).\n"
       << zeph_hcs::hcs_usage_description()
-      << "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
-      << "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
-      << "explores every box.\n"
+      << "The options -relgap (or -rel_gap) and -absgap (or -abs_gap) end the search once the certified\n"
+      << "enclosure of the optimum is within the relative gap (default 0.001) or the absolute gap\n"
+      << "(default 1e-07); 0 for both explores every box.\n"
       << "\tFor instance\n"
       << "\t\t./zephos +hull1 -hull1 toto.dag\n"
       << "\twill be the same as\n"
       << "\t\t./zephos -hull1 toto.dag\n"
       << "The DAG_filename must be the last parameter \n"
+      << "A value an option does not take is refused, naming the option. --help prints this text,\n"
+      << "--version the version.\n"
       << "\n";
 }
 
@@ -104,7 +131,8 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
   std::vector<std::string> switches;
   zeph_hcs::option_pairs pairs;
   int const parsed =
-      zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-choice", "-passes", "-relgap", "-absgap"}, switches, pairs, files);
+      zeph_hcs::hcs_parse(argc, argv, params, {"-k", "-choice", "-passes", "-relgap", "-rel_gap", "-absgap", "-abs_gap"},
+                          switches, pairs, files);
   // A line the toolkit refused has its switches left unread.
   if (parsed <= 0) {
     switches.clear();
@@ -113,33 +141,8 @@ int processParams(int argc, char** argv, strategy_parameters& params, std::vecto
   int result = parsed <= 0 ? parsed + 1 : parsed;
   for (std::string const& word : switches)
     if (!apply_switch(word, params)) result = 0;
-  for (auto const& [option, value] : pairs) {
-    if (option == "-choice") {
-      zeph_hcs::hcs_parameters probe;
-      if (apply_box_choice(value, probe))
-        params.box_choice = value;
-      else
-        result = 0;
-      continue;
-    }
-    if (option == "-relgap" || option == "-absgap") {
-      if (!zeph_hcs::read_gap_option(option, value, option == "-relgap" ? params.gap.relative : params.gap.absolute)) result = 0;
-      continue;
-    }
-    std::istringstream in(value);
-    if (option == "-passes") {
-      long long passes = -1;
-      if (in >> passes && in.eof() && passes >= 0 && passes <= std::numeric_limits<unsigned>::max())
-        params.max_passes = static_cast<unsigned>(passes);
-      else
-        result = 0;
-      continue;
-    }
-    // A text that does not read leaves 0, which skips local optimization.
-    params.lopt_period = 0;
-    in >> params.lopt_period;
-    params.lopt_every_pass_given = true;
-  }
+  for (auto const& [option, value] : pairs)
+    if (!apply_pair(option, value, params)) result = 0;
   if (result != 0 && !files.empty()) return argc - 1;
   print_usage(std::cout);
   return result;

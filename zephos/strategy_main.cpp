@@ -224,6 +224,8 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
       }
     }
     if (params.max_passes != 0 && params.passes >= params.max_passes) {
+      // The box just chosen stays, unexplored.
+      zeph_hcs::problem_session::of(db.get_local_copy()).stopped_by = zeph_hcs::stop_cause::pass_limit;
       std::cout << "strategy_main(): maximal number of allowed iteration loops (" << params.max_passes
                 << ") exceeded. Returning." << std::endl;
       return 0;

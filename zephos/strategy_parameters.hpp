@@ -12,7 +12,7 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
   bool trace = false;
   int lopt_retries = 5;
   // Local optimization runs on the passes that are multiples of this; 0
-  // (also what a "-k" value that does not read leaves) skips it.
+  // skips it.
   unsigned lopt_period = 1;
   // Whether "-k" set lopt_period; without it the local optimizer runs where
   // it may pay (see lopt_schedule.hpp).

@@ -8,9 +8,10 @@
 
 #include "api/work_node.hpp"
 #include "platform/services/best_point_engine.hpp"
-#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/management_modules.hpp"
+#include "platform/services/problem_session.hpp"
 #include "platform/services/report_modules.hpp"
+#include "platform/services/search_end.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
 
@@ -29,11 +30,11 @@ int strategy_post(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<k
     solutions.manage(cd);
   }
   toolkit().search_points(params, node);
+  zeph_hcs::note_search_stop(params, zeph_hcs::problem_session::of(db.get_local_copy()));
   if (params.report) zeph_rm::solution_report(node, db).print(cd, std::cout);
   if (!params.gamsrep) return 0;
   zeph_rm::gams_report report(node, db);
   cd.service("print");
-  cd.set("timeout", zeph::basic_alltype(zeph_hcs::search_stop(params) == zeph_hcs::stop_cause::time_limit));
   cd.set("search box restriced", zeph::basic_alltype(params.sbox_used));
   return write_report_file(report_name, [&](std::ostream& out) { report.print(cd, out); });
 }

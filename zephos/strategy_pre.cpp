@@ -4,6 +4,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -42,7 +43,12 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   if (params.kj) tk.kj_generation(params, node);
   if (limit_reached(params)) return 0;
   zeph::search_graph_walker walker;
-  if (tk.check_box_dm(params, node, db, nullptr, walker)) return 1;
+  // A box small from the start (every variable fixed, say) never reaches
+  // the passes that prove points: its centre is proved here.
+  if (tk.check_box_dm(params, node, db, nullptr, walker)) {
+    zeph_hcs::certify_box_centre(*node);
+    return 1;
+  }
   zeph::full_model_management full_model(&node, &db);
   zeph::control_data cd;
   cd.service("model update");

@@ -1,24 +1,33 @@
 // The GAMS report file. One "key = value" line each, in this order:
 //
 //   model status = <code>       1 optimal (a point is certified and the
-//                               search finished, or ended with the certified
-//                               enclosure within the requested gap),
-//                               2 locally optimal (a point is certified, the
-//                               search did not finish),
+//                               search was complete, or ended with the
+//                               certified enclosure within the requested
+//                               gap), 2 locally optimal (a point is
+//                               certified, the search did not finish),
 //                               4 infeasible (the whole box was proved
 //                               infeasible), 14 no solution returned
-//   solver status = <code>      1 normal completion, 3 resource interrupt
-//                               (the time or memory limit ran out), 8 user
-//                               interrupt (SIGINT or SIGTERM)
+//   solver status = <code>      1 normal completion (also with the main
+//                               loop off), 2 iteration interrupt (the pass
+//                               limit), 3 resource interrupt (the time or
+//                               memory limit ran out), 8 user interrupt
+//                               (SIGINT or SIGTERM)
 //   objective value = <value>   at the best certified point; NA when none
+//                               or when the model has no objective
 //   certified lower bound = <value>   of the minimum (for a maximization:
 //                               "certified upper bound", of the maximum);
 //                               -inf when nothing bounds it, inf when no
-//                               feasible point exists
-//   timeout = 0|1               the entry "timeout": 1 only when the time
-//                               limit ended the search
+//                               feasible point exists; NA for a model
+//                               without objective
+//   timeout = 0|1               1 only when the time limit ended the
+//                               search
 //   ended within gap = 0|1      the search ended because the certified
 //                               enclosure met the requested gap
+//
+// The status fields follow how the search ended (search_end.hpp), the
+// decision the solution report's "Search:" line shows: a search that left
+// no box that may hold a better point is complete, whatever ended its loop.
+//
 //   search box restricted = 0|1 the entry "search box restriced"
 //   <variable> = <level>        per original variable, at the best point
 //                               (NA when none)
@@ -32,26 +41,40 @@
 // checked again exactly.
 
 #include <cfenv>
+#include <limits>
 #include <ostream>
 
 #include "api/work_node.hpp"
 #include "platform/services/c_numbers.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/services/report_modules.hpp"
+#include "platform/services/search_end.hpp"
 #include "platform/services/solution_findings.hpp"
 
 namespace zeph_rm {
 
 namespace {
 
-int solver_status(bool timeout, zeph_hcs::stop_cause stopped_by) {
-  if (stopped_by == zeph_hcs::stop_cause::interrupt) return 8;
-  return timeout || stopped_by != zeph_hcs::stop_cause::none ? 3 : 1;
+// 2 is the iteration interrupt: zephos's pass limit.
+int solver_status(zeph_hcs::stop_cause cause) {
+  switch (cause) {
+    case zeph_hcs::stop_cause::none:
+      return 1;
+    case zeph_hcs::stop_cause::pass_limit:
+      return 2;
+    case zeph_hcs::stop_cause::interrupt:
+      return 8;
+    case zeph_hcs::stop_cause::time_limit:
+    case zeph_hcs::stop_cause::memory_limit:
+      break;
+  }
+  return 3;
 }
 
-int model_status(zeph_hcs::solution_findings const& f, zeph_hcs::problem_session const& s) {
-  if (f.best) return f.unexplored.empty() || s.ended_within_gap ? 1 : 2;
-  if (f.unexplored.empty() && f.lower == std::numeric_limits<double>::infinity()) return 4;
+int model_status(zeph_hcs::solution_findings const& f, zeph_hcs::search_end end) {
+  bool const finished = end == zeph_hcs::search_end::complete || end == zeph_hcs::search_end::within_gap;
+  if (f.best) return finished ? 1 : 2;
+  if (end == zeph_hcs::search_end::complete && f.lower == std::numeric_limits<double>::infinity()) return 4;
   return 14;
 }
 
@@ -73,15 +96,20 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   zeph::model const& m = *s.problem;
   bool const maximize = m.objective_sense() == zeph::model::sense::maximize;
   zeph_hcs::solution_findings const f = zeph_hcs::gather_findings(s, node);
-  bool const timeout = entry(data, "timeout");
-  out << "model status = " << model_status(f, s) << "\n";
-  out << "solver status = " << solver_status(timeout, s.stopped_by) << "\n";
-  out << "objective value = " << (f.best ? exact_decimal(maximize ? -f.best->f : f.best->f) : "NA")
+  zeph_hcs::search_end const end = zeph_hcs::end_of_search(s, f);
+  // How the search ended, as the solution report's "Search:" line says it.
+  zeph_hcs::stop_cause const cause = end == zeph_hcs::search_end::stopped ? s.stopped_by : zeph_hcs::stop_cause::none;
+  out << "model status = " << model_status(f, end) << "\n";
+  out << "solver status = " << solver_status(cause) << "\n";
+  // A model without objective has no value to bound: NA, as its value.
+  bool const objective = m.objective_factor() != 0;
+  out << "objective value = " << (f.best && objective ? exact_decimal(maximize ? -f.best->f : f.best->f) : "NA")
       << "\n";
   out << (maximize ? "certified upper bound = " : "certified lower bound = ")
-      << rounded_decimal(maximize ? -f.lower : f.lower, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
-  out << "timeout = " << timeout << "\n";
-  out << "ended within gap = " << s.ended_within_gap << "\n";
+      << (objective ? rounded_decimal(maximize ? -f.lower : f.lower, maximize ? FE_UPWARD : FE_DOWNWARD) : "NA")
+      << "\n";
+  out << "timeout = " << (cause == zeph_hcs::stop_cause::time_limit) << "\n";
+  out << "ended within gap = " << (end == zeph_hcs::search_end::within_gap) << "\n";
   out << "search box restricted = " << entry(data, "search box restriced") << "\n";
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
@@ -94,12 +122,11 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
 }
 
 void unsearched_gams_report(std::ostream& out, zeph_hcs::stop_cause cause) {
-  bool const timeout = cause == zeph_hcs::stop_cause::time_limit;
   out << "model status = 14\n"
-      << "solver status = " << solver_status(timeout, cause) << "\n"
+      << "solver status = " << solver_status(cause) << "\n"
       << "objective value = NA\n"
       << "certified lower bound = -inf\n"
-      << "timeout = " << timeout << "\n"
+      << "timeout = " << (cause == zeph_hcs::stop_cause::time_limit) << "\n"
       << "ended within gap = 0\n"
       << "search box restricted = 0\n";
 }

@@ -10,6 +10,7 @@
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/search_end.hpp"
 
 namespace zeph_hcs {
 
@@ -25,9 +26,9 @@ void check_level(int level, int expected, char const* what) {
 // one, finished when kill_current says so: its node goes, so that the graph
 // holds only what is left to explore. After a loop stopped by a limit the box
 // under work may be one chosen but not yet worked on: it stays, as after a
-// loop that ended within the requested gap.
+// loop that ended within the requested gap or at the pass limit.
 void finish_main_loop(hcs_parameters const& params, problem_session& s) {
-  s.stopped_by = s.ended_within_gap ? stop_cause::none : search_stop(params);
+  note_search_stop(params, s);
   if (s.stopped_by != stop_cause::none || s.ended_within_gap || !params.kill_current) return;
   zeph::search_graph_walker const here = s.graph->find(s.node->node_id);
   if (here.empty()) return;

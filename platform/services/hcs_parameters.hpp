@@ -18,8 +18,9 @@
 
 namespace zeph_hcs {
 
-// Why a search ended before it ran out of boxes; none while it runs.
-enum class stop_cause { none, time_limit, memory_limit, interrupt };
+// Why a search ended before it ran out of boxes; none while it runs. The
+// pass limit is zephos's -passes.
+enum class stop_cause { none, time_limit, memory_limit, interrupt, pass_limit };
 
 class hcs_parameters {
  public:

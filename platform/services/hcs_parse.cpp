@@ -1,10 +1,8 @@
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <iostream>
 
 #include "platform/services/hcs_toolkit.hpp"
-#include "platform/services/run_limits.hpp"
+#include "platform/services/option_values.hpp"
 
 namespace zeph_hcs {
 
@@ -12,49 +10,37 @@ namespace {
 
 char const* const time_option = "-t";
 char const* const memory_option = "-m";
+char const* const zeph_version = "0.2";
 
-// The whole text as one number ("inf" included); false for anything else.
-bool read_number(std::string const& text, double& value) {
-  char* end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return !text.empty() && end == text.c_str() + text.size();
-}
-
-// The time limit's text as a number of seconds (fractions included; a huge
-// one means no limit); anything else keeps the limit as it was, with a
-// warning.
-void read_time_limit(std::string const& text, hcs_parameters& params) {
-  double seconds = 0.0;
-  if (!read_number(text, seconds) || !time_limit_value(seconds, params.time_limit))
-    std::cerr << "Option -t: '" << text << "' is not a number of seconds; the time limit stays "
-              << params.time_limit << std::endl;
-}
-
-// The memory budget's text as a number of MB (0: none; a huge one means
-// none); anything else keeps the budget as it was, with a warning.
-void read_memory_budget(std::string const& text, hcs_parameters& params) {
-  double mb = 0.0;
-  if (read_number(text, mb) && mb >= 0.0)
-    params.memory_budget_mb = mb >= 1e15 ? 0 : static_cast<std::size_t>(std::ceil(mb));
-  else
-    std::cerr << "Option -m: '" << text << "' is not a number of MB; the memory budget stays "
-              << params.memory_budget_mb << std::endl;
-}
-
-// Reads the value of an option the toolkit owns: -t, and -m.
-void read_own_option(std::string const& option, std::string const& value, hcs_parameters& params) {
-  if (option == time_option)
-    read_time_limit(value, params);
-  else
-    read_memory_budget(value, params);
+// Reads the value of an option the toolkit owns: -t, and -m. False after a
+// message for a value the option refuses.
+bool read_own_option(std::string const& option, std::string const& value, hcs_parameters& params) {
+  if (option == time_option) return read_seconds_option(option, value, params.time_limit);
+  return read_megabytes_option(option, value, params.memory_budget_mb);
 }
 
 }  // namespace
 
-std::string hcs_usage_options() { return "      [-t <seconds>]"; }
+std::string hcs_usage_options() { return "      [-t <seconds>] [-m <MB>]"; }
 
 std::string hcs_usage_description() {
-  return "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n";
+  return "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
+         "The option -m <MB> sets the memory budget (0: none; default half the machine's memory).\n";
+}
+
+bool hcs_answer_help_or_version(int argc, char** argv, std::string const& program,
+                                void (*print_usage)(std::ostream&)) {
+  bool help = false, version = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string const arg = argv[i] ? argv[i] : "";
+    help = help || arg == "--help";
+    version = version || arg == "--version";
+  }
+  if (help)
+    print_usage(std::cout);
+  else if (version)
+    std::cout << program << " version " << zeph_version << std::endl;
+  return help || version;
 }
 
 int hcs_parse(int argc, char** argv, hcs_parameters& params, std::vector<std::string> const& value_options,
@@ -65,6 +51,7 @@ int hcs_parse(int argc, char** argv, hcs_parameters& params, std::vector<std::st
            std::find(value_options.begin(), value_options.end(), arg) == value_options.end();
   };
   int taken = 0;
+  bool refused = false;
   for (int i = 1; i < argc; ++i) {
     std::string const arg = argv[i] ? argv[i] : "";
     ++taken;
@@ -73,7 +60,7 @@ int hcs_parse(int argc, char** argv, hcs_parameters& params, std::vector<std::st
         std::cerr << "Option " << arg << " needs a value" << std::endl;
         return -1;
       }
-      read_own_option(arg, argv[++i], params);
+      if (!read_own_option(arg, argv[++i], params)) refused = true;
       taken += 1;
     } else if (std::find(value_options.begin(), value_options.end(), arg) != value_options.end()) {
       if (i + 1 >= argc) {
@@ -89,7 +76,7 @@ int hcs_parse(int argc, char** argv, hcs_parameters& params, std::vector<std::st
     }
   }
   // Positive even without arguments: an accepted line is never answered 0.
-  return taken + 1;
+  return refused ? -1 : taken + 1;
 }
 
 }  // namespace zeph_hcs

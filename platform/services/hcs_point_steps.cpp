@@ -153,12 +153,11 @@ void take_candidate(step_memory& mem, std::vector<double> const& x, double value
   mem.candidate_value = value;
 }
 
-// Stores in the table "point" the point certified near x with its
-// certified value, or x itself as an unverified candidate of double value
-// value; a verified value below "fmin" becomes it.
-void store_point(zeph::work_node& wn, std::vector<double> const& x, double value) {
-  zeph::model const& m = model_of(wn);
-  std::optional<zeph::certified_point> const certified = zeph::certified_near(m, x);
+// Records in the table "point" the point certified near some candidate, or
+// the candidate x itself, unverified, with its double value value; a
+// verified value below "fmin" becomes it.
+void record_point(zeph::work_node& wn, std::optional<zeph::certified_point> const& certified,
+                  std::vector<double> const& x, double value) {
   zeph::dbt_row row;
   row.add("x", certified ? certified->x : x);
   row.add("f", certified ? certified->value : value);
@@ -174,6 +173,12 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
   for (unsigned long long const id : answer.get(wn, -infinity)) wn += id;
   if (certified && certified->value < best_verified_value(wn))
     zeph::write_global_info(**wn.dbase, "fmin", zeph::basic_alltype(certified->value));
+}
+
+// Stores the point certified near x, or x itself as an unverified
+// candidate of double value value.
+void store_point(zeph::work_node& wn, std::vector<double> const& x, double value) {
+  record_point(wn, zeph::certified_near(model_of(wn), x), x, value);
 }
 
 // Ipopt from start, within the box or the problem's bounds, with the
@@ -319,6 +324,16 @@ void trace_points(hcs_parameters const&, gptr<zeph::work_node>& node) {
       std::cout << "trace: point " << p.row << " (f = " << p.f << (p.verified ? ", verified" : "")
                 << ") lies in box " << wn.node_id << std::endl;
   }
+}
+
+bool certify_box_centre(zeph::work_node& wn) {
+  zeph::model const& m = model_of(wn);
+  std::vector<double> centre;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(zeph::ex_original)) centre.push_back(wn.ranges.at(m.var(j)->node_num).mid());
+  std::optional<zeph::certified_point> const certified = zeph::certified_near(m, centre);
+  if (certified) record_point(wn, certified, centre, certified->value);
+  return certified.has_value();
 }
 
 }  // namespace zeph_hcs

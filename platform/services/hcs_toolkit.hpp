@@ -8,11 +8,14 @@
 // argument starting with '+' or '-' (but not "-" alone) is a switch, every
 // other argument names a problem file. The toolkit's own option "-t
 // SECONDS" (the time limit of each problem file, 0 for none) is read into
-// the record unless the program lists "-t" among its own value options. Its
-// result is the number of arguments taken (positive), or -1 after a message
-// on the error stream when a value option lacks its value.
+// the record unless the program lists "-t" among its own value options, and
+// so is "-m MB" (the memory budget). Its result is the number of arguments
+// taken (positive), or -1 after a message on the error stream when a value
+// option lacks its value or the toolkit refuses the value of its own option
+// (option_values.hpp); the scan goes on to the end either way.
 
 #include <ctime>
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +43,13 @@ int hcs_parse(int argc, char** argv, hcs_parameters& params,
 // The toolkit's options and what they do, for a program's usage text.
 std::string hcs_usage_options();
 std::string hcs_usage_description();
+
+// "--help" anywhere on the command line prints the usage text on the
+// standard output stream, else "--version" the line "PROGRAM version V";
+// true when either was answered, and the program then ends with status 0
+// without solving anything.
+bool hcs_answer_help_or_version(int argc, char** argv, std::string const& program,
+                                void (*print_usage)(std::ostream&));
 
 // Arms SIGALRM for the current problem after seconds, fractions included
 // (0: no alarm). The alarm, like an interrupt, only notes that the search
@@ -151,6 +161,11 @@ void best_point_update(hcs_parameters const& params, ptr<zeph::work_node>& node,
 void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Lists the stored points that lie in the box on standard output.
 void trace_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
+// Proves the centre of the box (or a point near it, point_verification.hpp)
+// feasible and stores it as a verified point; false when no proof holds. A
+// box small from the start (every variable fixed, say) never reaches the
+// steps that prove points: the pre-phases prove its centre with this.
+bool certify_box_centre(zeph::work_node& wn);
 
 // Forward-backward propagation of the constraints and of the objective
 // capped at "fmin", applied as one delta; multiplies second_factor by the

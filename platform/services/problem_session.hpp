@@ -101,7 +101,8 @@ class problem_session {
   ptr<zeph::work_node> node_handle;
   ptr<zeph::search_graph> graph_handle;
   std::vector<solution_box> solutions;
-  // Set when the main loop ended: the limit that stopped it, if any.
+  // Set when the main loop ended (note_search_stop): the limit that stopped
+  // it, if any; the pass limit is set by the strategy that counts passes.
   stop_cause stopped_by = stop_cause::none;
   // Set by the strategy whose main loop ended because the certified
   // enclosure met the requested gap (boxes may be left).

@@ -25,8 +25,8 @@ class solution_report : public zeph::report_module {
 void unsearched_solution_report(std::ostream& out, std::string const& source, zeph_hcs::stop_cause cause);
 
 // The GAMS report file of a problem (see gams_report.cpp for its lines).
-// Entries: "timeout" (bool: the search ran out of time), "search box
-// restriced" (bool: the search box was reduced before the search).
+// Entry: "search box restriced" (bool: the search box was reduced before
+// the search); how the search ended comes from its session.
 class gams_report : public zeph::report_module {
  public:
   gams_report(gptr<zeph::work_node> const& node, gptr<kelp::database> const& db);

@@ -23,6 +23,8 @@ char const* stop_cause_words(stop_cause cause) {
       return "memory limit";
     case stop_cause::interrupt:
       return "interrupted";
+    case stop_cause::pass_limit:
+      return "pass limit";
     case stop_cause::none:
       break;
   }

@@ -11,7 +11,7 @@
 namespace zeph_hcs {
 
 // The words a report uses for the cause: "time limit", "memory limit",
-// "interrupted"; "" for none.
+// "interrupted", "pass limit"; "" for none.
 char const* stop_cause_words(stop_cause cause);
 
 // Time limits above this many seconds (about 32 years) mean no limit: the

@@ -1,8 +1,6 @@
 #include "platform/services/search_gap.hpp"
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 
 #include "platform/core/interval.hpp"
 #include "platform/services/hcs_step_support.hpp"
@@ -16,17 +14,6 @@ bool search_gap::met_by(double lower, double upper) const {
   double const width = (zeph::interval(upper) - zeph::interval(lower)).sup();
   double const allowance = (zeph::interval(relative) * zeph::interval(std::fabs(upper))).inf();
   return width <= std::fmax(absolute, allowance);
-}
-
-bool read_gap_option(std::string const& option, std::string const& text, double& field) {
-  std::istringstream in(text);
-  double v = 0.0;
-  if (!(in >> v) || !(in >> std::ws).eof() || !std::isfinite(v) || v < 0.0) {
-    std::cerr << "Option " << option << " needs a number >= 0, not \"" << text << "\"" << std::endl;
-    return false;
-  }
-  field = v;
-  return true;
 }
 
 // A model without objective has every feasible point as its optimum: its

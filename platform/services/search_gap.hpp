@@ -4,8 +4,6 @@
 // over every box left, upper the value at a certified feasible point) is
 // that narrow, without exploring the boxes left.
 
-#include <string>
-
 namespace zeph {
 class work_node;
 }
@@ -26,12 +24,6 @@ struct search_gap {
   // bound, nor when the search is exhaustive.
   bool met_by(double lower, double upper) const;
 };
-
-// The value of a gap option: a finite number >= 0 written in full (no
-// trailing text). Any other text is refused with a line on the error stream
-// naming the option, and field keeps its value: read any other way it would
-// silently end a search too early or never.
-bool read_gap_option(std::string const& option, std::string const& text, double& field);
 
 // Whether the certified enclosure the reports print for the session meets
 // gap; never for a model without objective, whose search encloses its whole

@@ -3,9 +3,12 @@
 //   Solution report: <problem file>
 //   Search: complete.
 //     or  Search: stopped early (<cause>); <n> boxes left unexplored.
-//         with <cause> "time limit", "memory limit" or "interrupted".
+//         with <cause> "time limit", "memory limit", "interrupted" or
+//         "pass limit" (zephos -passes).
 //     or  Search: ended, enclosure within the requested gap; <n> boxes left unexplored.
-//     or  Search: incomplete; <n> boxes left unexplored.
+//     or  Search: not run (main loop off); <n> boxes left unexplored.
+//   (search_end.hpp decides which; the report file's status fields follow
+//   the same decision.)
 //   Best point: none certified feasible.
 //     or  Best point:            then "  <name> = <value>" per original
 //         variable and "  objective value: <value>"; when the equalities
@@ -24,6 +27,12 @@
 //                 and "    <name> in [<low>, <high>]"
 //     when more: "  <k - 10> more boxes not listed; all lie in the hull above."
 //   Unexplored boxes: <n>, least objective lower bound <low>   (when any)
+//
+// A model without objective (Solve ... using CNS) has "Feasible point:" in
+// place of "Best point:", no objective value, "No objective: a feasible
+// point is certified." (or "... no feasible point was certified.") in place
+// of the optimum's line, and no objective ranges in its box lines nor in
+// the line of unexplored boxes.
 //
 // A file whose limit came before its search began (while it was read, or
 // while the search was set up) gets two lines instead:
@@ -54,6 +63,8 @@
 #include "platform/services/point_records.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/services/report_modules.hpp"
+#include "platform/services/run_limits.hpp"
+#include "platform/services/search_end.hpp"
 #include "platform/services/solution_findings.hpp"
 
 namespace zeph_rm {
@@ -75,38 +86,48 @@ std::string enclosure(zeph::interval const& r) {
 zeph::interval in_sense(zeph::interval const& r, bool maximize) { return maximize ? -r : r; }
 
 void write_search_state(std::ostream& out, zeph_hcs::solution_findings const& f, zeph_hcs::problem_session const& s) {
-  if (f.unexplored.empty())
+  zeph_hcs::search_end const end = zeph_hcs::end_of_search(s, f);
+  if (end == zeph_hcs::search_end::complete) {
     out << "Search: complete.\n";
-  else
-    out << "Search: "
-        << (s.stopped_by != zeph_hcs::stop_cause::none
-                ? std::string("stopped early (") + zeph_hcs::stop_cause_words(s.stopped_by) + ")"
-            : s.ended_within_gap ? std::string("ended, enclosure within the requested gap")
-                                 : std::string("incomplete"))
-        << "; " << f.unexplored.size() << " boxes left unexplored.\n";
-}
-
-void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
-  if (!f.best) {
-    out << "Best point: none certified feasible.\n";
     return;
   }
-  out << "Best point:\n";
+  out << "Search: "
+      << (end == zeph_hcs::search_end::stopped
+              ? std::string("stopped early (") + zeph_hcs::stop_cause_words(s.stopped_by) + ")"
+          : end == zeph_hcs::search_end::within_gap ? std::string("ended, enclosure within the requested gap")
+                                                    : std::string("not run (main loop off)"))
+      << "; " << f.unexplored.size() << " boxes left unexplored.\n";
+}
+
+// A model without objective (m.objective_factor() == 0) has no best point,
+// no optimum and no objective ranges to show: its report speaks of a
+// feasible point and of boxes only.
+bool has_objective(zeph::model const& m) { return m.objective_factor() != 0; }
+
+void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
+  char const* const title = has_objective(m) ? "Best point:" : "Feasible point:";
+  if (!f.best) {
+    out << title << " none certified feasible.\n";
+    return;
+  }
+  out << title << "\n";
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     if (k < f.best->x.size()) out << "  " << variable_label(m, j) << " = " << exact_decimal(f.best->x[k]) << "\n";
     ++k;
   }
-  out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
+  if (has_objective(m)) out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
   if (f.best->within > 0.0)
     out << "  equalities: hold exactly at a point within " << rounded_decimal(f.best->within, FE_UPWARD)
         << " of this one in each variable (proved; the value bounds the objective there)\n";
 }
 
-void write_optimum(std::ostream& out, zeph_hcs::solution_findings const& f, bool maximize) {
+void write_optimum(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
   char const* const which = maximize ? "Global maximum" : "Global minimum";
-  if (f.best) {
+  if (!has_objective(m) && f.lower != infinity) {
+    out << "No objective: " << (f.best ? "a feasible point is certified.\n" : "no feasible point was certified.\n");
+  } else if (f.best) {
     out << which << ": certified enclosure " << enclosure(in_sense(zeph::interval(f.lower, f.best->f), maximize))
         << "\n";
   } else if (f.lower == infinity) {
@@ -126,7 +147,9 @@ constexpr std::size_t listed_solution_boxes = 10;
 
 void write_box(std::ostream& out, std::string const& title, zeph::interval const& objective,
                std::vector<zeph::interval> const& variables, zeph::model const& m, bool maximize) {
-  out << "  " << title << ": objective in " << enclosure(in_sense(objective, maximize)) << "\n";
+  out << "  " << title;
+  if (has_objective(m)) out << ": objective in " << enclosure(in_sense(objective, maximize));
+  out << "\n";
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables() && k < variables.size(); ++j)
     if (m.var(j)->is(zeph::ex_original)) out << "    " << variable_label(m, j) << " in " << enclosure(variables[k++]) << "\n";
@@ -183,7 +206,12 @@ void write_unexplored(std::ostream& out, zeph_hcs::solution_findings const& f, z
     double const l = zeph::objective_range(m, n->ranges).inf();
     low = std::fmin(low, std::isnan(l) ? -infinity : l);
   }
-  out << "Unexplored boxes: " << f.unexplored.size() << ", "
+  out << "Unexplored boxes: " << f.unexplored.size();
+  if (!has_objective(m)) {
+    out << "\n";
+    return;
+  }
+  out << ", "
       << (maximize ? "greatest objective upper bound " : "least objective lower bound ")
       << rounded_decimal(maximize ? -low : low, maximize ? FE_UPWARD : FE_DOWNWARD) << "\n";
 }
@@ -203,7 +231,7 @@ std::ostream& solution_report::print(zeph::control_data const&, std::ostream& ou
   out << "Solution report: " << s.source << "\n";
   write_search_state(out, f, s);
   write_best_point(out, f, m, maximize);
-  write_optimum(out, f, maximize);
+  write_optimum(out, f, m, maximize);
   write_solution_boxes(out, s, maximize);
   write_unexplored(out, f, m, maximize);
   return out;

@@ -25,8 +25,9 @@ std::string const usage =
     "** Usage: zeph_quistor       [-grad_hev_prod|+grad_hev_prod] [-mainloop|+mainloop]\n"
     "      [-solreport|+solreport] [-locopt|+locopt]\n"
     "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
-    "      [-heval_mode <mode>] [-t <seconds>] [-cp <cptype>]\n"
-    "      [-rel_gap <value>] [-abs_gap <value>]\n"
+    "      [-heval_mode <mode>] [-t <seconds>] [-m <MB>] [-cp <cptype>]\n"
+    "      [-rel_gap|-relgap <value>] [-abs_gap|-absgap <value>]\n"
+    "      [--help] [--version]\n"
     "\n"
     "The options +/-grad_hev_prod turns on/off improvement of the gradient by the\n"
     "  forward evaluation of the Hessian-vector product.\n"
@@ -40,11 +41,15 @@ std::string const usage =
     "The option +/-mainloop can be used to toggle the main loop of the strategy.\n"
     "The option +/-solreport can be used to toggle producing a solution report.\n"
     "The option -t can be used to set the maximal computation time in seconds.\n"
+    "The option -m can be used to set the memory budget in MB (0: none).\n"
     "The option -cp can be used to set the behaviour of the constraint propagator.\n"
-    "The options -rel_gap and -abs_gap end the search once the certified enclosure of the optimum\n"
-    "  is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
-    "  explores every box.\n"
+    "  valid values are 0 (never) to 4 (every box, to a fixed point)\n"
+    "The options -rel_gap (or -relgap) and -abs_gap (or -absgap) end the search once the\n"
+    "  certified enclosure of the optimum is within the relative gap (default 0.001) or the\n"
+    "  absolute gap (default 1e-07); 0 for both explores every box.\n"
     "\n"
+    "A value an option does not take is refused, naming the option. --help prints this text,\n"
+    "  --version the version.\n"
     "The order of the options is not important; only the latest of contradictory options will be considered.\n"
     "\n";
 
@@ -64,6 +69,7 @@ TEST(QuistorCli, UsageOnRefusedOrEmptyCommandLine) {
       {{"+nosuch", file}, 1, ""},
       {{"-nosuch", "3", file}, 1, ""},
       {{file, "-cp"}, 1, "Option -cp needs a value\n"},
+      {{"-cp", "9", file}, 1, "Option -cp needs an integer from 0 to 4, not \"9\"\n"},
   };
   for (refused_case const& c : cases) {
     auto const r = run_process(quistor, c.args);
@@ -74,9 +80,21 @@ TEST(QuistorCli, UsageOnRefusedOrEmptyCommandLine) {
   }
 }
 
+TEST(QuistorCli, HelpAndVersionAnswerAndEndWithStatusZero) {
+  std::string const file = problems + "corner.gms";
+  auto const help = run_process(quistor, {"+locopt", "--help", file});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(help.err, "");
+  auto const version = run_process(quistor, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, MatchesRegex("quistor version [0-9]+\\.[0-9]+\n"));
+  EXPECT_EQ(version.err, "");
+}
+
 TEST(QuistorCli, EchoesTheStrategyParameters) {
-  auto const r = run_process(quistor, {"-geval_mode", "2", "+grad_hev_prod", "-heval_mode", "1x", "-cent_form_order",
-                                       "x", "-cp", "4", "-cp", "3", "+locopt", "-solreport", problems + "corner.gms"});
+  auto const r = run_process(quistor, {"-geval_mode", "2", "+grad_hev_prod", "-heval_mode", "1", "-cp", "4", "-cp",
+                                       "3", "+locopt", "-solreport", problems + "corner.gms"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("Strategy parameters: \n"
                                " eval.geval_mode: 2 eval.grad_hev_prod: 1 eval.heval_mode: 1 eval.ho_cf: 1\n"

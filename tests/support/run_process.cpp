@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -43,14 +44,11 @@ class temp_file {
   std::string path;
 };
 
-}  // namespace
-
-process_result run_process(std::string const& program, std::vector<std::string> const& args) {
-  return run_process_signalled(program, args, 0, 0.0);
-}
-
-process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
-                                     double delay_seconds) {
+// Runs program and, when sig is not 0, sends it sig once ready() says so
+// (asked every 10 ms while the process runs; never after it ended, since
+// its number might be another process's by then).
+process_result run_until(std::string const& program, std::vector<std::string> const& args, int sig,
+                         std::function<bool(temp_file const& out, temp_file const& err)> const& ready) {
   temp_file out, err;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -65,11 +63,8 @@ process_result run_process_signalled(std::string const& program, std::vector<std
   if (spawned != 0) throw std::runtime_error("run_process: cannot start " + program);
   int wstatus = 0;
   if (sig != 0) {
-    // Poll, so that a process that ends early is never signalled (its
-    // number might be another process's by then).
-    auto const until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay_seconds);
     bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < until) {
+    while (!ended && !ready(out, err)) {
       ended = waitpid(pid, &wstatus, WNOHANG) == pid;
       if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -85,6 +80,26 @@ process_result run_process_signalled(std::string const& program, std::vector<std
   r.out = out.contents();
   r.err = err.contents();
   return r;
+}
+
+}  // namespace
+
+process_result run_process(std::string const& program, std::vector<std::string> const& args) {
+  return run_until(program, args, 0, nullptr);
+}
+
+process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
+                                     double delay_seconds) {
+  auto const until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay_seconds);
+  return run_until(program, args, sig,
+                   [until](temp_file const&, temp_file const&) { return std::chrono::steady_clock::now() >= until; });
+}
+
+process_result run_process_signalled_on(std::string const& program, std::vector<std::string> const& args, int sig,
+                                        std::string const& sign) {
+  return run_until(program, args, sig, [&sign](temp_file const& out, temp_file const& err) {
+    return out.contents().find(sign) != std::string::npos || err.contents().find(sign) != std::string::npos;
+  });
 }
 
 }  // namespace zeph_test

@@ -21,4 +21,10 @@ process_result run_process(std::string const& program, std::vector<std::string> 
 process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
                                      double delay_seconds);
 
+// The same, and sends the process signal sig once its standard output or
+// error stream holds sign: the program has reached that point, however fast
+// the machine is.
+process_result run_process_signalled_on(std::string const& program, std::vector<std::string> const& args, int sig,
+                                        std::string const& sign);
+
 }  // namespace zeph_test

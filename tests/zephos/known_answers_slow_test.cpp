@@ -12,8 +12,8 @@
 // be moved or snapped before it can be certified; decimal data that no
 // double holds; one-variable problems on which a local solver gets nowhere
 // (the search must still end by itself); problems without objective and
-// with a constant one; =N= rows; free variables; a byte-order mark, CR line
-// ends and a subnormal literal.
+// with a constant one; =N= rows; free variables; every variable fixed; a
+// byte-order mark, CR line ends and a subnormal literal.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -415,6 +415,15 @@ std::vector<crafted> const problems{
      {},
      false,
      true},
+    // Every variable fixed: the box is one point, which must be certified.
+    {"all_fixed", "Variables x1, x2, objvar; Equations f;\nf.. objvar =E= x1 + x2;\nx1.fx = 1; x2.fx = 2;\n" SOLVE_MIN,
+     3.0,
+     [](point_check& c) {
+       c.within("x1", dec("1"), dec("1"));
+       c.within("x2", dec("2"), dec("2"));
+       return c["x1"] + c["x2"];
+     },
+     {}, true},
     // Without objective, and with a constant one.
     {"cns_linear_infeasible",
      "Variables x, y; Equations g1, g2;\ng1.. x + y =E= 3;\ng2.. x - y =E= 5;\nx.lo = 0; x.up = 2; y.lo = 0; y.up = 2;\n" SOLVE_CNS,
@@ -523,9 +532,14 @@ std::map<std::string, double> named_values(std::string const& text, std::string 
   return x;
 }
 
+// The best point, or for a model without objective the feasible point.
 std::map<std::string, double> printed_best_point(std::string const& out) {
-  return named_values(out, "Best point:\n", std::regex("  (\\S+) = (\\S+)"));
+  bool const no_objective = out.find("\nFeasible point:\n") != std::string::npos;
+  return named_values(out, no_objective ? "Feasible point:\n" : "Best point:\n", std::regex("  (\\S+) = (\\S+)"));
 }
+
+// A model without objective speaks of no optimum and no objective value.
+bool has_no_objective(std::string const& out) { return out.find("\nNo objective: ") != std::string::npos; }
 
 // The distance within which the report says the equalities hold exactly
 // (0 when it says nothing: the point itself satisfies them).
@@ -545,7 +559,8 @@ std::optional<double> printed_objective(std::string const& out) {
 std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std::string const& out) {
   std::vector<std::map<std::string, std::pair<double, double>>> boxes;
   std::istringstream in(out);
-  std::regex const head("  box \\d+ \\(node \\d+\\):.*");
+  // A model without objective shows no objective range after the head.
+  std::regex const head("  box \\d+ \\(node \\d+\\)(:.*)?");
   std::regex const range("    (\\S+) in \\[([^,]+), ([^\\]]+)\\]");
   std::smatch m;
   bool inside = false;
@@ -575,6 +590,12 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     }
   } else {
     ASSERT_FALSE(b.infeasible) << "a feasible problem called infeasible";
+  }
+  if (has_no_objective(run.out)) {
+    EXPECT_FALSE(b.found) << "a bound of an objective the model does not have";
+    EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("objective value:")));
+    EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("objective in")));
+  } else if (!std::isnan(p.optimum)) {
     ASSERT_TRUE(b.found) << "no certified bound";
     EXPECT_TRUE(at_most(b.lo, p.optimum) && at_most(p.optimum, b.hi))
         << "[" << b.lo << ", " << b.hi << "] misses " << p.optimum;
@@ -593,9 +614,9 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     mpfr_real const f = p.check(c);
     EXPECT_EQ(c.failures(), "") << "the printed best point fails its exact check";
     std::optional<double> const printed = printed_objective(run.out);
-    ASSERT_TRUE(printed.has_value()) << "a best point without its objective value";
+    ASSERT_EQ(printed.has_value(), !has_no_objective(run.out)) << "a best point without its objective value";
     double const exact = f.rounded(MPFR_RNDN);
-    if (std::isfinite(exact)) {
+    if (printed && std::isfinite(exact)) {
       EXPECT_NEAR(*printed, exact, equality_slack * std::fmax(1.0, std::fabs(exact)))
           << "the printed value is not the point's";
     }
@@ -654,9 +675,8 @@ void expect_report_file_agrees(std::string const& out, std::string const& res) {
 struct run_options {
   char const* program;  // "quistor" or "zephos"
   char const* options;
-  bool proves;                   // infeasible problems must end proved
-  bool echoes_defaults = false;  // every number given is out of range
-  bool seeks_points = true;      // some step looks for feasible points
+  bool proves;               // infeasible problems must end proved
+  bool seeks_points = true;  // some step looks for feasible points
 };
 
 void PrintTo(run_options const& o, std::ostream* os) { *os << o.program << " " << o.options; }
@@ -664,13 +684,10 @@ void PrintTo(run_options const& o, std::ostream* os) { *os << o.program << " " <
 std::vector<run_options> option_sets() {
   std::vector<run_options> sets;
   for (char const* s : zeph_test::combined_option_sets) sets.push_back({"quistor", s, true});
-  // Numbers out of range leave the defaults.
-  sets.push_back({"quistor", "-geval_mode 3 -heval_mode 2 -cp 9 -cent_form_order 9", true, true});
-  sets.push_back({"quistor", "-geval_mode -1 -heval_mode 7 -cp -3 -cent_form_order 0", true, true});
   for (char const* s : {"", "-lp -linrel", "-all +mainloop +hopt +cp"}) sets.push_back({"zephos", s, true});
   // Without a step that looks for points no upper bound comes, and only an
   // infeasible problem's search can end.
-  sets.push_back({"zephos", "-all +mainloop +cp", true, false, false});
+  sets.push_back({"zephos", "-all +mainloop +cp", true, false});
   return sets;
 }
 
@@ -694,10 +711,6 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   expect_sound_report(p, run, o.proves, must_end);
   if (zephos) {
     expect_report_file_agrees(run.out, read(std::string(p.name) + ".res"));
-  } else if (o.echoes_defaults && run.out.find("Strategy parameters:") != std::string::npos) {
-    // The options are echoed when the search starts.
-    EXPECT_THAT(run.out, ::testing::HasSubstr(" eval.geval_mode: 0 eval.grad_hev_prod: 0 eval.heval_mode: 0 eval.ho_cf: 1\n"
-                                              " strat.cp: 0 "));
   }
 }
 

@@ -20,6 +20,11 @@ TEST(ReportNames, TwoInputsNeverShareOneFile) {
       {{"a/./p.gms", "b/c/../p.gms"}, {"a_p.res", "b_p.res"}},
       {{"p.gms", "p.dat"}, {"p.res", "p-2.res"}},
       {{"a/p.gms", "a_p.gms", "b/p.gms"}, {"a_p.res", "a_p-2.res", "b_p.res"}},
+      // A report never takes the name of an input of the run.
+      {{"model.res"}, {"model-2.res"}},
+      {{"./model.res"}, {"model-2.res"}},
+      {{"p.gms", "p.res"}, {"p-2.res", "p-3.res"}},
+      {{"q.gms", "sub/../q.res"}, {"q-2.res", "q-3.res"}},
       // The same input twice is one problem with one report.
       {{"a/p.gms", "a/p.gms"}, {"p.res", "p.res"}},
   };

@@ -34,8 +34,8 @@ std::string const usage =
     "      [+split|-split] [+mainloop|-mainloop] [+report|-report]\n"
     "      [+gamsrep|-gamsrep] -k <iter/loc> [-choice alternate|bound|logvol]\n"
     "      [-passes <n>]\n"
-    "      [-t <seconds>]\n"
-    "      [-relgap <value>] [-absgap <value>]\n"
+    "      [-t <seconds>] [-m <MB>]\n"
+    "      [-relgap|-rel_gap <value>] [-absgap|-abs_gap <value>] [--help] [--version]\n"
     "** Description:\n"
     "The strategy consist of a sequence of the following engines calls:\n"
     "HeurOpt, KJ, CP1, HeurOpt2, Lopt, ExclBox, CP2, LinRel, CP3, LP, Split\n"
@@ -58,14 +58,17 @@ std::string const usage =
     "The option -passes <n> ends the search after n passes (default 0: only the time\n"
     "limit ends it).\n"
     "The option -t <seconds> sets the time limit of each problem file (0: none; default 600).\n"
-    "The options -relgap and -absgap end the search once the certified enclosure of the optimum\n"
-    "is within the relative gap (default 0.001) or the absolute gap (default 1e-07); 0 for both\n"
-    "explores every box.\n"
+    "The option -m <MB> sets the memory budget (0: none; default half the machine's memory).\n"
+    "The options -relgap (or -rel_gap) and -absgap (or -abs_gap) end the search once the certified\n"
+    "enclosure of the optimum is within the relative gap (default 0.001) or the absolute gap\n"
+    "(default 1e-07); 0 for both explores every box.\n"
     "\tFor instance\n"
     "\t\t./zephos +hull1 -hull1 toto.dag\n"
     "\twill be the same as\n"
     "\t\t./zephos -hull1 toto.dag\n"
     "The DAG_filename must be the last parameter \n"
+    "A value an option does not take is refused, naming the option. --help prints this text,\n"
+    "--version the version.\n"
     "\n";
 
 using ZephosRun = zeph_test::scratch_folder;
@@ -83,6 +86,14 @@ TEST_F(ZephosRun, UsageWithoutFileOrForARefusedWord) {
   EXPECT_EQ(option.status, 1);
   EXPECT_EQ(option.out, usage);
   EXPECT_THAT(option.err, HasSubstr("needs a value"));
+  zeph_test::process_result const help = run_process(zephos, {"-k", "2", "--help", problems + "bound_corner.gms"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usage);
+  EXPECT_EQ(help.err, "");
+  EXPECT_FALSE(std::filesystem::exists("bound_corner.res"));
+  zeph_test::process_result const version = run_process(zephos, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_THAT(version.out, MatchesRegex("zephos version [0-9]+\\.[0-9]+\n"));
 }
 
 // processParams on "zephos WORDS f.gms" (its usage text, if any, dropped).
@@ -139,7 +150,7 @@ TEST(ZephosCommandLine, PeriodAndTimeLimit) {
     std::string k;
     unsigned period;
   };
-  for (period_case const& c : std::vector<period_case>{{"3", 3}, {"0", 0}, {"abc", 0}, {"12x", 12}}) {
+  for (period_case const& c : std::vector<period_case>{{"3", 3}, {"0", 0}, {"4294967295", 4294967295u}}) {
     std::string a0 = "zephos", a1 = "-k", a2 = c.k, a3 = "-t", a4 = "7", a5 = "f.gms";
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
     strategy_parameters params;
@@ -163,18 +174,28 @@ TEST(ZephosCommandLine, BoxChoiceAndPassCap) {
                                                        {{"-choice", "bound"}, true, "bound", 0},
                                                        {{"-choice", "widest"}, false, "alternate", 0},
                                                        {{"-passes", "-3"}, false, "alternate", 0},
-                                                       {{"-passes", "12x"}, false, "alternate", 0}}) {
+                                                       {{"-passes", "12x"}, false, "alternate", 0},
+                                                       {{"-rel_gap", "0.5", "-abs_gap", "0"}, true, "alternate", 0}}) {
     strategy_parameters params;
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(parse_words(c.words, params) != 0, c.accepted) << ::testing::PrintToString(c.words);
+    std::string const err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.empty(), c.accepted) << err;
     if (!c.accepted) continue;
     EXPECT_EQ(params.box_choice, c.choice);
     EXPECT_EQ(params.max_passes, c.passes);
     EXPECT_FALSE(params.lopt_every_pass_given);
   }
+  strategy_parameters gaps;
+  ::testing::internal::CaptureStderr();
+  EXPECT_NE(parse_words({"-rel_gap", "0.5", "-abs_gap", "0.25"}, gaps), 0);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(gaps.gap.relative, 0.5);
+  EXPECT_EQ(gaps.gap.absolute, 0.25);
 }
 
 // -t takes any non-negative number of seconds (a huge one: no limit); -m a
-// number of MB (0: no budget); anything else keeps the value with a warning.
+// number of MB (0: no budget); anything else refuses the command line.
 TEST(ZephosCommandLine, TimeLimitAndMemoryBudgetValues) {
   struct limit_case {
     std::string option, value;
@@ -193,17 +214,19 @@ TEST(ZephosCommandLine, TimeLimitAndMemoryBudgetValues) {
                                                      {"-m", "1e99", 600, 0},
                                                      {"-m", "-3", 600, budget},
                                                      {"-m", "lots", 600, budget}}) {
+    bool const kept = c.time_limit == 600 && c.memory_mb == budget;
     std::string a0 = "zephos", a1 = c.option, a2 = c.value, a3 = "f.gms";
     char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data()};
     strategy_parameters params;
     std::vector<std::string> files;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(processParams(4, argv, params, files), 3);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(processParams(4, argv, params, files), kept ? 0 : 3);
+    ::testing::internal::GetCapturedStdout();
     std::string const err = ::testing::internal::GetCapturedStderr();
     SCOPED_TRACE(c.option + " " + c.value);
     EXPECT_EQ(params.time_limit, c.time_limit);
     EXPECT_EQ(params.memory_budget_mb, c.memory_mb);
-    bool const kept = c.time_limit == 600 && c.memory_mb == budget;
     EXPECT_EQ(err.empty(), !kept) << err;
   }
   EXPECT_GT(budget, 0u);

@@ -65,7 +65,7 @@ TEST_F(ZephosGapStop, RefusesAGapThatIsNoNumberAtLeastZero) {
   zeph_test::process_result const r = zeph_test::run_process(zephos, {"-relgap", "-0.5", problem});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("Option -relgap needs a number >= 0, not \"-0.5\""));
-  EXPECT_THAT(r.out, HasSubstr("[-relgap <value>] [-absgap <value>]"));
+  EXPECT_THAT(r.out, HasSubstr("[-relgap|-rel_gap <value>] [-absgap|-abs_gap <value>]"));
 }
 
 }  // namespace

@@ -56,28 +56,4 @@ TEST(SearchGap, RoundsTheWidthAgainstEndingEarly) {
   EXPECT_FALSE(one.met_by(-std::ldexp(1.0, -60), 1.0));
 }
 
-TEST(SearchGap, OptionValuesAreFiniteNumbersAtLeastZero) {
-  struct text_case {
-    char const* text;
-    bool accepted;
-    double value;
-  };
-  std::vector<text_case> const cases{
-      {"0", true, 0.0},       {"1e-3", true, 1e-3}, {" 0.25 ", true, 0.25}, {"-1", false, 7.0},
-      {"x", false, 7.0},      {"1e-3x", false, 7.0}, {"nan", false, 7.0},   {"inf", false, 7.0},
-      {"", false, 7.0},
-  };
-  for (text_case const& c : cases) {
-    double field = 7.0;
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(zeph_hcs::read_gap_option("-rel_gap", c.text, field), c.accepted) << c.text;
-    std::string const err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(field, c.value) << c.text;
-    if (c.accepted)
-      EXPECT_EQ(err, "") << c.text;
-    else
-      EXPECT_EQ(err, std::string("Option -rel_gap needs a number >= 0, not \"") + c.text + "\"\n");
-  }
-}
-
 }  // namespace

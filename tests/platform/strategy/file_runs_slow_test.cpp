@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/strategy/slow_problem.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
 
@@ -23,23 +24,6 @@ using ::testing::Not;
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
 std::vector<std::string> const programs{quistor, zephos};
-
-// Twelve oscillating, coupled variables: neither program ends its search
-// within minutes.
-std::string slow_problem() {
-  int const n = 12;
-  std::ostringstream text;
-  text << "Variables ";
-  for (int i = 0; i < n; ++i) text << 'x' << i << ',';
-  text << "objvar;\nEquations e1;\ne1.. - (";
-  for (int i = 0; i < n; ++i)
-    text << (i ? " + " : "") << "sqr(x" << i << ") - 10*cos(6.283185307179586*x" << i << ") + sin(x" << i << "*x"
-         << (i + 1) % n << ")";
-  text << ") + objvar =E= 0;\n";
-  for (int i = 0; i < n; ++i) text << 'x' << i << ".lo = -5.12; x" << i << ".up = 5.12;\n";
-  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
-  return text.str();
-}
 
 // A chain of n variables in one long objective row: reading it takes about
 // a second at n = 10^5, far longer than the limits below.
@@ -64,7 +48,7 @@ std::size_t count(std::string const& text, std::string const& part) {
 class FileRuns : public zeph_test::scratch_folder {
  protected:
   FileRuns() {
-    std::ofstream("slow.gms") << slow_problem();
+    std::ofstream("slow.gms") << zeph_test::slow_problem();
     std::filesystem::copy_file(ZEPH_SOURCE_DIR "/tests/quistor/problems/corner.gms", "small.gms");
     std::ofstream("malformed.gms") << "Variables x1,objvar;\nEquations e1;\ne1.. x1 + objvar =E= ;\n";
   }
