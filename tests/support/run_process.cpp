@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -17,21 +18,19 @@ extern char** environ;
 
 namespace zeph_test {
 
-namespace {
-
 // A temporary file that goes with this object.
-class temp_file {
+class child_process::output_file {
  public:
-  temp_file() {
+  output_file() {
     char name[] = "/tmp/zeph_run_XXXXXX";
     int const fd = mkstemp(name);
     if (fd < 0) throw std::runtime_error("run_process: no temporary file");
     close(fd);
     path = name;
   }
-  ~temp_file() { std::remove(path.c_str()); }
-  temp_file(temp_file const&) = delete;
-  temp_file& operator=(temp_file const&) = delete;
+  ~output_file() { std::remove(path.c_str()); }
+  output_file(output_file const&) = delete;
+  output_file& operator=(output_file const&) = delete;
 
   std::string contents() const {
     std::ifstream in(path, std::ios::binary);
@@ -43,48 +42,110 @@ class temp_file {
   std::string path;
 };
 
-}  // namespace
+namespace {
 
-process_result run_process(std::string const& program, std::vector<std::string> const& args) {
-  return run_process_signalled(program, args, 0, 0.0);
+// The pause between two looks at a process: short against any event a test
+// waits for, long enough to leave the processor to the program.
+void pause_between_polls() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
+
+std::string proc_file(pid_t pid, char const* name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
-process_result run_process_signalled(std::string const& program, std::vector<std::string> const& args, int sig,
-                                     double delay_seconds) {
-  temp_file out, err;
+}  // namespace
+
+child_process::child_process(std::string const& program, std::vector<std::string> const& args)
+    : out_(std::make_unique<output_file>()), err_(std::make_unique<output_file>()) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.path.c_str(), O_WRONLY | O_TRUNC, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, err.path.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_->path.c_str(), O_WRONLY | O_TRUNC, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, err_->path.c_str(), O_WRONLY | O_TRUNC, 0);
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (std::string const& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
-  pid_t pid = 0;
-  int const spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  int const spawned = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("run_process: cannot start " + program);
-  int wstatus = 0;
-  if (sig != 0) {
-    // Poll, so that a process that ends early is never signalled (its
-    // number might be another process's by then).
-    auto const until = std::chrono::steady_clock::now() + std::chrono::duration<double>(delay_seconds);
-    bool ended = false;
-    while (!ended && std::chrono::steady_clock::now() < until) {
-      ended = waitpid(pid, &wstatus, WNOHANG) == pid;
-      if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+child_process::~child_process() {
+  if (running()) {
+    kill(pid_, SIGKILL);
+    finish();
+  }
+}
+
+bool child_process::running() {
+  if (!ended_) ended_ = waitpid(pid_, &wstatus_, WNOHANG) == pid_;
+  return !ended_;
+}
+
+bool child_process::wait_until(std::function<bool()> const& ready) {
+  while (running()) {
+    if (ready()) return true;
+    pause_between_polls();
+  }
+  return false;
+}
+
+void child_process::signal(int sig) {
+  if (running()) kill(pid_, sig);
+}
+
+process_result child_process::finish() {
+  if (!ended_) {
+    while (waitpid(pid_, &wstatus_, 0) != pid_ && errno == EINTR) {
     }
-    if (!ended) {
-      kill(pid, sig);
-      waitpid(pid, &wstatus, 0);
-    }
-  } else {
-    waitpid(pid, &wstatus, 0);
+    ended_ = true;
   }
   process_result r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = out.contents();
-  r.err = err.contents();
+  r.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : -1;
+  r.out = out_->contents();
+  r.err = err_->contents();
   return r;
+}
+
+bool child_process::catches(int sig) const {
+  std::string const status = proc_file(pid_, "status");
+  std::size_t const at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  unsigned long long const mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (sig - 1)) & 1;
+}
+
+double child_process::processor_seconds() const {
+  // The fields after the name, which may hold spaces, in parentheses: the
+  // 12th and 13th are the user and system time in clock ticks.
+  std::string const stat = proc_file(pid_, "stat");
+  std::size_t const close = stat.rfind(')');
+  if (close == std::string::npos) return 0.0;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string field;
+  for (int k = 0; k < 11; ++k) fields >> field;
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+process_result run_process(std::string const& program, std::vector<std::string> const& args) {
+  return child_process(program, args).finish();
+}
+
+int open_fifo_for_writing(std::string const& path, std::function<bool()> const& still_waiting) {
+  // Without a reader, a non-blocking open for writing fails with ENXIO.
+  while (still_waiting()) {
+    int const fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    pause_between_polls();
+  }
+  return -1;
 }
 
 }  // namespace zeph_test
