@@ -13,6 +13,7 @@
 
 #include "tests/quistor/option_sets.hpp"
 #include "tests/quistor/quistor_report.hpp"
+#include "tests/support/globallib_models.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace {
@@ -69,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
                          ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(zeph_test::all_option_sets())), case_name);
 
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto const start = std::chrono::steady_clock::now();
   auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms"});
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -82,6 +84,7 @@ TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
 // The budget of -t belongs to each file: a second hard file searches for
 // its own second too, instead of stopping after its first pass.
 TEST(QuistorTimeLimit, EachFileGetsItsOwnBudget) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   std::string const hard = ZEPH_SHARED_DIR "/problems/globallib/wall.gms";
   auto const r = run_process(quistor, {"-t", "2", hard, hard});
   EXPECT_EQ(r.status, 0);

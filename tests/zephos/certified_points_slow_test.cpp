@@ -35,6 +35,10 @@ struct point_case {
   // the variables, near the optimum: their residual at the printed point is
   // at most this times the printed distance.
   double slope;
+  // quistor's search of this problem runs for minutes: a gap wider than any
+  // enclosure ends it at its first certified point instead of a time limit,
+  // which a busy machine would reach before that point.
+  bool ends_at_first_point = false;
 };
 
 // The distance of the "equalities:" line; 0 without one.
@@ -73,7 +77,7 @@ TEST_F(CertifiedPoints, ThePrintedPointIsTheOneProved) {
   point_case const cases[] = {
       {"scaled_rows", -20.9999999, 0.0},
       {"circle_above_line", 0.6, 2.8},
-      {"pooling", -400.0, 1000.0},
+      {"pooling", -400.0, 1000.0, true},
       {"minimax", 0.0, 0.0},
       {"free_circle", -1.4142135623730951, 2.9},
       {"free_hyperbola", 2.0, 2.1},
@@ -83,7 +87,10 @@ TEST_F(CertifiedPoints, ThePrintedPointIsTheOneProved) {
     std::unique_ptr<zeph::model> const m = zeph::gams::read_model(path);
     for (std::string const program : {"quistor", "zephos"}) {
       SCOPED_TRACE(program + " " + c.name);
-      zeph_test::process_result const r = run_process(ZEPH_BINARY_DIR "/" + program + "/" + program, {"-t", "5", path});
+      // Every run ends by itself: the limit only guards against a hang.
+      std::vector<std::string> args{"-t", "120", path};
+      if (program == "quistor" && c.ends_at_first_point) args.insert(args.begin(), {"-abs_gap", "1e9"});
+      zeph_test::process_result const r = run_process(ZEPH_BINARY_DIR "/" + program + "/" + program, args);
       ASSERT_EQ(r.status, 0) << r.err;
       zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
       ASSERT_TRUE(b.found) << r.out;

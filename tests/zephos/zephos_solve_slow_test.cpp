@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/quistor/quistor_report.hpp"
+#include "tests/support/globallib_models.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
 
@@ -23,6 +24,7 @@ using zeph_test::run_process;
 std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
 std::string const own = ZEPH_SOURCE_DIR "/tests/zephos/problems/";
 std::string const examples = ZEPH_SOURCE_DIR "/examples/";
+std::string const globallib = zeph::testing::globallib_dir().string() + "/";
 
 struct known_case {
   std::string path;
@@ -42,12 +44,14 @@ TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
     std::vector<std::string> options;
     double value;
   };
-  std::vector<domain_case> const cases{
+  std::vector<domain_case> cases{
       {own + "free_entropy.gms", {}, 0.0},
       {own + "free_entropy.gms", {"-all", "+mainloop"}, 0.0},
-      {ZEPH_SHARED_DIR "/problems/globallib/ex8_5_3.gms", {}, -0.00413542992736837},
-      {ZEPH_SHARED_DIR "/problems/globallib/ex8_5_3.gms", {"-all", "+mainloop", "+hopt"}, -0.00413542992736837},
   };
+  if (zeph::testing::globallib_present()) {
+    cases.push_back({globallib + "ex8_5_3.gms", {}, -0.00413542992736837});
+    cases.push_back({globallib + "ex8_5_3.gms", {"-all", "+mainloop", "+hopt"}, -0.00413542992736837});
+  }
   for (domain_case const& c : cases) {
     std::vector<std::string> args{"-t", "2"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -59,6 +63,7 @@ TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
     ASSERT_TRUE(b.found) << c.path << "\n" << r.out;
     EXPECT_LE(b.lo, c.value) << c.path << "\n" << r.out;
   }
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
 }
 
 // Karush-John rows are an aid: a kind the generator cannot differentiate, or
@@ -119,9 +124,11 @@ TEST_F(ZephosSolve, SecondFileGivesWhatItGivesAlone) {
 }
 
 TEST_F(ZephosSolve, TimedOutFileStillEndsWithItsReports) {
-  // Unbounded variables: the search cannot finish in a second.
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  // Unbounded variables: the search cannot finish, while the second file
+  // needs a small part of the limit, however busy the machine.
   zeph_test::process_result const r =
-      run_process(zephos, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms", own + "bound_corner.gms"});
+      run_process(zephos, {"-t", "3", globallib + "wall.gms", own + "bound_corner.gms"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)")) << r.err;
   std::string const wall = read("wall.res");

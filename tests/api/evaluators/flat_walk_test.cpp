@@ -165,6 +165,7 @@ void check_model(model const& m, std::mt19937_64& rng) {
 class shared_model : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(shared_model, flat_walks_equal_recursive_ones_and_enclose_exact_values) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto m = gams::read_model((testing::globallib_dir() / (GetParam() + ".gms")).string());
   std::mt19937_64 rng(std::hash<std::string>{}(GetParam()));
   check_model(*m, rng);

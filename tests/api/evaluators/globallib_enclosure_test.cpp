@@ -27,7 +27,8 @@ bool contains(interval const& v, double d) { return v.inf() <= d && d <= v.sup()
 class globallib : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(globallib, enclosures_contain_the_known_point) {
-  const fs::path dir = fs::path(ZEPH_SHARED_DIR) / "problems/globallib";
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  const fs::path dir = testing::globallib_dir();
   auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
   gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());
   const std::vector<double> x = m->known_optima().at(0);

@@ -16,25 +16,16 @@
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
 #include "platform/services/kj_generation.hpp"
+#include "tests/support/globallib_models.hpp"
 
 namespace zeph {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path problem_dir() { return fs::path(ZEPH_SHARED_DIR) / "problems/globallib"; }
-
-std::vector<std::string> model_names() {
-  std::vector<std::string> names;
-  for (auto const& e : fs::directory_iterator(problem_dir()))
-    if (e.path().extension() == ".gms") names.push_back(e.path().stem().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::unique_ptr<model> load(std::string const& name) {
-  auto m = gams::read_model((problem_dir() / (name + ".gms")).string());
-  fs::path const inc = problem_dir() / (name + ".inc");
+  auto m = gams::read_model((testing::globallib_dir() / (name + ".gms")).string());
+  fs::path const inc = testing::globallib_dir() / (name + ".inc");
   if (fs::exists(inc)) gams::read_known_optimum(*m, inc.string());
   return m;
 }
@@ -93,6 +84,7 @@ bool contains(interval const& v, double d) { return v.inf() <= d && d <= v.sup()
 class simplified_globallib : public ::testing::TestWithParam<std::tuple<std::string, bool>> {};
 
 TEST_P(simplified_globallib, EnclosuresStayTheSameOrTighter) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto const& [name, with_kj] = GetParam();
   std::unique_ptr<model> m = load(name);
   if (with_kj) {
@@ -141,7 +133,7 @@ TEST_P(simplified_globallib, EnclosuresStayTheSameOrTighter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(models, simplified_globallib,
-                         ::testing::Combine(::testing::ValuesIn(model_names()), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(testing::globallib_model_names(false)), ::testing::Bool()),
                          [](auto const& info) {
                            return std::get<0>(info.param) + (std::get<1>(info.param) ? "_kj" : "");
                          });

@@ -9,12 +9,13 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/globallib_models.hpp"
 #include "tests/support/run_process.hpp"
 
 namespace {
 
 std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
-std::string const globallib = ZEPH_SHARED_DIR "/problems/globallib/";
+std::string const globallib = zeph::testing::globallib_dir().string() + "/";
 
 struct known {
   char const* name;
@@ -37,11 +38,13 @@ known const quick[] = {{"ex14_1_5", 0},   {"ex14_2_1", 0},     {"ex2_1_2", -213}
                        {"ex9_2_8", 1.5}, {"nemhaus", 31},     {"rbrock", 0},     {"ex14_1_8", 0}};
 
 TEST(zephos_choice, enclosures_hold_the_best_known_values) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   unsetenv("ZEPHOS_LOPT_SETUP");
   for (known const& k : quick) expect_enclosure_holds(k);
 }
 
 TEST(zephos_choice, limited_memory_set_up_keeps_them_too) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   setenv("ZEPHOS_LOPT_SETUP", "2", 1);
   for (known const& k : quick) expect_enclosure_holds(k);
   unsetenv("ZEPHOS_LOPT_SETUP");

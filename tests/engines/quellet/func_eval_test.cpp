@@ -250,6 +250,7 @@ TEST(double_cache, a_shared_constant_subexpression_is_computed_first) {
 // variable moved and only it marked changed, holds the values of a fresh
 // walk at the new point.
 TEST(double_cache, reuse_gives_the_values_of_a_fresh_walk) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   namespace fs = std::filesystem;
   const fs::path dir = testing::globallib_dir();
   for (auto const& e : fs::directory_iterator(dir)) {

@@ -75,6 +75,7 @@ void check_objective(model const& m, decoded_info const& d, unsigned node) {
 class globallib : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(globallib, decoded_translation_equals_the_model) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   const fs::path dir = testing::globallib_dir();
   auto m = gams::read_model((dir / (GetParam() + ".gms")).string());
   gams::read_known_optimum(*m, (dir / (GetParam() + ".inc")).string());

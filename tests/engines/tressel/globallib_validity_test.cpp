@@ -74,7 +74,10 @@ sampled_box sample_box(model const& m, std::vector<double> const& known, int b, 
   return s;
 }
 
-class globallib_relaxation : public ::testing::TestWithParam<std::string> {};
+class globallib_relaxation : public ::testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override { ZEPH_SKIP_WITHOUT_GLOBALLIB(); }
+};
 
 // A shared model with its known point and its nonlinear functions (the
 // objective first, when there is one), the ones relaxed.

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "platform/services/gams_reader.hpp"
+#include "tests/support/globallib_models.hpp"
 
 namespace {
 
@@ -82,8 +83,9 @@ void check_derivatives(const zeph::model& m) {
 
 TEST(DoubleEvaluator, DerivativesAgreeWithFiniteDifferences) {
   check_derivatives(*zeph::gams::read_model_text(kinds_model, "kinds.gms"));
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
   for (const char* name : {"ex2_1_2", "ex4_1_8", "ex7_3_1", "ex14_1_2"})
-    check_derivatives(*zeph::gams::read_model(std::string(ZEPH_SHARED_DIR) + "/problems/globallib/" + name + ".gms"));
+    check_derivatives(*zeph::gams::read_model((zeph::testing::globallib_dir() / (std::string(name) + ".gms")).string()));
 }
 
 TEST(DoubleEvaluator, ValuesAtAPoint) {

@@ -12,12 +12,13 @@
 
 #include "platform/services/gams_parser.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "tests/support/globallib_models.hpp"
 #include "tests/support/model_point_eval.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path library = fs::path(ZEPH_SHARED_DIR) / "problems" / "globallib";
+const fs::path library = zeph::testing::globallib_dir();
 const fs::path examples = fs::path(ZEPH_SOURCE_DIR) / "examples";
 
 struct header_counts {
@@ -71,6 +72,7 @@ class problem_file : public ::testing::TestWithParam<fs::path> {};
 
 TEST_P(problem_file, loads_with_header_counts_and_known_point) {
   const fs::path file = GetParam();
+  if (file.parent_path() == library) ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto m = zeph::gams::read_model(file.string());
   const header_counts h = read_header(file);
   ASSERT_GT(h.equations, 0);
@@ -125,13 +127,22 @@ std::vector<fs::path> problem_files(const fs::path& dir) {
   return files;
 }
 
+std::vector<fs::path> library_files() {
+  std::vector<fs::path> files;
+  for (const std::string& name : zeph::testing::globallib_model_names(false)) files.push_back(library / (name + ".gms"));
+  return files;
+}
+
 std::string test_name(const ::testing::TestParamInfo<fs::path>& info) {
   return info.param.stem().string();
 }
 
-INSTANTIATE_TEST_SUITE_P(globallib, problem_file, ::testing::ValuesIn(problem_files(library)), test_name);
+INSTANTIATE_TEST_SUITE_P(globallib, problem_file, ::testing::ValuesIn(library_files()), test_name);
 INSTANTIATE_TEST_SUITE_P(examples, problem_file, ::testing::ValuesIn(problem_files(examples)), test_name);
 
-TEST(problem_library, holds_37_problems) { EXPECT_EQ(problem_files(library).size(), 37u); }
+TEST(problem_library, holds_37_problems) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  EXPECT_EQ(problem_files(library).size(), 37u);
+}
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "api/exceptions.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
+#include "tests/support/globallib_models.hpp"
 
 namespace {
 
@@ -153,7 +154,8 @@ namespace {
 // rows with kappa = 1 and y = 0 agree with central differences of the
 // objective.
 TEST(KjGeneration, LibraryProblemsRowsMatchObjectiveGradient) {
-  const std::string dir = std::string(ZEPH_SHARED_DIR) + "/problems/globallib/";
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  const std::string dir = zeph::testing::globallib_dir().string() + "/";
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     if (entry.path().extension() != ".gms") continue;
     auto m = zeph::gams::read_model(entry.path().string());

@@ -9,6 +9,7 @@
 
 #include "platform/core/global_info.hpp"
 #include "platform/services/point_records.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/point_verification.hpp"
 
@@ -232,8 +233,9 @@ TEST(ToolkitSteps, DeltaCompressFoldsTheNewDeltasIntoOne) {
 TEST(ToolkitSteps, AlarmStopsTheBoxChoice) {
   loaded_problem p(square);
   zeph_hcs::hcs_catch_standard_signals("square.tim", "square");
-  zeph_hcs::hcs_set_alarm(1);
-  ::sleep(2);
+  zeph_hcs::hcs_set_alarm(0.01);
+  // Until the alarm has been noted, however late the machine delivers it.
+  while (!zeph_hcs::interrupt_noted()) ::usleep(1000);
   EXPECT_FALSE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
   zeph_hcs::cleanup(p.params, 3, p.db, p.node, p.graph);
   EXPECT_FALSE(zeph_hcs::stop_requested());

@@ -5,11 +5,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/platform/strategy/slow_problem.hpp"
@@ -24,20 +30,6 @@ using ::testing::Not;
 std::string const quistor = ZEPH_BINARY_DIR "/quistor/quistor";
 std::string const zephos = ZEPH_BINARY_DIR "/zephos/zephos";
 std::vector<std::string> const programs{quistor, zephos};
-
-// A chain of n variables in one long objective row: reading it takes about
-// a second at n = 10^5, far longer than the limits below.
-std::string long_problem(int n) {
-  std::ostringstream text;
-  text << "Variables objvar";
-  for (int i = 0; i < n; ++i) text << ",x" << i;
-  text << ";\nEquations e1;\ne1.. objvar =E= 0";
-  for (int i = 0; i + 1 < n; ++i) text << " + sqr(x" << i << " - x" << i + 1 << ")";
-  text << ";\n";
-  for (int i = 0; i < n; ++i) text << 'x' << i << ".lo = -1; x" << i << ".up = 1;\n";
-  text << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
-  return text.str();
-}
 
 std::size_t count(std::string const& text, std::string const& part) {
   std::size_t n = 0;
@@ -60,8 +52,14 @@ TEST_F(FileRuns, AnInterruptEndsTheRunAfterTheReportsOfItsFile) {
     for (int const sig : {SIGINT, SIGTERM}) {
       SCOPED_TRACE(program + " signal " + std::to_string(sig));
       std::filesystem::remove("slow.res");
-      zeph_test::process_result const r =
-          zeph_test::run_process_signalled(program, {"-t", "100", "slow.gms", "small.gms"}, sig, 1.5);
+      zeph_test::child_process run(program, {"-t", "100", "slow.gms", "small.gms"});
+      // The handler is set before the file is read, which takes a few
+      // milliseconds of processor time; a second of it is well into the
+      // search, which runs for minutes.
+      ASSERT_TRUE(run.wait_until([&] { return run.catches(sig) && run.processor_seconds() >= 1.0; }))
+          << run.finish().err;
+      run.signal(sig);
+      zeph_test::process_result const r = run.finish();
       EXPECT_EQ(r.status, 128 + sig) << r.err;
       EXPECT_THAT(r.err, HasSubstr("Interrupted: ending problem slow\n"));
       EXPECT_THAT(r.out, HasSubstr("Search: stopped early (interrupted); "));
@@ -89,7 +87,9 @@ TEST_F(FileRuns, TheExitStatusTellsWhetherEveryFileWasSolved) {
   std::vector<status_case> const cases{
       {{"small.gms"}, 0, "Search: complete.\n", ""},
       {{"-t", "1e99", "small.gms"}, 0, "Search: complete.\n", ""},
-      {{"-t", "0.3", "slow.gms"}, 0, "Search: stopped early (time limit); ", "solver status = 3\ntimeout = 1\n"},
+      // The search begins within milliseconds and runs for minutes: the
+      // limit ends it whatever the load.
+      {{"-t", "3", "slow.gms"}, 0, "Search: stopped early (time limit); ", "solver status = 3\ntimeout = 1\n"},
       // The process holds more than 1 MB before its search begins.
       {{"-m", "1", "slow.gms"}, 0, "Search: stopped early (memory limit) before it began", "solver status = 3\n"},
       // Both programs start below 30 MB and pass it within seconds.
@@ -116,29 +116,53 @@ TEST_F(FileRuns, TheExitStatusTellsWhetherEveryFileWasSolved) {
 
 // A limit reached while a file is read ends it with a report that claims
 // nothing; the next file gets its own budget. An interrupt then ends the run.
+// The file read is a FIFO the test writes: its reading begins when the test
+// can open it and lasts until the test closes it, so the limit or the signal
+// arrives while it is read however busy the machine is.
 TEST_F(FileRuns, ALimitReachedWhileReadingEndsTheFileWithNothingClaimed) {
-  std::ofstream("long.gms") << long_problem(100000);
+  std::string const text = read("small.gms");
+  ASSERT_EQ(mkfifo("held.gms", 0600), 0);
+  // Far more than the small file needs, so its outcome does not hinge on it.
+  double const limit = 5;
   for (std::string const& program : programs) {
     SCOPED_TRACE(program);
-    std::filesystem::remove("long.res");
-    zeph_test::process_result r = zeph_test::run_process(program, {"-t", "0.05", "long.gms", "small.gms"});
+    std::filesystem::remove("held.res");
+    zeph_test::child_process timed(program, {"-t", std::to_string(limit), "held.gms", "small.gms"});
+    int fd = zeph_test::open_fifo_for_writing("held.gms", [&] { return timed.running(); });
+    ASSERT_GE(fd, 0) << timed.finish().err;
+    // The file's budget began before the program opened it: once as long
+    // again has passed here, the limit has been reached during the reading.
+    auto const opened = std::chrono::steady_clock::now();
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    while (std::chrono::steady_clock::now() - opened < std::chrono::duration<double>(limit + 0.1) && timed.running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    close(fd);
+    zeph_test::process_result r = timed.finish();
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_THAT(r.out, HasSubstr("Solution report: long.gms\n"
+    EXPECT_THAT(r.out, HasSubstr("Solution report: held.gms\n"
                                  "Search: stopped early (time limit) before it began; nothing is certified.\n"));
     EXPECT_THAT(r.out, HasSubstr("Solution report: small.gms\nSearch: complete.\n"));
     if (is_zephos(program)) {
-      EXPECT_EQ(read("long.res"),
+      EXPECT_EQ(read("held.res"),
                 "model status = 14\nsolver status = 3\nobjective value = NA\ncertified lower bound = -inf\n"
                 "timeout = 1\nended within gap = 0\nsearch box restricted = 0\n");
     }
 
-    std::filesystem::remove("long.res");
-    r = zeph_test::run_process_signalled(program, {"-t", "100", "long.gms", "small.gms"}, SIGTERM, 0.2);
+    std::filesystem::remove("held.res");
+    zeph_test::child_process interrupted(program, {"-t", "100", "held.gms", "small.gms"});
+    fd = zeph_test::open_fifo_for_writing("held.gms", [&] { return interrupted.running(); });
+    ASSERT_GE(fd, 0) << interrupted.finish().err;
+    // The handlers are set before the file is opened.
+    EXPECT_TRUE(interrupted.catches(SIGTERM));
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    interrupted.signal(SIGTERM);
+    close(fd);
+    r = interrupted.finish();
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
     EXPECT_THAT(r.out, HasSubstr("Search: stopped early (interrupted) before it began; nothing is certified.\n"));
     EXPECT_THAT(r.out, Not(HasSubstr("small.gms")));
     if (is_zephos(program)) {
-      std::string const report = read("long.res");
+      std::string const report = read("held.res");
       EXPECT_THAT(report, HasSubstr("solver status = 8\n"));
       EXPECT_THAT(report, HasSubstr("timeout = 0\n"));
     }
