@@ -13,8 +13,13 @@ namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
 
-bool finished_by_work_node(zeph::search_graph_node const& leaf, zeph::work_node const& node) {
-  return leaf.node_id == node.node_id && node.infeasible;
+// A box proved empty holds no point of the feasible set below the best
+// verified value (the objective's cap is part of what it was proved
+// against): it bounds nothing. The work node's own state is newer than its
+// committed leaf; a stored box's hooks may have proved it empty when it was
+// stored, before any pass chose it.
+bool proved_empty(zeph::search_graph_node const& leaf, zeph::work_node const& node) {
+  return leaf.node_id == node.node_id ? node.infeasible : leaf.infeasible;
 }
 
 // The node ids of the solution boxes, looked up once per leaf.
@@ -33,7 +38,7 @@ double lower_bound_left(problem_session const& s, zeph::work_node const& node, d
   std::unordered_set<unsigned> const recorded = solution_ids(s);
   for (zeph::search_graph_walker const& w : s.graph->leaves()) {
     zeph::search_graph_node const& leaf = *w;
-    if (finished_by_work_node(leaf, node) || recorded.count(leaf.node_id) != 0) continue;
+    if (proved_empty(leaf, node) || recorded.count(leaf.node_id) != 0) continue;
     double const low = zeph::objective_range(m, leaf.ranges).inf();
     // A box whose objective lies above a feasible value holds no minimizer;
     // a NaN bound proves nothing and the box counts.

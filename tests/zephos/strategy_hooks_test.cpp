@@ -1,7 +1,8 @@
 // The diameter and inference-engine hooks on their own and registered on the
 // search graph with the objective-bounds hook: split children carry the
-// narrowing the hooks propose and their rows hold the hooks' values; the
-// hook's engine lives exactly as long as the last copy of the hook.
+// narrowing the hooks propose and their rows hold the hooks' values, and one
+// they prove empty bounds nothing; the hook's engine lives exactly as long
+// as the last copy of the hook.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "api/kelp_viewdbase.hpp"
 #include "platform/core/problem_tables.hpp"
 #include "platform/services/paid_engine.hpp"
+#include "platform/services/solution_findings.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/inference_engine_hook.hpp"
@@ -233,6 +235,33 @@ TEST(SearchGraphHooks, ChildrenCarryTheProposedNarrowingAndTheHooksColumns) {
     EXPECT_LE(std::stod(cols["obj lowbound"]), f.inf());
   }
   EXPECT_EQ(parent.size(), p.node->ranges.size());
+}
+
+// A child whose objective enclosure misses the objective's range (capped at
+// the best value) is stored proved empty: it bounds nothing, and the least
+// lower bound is its sibling's, not -inf.
+TEST(SearchGraphHooks, AChildProvedEmptyWhenStoredBoundsNothing) {
+  loaded_problem p(toolkit_test::box_problem);  // x1 + x2 over [-2, 3] x [0, 4]
+  p.focus("focus");
+  p.graph->register_hook(zeph::work_node_comp_hook(zeph::objbounds_comp_hook("objbounds", true, true)));
+  zeph::model const& m = p.model();
+  unsigned const o = m.objective()->node_num;
+  p.node->ranges[o] = interval(-inf, 0.0);
+  p.split();  // x1 at 0.5: the child x1 >= 0.5 has x1 + x2 >= 0.5
+  std::vector<unsigned> const children = p.children();
+  ASSERT_EQ(children.size(), 2u);
+  unsigned empty = 0, kept = 0;
+  for (unsigned id : children) (p.graph->find(id)->infeasible ? empty : kept) = id;
+  ASSERT_NE(empty, 0u);
+  ASSERT_NE(kept, 0u);
+  EXPECT_TRUE(p.graph->find(empty)->ranges[o].is_empty());
+  double const low = p.graph->find(kept)->ranges[o].inf();
+  EXPECT_EQ(low, -2.0);
+  auto const& session = zeph_hcs::problem_session::of(p.db.get_local_copy());
+  std::vector<zeph::search_graph_node const*> unexplored;
+  EXPECT_EQ(zeph_hcs::lower_bound_left(session, *p.node, inf, &unexplored), low);
+  ASSERT_EQ(unexplored.size(), 1u);
+  EXPECT_EQ(unexplored.front()->node_id, kept);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -104,6 +105,26 @@ TEST_F(ZephosSolve, CertifiedEnclosureHoldsTheKnownOptimum) {
     EXPECT_GE(high, c.value) << c.path;
     EXPECT_LT(high - low, 1e-4 * (1.0 + std::abs(c.value))) << c.path;
   }
+}
+
+// A search stopped on a bounded problem still bounds the minimum from below:
+// every box it leaves carries a finite objective enclosure, and the boxes
+// its hooks proved empty when they were stored (nothing in them beats the
+// best certified point) bound nothing. By 3,000 passes some children are
+// stored empty on this problem.
+TEST_F(ZephosSolve, StoppedSearchOnABoundedProblemKeepsAFiniteLowerBound) {
+  double const minimum = -3.32236801139;  // near (0.20169, 0.150011, 0.476874, 0.275332, 0.311652, 0.6573)
+  zeph_test::process_result const r =
+      run_process(zephos, {"-t", "120", "-passes", "3000", own + "six_exp_wells.gms"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found) << r.out;
+  EXPECT_TRUE(std::isfinite(b.lo)) << r.out;
+  EXPECT_TRUE(zeph_test::at_most(b.lo, minimum) && zeph_test::at_most(minimum, b.hi)) << r.out;
+  std::smatch m;
+  std::regex const least("Unexplored boxes: \\d+, least objective lower bound (\\S+)\n");
+  ASSERT_TRUE(std::regex_search(r.out, m, least)) << r.out;
+  EXPECT_EQ(zeph_test::number(m[1]), b.lo) << r.out;
 }
 
 TEST_F(ZephosSolve, InfeasibleProblemIsProvedInfeasible) {
