@@ -4,6 +4,7 @@
 
 #include "api/exceptions.hpp"
 #include "platform/core/problem_tables.hpp"
+#include "platform/services/background_release.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/box_volume.hpp"
 
@@ -78,8 +79,17 @@ bool problem_session::memory_left_to_exit() {
 void problem_session::close(kelp::database const* db) {
   auto const it = sessions().find(db);
   if (it == sessions().end()) return;
-  if (memory_left_to_exit()) static_cast<void>(it->second.release());
+  std::unique_ptr<problem_session> closed = std::move(it->second);
   sessions().erase(it);
+  if (memory_left_to_exit()) {
+    static_cast<void>(closed.release());
+    return;
+  }
+  // The outside engines (local optimizer, LP solver) go here, in the thread
+  // that used them; the rest is plain data, freed while the next problem runs.
+  closed->steps.local_optimizer.reset();
+  closed->steps.relaxation.reset();
+  release_in_background(std::shared_ptr<problem_session const>(std::move(closed)));
 }
 
 void problem_session::close_all() { sessions().clear(); }
