@@ -85,10 +85,12 @@ void problem_session::close(kelp::database const* db) {
     static_cast<void>(closed.release());
     return;
   }
-  // The outside engines (local optimizer, LP solver) go here, in the thread
-  // that used them; the rest is plain data, freed while the next problem runs.
+  // The engines (local optimizer, LP solver, those of the graph's hooks) go
+  // here, in the thread that used them, when the problem ends; the rest is
+  // plain data, freed while the next problem runs.
   closed->steps.local_optimizer.reset();
   closed->steps.relaxation.reset();
+  if (closed->graph) closed->graph->drop_hooks();
   release_in_background(std::shared_ptr<problem_session const>(std::move(closed)));
 }
 
