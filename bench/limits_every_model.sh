@@ -78,16 +78,14 @@ one_run() {  # program model local(yes/no) check
 }
 
 printf '%-8s %-14s %-5s %-7s %8s %8s %-7s %s\n' program model local check seconds peak_MB status within
-jobs=0
-for file in "$shared"/problems/globallib*/*.gms; do
-  for local_opt in no yes; do
-    for check in time SIGINT SIGTERM memory; do
-      for prog in quistor zephos; do
-        one_run "$prog" "$file" "$local_opt" "$check" &
-        jobs=$((jobs + 1))
-        if [ "$jobs" -ge 2 ]; then wait -n; jobs=$((jobs - 1)); fi
-      done
+export -f one_run
+export build limit signal_after budget work
+runs() {
+  local file local_opt check
+  for file in "$shared"/problems/globallib*/*.gms; do
+    for local_opt in no yes; do
+      for check in time SIGINT SIGTERM memory; do printf '%s\n' "quistor $file $local_opt $check" "zephos $file $local_opt $check"; done
     done
   done
-done
-wait
+}
+runs | xargs -P 2 -L 1 bash -c 'one_run "$@"' one_run
