@@ -12,13 +12,16 @@ namespace zeph_hcs {
 
 namespace {
 
-// The process's end does not wait for the running release: the exit returns
-// all memory at once, and what the release frees is reachable from nothing
-// the exit destroys.
+// The process's end does not wait for the running release where the exit
+// may free: it returns all memory at once, and what the release frees is
+// reachable from nothing the exit destroys.
 struct release_thread {
   std::thread running;
   ~release_thread() {
-    if (running.joinable()) running.detach();
+    if (!exit_may_free)
+      wait();
+    else if (running.joinable())
+      running.detach();
   }
   bool wait() {
     if (!running.joinable()) return false;

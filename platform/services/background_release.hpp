@@ -6,11 +6,21 @@
 // time: a new one and a memory budget that is reached wait for the running
 // one, so at most one finished problem's memory is still held while the next
 // one runs. The process's end leaves it to the exit, which returns all
-// memory at once.
+// memory at once (under the leak checker it waits for it).
 
 #include <memory>
 
 namespace zeph_hcs {
+
+// Whether memory may be left to the process's exit. The leak checker would
+// count it as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool exit_may_free = false;
+#elif defined(__has_feature)
+inline constexpr bool exit_may_free = !__has_feature(address_sanitizer);
+#else
+inline constexpr bool exit_may_free = true;
+#endif
 
 // Drops garbage (the last owner of what it holds) in a thread of its own,
 // once the release before it is done, and gives the freed memory back to the

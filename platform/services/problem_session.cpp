@@ -56,15 +56,6 @@ problem_session& problem_session::of(kelp::database const* db) {
 
 namespace {
 
-// The leak checker would count memory left to the exit as a leak.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool exit_may_free = false;
-#elif defined(__has_feature)
-constexpr bool exit_may_free = !__has_feature(address_sanitizer);
-#else
-constexpr bool exit_may_free = true;
-#endif
-
 bool last_of_run = false;
 
 }  // namespace
