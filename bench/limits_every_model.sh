@@ -8,7 +8,7 @@
 #   BUILD_DIR     tree holding quistor/quistor and zephos/zephos (default: build)
 #   LIMIT         the -t of the time-limit runs in seconds (default: 1)
 #   SIGNAL_AFTER  seconds after the start at which the signal is sent to a
-#                 run under -t 600 (default: 1)
+#                 run under -t 600 (default: 3)
 #   BUDGET_MB     the -m of the memory runs, under -t 10 (default: 100)
 # Models: ZEPH_SHARED_DIR/problems/globallib*/ (default: ../shared beside the
 # source tree). Runs two at a time; a run is killed 60 s after its
@@ -24,7 +24,7 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 limit=${2:-1}
-signal_after=${3:-1}
+signal_after=${3:-3}
 budget=${4:-100}
 shared=${ZEPH_SHARED_DIR:-$root/../shared}
 work=$(mktemp -d)
@@ -53,7 +53,7 @@ one_run() {  # program model local(yes/no) check
     local middle=$(pgrep -P $pid || true)
     [ -n "$middle" ] && target=$(pgrep -P "$middle" || true)
     sent=$(date +%s.%N)
-    [ -n "$target" ] && kill -s "${check#SIG}" "$target"
+    [ -n "$target" ] && kill -s "${check#SIG}" "$target" 2>/dev/null
   fi
   wait $pid
   local rc=$?
