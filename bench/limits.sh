@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Wall time and peak memory of both solver programs under a time limit, over a
 # generated chain family (n = 10^2 ... 10^5 variables, written by the
-# chain_model program) and the largest shared model.
+# chain_model program), the large shared models (arki0006, arki0011,
+# ex8_2_3a: set-up and local optimization on thousands of variables) and a
+# chain of squared scalars (n = 20, 40, 1000 steps: a0 = 0.1, a1 = a0*a0 +
+# 0.1, ...; the reader must keep each scalar one value).
 #
-# Usage: bench/limits.sh [BUILD_DIR] [LIMITS] [SIZES]
+# Usage: bench/limits.sh [BUILD_DIR] [LIMITS] [SIZES] [STEPS]
 #   BUILD_DIR  tree holding quistor/quistor, zephos/zephos, bench/chain_model
 #              (default: build)
 #   LIMITS     time limits in seconds (default: "1 10 20")
 #   SIZES      chain sizes (default: "100 1000 10000 100000")
+#   STEPS      scalar chain lengths (default: "20 40 1000")
 # Runs two programs at a time. Each run is cut at 2x its limit + 30 s and at
 # ZEPH_BENCH_MEMORY_KB of address space (default 8 GB) so that a runaway run
 # cannot take the machine; such a run shows "killed". One line a run:
@@ -19,6 +23,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 limits=${2:-"1 10 20"}
 sizes=${3:-"100 1000 10000 100000"}
+steps=${4:-"20 40 1000"}
 memory_kb=${ZEPH_BENCH_MEMORY_KB:-8388608}
 shared=${ZEPH_SHARED_DIR:-$root/../shared}
 work=$(mktemp -d)
@@ -29,8 +34,22 @@ for n in $sizes; do
   "$build/bench/chain_model" "$n" > "$work/chain$n.gms" || exit 1
   models+=("$work/chain$n.gms:$n")
 done
-arki="$shared/problems/globallib-more/arki0011.gms"
-[ -f "$arki" ] && models+=("$arki:arki")
+for n in $steps; do
+  {
+    echo "Scalar a0 / 0.1 /;"
+    for ((k = 1; k <= n; ++k)); do echo "Scalar a$k; a$k = a$((k - 1))*a$((k - 1)) + 0.1;"; done
+    echo "Variables x, objvar; Equations e;"
+    echo "e.. objvar =E= sqr(x - a$n);"
+    echo "x.lo = -1; x.up = 1;"
+    echo "Model m / all /;"
+    echo "Solve m using NLP minimizing objvar;"
+  } > "$work/squares$n.gms"
+  models+=("$work/squares$n.gms:$n")
+done
+for name in arki0006 arki0011 ex8_2_3a; do
+  file="$shared/problems/globallib-more/$name.gms"
+  [ -f "$file" ] && models+=("$file:-")
+done
 
 one_run() {  # program model size limit
   local prog=$1 file=$2 n=$3 t=$4 dir

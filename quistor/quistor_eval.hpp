@@ -22,6 +22,7 @@
 #include "api/statistic_info.hpp"
 #include "api/variable_indicator.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/point_verification.hpp"
 #include "quistor/proof_backoff.hpp"
@@ -77,8 +78,9 @@ class qix_engine : public zeph::inference_engine {
   // The model must carry its Karush-John system (derivative constraints and
   // the objective multiplier); raises inference_engine_exception otherwise.
   // The set-up walks the whole graph in several steps, each taking seconds
-  // on a large model; check, when given, is called between them and ends
-  // the set-up by throwing.
+  // on a large model; check, when given, is called between them and every
+  // few thousand units of work inside the Hessian's pattern and colouring,
+  // and ends the set-up by throwing.
   explicit qix_engine(gptr<zeph::work_node> const& node, std::function<void()> const& check = {});
   ~qix_engine() override = default;
 
@@ -89,7 +91,7 @@ class qix_engine : public zeph::inference_engine {
   int set_var_data();
   int set_cstr_data();
   void set_kjder_cstr_data();
-  void set_sparsity_data();
+  void set_sparsity_data(zeph::load_poll const& poll);
   qix_engine& set_statistics();
   void feas_check(zeph::tristate_e& t) const;
 

@@ -77,7 +77,7 @@ qix_engine::qix_engine(gptr<zeph::work_node> const& node, std::function<void()> 
   hessian = matrix_type(n, n);
   cstr_ranges.assign(m, interval(0.0));
   point.assign(n, interval(0.0));
-  set_sparsity_data();
+  set_sparsity_data(zeph::load_poll(check));
   step();
   prepare_partials(partials);
   step();
@@ -141,8 +141,8 @@ void qix_engine::set_kjder_cstr_data() {
   fail("set_kjder_cstr_data(): no objective multiplier (kappa) found!");
 }
 
-void qix_engine::set_sparsity_data() {
-  zeph::sparsity(*model, hess_rows, hess_cols, true, true, 0, false);
+void qix_engine::set_sparsity_data(zeph::load_poll const& poll) {
+  zeph::sparsity(*model, hess_rows, hess_cols, true, true, 0, false, poll);
   // The pattern comes sorted by row, then column.
   const std::size_t pairs = hess_rows.size();
   const unsigned rows = std::max<unsigned>(static_cast<unsigned>(n), model->number_of_variables());
@@ -171,7 +171,7 @@ void qix_engine::set_sparsity_data() {
   for (pattern_entry const& e : hess_both)
     if (e.row < static_cast<unsigned>(n) && e.col < static_cast<unsigned>(n))
       pattern(static_cast<int>(e.row), static_cast<int>(e.col)) = 1;
-  zeph::hess_star_color1(n, pattern, color_groups, color_maps);
+  zeph::hess_star_color1(n, pattern, color_groups, color_maps, poll);
 }
 
 std::size_t qix_engine::pattern_pair(int r, int c) const {

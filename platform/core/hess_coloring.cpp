@@ -34,12 +34,12 @@ adjacency neighbours(int n, const linalg::matrix<int>& pattern) {
 
 void hess_star_color1(int n, const linalg::matrix<int>& pattern,
                       std::vector<std::vector<unsigned>>& groups,
-                      std::vector<linalg::sparse_vector<unsigned>>& maps) {
+                      std::vector<linalg::sparse_vector<unsigned>>& maps, load_poll poll) {
   if (n < 0 || pattern.nrows() != n || pattern.ncols() != n)
     throw api_exception(api_data_error,
                         "hess_star_color1: the sparsity pattern must be an n x n matrix");
   const adjacency adj = neighbours(n, pattern);
-  const std::vector<unsigned> colour = star_coloring(adj);
+  const std::vector<unsigned> colour = star_coloring(adj, poll);
 
   const unsigned colours = colour.empty() ? 0 : *std::max_element(colour.begin(), colour.end()) + 1;
   groups.assign(colours, {});
@@ -48,19 +48,25 @@ void hess_star_color1(int n, const linalg::matrix<int>& pattern,
   // Row r of a group's product sums the Hessian entries (r, c) over the
   // group's members c next to r (r itself included): it is a single entry
   // exactly when one member is there.
+  // Only the colours met in a row are visited, so the work follows the
+  // pattern's size and not rows times colours.
   maps.assign(colours, linalg::sparse_vector<unsigned>(n));
   std::vector<unsigned> seen_in_row(colours, 0);
   std::vector<unsigned> member(colours, 0);
+  std::vector<unsigned> met;
   for (unsigned r = 0; r < adj.size(); ++r) {
-    std::fill(seen_in_row.begin(), seen_in_row.end(), 0u);
+    met.clear();
     auto note = [&](unsigned c) {
-      ++seen_in_row[colour[c]];
+      if (seen_in_row[colour[c]]++ == 0) met.push_back(colour[c]);
       member[colour[c]] = c;
     };
     note(r);
     for (unsigned c : adj[r]) note(c);
-    for (unsigned q = 0; q < colours; ++q)
+    for (unsigned q : met) {
       if (seen_in_row[q] == 1) maps[q][static_cast<int>(r)] = member[q] + 1;
+      seen_in_row[q] = 0;
+    }
+    poll.tick();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include "api/sparse_matrix.hpp"
 #include "api/sparse_vector.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph {
 
@@ -18,9 +19,10 @@ namespace zeph {
 // variable of the group that row r depends on; rows without such a column
 // have no entry. Every pattern entry (r, c) can be read this way at (r, c) or
 // at its mirror (c, r). A pattern whose dimensions differ from n raises
-// zeph::api_exception type 1.
+// zeph::api_exception type 1. The work ticks the poll, whose check may end
+// it by throwing.
 void hess_star_color1(int n, const linalg::matrix<int>& pattern,
                       std::vector<std::vector<unsigned>>& groups,
-                      std::vector<linalg::sparse_vector<unsigned>>& maps);
+                      std::vector<linalg::sparse_vector<unsigned>>& maps, load_poll poll = {});
 
 }  // namespace zeph

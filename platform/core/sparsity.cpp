@@ -15,7 +15,7 @@ bool passes_pairs_through(int kind) {
 }  // namespace
 
 void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
-                     std::vector<unsigned>& rows, std::vector<unsigned>& cols) {
+                     std::vector<unsigned>& rows, std::vector<unsigned>& cols, load_poll poll) {
   std::set<std::pair<unsigned, unsigned>> pairs;
   std::vector<bool> visited(m.number_of_nodes(), false);
   // An explicit stack: expressions can nest deeper than the call stack allows.
@@ -37,7 +37,10 @@ void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
     // descendants are among them.
     const auto v = node.var_indicator.variables();
     for (std::size_t a = 0; a < v.size(); ++a)
-      for (std::size_t b = 0; b <= a; ++b) pairs.insert({v[a], v[b]});
+      for (std::size_t b = 0; b <= a; ++b) {
+        pairs.insert({v[a], v[b]});
+        poll.tick();
+      }
   }
   rows.clear();
   cols.clear();
@@ -48,14 +51,15 @@ void hessian_pattern(const model& m, const std::vector<model::walker>& roots,
 }
 
 void sparsity(const model& m, std::vector<unsigned>& rows, std::vector<unsigned>& cols,
-              bool with_objective, bool one_triangle, int first_constraint, bool with_constraints) {
+              bool with_objective, bool one_triangle, int first_constraint, bool with_constraints,
+              load_poll poll) {
   std::vector<model::walker> roots;
   if (with_objective && m.objective_factor() != 0) roots.push_back(m.objective());
   if (with_constraints)
     for (std::size_t j = static_cast<std::size_t>(std::max(first_constraint, 0));
          j < m.constraints().size(); ++j)
       roots.push_back(m.constraints()[j]);
-  hessian_pattern(m, roots, rows, cols);
+  hessian_pattern(m, roots, rows, cols, std::move(poll));
   if (one_triangle) return;
   const std::size_t lower = rows.size();
   for (std::size_t t = 0; t < lower; ++t)

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "platform/core/load_poll.hpp"
+
 namespace zeph {
 
 // Greedy star colouring of an undirected graph given by adjacency lists
@@ -12,6 +14,10 @@ namespace zeph {
 // colours. That is what symmetric Hessian recovery from one product per colour
 // needs: for every edge (r, c), c is the only vertex of its colour next to r,
 // or r is the only one of its colour next to c.
-std::vector<unsigned> star_coloring(const std::vector<std::vector<unsigned>>& adjacency);
+//
+// The work grows with the sum over the vertices of the squared degree (times
+// a logarithm); it ticks the poll as it goes, so a caller's limit can end it
+// (the poll's check throws).
+std::vector<unsigned> star_coloring(const std::vector<std::vector<unsigned>>& adjacency, load_poll poll = {});
 
 }  // namespace zeph

@@ -11,6 +11,7 @@
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/same_bounds.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/interval_propagation.hpp"
@@ -49,12 +50,12 @@ zeph::interval_propagation const& propagation_of(zeph::model const& m) {
 
 void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
-  if (wn.infeasible || stop_requested()) return;
+  if (wn.infeasible || stop_requested(params)) return;
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
-  if (!propagation_of(m).run(ranges, budget_end(params), stop_requested)) {
+  if (!propagation_of(m).run(ranges, budget_end(params), interrupt_noted)) {
     mark_infeasible(wn);
     wn.second_factor = 0.0;
     return;
@@ -65,11 +66,11 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
   wn.second_factor *= volume_ratio(old_log, wn.log_volume);
 }
 
-bool good_contraction(hcs_parameters const&, gptr<zeph::work_node>& node) {
+bool good_contraction(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
   count_on_box(mem, wn.node_id);
-  if (wn.infeasible || stop_requested()) return false;
+  if (wn.infeasible || stop_requested(params)) return false;
   if (++mem.contraction_rounds >= max_contraction_rounds) return false;
   return wn.second_factor <= contraction_factor;
 }
@@ -77,7 +78,7 @@ bool good_contraction(hcs_parameters const&, gptr<zeph::work_node>& node) {
 void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   double const best = best_verified_value(wn);
-  if (wn.infeasible || stop_requested() || !(best < std::numeric_limits<double>::infinity())) return;
+  if (wn.infeasible || stop_requested(params) || !(best < std::numeric_limits<double>::infinity())) return;
   zeph::model const& m = model_of(wn);
   std::vector<unsigned> nodes;
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
@@ -97,7 +98,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   // stopped by the budget proves nothing and cuts nothing.
   for (unsigned const k : nodes) {
     changed.push_back(k);
-    if (stop_requested()) break;
+    if (stop_requested(params)) break;
     for (bool const low_end : {true, false}) {
       zeph::interval const r = box[k];
       if (!(r.width() > 0.0)) break;
@@ -106,7 +107,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
       slab[k] = low_end ? zeph::interval(r.inf(), cut) : zeph::interval(cut, r.sup());
       cap_objective(m, slab, best);
       // The slab holds no feasible point of value at most best: cut it off.
-      if (!propagation.run_from(slab, changed, budget_end(params), stop_requested))
+      if (!propagation.run_from(slab, changed, budget_end(params), interrupt_noted))
         box[k] = low_end ? zeph::interval(cut, r.sup()) : zeph::interval(r.inf(), cut);
     }
     if (zeph::same_bounds(box[k], wn.ranges[k])) changed.pop_back();

@@ -91,12 +91,12 @@ void keep_basis(zeph::inference_engine& relaxation, lp_basis_store& store, unsig
 
 }  // namespace
 
-void linear_relaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
+void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
   mem.relaxation.reset();
   mem.relaxed = false;
-  if (wn.infeasible || stop_requested()) return;
+  if (wn.infeasible || stop_requested(params)) return;
   std::unique_ptr<zeph::inference_engine> engine = make_engine(linear_relaxation_engine, node);
   if (!engine) return;
   zeph::model& m = model_of(wn);
@@ -129,10 +129,10 @@ void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
   mem.relaxed = false;
 }
 
-void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
+void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
-  if (!mem.relaxed || !mem.relaxation || wn.infeasible || stop_requested()) return;
+  if (!mem.relaxed || !mem.relaxation || wn.infeasible || stop_requested(params)) return;
   mem.relaxation->update_engine(node);
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
@@ -153,7 +153,7 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, hard.size());
   std::size_t original = 0;
-  for (unsigned j = 0; j < m.number_of_variables() && !stop_requested(); ++j) {
+  for (unsigned j = 0; j < m.number_of_variables() && !stop_requested(params); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     const std::size_t at = original++;
     if (at >= hard.size() || hard[at] == 0 || !schedule.due(at)) continue;
@@ -165,7 +165,7 @@ void linear_solve(hcs_parameters const&, gptr<zeph::work_node>& node, std::vecto
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
   schedule.keep(wn.node_id);
-  if (!stop_requested() && m.objective_factor() != 0 && !m.objective().empty() &&
+  if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
     linalg::sparse_vector<double> c;
     double constant = 0.0;

@@ -269,7 +269,7 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
   // when they lie in the box.
   for (std::vector<double> const& given : given_points(wn, judge.originals())) consider(given);
   int const samples = 1 + 4 * std::max(1, params.hcs_count_c);
-  for (int i = 0; i < samples && !stop_requested(); ++i)
+  for (int i = 0; i < samples && !stop_requested(params); ++i)
     consider(i == 0 ? midpoint(wn, judge.originals()) : random_point(wn, judge.originals()));
   if (best.empty() || !improves(best_value, best_verified_value(wn))) return;
   take_candidate(mem, best, best_value);
@@ -278,7 +278,7 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
 
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
-  if (stop_requested()) return false;
+  if (stop_requested(params)) return false;
   step_memory& mem = session_of(wn).steps;
   bool const exact_hessian = lopt_setup(params, node, mem) == 1;
   point_judge judge(model_of(wn));
@@ -300,7 +300,7 @@ void best_point_update(hcs_parameters const&, ptr<zeph::work_node>& node, ptr<ze
 
 void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
-  if (stop_requested() || !wn.dbase) return;
+  if (stop_requested(params) || !wn.dbase) return;
   auto const best = zeph::best_feasible_point(zeph::read_points(**wn.dbase), true);
   if (!best) return;
   point_judge judge(model_of(wn));

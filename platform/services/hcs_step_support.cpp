@@ -66,6 +66,6 @@ void count_on_box(step_memory& mem, unsigned node_id) {
   mem.lopt_calls = 0;
 }
 
-bool stop_requested() { return interrupt_noted(); }
+bool stop_requested(hcs_parameters const& params) { return interrupt_noted() || memory_budget_reached(params); }
 
 }  // namespace zeph_hcs

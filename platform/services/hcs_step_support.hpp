@@ -7,6 +7,7 @@
 #include "api/handles.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/hcs_parameters.hpp"
 
 namespace zeph {
 class work_node;
@@ -38,7 +39,9 @@ void mark_infeasible(zeph::work_node& node);
 void cap_objective(zeph::model const& m, std::vector<zeph::interval>& ranges, double best);
 // Starts the per-box counters of mem anew when the box under work changed.
 void count_on_box(step_memory& mem, unsigned node_id);
-// True once the search of the current problem must stop (interrupt, alarm).
-bool stop_requested();
+// True once the search of the current problem must stop (interrupt, alarm,
+// memory budget reached): a long step ends early, and the strategy's next
+// check of the limits names the cause.
+bool stop_requested(hcs_parameters const& params);
 
 }  // namespace zeph_hcs

@@ -138,7 +138,7 @@ bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& n
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
   zeph::interval_propagation propagation(m);
-  if (!propagation.run(ranges, budget_end(params), stop_requested)) {
+  if (!propagation.run(ranges, budget_end(params), interrupt_noted)) {
     // Proved empty: the box is kept whole and marked, so the strategy's own
     // infeasibility check reports it.
     wn.infeasible = true;
@@ -163,7 +163,7 @@ bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
     return false;
   };
   try {
-    return zeph::kj_generation(model_of(*node), budget_end(params), stop_requested);
+    return zeph::kj_generation(model_of(*node), budget_end(params), interrupt_noted);
   } catch (zeph::nyi_exception const& e) {
     return without_rows(e);
   } catch (zeph::kj_budget_spent const& e) {

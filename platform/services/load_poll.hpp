@@ -1,32 +1,4 @@
 #pragma once
-// Lets the caller of a long load end it early. The loader counts its units
-// of work (a term read, an expression built) with tick(); every few thousand
-// ticks it asks the caller's check, which ends the load by throwing when a
-// limit is reached. Asking only every few thousand ticks keeps the count the
-// only cost on the loader's inner loops.
-
-#include <functional>
-#include <utility>
-
-namespace zeph {
-
-class load_poll {
- public:
-  load_poll() = default;
-  explicit load_poll(std::function<void()> check) : check_(std::move(check)) {}
-
-  void tick() {
-    if (++count_ % ticks_per_check == 0 && check_) check_();
-  }
-  // Asks the check now, between the stages of a load.
-  void check() const {
-    if (check_) check_();
-  }
-
- private:
-  static constexpr unsigned ticks_per_check = 4096;
-  std::function<void()> check_;
-  unsigned count_ = 0;
-};
-
-}  // namespace zeph
+// The reader's files take the poll from here; it lives in the core so that
+// the set-up's graph algorithms can be polled too.
+#include "platform/core/load_poll.hpp"

@@ -13,6 +13,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/services/background_release.hpp"
+
 namespace zeph_hcs {
 
 char const* stop_cause_words(stop_cause cause) {
@@ -104,13 +106,19 @@ bool memory_budget_reached(hcs_parameters const& params) {
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
       now - last_reading.when >= std::chrono::milliseconds(100))
     last_reading = {now, resident_mb()};
+  if (last_reading.mb < params.memory_budget_mb) return false;
+  if (wait_for_background_release()) last_reading = {std::chrono::steady_clock::now(), resident_mb()};
   return last_reading.mb >= params.memory_budget_mb;
 }
 
-void release_freed_memory() {
+void return_freed_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
+}
+
+void release_freed_memory() {
+  return_freed_memory();
   last_reading = {};
 }
 

@@ -43,8 +43,12 @@ std::size_t resident_mb();
 
 // Whether the resident set has reached params.memory_budget_mb (0: no
 // budget). Reads the process's memory at most every tenth of a second, so
-// that a loop may ask on every pass.
+// that a loop may ask on every pass. A finished problem still being freed
+// in the background is waited for before the budget counts as reached.
 bool memory_budget_reached(hcs_parameters const& params);
+
+// Gives the memory freed so far back to the system.
+void return_freed_memory();
 
 // Gives the memory a released problem freed back to the system and forgets
 // the last reading, so that the next problem's budget counts from what the

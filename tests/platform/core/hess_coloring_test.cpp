@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -98,6 +99,35 @@ TEST(HessColoring, FewColoursForTypicalStructures) {
   EXPECT_EQ(colour(n, arrow).groups.size(), 2u);
   std::mt19937 rng(3);
   expect_recovers(n, arrow, rng);
+}
+
+// A limit reached during the colouring must end it: the colouring asks the
+// poll's check as it works, and the check's exception leaves it. A check
+// that does not throw leaves the colouring as it is without one.
+TEST(HessColoring, TheCheckIsAskedAndItsExceptionEndsTheColouring) {
+  const int n = 400;
+  linalg::matrix<int> pattern(n, n);
+  for (int r = 0; r < n; ++r)
+    for (int c = std::max(0, r - 20); c <= std::min(n - 1, r + 20); ++c) pattern(r, c) = 1;
+  groups_t plain_groups, polled_groups;
+  maps_t plain_maps, polled_maps;
+  zeph::hess_star_color1(n, pattern, plain_groups, plain_maps);
+  unsigned checks = 0;
+  zeph::hess_star_color1(n, pattern, polled_groups, polled_maps, zeph::load_poll([&checks] { ++checks; }));
+  EXPECT_GT(checks, 1u);
+  EXPECT_EQ(polled_groups, plain_groups);
+  ASSERT_EQ(polled_maps.size(), plain_maps.size());
+  for (std::size_t q = 0; q < plain_maps.size(); ++q) EXPECT_EQ(polled_maps[q].indices(), plain_maps[q].indices());
+
+  struct limit_reached {};
+  for (unsigned stop_at : {1u, checks}) {
+    unsigned asked = 0;
+    auto const check = [&] {
+      if (++asked == stop_at) throw limit_reached{};
+    };
+    EXPECT_THROW(zeph::hess_star_color1(n, pattern, polled_groups, polled_maps, zeph::load_poll(check)), limit_reached);
+    EXPECT_EQ(asked, stop_at);
+  }
 }
 
 TEST(HessColoring, PatternOfWrongSizeRaises) {

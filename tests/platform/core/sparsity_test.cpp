@@ -57,4 +57,22 @@ TEST(Sparsity, NonlinearNodesCoupleTheirVariables) {
   EXPECT_EQ(pattern(m, false).size(), 2 * objective.size() - 4);  // mirrored off-diagonal pairs
 }
 
+// One node coupling many variables costs the square of their number: a
+// limit reached while its pairs are listed ends the listing through the
+// poll's check.
+TEST(Sparsity, AThrowingCheckEndsThePattern) {
+  model m;
+  std::vector<model::walker> x;
+  for (int i = 0; i < 300; ++i) x.push_back(m.add_variable("x" + std::to_string(i), zeph::interval(-1, 1)));
+  m.set_objective(m.nary(x, zeph::EXPRINFO_PROD), 1);
+  struct limit_reached {};
+  unsigned asked = 0;
+  std::vector<unsigned> rows, cols;
+  EXPECT_THROW(zeph::sparsity(m, rows, cols, true, true, 0, false, zeph::load_poll([&asked] {
+                                if (++asked == 2) throw limit_reached{};
+                              })),
+               limit_reached);
+  EXPECT_EQ(asked, 2u);
+}
+
 }  // namespace

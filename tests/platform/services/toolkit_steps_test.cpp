@@ -238,7 +238,19 @@ TEST(ToolkitSteps, AlarmStopsTheBoxChoice) {
   while (!zeph_hcs::interrupt_noted()) ::usleep(1000);
   EXPECT_FALSE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
   zeph_hcs::cleanup(p.params, 3, p.db, p.node, p.graph);
-  EXPECT_FALSE(zeph_hcs::stop_requested());
+  EXPECT_FALSE(zeph_hcs::stop_requested(p.params));
+}
+
+// A memory budget the process has reached stops the steps as the alarm does;
+// the strategy's check of the limits then names it.
+TEST(ToolkitSteps, AReachedMemoryBudgetStopsTheSteps) {
+  loaded_problem p(square);
+  EXPECT_FALSE(zeph_hcs::stop_requested(p.params));
+  p.params.memory_budget_mb = 1;
+  EXPECT_TRUE(zeph_hcs::stop_requested(p.params));
+  EXPECT_FALSE(zeph_hcs::choose_box(p.params, p.node, p.db, p.graph, p.walker));
+  EXPECT_EQ(zeph_hcs::honour_limits(p.params), zeph_hcs::stop_cause::memory_limit);
+  zeph_hcs::cleanup(p.params, 3, p.db, p.node, p.graph);
 }
 
 }  // namespace
