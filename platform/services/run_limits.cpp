@@ -95,11 +95,13 @@ struct memory_reading {
   std::size_t mb = 0;
 };
 memory_reading last_reading;
+bool copy_reached_budget = false;
 
 }  // namespace
 
 bool memory_budget_reached(hcs_parameters const& params) {
   if (params.memory_budget_mb == 0) return false;
+  if (copy_reached_budget) return true;
   auto const now = std::chrono::steady_clock::now();
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
       now - last_reading.when >= std::chrono::milliseconds(100))
@@ -107,11 +109,20 @@ bool memory_budget_reached(hcs_parameters const& params) {
   return last_reading.mb >= params.memory_budget_mb;
 }
 
+double megabytes_left(hcs_parameters const& params) {
+  if (params.memory_budget_mb == 0) return std::numeric_limits<double>::infinity();
+  std::size_t const held = resident_mb();
+  return held >= params.memory_budget_mb ? 0.0 : static_cast<double>(params.memory_budget_mb - held);
+}
+
+void note_copy_reached_memory_budget() { copy_reached_budget = true; }
+
 void release_freed_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
   last_reading = {};
+  copy_reached_budget = false;
 }
 
 }  // namespace zeph_hcs
