@@ -97,18 +97,22 @@ void ipopt_engine::destroy_nlp() {
   problem_.reset();
 }
 
-double time_entry(zeph::control_data const& data, double def) {
-  const zeph::basic_alltype& t = data.sfind("maxtimereal");
+namespace {
+
+// The entry name of data as a whole number or a fraction; def when absent.
+double number_entry(zeph::control_data const& data, char const* name, double def) {
+  const zeph::basic_alltype& t = data.sfind(name);
   if (t.kind() == zeph::alltype_double) return t.nd();
   if (t.kind() == zeph::alltype_int) return t.nn();
   return def;
 }
 
+}  // namespace
+
+double time_entry(zeph::control_data const& data, double def) { return number_entry(data, "maxtimereal", def); }
+
 double memory_entry(zeph::control_data const& data) {
-  const zeph::basic_alltype& t = data.sfind("maxmemory");
-  if (t.kind() == zeph::alltype_double) return t.nd();
-  if (t.kind() == zeph::alltype_int) return t.nn();
-  return std::numeric_limits<double>::infinity();
+  return number_entry(data, "maxmemory", std::numeric_limits<double>::infinity());
 }
 
 zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
