@@ -24,7 +24,7 @@ void BM_ForkedCopyRoundTrip(benchmark::State& state) {
   benchmark::DoNotOptimize(heap.data());
   for (auto _ : state) {
     auto const reply = zeph::run_in_child([] { return std::vector<double>{1.0}; }, std::nullopt, [] { return false; });
-    if (!reply) state.SkipWithError("the copy gave no answer");
+    if (!reply.values) state.SkipWithError("the copy gave no answer");
   }
 }
 BENCHMARK(BM_ForkedCopyRoundTrip)->Arg(0)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);

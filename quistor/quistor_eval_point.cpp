@@ -27,9 +27,10 @@ constexpr int longest_local_optimization = 300;
 constexpr int longest_iterations = 10000;
 
 // The local optimum from start, or nothing when none was found within the
-// given seconds and iterations.
+// given seconds, MB (beyond the program's own memory) and iterations.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n, double seconds, int iterations) {
+                                  std::vector<double> const& start, int n, double seconds, double megabytes,
+                                  int iterations) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
   optimizer.create_nlp();
@@ -39,6 +40,7 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   request.set("global", zeph::basic_alltype(false));
   request.set("iterma", zeph::basic_alltype(iterations));
   request.set("maxtimereal", zeph::basic_alltype(seconds));
+  request.set("maxmemory", zeph::basic_alltype(megabytes));
   request.set("provide Hessian", zeph::basic_alltype(true));
   const zeph::ie_return_type result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
@@ -72,7 +74,8 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
                                       static_cast<double>(longest_local_optimization));
     int iterations = 0;
     data.assign("iterma", iterations, longest_iterations);
-    const auto e = local_optimum(scratch_node(), *start, n, seconds, std::clamp(iterations, 1, longest_iterations));
+    const auto e = local_optimum(scratch_node(), *start, n, seconds, memory_entry(data),
+                                 std::clamp(iterations, 1, longest_iterations));
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;

@@ -66,8 +66,8 @@ void update_fbest(search_context& s, double v) {
 }
 
 // A local optimization from the box's point, given at most seconds (or
-// what is left of the time budget) and iterations; true when it proposed a
-// point that the engine proved.
+// what is left of the time budget), what is left of the memory budget and
+// iterations; true when it proposed a point that the engine proved.
 bool local_solve(search_context& s, int most_seconds, int iterations) {
   // A fraction of a second left is passed on as such.
   double const seconds = std::min(zeph_hcs::seconds_left(s.params), static_cast<double>(most_seconds));
@@ -77,6 +77,7 @@ bool local_solve(search_context& s, int most_seconds, int iterations) {
   engine_request locopt(s, zeph_im::qix_service::point_analyze);
   locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
   locopt.with("maxtimereal", zeph::basic_alltype(seconds));
+  locopt.with("maxmemory", zeph::basic_alltype(zeph_hcs::megabytes_left(s.params)));
   locopt.with("iterma", zeph::basic_alltype(iterations));
   return locopt.ask() == 100;
 }

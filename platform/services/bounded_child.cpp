@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/services/child_memory.hpp"
+
 namespace zeph {
 
 namespace {
@@ -76,29 +78,36 @@ int wait_ms(std::optional<steady::time_point> deadline) {
 
 }  // namespace
 
-std::optional<std::vector<double>> run_in_child(std::function<std::vector<double>()> const& work,
-                                                std::optional<steady::time_point> deadline,
-                                                std::function<bool()> const& stop) {
-  if (stop() || wait_ms(deadline) == 0) return std::nullopt;
+child_answer run_in_child(std::function<std::vector<double>()> const& work, std::optional<steady::time_point> deadline,
+                          std::function<bool()> const& stop, std::optional<std::size_t> memory_mb) {
+  if (memory_mb == std::size_t{0}) return {std::nullopt, true};
+  if (stop() || wait_ms(deadline) == 0) return {};
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
   pid_t const parent = getpid();
   pid_t const child = fork();
   if (child < 0) {
     close(fds[0]);
     close(fds[1]);
-    return std::nullopt;
+    return {};
   }
   if (child == 0) {
     close(fds[0]);
     answer_from_child(fds[1], parent, work);
   }
   close(fds[1]);
+  std::optional<child_memory_watch> memory;
+  if (memory_mb) memory.emplace(child, *memory_mb);
   std::vector<char> bytes;
   bool ended = false;  // the copy closed its end: it has answered or died
+  bool over_memory = false;
   for (;;) {
     int const ms = wait_ms(deadline);
     if (ms == 0 || stop()) break;
+    if (memory && memory->reached()) {
+      over_memory = true;
+      break;
+    }
     pollfd p{fds[0], POLLIN, 0};
     int const ready = poll(&p, 1, ms);
     if (ready < 0 && errno != EINTR) break;
@@ -118,9 +127,9 @@ std::optional<std::vector<double>> run_in_child(std::function<std::vector<double
   if (!ended) kill(child, SIGKILL);
   int status = 0;
   while (waitpid(child, &status, 0) < 0)
-    if (errno != EINTR) return std::nullopt;
-  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-  return decode(bytes);
+    if (errno != EINTR) return {std::nullopt, over_memory};
+  if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {std::nullopt, over_memory};
+  return {decode(bytes), false};
 }
 
 }  // namespace zeph

@@ -25,6 +25,7 @@
 #include "platform/services/point_records.hpp"
 #include "platform/services/point_verification.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/run_limits.hpp"
 
 namespace zeph_hcs {
 
@@ -182,9 +183,10 @@ void store_point(zeph::work_node& wn, std::vector<double> const& x, double value
 }
 
 // Ipopt from start, within the box or the problem's bounds, with the
-// problem's kept optimizer.
+// problem's kept optimizer, within what is left of the time and memory
+// budgets.
 std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vector<double> const& start, bool global,
-                                                 double seconds, bool exact_hessian = true) {
+                                                 hcs_parameters const& params, bool exact_hessian = true) {
   ptr<zeph::work_node> handle(wn);
   std::unique_ptr<zeph::inference_engine>& kept = session_of(wn).steps.local_optimizer;
   if (!kept)
@@ -197,7 +199,8 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(global));
   request.set("iterma", zeph::basic_alltype(3000));
-  request.set("maxtimereal", zeph::basic_alltype(seconds));
+  request.set("maxtimereal", zeph::basic_alltype(lopt_seconds(params)));
+  request.set("maxmemory", zeph::basic_alltype(megabytes_left(params)));
   request.set("provide Hessian", zeph::basic_alltype(exact_hessian));
   zeph::ie_return_type const result = optimizer.infer(request);
   zeph::basic_alltype const& x = result.information.sfind("x");
@@ -283,7 +286,7 @@ bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& nod
   bool const exact_hessian = lopt_setup(params, node, mem) == 1;
   point_judge judge(model_of(wn));
   std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
-  std::optional<std::vector<double>> x = local_optimum(wn, start, false, lopt_seconds(params), exact_hessian);
+  std::optional<std::vector<double>> x = local_optimum(wn, start, false, params, exact_hessian);
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
   if (!v || !improves(*v, best_verified_value(wn))) return false;
@@ -305,7 +308,7 @@ void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   if (!best) return;
   point_judge judge(model_of(wn));
   if (best->x.size() != judge.originals().size()) return;
-  std::optional<std::vector<double>> x = local_optimum(wn, best->x, true, lopt_seconds(params));
+  std::optional<std::vector<double>> x = local_optimum(wn, best->x, true, params);
   if (!x) return;
   if (std::optional<double> const v = judge.value(*x, wn.ranges); v && *v < best->f) store_point(wn, *x, *v);
 }

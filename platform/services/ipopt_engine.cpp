@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,11 +97,22 @@ void ipopt_engine::destroy_nlp() {
   problem_.reset();
 }
 
-double time_entry(zeph::control_data const& data, double def) {
-  const zeph::basic_alltype& t = data.sfind("maxtimereal");
+namespace {
+
+// The entry name of data as a whole number or a fraction; def when absent.
+double number_entry(zeph::control_data const& data, char const* name, double def) {
+  const zeph::basic_alltype& t = data.sfind(name);
   if (t.kind() == zeph::alltype_double) return t.nd();
   if (t.kind() == zeph::alltype_int) return t.nn();
   return def;
+}
+
+}  // namespace
+
+double time_entry(zeph::control_data const& data, double def) { return number_entry(data, "maxtimereal", def); }
+
+double memory_entry(zeph::control_data const& data) {
+  return number_entry(data, "maxmemory", std::numeric_limits<double>::infinity());
 }
 
 zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
@@ -111,6 +124,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   data.assign("global", global, false);
   data.assign("iterma", iterations, 3000);
   const double seconds = time_entry(data, 0.0);
+  const double megabytes = memory_entry(data);
   data.assign("provide Hessian", hessian, true);
 
   const zeph::work_node& node = **wnode;
@@ -160,12 +174,23 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   // be made.
   zeph::ipopt_nlp& solved = *nlp;
   Ipopt::IpoptApplication& app = *solver_->app;
+  // What the copy allocates counts against the memory budget with what the
+  // program holds; a small solve's memory is the program's own.
   auto const solve = [&] { return solve_in_place(solved, app, box.size()); };
-  std::optional<std::vector<double>> const reply =
+  std::optional<std::size_t> const allowance =
+      std::isfinite(megabytes) ? std::optional(static_cast<std::size_t>(std::max(megabytes, 0.0))) : std::nullopt;
+  zeph::child_answer const copy =
       problem_->n() + problem_->m() <= in_place_dimension
-          ? solve()
+          ? zeph::child_answer{solve()}
           : zeph::run_in_child(solve, seconds > 0 ? std::optional(deadline) : std::nullopt,
-                               [] { return zeph_hcs::interrupt_noted(); });
+                               [] { return zeph_hcs::interrupt_noted(); }, allowance);
+  if (copy.over_memory) {
+    zeph_hcs::note_copy_reached_memory_budget();
+    status = static_cast<int>(Ipopt::User_Requested_Stop);
+    answer.state = "no local optimum found (memory limit)";
+    return answer;
+  }
+  std::optional<std::vector<double>> const& reply = copy.values;
   if (!reply || reply->size() < 2) {
     status = static_cast<int>(Ipopt::User_Requested_Stop);
     answer.state = zeph_hcs::interrupt_noted() ? "no local optimum found (interrupted)"

@@ -17,8 +17,10 @@ namespace zeph_im {
 // variable, required), "global" (bool, default false: the variables keep to
 // the box of the work node; true: to the problem's bounds), "iterma" (int,
 // iteration limit, default 3000), "maxtimereal" (int or double, seconds of
-// processor time and of wall-clock time, 0 for none; default 0), "provide Hessian" (bool, default true; false
-// lets Ipopt approximate it).
+// processor time and of wall-clock time, 0 for none; default 0), "maxmemory"
+// (int or double, MB the solve may hold beyond the program's own memory;
+// default none), "provide Hessian" (bool, default true; false lets Ipopt
+// approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.
 // The problem's structures (Jacobian and Hessian patterns, colouring,
@@ -31,10 +33,14 @@ namespace zeph_im {
 // Ipopt writes nothing on any stream.
 // A solve ends without a point, within a small fraction of a second, once
 // "maxtimereal" has passed or an interrupt or the alarm is noted: a large
-// problem is solved in a copy of the process that is killed then.
+// problem is solved in a copy of the process that is killed then. The copy
+// is killed too once it holds "maxmemory", and the memory budget is then
+// noted as reached (zeph_hcs::note_copy_reached_memory_budget).
 // The entry "maxtimereal" of data, in seconds, as a whole number or a
 // fraction (a caller's budget may end within a second); def when absent.
 double time_entry(zeph::control_data const& data, double def);
+// The entry "maxmemory" of data, in MB; infinity when absent.
+double memory_entry(zeph::control_data const& data);
 
 class ipopt_engine : public zeph::inference_engine {
  public:

@@ -97,11 +97,13 @@ struct memory_reading {
   std::size_t mb = 0;
 };
 memory_reading last_reading;
+bool copy_reached_budget = false;
 
 }  // namespace
 
 bool memory_budget_reached(hcs_parameters const& params) {
   if (params.memory_budget_mb == 0) return false;
+  if (copy_reached_budget) return true;
   auto const now = std::chrono::steady_clock::now();
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
       now - last_reading.when >= std::chrono::milliseconds(100))
@@ -110,6 +112,14 @@ bool memory_budget_reached(hcs_parameters const& params) {
   if (wait_for_background_release()) last_reading = {std::chrono::steady_clock::now(), resident_mb()};
   return last_reading.mb >= params.memory_budget_mb;
 }
+
+double megabytes_left(hcs_parameters const& params) {
+  if (params.memory_budget_mb == 0) return std::numeric_limits<double>::infinity();
+  std::size_t const held = resident_mb();
+  return held >= params.memory_budget_mb ? 0.0 : static_cast<double>(params.memory_budget_mb - held);
+}
+
+void note_copy_reached_memory_budget() { copy_reached_budget = true; }
 
 void return_freed_memory() {
 #if defined(__GLIBC__)
@@ -120,6 +130,7 @@ void return_freed_memory() {
 void release_freed_memory() {
   return_freed_memory();
   last_reading = {};
+  copy_reached_budget = false;
 }
 
 }  // namespace zeph_hcs

@@ -42,18 +42,29 @@ std::size_t default_memory_budget_mb();
 std::size_t resident_mb();
 
 // Whether the resident set has reached params.memory_budget_mb (0: no
-// budget). Reads the process's memory at most every tenth of a second, so
-// that a loop may ask on every pass. A finished problem still being freed
-// in the background is waited for before the budget counts as reached.
+// budget), or a copy of the process was stopped at it. Reads the process's
+// memory at most every tenth of a second, so that a loop may ask on every
+// pass. A finished problem still being freed in the background is waited
+// for before the budget counts as reached.
 bool memory_budget_reached(hcs_parameters const& params);
 
 // Gives the memory freed so far back to the system.
 void return_freed_memory();
 
+// The MB of params.memory_budget_mb the process does not hold (never below
+// 0), which a copy of it may hold beyond what the two share; infinity when
+// there is no budget.
+double megabytes_left(hcs_parameters const& params);
+
+// Notes that a copy of the process was stopped when program and copy
+// together reached the memory budget: the budget counts as reached, as for
+// the process's own memory, until release_freed_memory.
+void note_copy_reached_memory_budget();
+
 // Gives the memory a released problem freed back to the system and forgets
-// the last reading, so that the next problem's budget counts from what the
-// process really holds (a file stopped at the budget would else leave the
-// next one stopped from its start).
+// the last reading and a copy's stop, so that the next problem's budget
+// counts from what the process really holds (a file stopped at the budget
+// would else leave the next one stopped from its start).
 void release_freed_memory();
 
 }  // namespace zeph_hcs

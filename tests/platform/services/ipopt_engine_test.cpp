@@ -171,6 +171,30 @@ TEST(IpoptEngine, ASolvePastItsDeadlineOrAfterAnInterruptGivesNoPoint) {
   }
 }
 
+// A large solve with no memory left of the budget gives no point and
+// leaves the budget reached for the search, until the next problem's.
+TEST(IpoptEngine, ALargeSolveWithNoMemoryLeftReachesTheMemoryBudget) {
+  solve_fixture f(chain_text(400));
+  const std::vector<double> start(f.m->number_of_variables(), 0.0);
+  zeph_hcs::hcs_parameters params;
+  params.memory_budget_mb = zeph_hcs::resident_mb() + 1024;
+  zeph_hcs::release_freed_memory();
+  ASSERT_FALSE(zeph_hcs::memory_budget_reached(params));
+  zeph_im::ipopt_engine engine(f.handle);
+  zeph::control_data request = solve_request(start);
+  request.set("maxmemory", zeph::basic_alltype(0.0));
+  const auto answer = engine.infer(request);
+  EXPECT_EQ(answer.code, 1);
+  EXPECT_EQ(answer.state, "no local optimum found (memory limit)");
+  EXPECT_TRUE(answer.information.sfind("x").empty());
+  EXPECT_TRUE(zeph_hcs::memory_budget_reached(params));
+  zeph_hcs::release_freed_memory();
+  EXPECT_FALSE(zeph_hcs::memory_budget_reached(params));
+  request.set("maxmemory", zeph::basic_alltype(1024.0));
+  EXPECT_EQ(engine.infer(request).code, 0);
+  EXPECT_FALSE(zeph_hcs::memory_budget_reached(params));
+}
+
 TEST(IpoptEngine, InfeasibleProblemGivesNoPointAndBadRequestsRaise) {
   solve_fixture f("Variables x, obj; x.lo = 0; x.up = 10; Equations e, c1, c2;\n"
                   "e.. obj =e= sqr(x); c1.. x =g= 2; c2.. sqr(x) =l= 1;\n"

@@ -21,7 +21,7 @@ TEST(ProcessorTime, CountsTheCopiesThatAnswered) {
         return std::vector<double>{sink};
       },
       std::nullopt, [] { return false; });
-  ASSERT_TRUE(reply);
+  ASSERT_TRUE(reply.values);
   EXPECT_GE(zeph::processor_seconds() - before, 0.1);
 }
 
