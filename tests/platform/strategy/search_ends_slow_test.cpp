@@ -2,11 +2,15 @@
 // applies: the solution report's "Search:" line is the expected one, and
 // zephos's report file and quistor's mark on the error stream say the same
 // (the table in README's "How a search ends"). Signals are sent once the
-// program has printed that its search began, never after a delay; the time
-// limit is reached by sending the very alarm the program set for it.
+// program has printed that its search began, or has opened its file, never
+// after a delay; the time limit is reached by sending the very alarm the
+// program set for it.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -32,7 +36,8 @@ struct end_case {
   std::vector<std::string> options;
   std::vector<std::string> files;  // the last one's report is checked
   int signal;                      // 0: none
-  char const* sign;                // sent once this is printed
+  char const* sign;                // sent once this is printed; null: once
+                                   // the program opens its file, a FIFO
   char const* line;                // regex of the last file's "Search:" line
   int status;                      // exit status
 };
@@ -41,10 +46,8 @@ void PrintTo(end_case const& c, std::ostream* os) { *os << c.name; }
 
 std::string const copied = ZEPH_SOURCE_DIR "/tests/quistor/problems/";
 
-// zephos prints nothing while it searches: its signals go once the first
-// file's statistics are out, when the second file is being read or
-// searched. Its report may then say either, and agrees with its report file
-// whichever it is.
+// zephos prints nothing when its search begins: its signals go while it
+// reads its file, a FIFO the test feeds once the program has opened it.
 std::vector<end_case> const cases{
     {"complete", quistor, {"-rel_gap", "0", "-abs_gap", "0"}, {"convex.gms"}, 0, "", "Search: complete\\.", 0},
     {"complete", zephos, {"-rel_gap", "0", "-abs_gap", "0"}, {"convex.gms"}, 0, "", "Search: complete\\.", 0},
@@ -56,16 +59,12 @@ std::vector<end_case> const cases{
      "Search: ended, enclosure within the requested gap; [1-9][0-9]* boxes left unexplored\\.", 0},
     {"time_limit", quistor, {}, {"slow.gms"}, SIGALRM, "Strategy parameters:",
      "Search: stopped early \\(time limit\\); [1-9][0-9]* boxes left unexplored\\.", 0},
-    {"time_limit", zephos, {}, {"small.gms", "slow.gms"}, SIGALRM, "passes: ",
-     "Search: stopped early \\(time limit\\)(; [1-9][0-9]* boxes left unexplored| before it began; nothing is "
-     "certified)\\.",
-     0},
+    {"time_limit", zephos, {}, {"held.gms"}, SIGALRM, nullptr,
+     "Search: stopped early \\(time limit\\) before it began; nothing is certified\\.", 0},
     {"interrupted", quistor, {}, {"slow.gms"}, SIGINT, "Strategy parameters:",
      "Search: stopped early \\(interrupted\\); [1-9][0-9]* boxes left unexplored\\.", 130},
-    {"interrupted", zephos, {}, {"small.gms", "slow.gms"}, SIGTERM, "passes: ",
-     "Search: stopped early \\(interrupted\\)(; [1-9][0-9]* boxes left unexplored| before it began; nothing is "
-     "certified)\\.",
-     143},
+    {"interrupted", zephos, {}, {"held.gms"}, SIGTERM, nullptr,
+     "Search: stopped early \\(interrupted\\) before it began; nothing is certified\\.", 143},
     // Far less memory than any process holds: the budget is spent before
     // the search begins.
     {"memory_limit", quistor, {"-m", "1"}, {"slow.gms"}, 0, "",
@@ -121,8 +120,22 @@ TEST_P(SearchEnds, ReportLineMarkAndReportFileAgree) {
   std::filesystem::copy_file(copied + "infeasible.gms", "infeasible.gms");
   std::vector<std::string> args = c.options;
   args.insert(args.end(), c.files.begin(), c.files.end());
-  zeph_test::process_result const r = c.signal == 0 ? zeph_test::run_process(c.program, args)
-                                                    : zeph_test::run_process_signalled_on(c.program, args, c.signal, c.sign);
+  zeph_test::process_result r;
+  if (c.signal == 0) {
+    r = zeph_test::run_process(c.program, args);
+  } else if (c.sign != nullptr) {
+    r = zeph_test::run_process_signalled_on(c.program, args, c.signal, c.sign);
+  } else {
+    ASSERT_EQ(mkfifo(c.files.back().c_str(), 0600), 0);
+    zeph_test::child_process p(c.program, args);
+    int const fd = zeph_test::open_fifo_for_writing(c.files.back(), [&] { return p.running(); });
+    ASSERT_GE(fd, 0) << p.finish().err;
+    p.signal(c.signal);
+    std::string const text = zeph_test::slow_problem();
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+    r = p.finish();
+  }
   EXPECT_EQ(r.status, c.status) << r.err;
   std::string const file = c.files.back();
   std::size_t const at = r.out.find("Solution report: " + file + "\n");
