@@ -67,10 +67,15 @@ zeph::leaf_ranking& ranking_by(zeph::search_graph& graph, hcs_parameters::_choos
   });
 }
 
-// The objective node's enclosure over a box of the variables. A pass asks
-// for a decision after each of its steps, mostly on a box no step changed:
-// the enclosure of the last box asked is kept (with the graph it was
-// computed on) and given again for the same box.
+zeph::interval natural_objective(zeph::model const& m, std::vector<zeph::interval> const& box) {
+  return zeph::enclosure_of(m, m.objective(), box);
+}
+
+// The objective node's enclosure over a box of the variables by enclose. A
+// pass asks for a decision after each of its steps, mostly on a box no step
+// changed: the enclosure of the last box asked is kept (with the graph it
+// was computed on) and given again for the same box.
+template <zeph::interval (*enclose)(zeph::model const&, std::vector<zeph::interval> const&)>
 zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> const& box) {
   struct kept_enclosure {
     std::uint64_t graph_version = 0;
@@ -79,7 +84,7 @@ zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> 
   };
   thread_local kept_enclosure kept;
   if (kept.graph_version != m.graph_version() || !zeph::same_bounds(kept.box, box)) {
-    kept.value = zeph::enclosure_of(m, m.objective(), box);
+    kept.value = enclose(m, box);
     kept.graph_version = m.graph_version();
     kept.box = box;
   }
@@ -106,7 +111,7 @@ bool has_objective(zeph::model const& m) { return m.objective_factor() != 0 && !
 // (minimization sense); [0, 0] without objective.
 zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
   if (!has_objective(m)) return zeph::interval(0.0);
-  return narrow_objective(m, wn, objective_over(m, variable_box(wn.ranges, m)));
+  return narrow_objective(m, wn, objective_over<natural_objective>(m, variable_box(wn.ranges, m)));
 }
 
 // The objective's enclosure over the box narrowed by the mean-value form
@@ -116,7 +121,7 @@ zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
 // whose lower bound holds the certified bound down, or never become one.
 zeph::interval centred_objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
   if (!has_objective(m)) return zeph::interval(0.0);
-  return narrow_objective(m, wn, zeph::centred_objective(m, variable_box(wn.ranges, m)));
+  return narrow_objective(m, wn, objective_over<zeph::centred_objective>(m, variable_box(wn.ranges, m)));
 }
 
 // How many times the small-box tolerance an objective range may be wide
@@ -165,13 +170,11 @@ std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
   zeph::interval objective = objective_enclosure(m, wn);
   if (wn.infeasible || objective.is_empty()) return "infeasible";
   if (objective.inf() > best_verified_value(wn)) return "suboptimal";
-  if (!small_enough(params, objective)) {
-    if (!nearly_small(params, objective)) return "";
-    objective = centred_objective_enclosure(m, wn);
-    if (wn.infeasible || objective.is_empty()) return "infeasible";
-    if (objective.inf() > best_verified_value(wn)) return "suboptimal";
-    if (!small_enough(params, objective)) return "";
-  }
+  if (!nearly_small(params, objective)) return "";
+  objective = centred_objective_enclosure(m, wn);
+  if (wn.infeasible || objective.is_empty()) return "infeasible";
+  if (objective.inf() > best_verified_value(wn)) return "suboptimal";
+  if (!small_enough(params, objective)) return "";
   // A small box whose lower bound still lies further below the best value
   // than the requested gap allows would hold the certified bound down: it
   // is split on while any of its ranges can be cut.

@@ -11,7 +11,9 @@
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; decimal data that no
 // double holds; one-variable problems on which a local solver gets nowhere
-// (the search must still end by itself); problems without objective and
+// (the search must still end by itself); minima where the natural
+// enclosure of small boxes stays wider than the gap (a complete search must
+// meet it); problems without objective and
 // with a constant one; =N= rows; free variables; every variable fixed; a
 // byte-order mark, CR line ends and a subnormal literal.
 
@@ -136,6 +138,10 @@ struct crafted {
   // time limit: a problem on which a step before the search could spend
   // the whole budget.
   bool ends = false;
+  // The search must end by itself (as with ends) with an enclosure within
+  // the default gap (1e-7 absolute): a minimum where the natural enclosure
+  // of the small boxes around it stays wider than that.
+  bool meets_gap = false;
 };
 
 void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
@@ -510,6 +516,31 @@ std::vector<crafted> const problems{
        c.equal(c["x"] - c["y"], dec("1"), "g");
        return c["x"] + c["y"];
      }},
+    // Minima where the natural enclosure of a small box stays wide: terms
+    // written out that cancel near the minimum, on a flat valley and at an
+    // irrational point. A complete search must still meet the gap.
+    {"gap_flat_valley",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + y*y + power(x + y - 1, 4);\n"
+     "x.lo = -2; x.up = 3; y.lo = -2; y.up = 3;\n" SOLVE_MIN,
+     0.0,
+     [](point_check& c) {
+       c.within("x", dec("-2"), dec("3"));
+       c.within("y", dec("-2"), dec("3"));
+       mpfr_real const x = c["x"], y = c["y"];
+       return x * x - dec("2") * x * y + y * y + power(x + y - dec("1"), 4);
+     },
+     {}, true, true, true},
+    {"gap_irrational_minimum",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + 2*y*y - 2*sqrt(2)*y + 2;\n"
+     "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
+     0.0,
+     [](point_check& c) {
+       c.within("x", dec("-3"), dec("3"));
+       c.within("y", dec("-3"), dec("3"));
+       mpfr_real const x = c["x"], y = c["y"];
+       return x * x - dec("2") * x * y + dec("2") * y * y - dec("2") * sqrt_of(dec("2")) * y + dec("2");
+     },
+     {}, true, true, true},
     {"subnormal_literal",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
      [](point_check& c) {
@@ -579,7 +610,9 @@ std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std:
 
 // Checks the run's solution report against the problem's known answer.
 // must_end: the search must end by itself (complete or within the gap).
-void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove, bool must_end) {
+// must_meet_gap: it must also end within the default gap.
+void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove, bool must_end,
+                         bool must_meet_gap) {
   SCOPED_TRACE(run.out + run.err);
   ASSERT_EQ(run.status, 0);
   EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("exception")));
@@ -605,6 +638,10 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     if (must_end) {
       EXPECT_THAT(run.out, ::testing::ContainsRegex("Search: (complete\\.|ended, enclosure within the requested gap)"))
           << "the search did not end by itself";
+    }
+    if (must_meet_gap) {
+      EXPECT_LE(b.hi - b.lo, 1e-7) << "the search ended wider than the gap";
+      EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("Requested gap not met")));
     }
   }
 
@@ -701,14 +738,15 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   std::ofstream(file) << p.text;
   // A search that must end by itself gets a limit it cannot mistake for
   // its own end on a busy machine.
-  bool const must_end = p.ends && o.seeks_points;
+  bool const must_meet_gap = p.meets_gap && o.seeks_points;
+  bool const must_end = (p.ends || p.meets_gap) && o.seeks_points;
   std::vector<std::string> args{"-t", must_end ? "60" : "3"};
   for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
   args.push_back(file);
   bool const zephos = std::string(o.program) == "zephos";
   zeph_test::process_result const run =
       zeph_test::run_process(ZEPH_BINARY_DIR "/" + std::string(o.program) + "/" + o.program, args);
-  expect_sound_report(p, run, o.proves, must_end);
+  expect_sound_report(p, run, o.proves, must_end, must_meet_gap);
   if (zephos) {
     expect_report_file_agrees(run.out, read(std::string(p.name) + ".res"));
   }
