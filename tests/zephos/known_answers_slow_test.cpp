@@ -240,6 +240,25 @@ mpfr_real none(point_check& c) {
   return dec("0");
 }
 
+// x and y in [lo, hi]^2 and the objective f(x, y).
+exact_check in_square(char const* lo, char const* hi, mpfr_real (*f)(mpfr_real const&, mpfr_real const&)) {
+  return [lo, hi, f](point_check& c) {
+    c.within("x", dec(lo), dec(hi));
+    c.within("y", dec(lo), dec(hi));
+    return f(c["x"], c["y"]);
+  };
+}
+
+// (x - y)^2 + (x + y - 1)^4 written out: the minimum 0 at (0.5, 0.5).
+mpfr_real flat_valley(mpfr_real const& x, mpfr_real const& y) {
+  return x * x - dec("2") * x * y + y * y + power(x + y - dec("1"), 4);
+}
+
+// (x - y)^2 + (y - sqrt(2))^2 written out: the minimum 0 at x = y = sqrt(2).
+mpfr_real irrational_minimum(mpfr_real const& x, mpfr_real const& y) {
+  return x * x - dec("2") * x * y + dec("2") * y * y - dec("2") * sqrt_of(dec("2")) * y + dec("2");
+}
+
 std::vector<std::map<std::string, double>> const circle_line_solutions{{{"x", r}, {"y", r}}, {{"x", -r}, {"y", -r}}};
 
 #define BOX01 "x.lo = 0; x.up = 1;\n"
@@ -523,24 +542,12 @@ std::vector<crafted> const problems{
      "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + y*y + power(x + y - 1, 4);\n"
      "x.lo = -2; x.up = 3; y.lo = -2; y.up = 3;\n" SOLVE_MIN,
      0.0,
-     [](point_check& c) {
-       c.within("x", dec("-2"), dec("3"));
-       c.within("y", dec("-2"), dec("3"));
-       mpfr_real const x = c["x"], y = c["y"];
-       return x * x - dec("2") * x * y + y * y + power(x + y - dec("1"), 4);
-     },
-     {}, true, true, true},
+     in_square("-2", "3", flat_valley), {}, true, true, true},
     {"gap_irrational_minimum",
      "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + 2*y*y - 2*sqrt(2)*y + 2;\n"
      "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
      0.0,
-     [](point_check& c) {
-       c.within("x", dec("-3"), dec("3"));
-       c.within("y", dec("-3"), dec("3"));
-       mpfr_real const x = c["x"], y = c["y"];
-       return x * x - dec("2") * x * y + dec("2") * y * y - dec("2") * sqrt_of(dec("2")) * y + dec("2");
-     },
-     {}, true, true, true},
+     in_square("-3", "3", irrational_minimum), {}, true, true, true},
     {"subnormal_literal",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
      [](point_check& c) {
