@@ -13,7 +13,7 @@
 // double holds; one-variable problems on which a local solver gets nowhere
 // (the search must still end by itself); minima where the natural
 // enclosure of small boxes stays wider than the gap (a complete search must
-// meet it); problems without objective and
+// meet it, or say why it cannot); problems without objective and
 // with a constant one; =N= rows; free variables; every variable fixed; a
 // byte-order mark, CR line ends and a subnormal literal.
 
@@ -548,6 +548,18 @@ std::vector<crafted> const problems{
      "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
      0.0,
      in_square("-3", "3", irrational_minimum), {}, true, true, true},
+    // A kink where the ranges cannot be cut finely enough (1e-9 of 1000)
+    // for the cancelling terms' enclosure to meet the gap: a complete
+    // search must say so.
+    {"gap_kink_far_out",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= 1000*abs(x - 1000.3) - 500*abs(1000.3 - x);\n"
+     "x.lo = 999; x.up = 1002;\n" SOLVE_MIN,
+     0.0,
+     [](point_check& c) {
+       c.within("x", dec("999"), dec("1002"));
+       mpfr_real const x = c["x"];
+       return dec("1000") * abs_of(x - dec("1000.3")) - dec("500") * abs_of(dec("1000.3") - x);
+     }},
     {"subnormal_literal",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
      [](point_check& c) {
@@ -615,6 +627,20 @@ std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std:
   return boxes;
 }
 
+// A complete search with a certified point says why its enclosure is wider
+// than the default gap (1e-3 of the best value, or 1e-7), and only then.
+// Enclosures within a hair of the allowance (the printed bounds are
+// rounded outward) are left alone.
+void expect_gap_line_when_missed(std::string const& out, zeph_test::certified_bounds const& b) {
+  if (!b.found || b.no_point || out.find("Search: complete.") == std::string::npos) return;
+  double const best = b.maximum ? b.lo : b.hi;
+  double const allowance = std::fmax(1e-7, 1e-3 * std::fabs(best));
+  double const width = b.hi - b.lo;
+  if (std::fabs(width - allowance) <= 1e-6 * allowance) return;
+  bool const said = out.find("\nRequested gap not met: ") != std::string::npos;
+  EXPECT_EQ(said, width > allowance) << "the gap line does not match the enclosure";
+}
+
 // Checks the run's solution report against the problem's known answer.
 // must_end: the search must end by itself (complete or within the gap).
 // must_meet_gap: it must also end within the default gap.
@@ -646,6 +672,7 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
       EXPECT_THAT(run.out, ::testing::ContainsRegex("Search: (complete\\.|ended, enclosure within the requested gap)"))
           << "the search did not end by itself";
     }
+    expect_gap_line_when_missed(run.out, b);
     if (must_meet_gap) {
       EXPECT_LE(b.hi - b.lo, 1e-7) << "the search ended wider than the gap";
       EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("Requested gap not met")));
