@@ -240,6 +240,23 @@ mpfr_real none(point_check& c) {
   return dec("0");
 }
 
+// x in [lo, hi] and the objective f(x).
+exact_check in_interval(char const* lo, char const* hi, mpfr_real (*f)(mpfr_real const&)) {
+  return [lo, hi, f](point_check& c) {
+    c.within("x", dec(lo), dec(hi));
+    return f(c["x"]);
+  };
+}
+
+mpfr_real kinks(mpfr_real const& x) {
+  return max_of(x, dec("0.3")) - min_of(x, dec("0.1")) + abs_of(x - dec("0.2"));
+}
+
+// 1000 |x - 1000.3| - 500 |1000.3 - x|: the minimum 0 at 1000.3.
+mpfr_real kink_far_out(mpfr_real const& x) {
+  return dec("1000") * abs_of(x - dec("1000.3")) - dec("500") * abs_of(dec("1000.3") - x);
+}
+
 // x and y in [lo, hi]^2 and the objective f(x, y).
 exact_check in_square(char const* lo, char const* hi, mpfr_real (*f)(mpfr_real const&, mpfr_real const&)) {
   return [lo, hi, f](point_check& c) {
@@ -420,11 +437,7 @@ std::vector<crafted> const problems{
      "Variables x, objvar; Equations f;\nf.. objvar =E= max(x, 0.3) - min(x, 0.1) + abs(x - 0.2);\n"
      "x.lo = -1; x.up = 1;\n" SOLVE_MIN,
      0.2,
-     [](point_check& c) {
-       c.within("x", dec("-1"), dec("1"));
-       mpfr_real const x = c["x"];
-       return max_of(x, dec("0.3")) - min_of(x, dec("0.1")) + abs_of(x - dec("0.2"));
-     },
+     in_interval("-1", "1", kinks),
      {},
      false,
      true},
@@ -555,11 +568,7 @@ std::vector<crafted> const problems{
      "Variables x, objvar; Equations f;\nf.. objvar =E= 1000*abs(x - 1000.3) - 500*abs(1000.3 - x);\n"
      "x.lo = 999; x.up = 1002;\n" SOLVE_MIN,
      0.0,
-     [](point_check& c) {
-       c.within("x", dec("999"), dec("1002"));
-       mpfr_real const x = c["x"];
-       return dec("1000") * abs_of(x - dec("1000.3")) - dec("500") * abs_of(dec("1000.3") - x);
-     }},
+     in_interval("999", "1002", kink_far_out)},
     {"subnormal_literal",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
      [](point_check& c) {
