@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "platform/services/centred_form.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_eval_inputs.hpp"
 
@@ -53,13 +54,9 @@ box_type deviations(box_type const& x, box_type const& c) {
   return d;
 }
 
-// fc + sum grad_i * (x_i - c_i), or everything when the form does not hold.
+// The mean-value form about the centre, or everything when it does not hold.
 interval first_order(box_type const& x, centre const& at, box_type const& grad) {
-  if (!expandable(x, at, grad)) return interval(-infinity, infinity);
-  interval r = at.fc;
-  const box_type d = deviations(x, at.c);
-  for (std::size_t i = 0; i < x.size(); ++i) r += grad[i] * d[i];
-  return r;
+  return zeph::mean_value_form(at.fc, at.c, grad, x);
 }
 
 interval meet(interval a, interval const& b) { return a.intersectwith(b); }

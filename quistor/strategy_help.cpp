@@ -7,6 +7,7 @@
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
@@ -120,6 +121,19 @@ int monotonicity_step(search_context& s) {
   return box_kept;
 }
 
+// A box whose objective lower bound lies further below the best value than
+// the requested gap allows would hold the certified bound down as a
+// solution box, however narrow its objective range: it is split on while
+// any of its ranges can be cut, and its children's centred forms narrow
+// with the square of their width.
+bool short_of_gap(search_context const& s) {
+  if (s.flat_objective) return false;
+  zeph::work_node const& wn = *s.node;
+  zeph::model const& m = **wn.model_handle;
+  return s.params.strat.gap.short_of(zeph::objective_range(m, wn.ranges).inf(), s.fbest) &&
+         zeph::splittable(m, wn.ranges);
+}
+
 // The common end of both passes: commit, the size check, keep the gradient.
 int finish_box(search_context& s, zeph::tristate_e feas) {
   commit_deltas(s.node, s.walker, s.graph, s.db);
@@ -129,7 +143,8 @@ int finish_box(search_context& s, zeph::tristate_e feas) {
     record_solution_box(s.node, s.db, &s.graph, s.walker);
     return box_small;
   }
-  if (check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker)) return box_small;
+  if (!short_of_gap(s) && check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker))
+    return box_small;
   s.objgrads[s.node->node_id] = s.box.gradient;
   return box_kept;
 }

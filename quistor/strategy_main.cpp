@@ -252,6 +252,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   params.eval = supported_settings(engine, params.eval, std::cerr);
   bool const flat = objective_is_flat(params, **node->model_handle);
   search_context s{params, node, graph, db, walker, engine, fbest, stats, objgrads, box, flat};
+  zeph_hcs::problem_session::of(db.get_local_copy()).requested_gap = params.strat.gap;
   main_pass pass(s, cache, initial_feasibility(s));
   gap_stop gap(s, cache);
   // No pass starts once a limit (time, memory, interrupt) is reached: a

@@ -204,6 +204,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     cd.service("focus");
     if (focus.manage(cd) != 0) return -1;
   }
+  zeph_hcs::problem_session::of(db.get_local_copy()).requested_gap = params.gap;
   toolkit_calls& tk = toolkit();
   search_pass pass(params, node, graph, db, walker);
   pass.reduce_pending = params.sbox;

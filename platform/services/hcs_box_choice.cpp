@@ -13,6 +13,7 @@
 #include "platform/core/problem_tables.hpp"
 #include "platform/core/same_bounds.hpp"
 #include "platform/services/box_quantities.hpp"
+#include "platform/services/centred_form.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -66,10 +67,15 @@ zeph::leaf_ranking& ranking_by(zeph::search_graph& graph, hcs_parameters::_choos
   });
 }
 
-// The objective node's enclosure over a box of the variables. A pass asks
-// for a decision after each of its steps, mostly on a box no step changed:
-// the enclosure of the last box asked is kept (with the graph it was
-// computed on) and given again for the same box.
+zeph::interval natural_objective(zeph::model const& m, std::vector<zeph::interval> const& box) {
+  return zeph::enclosure_of(m, m.objective(), box);
+}
+
+// The objective node's enclosure over a box of the variables by enclose. A
+// pass asks for a decision after each of its steps, mostly on a box no step
+// changed: the enclosure of the last box asked is kept (with the graph it
+// was computed on) and given again for the same box.
+template <zeph::interval (*enclose)(zeph::model const&, std::vector<zeph::interval> const&)>
 zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> const& box) {
   struct kept_enclosure {
     std::uint64_t graph_version = 0;
@@ -78,21 +84,19 @@ zeph::interval objective_over(zeph::model const& m, std::vector<zeph::interval> 
   };
   thread_local kept_enclosure kept;
   if (kept.graph_version != m.graph_version() || !zeph::same_bounds(kept.box, box)) {
-    kept.value = zeph::enclosure_of(m, m.objective(), box);
+    kept.value = enclose(m, box);
     kept.graph_version = m.graph_version();
     kept.box = box;
   }
   return kept.value;
 }
 
-// The objective's enclosure over the box, within the objective node's range
-// (minimization sense); [0, 0] without objective.
-zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
-  if (m.objective_factor() == 0 || m.objective().empty()) return zeph::interval(0.0);
-  std::vector<zeph::interval> const box = variable_box(wn.ranges, m);
+// Narrows the objective node's range to enclosure (of the node, over the
+// box) and answers the objective's range (minimization sense).
+zeph::interval narrow_objective(zeph::model const& m, zeph::work_node& wn, zeph::interval const& enclosure) {
   unsigned const k = m.objective()->node_num;
   zeph::interval narrowed = wn.ranges.at(k);
-  narrowed.intersectwith(objective_over(m, box));
+  narrowed.intersectwith(enclosure);
   if (narrowed.is_empty() || narrowed.inf() > wn.ranges[k].inf() || narrowed.sup() < wn.ranges[k].sup()) {
     std::vector<zeph::interval> ranges = wn.ranges;
     ranges[k] = narrowed;
@@ -101,9 +105,40 @@ zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
   return zeph::objective_range(m, wn.ranges);
 }
 
+bool has_objective(zeph::model const& m) { return m.objective_factor() != 0 && !m.objective().empty(); }
+
+// The objective's enclosure over the box, within the objective node's range
+// (minimization sense); [0, 0] without objective.
+zeph::interval objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
+  if (!has_objective(m)) return zeph::interval(0.0);
+  return narrow_objective(m, wn, objective_over<natural_objective>(m, variable_box(wn.ranges, m)));
+}
+
+// The objective's enclosure over the box narrowed by the mean-value form
+// about its centre. The natural enclosure of a small box near a minimum may
+// still reach far below it (a sum whose terms cancel there) and shrinks
+// only with the box's width, so such a box would become a solution box
+// whose lower bound holds the certified bound down, or never become one.
+zeph::interval centred_objective_enclosure(zeph::model const& m, zeph::work_node& wn) {
+  if (!has_objective(m)) return zeph::interval(0.0);
+  return narrow_objective(m, wn, objective_over<zeph::centred_objective>(m, variable_box(wn.ranges, m)));
+}
+
+// How many times the small-box tolerance an objective range may be wide
+// for the mean-value form to be tried on the box.
+constexpr double centred_form_reach = 1e3;
+
 bool small_enough(hcs_parameters const& params, zeph::interval const& objective) {
   double const scale = std::fmax(1.0, std::fabs(objective.mid()));
   return objective.width() <= params.small_box_threshold * scale;
+}
+
+// Whether the objective's range is narrow enough for the mean-value form to
+// be worth its gradient: it narrows boxes near the end of their way, where
+// the natural enclosure stops shrinking fast enough.
+bool nearly_small(hcs_parameters const& params, zeph::interval const& objective) {
+  double const scale = std::fmax(1.0, std::fabs(objective.mid()));
+  return objective.width() <= centred_form_reach * params.small_box_threshold * scale;
 }
 
 // Whether every original variable's range is within the tolerance (an
@@ -132,10 +167,20 @@ bool violates_a_constraint(zeph::model const& m, std::vector<zeph::interval> con
 std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
   if (wn.infeasible) return "infeasible";
   zeph::model const& m = model_of(wn);
-  zeph::interval const objective = objective_enclosure(m, wn);
+  zeph::interval objective = objective_enclosure(m, wn);
+  if (wn.infeasible || objective.is_empty()) return "infeasible";
+  if (objective.inf() > best_verified_value(wn)) return "suboptimal";
+  if (!nearly_small(params, objective)) return "";
+  objective = centred_objective_enclosure(m, wn);
   if (wn.infeasible || objective.is_empty()) return "infeasible";
   if (objective.inf() > best_verified_value(wn)) return "suboptimal";
   if (!small_enough(params, objective)) return "";
+  // A small box whose lower bound still lies further below the best value
+  // than the requested gap allows would hold the certified bound down: it
+  // is split on while any of its ranges can be cut.
+  if (session_of(wn).requested_gap.short_of(objective.inf(), best_verified_value(wn)) &&
+      zeph::splittable(m, wn.ranges))
+    return "";
   // No step may have looked at the constraints yet (the decision before the
   // search, or with every step off): a box they exclude holds no solution.
   std::vector<zeph::interval> const box = variable_box(wn.ranges, m);

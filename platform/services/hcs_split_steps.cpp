@@ -8,6 +8,7 @@
 #include "api/exceptions.hpp"
 #include "api/ie_return_type.hpp"
 #include "api/work_node.hpp"
+#include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -17,19 +18,7 @@ namespace zeph_hcs {
 
 namespace {
 
-// A range narrower than this (relative to its size) is not worth cutting:
-// a box of such ranges is a solution box.
-constexpr double least_split_width = 1e-9;
-
-// Width of the range scaled by its magnitude; -1 when it cannot be cut.
-double scaled_width(zeph::interval const& r) {
-  double const c = r.safeguarded_mid();
-  if (!(r.inf() < c && c < r.sup())) return -1.0;
-  double const w = r.sup() - r.inf();
-  double const scale = std::fmax(1.0, std::fabs(c));
-  if (w <= least_split_width * scale) return -1.0;
-  return w / scale;
-}
+using zeph::scaled_width;
 
 // Node numbers of the original variables, by index.
 std::vector<unsigned> original_nodes(zeph::model const& m) {

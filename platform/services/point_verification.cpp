@@ -5,15 +5,13 @@
 #include <cstddef>
 #include <utility>
 
-#include "api/evaluators/func_id_eval.hpp"
-#include "api/evaluators/ider_eval.hpp"
 #include "api/evaluators/interval_eval.hpp"
-#include "api/evaluators/prep_id_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/variable_indicator.hpp"
 #include "platform/core/midpoint_inverse.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/epigraph_value.hpp"
+#include "platform/services/interval_gradients.hpp"
 
 namespace zeph {
 
@@ -30,13 +28,6 @@ constexpr std::size_t largest_dense_jacobian = 1'000'000;
 
 bool dense_system_fits(std::size_t equalities, std::size_t variables) {
   return equalities <= largest_dense_system && equalities * variables <= largest_dense_jacobian;
-}
-
-variable_indicator all_variables(model const& m) {
-  int const n = static_cast<int>(m.number_of_variables());
-  variable_indicator vi(n);
-  vi.set(0, n);
-  return vi;
 }
 
 // Variable numbers of the original variables, in index order.
@@ -120,35 +111,6 @@ bool inequality_broken(model const& m, std::vector<model::walker> const& constra
   }
   return false;
 }
-
-// Interval gradients over a box, by variable number. What does not depend
-// on the root or the box (the partials store sized for every node, the
-// variable indicator, the node ranges left unnarrowed) is made once for all
-// the equalities and box sizes of one verification, not once per gradient.
-class interval_gradients {
- public:
-  explicit interval_gradients(model const& m)
-      : m_(m), partials_(m.number_of_nodes()), all_(all_variables(m)),
-        unnarrowed_(m.number_of_nodes(), interval(-INFINITY, INFINITY)) {
-    recursive_short_cut_walk(m.entry(), prep_id_eval(partials_));
-  }
-
-  // The gradient of root over box.
-  box_type of(model::walker const& root, box_type const& box) {
-    recursive_short_cut_walk(root, func_id_eval(box, unnarrowed_, nullptr, partials_, m_, &all_));
-    box_type gradient(m_.number_of_variables(), interval(0.0));
-    recursive_short_cut_walk(root, ider_eval(partials_, gradient, box, m_));
-    return gradient;
-  }
-
- private:
-  model const& m_;
-  // The forward walk clears the partials of every node it passes, so one
-  // store serves every gradient.
-  partials_store partials_;
-  variable_indicator const all_;
-  box_type const unnarrowed_;
-};
 
 // k columns (positions into originals) on which the equalities' Jacobian at
 // x is best conditioned, by complete pivoting; empty when it is singular.

@@ -19,6 +19,7 @@
 #include "platform/services/bound_lp_schedule.hpp"
 #include "platform/services/lp_basis_store.hpp"
 #include "platform/services/run_limits.hpp"
+#include "platform/services/search_gap.hpp"
 #include "platform/services/search_graph.hpp"
 
 namespace zeph_hcs {
@@ -108,6 +109,9 @@ class problem_session {
   // Set by the strategy whose main loop ended because the certified
   // enclosure met the requested gap (boxes may be left).
   bool ended_within_gap = false;
+  // The gap the strategy was asked to meet; the report says why a complete
+  // search could not meet it.
+  search_gap requested_gap;
   step_memory steps;
 
  private:

@@ -16,6 +16,10 @@ bool search_gap::met_by(double lower, double upper) const {
   return width <= std::fmax(absolute, allowance);
 }
 
+bool search_gap::short_of(double lower, double upper) const {
+  return !exhaustive() && std::isfinite(upper) && !met_by(lower, upper);
+}
+
 // A model without objective has every feasible point as its optimum: its
 // search encloses the whole solution set, which no gap shortens.
 bool enclosure_within_gap(problem_session const& s, zeph::work_node const& node, search_gap const& gap) {

@@ -23,6 +23,11 @@ struct search_gap {
   // rounded up and the allowance rounded down. Never with an infinite or NaN
   // bound, nor when the search is exhaustive.
   bool met_by(double lower, double upper) const;
+  // Whether a box whose objective lower bound is lower keeps the enclosure
+  // wider than the gap while upper is the best certified value: never when
+  // the search is exhaustive or nothing is certified (upper infinite). Such
+  // a box must be split on rather than kept as a solution box.
+  bool short_of(double lower, double upper) const;
 };
 
 // Whether the certified enclosure the reports print for the session meets

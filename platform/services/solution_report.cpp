@@ -18,6 +18,8 @@
 //   Global minimum (or maximum): certified enclosure [<low>, <high>]
 //     or  Global minimum: certified lower bound <low>; no feasible point was certified.
 //     or  No feasible point exists: the whole box was proved infeasible.
+//   Requested gap not met: <k> solution boxes, too small to split further, hold the bound at <low>.
+//     (only after a complete search whose enclosure is wider than the gap)
 //   Solution boxes: <k>
 //     when k > 1: "  hull of all <k> boxes: objective in [<low>, <high>]"
 //                 and "    <name> in [<low>, <high>]" per original variable;
@@ -121,6 +123,20 @@ void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, z
   if (f.best->within > 0.0)
     out << "  equalities: hold exactly at a point within " << rounded_decimal(f.best->within, FE_UPWARD)
         << " of this one in each variable (proved; the value bounds the objective there)\n";
+}
+
+// A complete search whose enclosure is still wider than the requested gap:
+// the boxes it could not split any further (at the width where their
+// objective enclosure no longer narrows) hold the lower bound down.
+void write_gap_not_met(std::ostream& out, zeph_hcs::solution_findings const& f, zeph_hcs::problem_session const& s,
+                       bool maximize) {
+  if (!f.best || !has_objective(*s.problem) || s.requested_gap.exhaustive()) return;
+  if (zeph_hcs::end_of_search(s, f) != zeph_hcs::search_end::complete) return;
+  if (s.requested_gap.met_by(f.lower, f.best->f)) return;
+  double const bound = maximize ? -f.lower : f.lower;
+  out << "Requested gap not met: " << s.solutions.size()
+      << " solution boxes, too small to split further, hold the bound at "
+      << rounded_decimal(bound, maximize ? FE_UPWARD : FE_DOWNWARD) << ".\n";
 }
 
 void write_optimum(std::ostream& out, zeph_hcs::solution_findings const& f, zeph::model const& m, bool maximize) {
@@ -232,6 +248,7 @@ std::ostream& solution_report::print(zeph::control_data const&, std::ostream& ou
   write_search_state(out, f, s);
   write_best_point(out, f, m, maximize);
   write_optimum(out, f, m, maximize);
+  write_gap_not_met(out, f, s, maximize);
   write_solution_boxes(out, s, maximize);
   write_unexplored(out, f, m, maximize);
   return out;

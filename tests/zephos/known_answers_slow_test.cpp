@@ -11,7 +11,9 @@
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; decimal data that no
 // double holds; one-variable problems on which a local solver gets nowhere
-// (the search must still end by itself); problems without objective and
+// (the search must still end by itself); minima where the natural
+// enclosure of small boxes stays wider than the gap (a complete search must
+// meet it, or say why it cannot); problems without objective and
 // with a constant one; =N= rows; free variables; every variable fixed; a
 // byte-order mark, CR line ends and a subnormal literal.
 
@@ -136,6 +138,10 @@ struct crafted {
   // time limit: a problem on which a step before the search could spend
   // the whole budget.
   bool ends = false;
+  // The search must end by itself (as with ends) with an enclosure within
+  // the default gap (1e-7 absolute): a minimum where the natural enclosure
+  // of the small boxes around it stays wider than that.
+  bool meets_gap = false;
 };
 
 void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
@@ -232,6 +238,42 @@ mpfr_real disk_cut(point_check& c) {
 mpfr_real none(point_check& c) {
   c.equal(dec("0"), dec("1"), "a point of an infeasible problem");
   return dec("0");
+}
+
+// x in [lo, hi] and the objective f(x).
+exact_check in_interval(char const* lo, char const* hi, mpfr_real (*f)(mpfr_real const&)) {
+  return [lo, hi, f](point_check& c) {
+    c.within("x", dec(lo), dec(hi));
+    return f(c["x"]);
+  };
+}
+
+mpfr_real kinks(mpfr_real const& x) {
+  return max_of(x, dec("0.3")) - min_of(x, dec("0.1")) + abs_of(x - dec("0.2"));
+}
+
+// 1000 |x - 1000.3| - 500 |1000.3 - x|: the minimum 0 at 1000.3.
+mpfr_real kink_far_out(mpfr_real const& x) {
+  return dec("1000") * abs_of(x - dec("1000.3")) - dec("500") * abs_of(dec("1000.3") - x);
+}
+
+// x and y in [lo, hi]^2 and the objective f(x, y).
+exact_check in_square(char const* lo, char const* hi, mpfr_real (*f)(mpfr_real const&, mpfr_real const&)) {
+  return [lo, hi, f](point_check& c) {
+    c.within("x", dec(lo), dec(hi));
+    c.within("y", dec(lo), dec(hi));
+    return f(c["x"], c["y"]);
+  };
+}
+
+// (x - y)^2 + (x + y - 1)^4 written out: the minimum 0 at (0.5, 0.5).
+mpfr_real flat_valley(mpfr_real const& x, mpfr_real const& y) {
+  return x * x - dec("2") * x * y + y * y + power(x + y - dec("1"), 4);
+}
+
+// (x - y)^2 + (y - sqrt(2))^2 written out: the minimum 0 at x = y = sqrt(2).
+mpfr_real irrational_minimum(mpfr_real const& x, mpfr_real const& y) {
+  return x * x - dec("2") * x * y + dec("2") * y * y - dec("2") * sqrt_of(dec("2")) * y + dec("2");
 }
 
 std::vector<std::map<std::string, double>> const circle_line_solutions{{{"x", r}, {"y", r}}, {{"x", -r}, {"y", -r}}};
@@ -395,11 +437,7 @@ std::vector<crafted> const problems{
      "Variables x, objvar; Equations f;\nf.. objvar =E= max(x, 0.3) - min(x, 0.1) + abs(x - 0.2);\n"
      "x.lo = -1; x.up = 1;\n" SOLVE_MIN,
      0.2,
-     [](point_check& c) {
-       c.within("x", dec("-1"), dec("1"));
-       mpfr_real const x = c["x"];
-       return max_of(x, dec("0.3")) - min_of(x, dec("0.1")) + abs_of(x - dec("0.2"));
-     },
+     in_interval("-1", "1", kinks),
      {},
      false,
      true},
@@ -510,6 +548,27 @@ std::vector<crafted> const problems{
        c.equal(c["x"] - c["y"], dec("1"), "g");
        return c["x"] + c["y"];
      }},
+    // Minima where the natural enclosure of a small box stays wide: terms
+    // written out that cancel near the minimum, on a flat valley and at an
+    // irrational point. A complete search must still meet the gap.
+    {"gap_flat_valley",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + y*y + power(x + y - 1, 4);\n"
+     "x.lo = -2; x.up = 3; y.lo = -2; y.up = 3;\n" SOLVE_MIN,
+     0.0,
+     in_square("-2", "3", flat_valley), {}, true, true, true},
+    {"gap_irrational_minimum",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= x*x - 2*x*y + 2*y*y - 2*sqrt(2)*y + 2;\n"
+     "x.lo = -3; x.up = 3; y.lo = -3; y.up = 3;\n" SOLVE_MIN,
+     0.0,
+     in_square("-3", "3", irrational_minimum), {}, true, true, true},
+    // A kink where the ranges cannot be cut finely enough (1e-9 of 1000)
+    // for the cancelling terms' enclosure to meet the gap: a complete
+    // search must say so.
+    {"gap_kink_far_out",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= 1000*abs(x - 1000.3) - 500*abs(1000.3 - x);\n"
+     "x.lo = 999; x.up = 1002;\n" SOLVE_MIN,
+     0.0,
+     in_interval("999", "1002", kink_far_out)},
     {"subnormal_literal",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x;\ng.. x =G= 4.9e-324;\n" BOX01 SOLVE_MIN, 4.9e-324,
      [](point_check& c) {
@@ -577,9 +636,25 @@ std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std:
   return boxes;
 }
 
+// A complete search with a certified point says why its enclosure is wider
+// than the default gap (1e-3 of the best value, or 1e-7), and only then.
+// Enclosures within a hair of the allowance (the printed bounds are
+// rounded outward) are left alone.
+void expect_gap_line_when_missed(std::string const& out, zeph_test::certified_bounds const& b) {
+  if (!b.found || b.no_point || out.find("Search: complete.") == std::string::npos) return;
+  double const best = b.maximum ? b.lo : b.hi;
+  double const allowance = std::fmax(1e-7, 1e-3 * std::fabs(best));
+  double const width = b.hi - b.lo;
+  if (std::fabs(width - allowance) <= 1e-6 * allowance) return;
+  bool const said = out.find("\nRequested gap not met: ") != std::string::npos;
+  EXPECT_EQ(said, width > allowance) << "the gap line does not match the enclosure";
+}
+
 // Checks the run's solution report against the problem's known answer.
 // must_end: the search must end by itself (complete or within the gap).
-void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove, bool must_end) {
+// must_meet_gap: it must also end within the default gap.
+void expect_sound_report(crafted const& p, zeph_test::process_result const& run, bool must_prove, bool must_end,
+                         bool must_meet_gap) {
   SCOPED_TRACE(run.out + run.err);
   ASSERT_EQ(run.status, 0);
   EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("exception")));
@@ -605,6 +680,11 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     if (must_end) {
       EXPECT_THAT(run.out, ::testing::ContainsRegex("Search: (complete\\.|ended, enclosure within the requested gap)"))
           << "the search did not end by itself";
+    }
+    expect_gap_line_when_missed(run.out, b);
+    if (must_meet_gap) {
+      EXPECT_LE(b.hi - b.lo, 1e-7) << "the search ended wider than the gap";
+      EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("Requested gap not met")));
     }
   }
 
@@ -701,14 +781,15 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   std::ofstream(file) << p.text;
   // A search that must end by itself gets a limit it cannot mistake for
   // its own end on a busy machine.
-  bool const must_end = p.ends && o.seeks_points;
+  bool const must_meet_gap = p.meets_gap && o.seeks_points;
+  bool const must_end = (p.ends || p.meets_gap) && o.seeks_points;
   std::vector<std::string> args{"-t", must_end ? "60" : "3"};
   for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
   args.push_back(file);
   bool const zephos = std::string(o.program) == "zephos";
   zeph_test::process_result const run =
       zeph_test::run_process(ZEPH_BINARY_DIR "/" + std::string(o.program) + "/" + o.program, args);
-  expect_sound_report(p, run, o.proves, must_end);
+  expect_sound_report(p, run, o.proves, must_end, must_meet_gap);
   if (zephos) {
     expect_report_file_agrees(run.out, read(std::string(p.name) + ".res"));
   }

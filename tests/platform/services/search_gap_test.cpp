@@ -48,6 +48,27 @@ TEST(SearchGap, EndsOnlyWhenTheCertifiedEnclosureIsNarrowEnough) {
   }
 }
 
+// A box is split on only while its lower bound keeps the enclosure wider
+// than the gap against a certified value, and never in an exhaustive search.
+TEST(SearchGap, ShortOnlyBelowTheAllowanceOfACertifiedValue) {
+  struct short_case {
+    double relative, absolute, lower, upper;
+    bool short_of;
+  };
+  std::vector<short_case> const cases{
+      {1e-3, 1e-7, -2e-7, 0.0, true},      {1e-3, 1e-7, -5e-8, 0.0, false},
+      {1e-3, 1e-7, 998.0, 1000.0, true},   {1e-3, 1e-7, 999.5, 1000.0, false},
+      {1e-3, 1e-7, -inf, 0.0, true},       {1e-3, 1e-7, std::nan(""), 0.0, true},
+      {1e-3, 1e-7, -1.0, inf, false},      {0.0, 0.0, -1.0, 0.0, false},
+      {1e-3, 1e-7, 2.0, 1.0, false},
+  };
+  for (short_case const& c : cases) {
+    zeph_hcs::search_gap const gap{c.relative, c.absolute};
+    EXPECT_EQ(gap.short_of(c.lower, c.upper), c.short_of)
+        << "relative " << c.relative << " absolute " << c.absolute << " [" << c.lower << ", " << c.upper << "]";
+  }
+}
+
 // The width is rounded up: a gap that the doubles meet only by rounding to
 // nearest is not met.
 TEST(SearchGap, RoundsTheWidthAgainstEndingEarly) {
