@@ -106,7 +106,7 @@ bool memory_budget_reached(hcs_parameters const& params) {
   if (copy_reached_budget) return true;
   auto const now = std::chrono::steady_clock::now();
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
-      now - last_reading.when >= std::chrono::milliseconds(100))
+      now - last_reading.when >= std::chrono::milliseconds(10))
     last_reading = {now, resident_mb()};
   if (last_reading.mb < params.memory_budget_mb) return false;
   if (wait_for_background_release()) last_reading = {std::chrono::steady_clock::now(), resident_mb()};

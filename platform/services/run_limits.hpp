@@ -43,8 +43,9 @@ std::size_t resident_mb();
 
 // Whether the resident set has reached params.memory_budget_mb (0: no
 // budget), or a copy of the process was stopped at it. Reads the process's
-// memory at most every tenth of a second, so that a loop may ask on every
-// pass. A finished problem still being freed in the background is waited
+// memory at most every hundredth of a second (a reading costs a few
+// microseconds; a set-up step can allocate tens of MB in a tenth), so that
+// a loop may ask on every pass. A finished problem still being freed in the background is waited
 // for before the budget counts as reached.
 bool memory_budget_reached(hcs_parameters const& params);
 
