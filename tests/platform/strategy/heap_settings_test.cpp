@@ -39,6 +39,9 @@ std::string mapping_flags(void const* a) {
 TEST(HeapSettings, TheHeapIsAdvisedForHugePagesAsItGrows) {
 #if defined(__GLIBC__) && defined(__linux__)
   if (std::getenv("GLIBC_TUNABLES") != nullptr) GTEST_SKIP() << "GLIBC_TUNABLES is set: the heap is left as it is";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's allocator takes no block from the C library's heap";
+#endif
   set_heap_thresholds();
   std::vector<void*> blocks;
   // 20 MB blocks (below the mmap threshold), 600 MB in all: past the part
