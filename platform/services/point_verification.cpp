@@ -436,11 +436,11 @@ std::optional<std::vector<double>> into_every_row(
   return d;
 }
 
-// A direction from x into the inequalities that are active or violated at x
-// (by original index); empty when none is, or when a move of length
-// longest along it cannot mend, to first order, a row x fails (a box
-// centre far outside a row, not a local optimum on it).
-std::vector<double> inward_direction(model const& m, std::vector<double> const& x, double longest) {
+// Directions from x into the inequalities that are active or violated at x
+// (by original index), the more promising first; none when no row is, or
+// when a move of length longest along them cannot mend, to first order, a
+// row x fails (a box centre far outside a row, not a local optimum on it).
+std::vector<std::vector<double>> inward_directions(model const& m, std::vector<double> const& x, double longest) {
   std::vector<unsigned> const originals = original_variables(m);
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
@@ -493,20 +493,26 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     for (unsigned v : reached) g[v] = 0.0;
   }
   if (!any) return {};
-  // Into every active row at once where their gradients allow (at a vertex
-  // the sum of their gradients may point out of one of them); else their
+  // Where several rows are active, first into every one of them at once (at
+  // a vertex the sum of their gradients may point out of one); then their
   // sum, kept on the equalities.
-  if (std::optional<std::vector<double>> const e = into_every_row(m, all, inward))
-    d = *e;
-  else
-    project_on_equalities(m, all, d);
-  for (failed_row const& r : failed) {
-    double slope = 0.0;
-    for (auto const& [v, gv] : r.gradient) slope += gv * d[v];
-    if (!(r.side * slope * longest >= r.excess)) return {};
+  std::vector<std::vector<double>> candidates;
+  if (inward.size() > 1)
+    if (std::optional<std::vector<double>> e = into_every_row(m, all, inward)) candidates.push_back(std::move(*e));
+  project_on_equalities(m, all, d);
+  candidates.push_back(std::move(d));
+  std::vector<std::vector<double>> out;
+  for (std::vector<double> const& c : candidates) {
+    bool mends = true;
+    for (failed_row const& r : failed) {
+      double slope = 0.0;
+      for (auto const& [v, gv] : r.gradient) slope += gv * c[v];
+      mends = mends && r.side * slope * longest >= r.excess;
+    }
+    if (!mends) continue;
+    out.emplace_back();
+    for (unsigned v : originals) out.back().push_back(c[v]);
   }
-  std::vector<double> out;
-  for (unsigned v : originals) out.push_back(d[v]);
   return out;
 }
 
@@ -598,24 +604,25 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
   if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
-  std::vector<double> const d = inward_direction(m, x, 1e-4 * scale);
-  if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
-  // The steps only raise an epigraph objective variable whose direction is
-  // not negative: when the objective at x cannot go below, neither can it
-  // at any moved point.
-  if (std::optional<unsigned> const t = objective_variable(m)) {
-    auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
-    std::optional<box_type> const at = point_box_of(m, originals, x);
-    if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) return std::nullopt;
-  }
-  for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
-    std::vector<double> moved = x;
-    for (std::size_t k = 0; k < moved.size(); ++k) {
-      interval const& b = m.var(originals[k])->bounds;
-      moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+  std::optional<unsigned> const t = objective_variable(m);
+  for (std::vector<double> const& d : inward_directions(m, x, 1e-4 * scale)) {
+    // The steps only raise an epigraph objective variable whose direction
+    // is not negative: when the objective at x cannot go below, neither can
+    // it at any moved point.
+    if (t) {
+      auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
+      std::optional<box_type> const at = point_box_of(m, originals, x);
+      if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) continue;
     }
-    if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+    for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
+      std::vector<double> moved = x;
+      for (std::size_t k = 0; k < moved.size(); ++k) {
+        interval const& b = m.var(originals[k])->bounds;
+        moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+      }
+      if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+    }
   }
   return std::nullopt;
 }
