@@ -187,13 +187,17 @@ class qix_engine : public zeph::inference_engine {
   // this schedule.
   proof_backoff centre_proofs;
 
-  // point_analyze's two tests of the point: its own (every constraint's
+  // The objective's enclosure at `point` (a box centre or a local optimum),
+  // then point_analyze's two tests of it: its own (every constraint's
   // enclosure at the point within its bounds) and the platform's
-  // verification of a point near it (at_local_optimum: the point is one). Each
-  // records a proved point that improves on fmin in answer (code 100) and
-  // says whether it did.
+  // verification of a point near it (always: tried whatever the schedule of
+  // centre proofs, as for a local optimum). Each records a proved point that
+  // improves on fmin in answer (code 100) and says whether it did.
+  bool analyse_point(bool always, bool with_gradient, zeph::ie_return_type& answer);
+  // The same at the local optimum x.
+  bool analyse_optimum(std::vector<double> const& x, bool with_gradient, zeph::ie_return_type& answer);
   bool own_test(double fmin, zeph::ie_return_type& answer);
-  bool certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer);
+  bool certified_nearby(double fmin, bool always, zeph::ie_return_type& answer);
   void record_point(zeph::certified_point const& c, zeph::ie_return_type& answer);
   zeph::work_node const& bound_node() const;
   // The objective factor as a double; 0 means the model has no objective.

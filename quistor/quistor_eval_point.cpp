@@ -56,11 +56,47 @@ bool has_equality(zeph::model const& m) {
   return false;
 }
 
+// How close to a bound of the model a local optimum's coordinate counts as
+// on it, and how far inside the bound the second solve holds it, both
+// relative to the bound's size.
+constexpr double on_bound = 1e-5;
+constexpr double off_bound = 1e-6;
+
+// The ranges of node with each original variable that x (a local optimum)
+// holds on a bound of the model moved off that bound; none when x holds
+// none there or no range has room. On a degenerate vertex (a flow that
+// vanishes, a quality at its bound) the equalities' Jacobian in the
+// variables off their bounds is singular, and no box around the point can
+// be proved to hold a solution of them; a little inside those bounds the
+// same rows usually meet regularly.
+std::optional<std::vector<zeph::interval>> off_bound_ranges(zeph::model const& m, zeph::work_node const& node,
+                                                            std::vector<double> const& x) {
+  std::vector<zeph::interval> ranges = node.ranges;
+  bool moved = false;
+  for (unsigned i = 0; i < x.size(); ++i) {
+    zeph::interval const& b = m.var(i)->bounds;
+    zeph::interval& r = ranges[m.var(i)->node_num];
+    double const lo = b.inf() + off_bound * std::fmax(1.0, std::fabs(b.inf()));
+    double const hi = b.sup() - off_bound * std::fmax(1.0, std::fabs(b.sup()));
+    if (std::fabs(x[i] - b.inf()) <= on_bound * (1.0 + std::fabs(b.inf())) && lo < r.sup()) {
+      r = zeph::interval(std::fmax(r.inf(), lo), r.sup());
+      moved = true;
+    } else if (std::fabs(x[i] - b.sup()) <= on_bound * (1.0 + std::fabs(b.sup())) && hi > r.inf()) {
+      r = zeph::interval(r.inf(), std::fmin(r.sup(), hi));
+      moved = true;
+    }
+  }
+  if (!moved) return std::nullopt;
+  return ranges;
+}
+
 }  // namespace
 
 void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_type& answer) {
   std::string method;
   data.assign("mthd", method, std::string("center"));
+  bool with_gradient = false;
+  data.assign("with_gradeval", with_gradient, false);
   const box_type x = original_box();
   if (method == "center") {
     // An unbounded side must not make the point infinite or huge.
@@ -74,21 +110,41 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
                                       static_cast<double>(longest_local_optimization));
     int iterations = 0;
     data.assign("iterma", iterations, longest_iterations);
-    const auto e = local_optimum(scratch_node(), *start, n, seconds, memory_entry(data),
-                                 std::clamp(iterations, 1, longest_iterations));
+    iterations = std::clamp(iterations, 1, longest_iterations);
+    double const megabytes = memory_entry(data);
+    const auto e = local_optimum(scratch_node(), *start, n, seconds, megabytes, iterations);
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;
       return;
     }
-    for (int i = 0; i < n; ++i) point[i] = interval((*e)[i], (*e)[i]);
+    // A local optimum on bounds of the model that no proof reaches: the
+    // same search once more, held a little inside those bounds (unless its
+    // value could not improve on the best one).
+    if (analyse_optimum(*e, with_gradient, answer) || answer.code == 2) return;
+    std::unique_ptr<zeph::work_node> inside = scratch_node();
+    std::optional<box_type> const ranges = off_bound_ranges(*model, *inside, *e);
+    if (!ranges) return;
+    inside->ranges = *ranges;
+    if (const auto f = local_optimum(std::move(inside), *e, n, seconds, megabytes, iterations))
+      analyse_optimum(*f, with_gradient, answer);
+    return;
   } else {
     qix_input::fail("point_analyze(): unknown method!");
   }
+  bool always = false;
+  data.assign("always_prove", always, false);
+  analyse_point(always, with_gradient, answer);
+}
+
+bool qix_engine::analyse_optimum(std::vector<double> const& x, bool with_gradient, zeph::ie_return_type& answer) {
+  for (int i = 0; i < n; ++i) point[i] = interval(x[i], x[i]);
+  return analyse_point(true, with_gradient, answer);
+}
+
+bool qix_engine::analyse_point(bool always, bool with_gradient, zeph::ie_return_type& answer) {
   for (int i = 0; i < n; ++i) point[i].intersectwith(model->var(i)->bounds);
 
-  bool with_gradient = false;
-  data.assign("with_gradeval", with_gradient, false);
   if (with_gradient) gradient.assign(n, interval(0.0));
   if (objective_factor() == 0.0) {
     f = interval(0.0);
@@ -103,7 +159,7 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
   }
 
   const double fmin = bound_node().global_info("fmin").nd();
-  if (own_test(fmin, answer) || certified_nearby(fmin, method == "locopt", answer)) return;
+  return own_test(fmin, answer) || certified_nearby(fmin, always, answer);
 }
 
 bool qix_engine::own_test(double fmin, zeph::ie_return_type& answer) {
@@ -152,20 +208,20 @@ bool qix_engine::own_test(double fmin, zeph::ie_return_type& answer) {
 // Krawczyk box for the equalities, the objective variable at the least
 // value its rows allow), and that point is proposed. The point test's own
 // answer stands when this proves nothing better.
-bool qix_engine::certified_nearby(double fmin, bool at_local_optimum, zeph::ie_return_type& answer) {
+bool qix_engine::certified_nearby(double fmin, bool always, zeph::ie_return_type& answer) {
   // A point that cannot improve on fmin by its objective is tried again
   // only where the objective variable is set from the other variables.
-  // Otherwise, without equalities, only a local optimum is: it lies on its
-  // active inequalities (or beyond them by the optimizer's tolerance), where
-  // a move inward mends it, while a box centre seldom lies that close to one
-  // (and the search meets thousands).
+  // Otherwise, without equalities, only a local optimum (or a point asked
+  // for always) is: it lies on its active inequalities (or beyond them by
+  // the optimizer's tolerance), where a move inward mends it, while a box
+  // centre seldom lies that close to one (and the search meets thousands).
   bool const epigraph = zeph::objective_variable(*model).has_value();
   if (answer.code == 2 && !epigraph) return false;
   bool const equalities = has_equality(*model);
-  if (!epigraph && !equalities && !at_local_optimum) return false;
+  if (!epigraph && !equalities && !always) return false;
   // A proof on equalities from a box centre follows the back-off schedule;
   // one from a local optimum is always tried.
-  bool const scheduled = !at_local_optimum && equalities;
+  bool const scheduled = !always && equalities;
   if (scheduled && !centre_proofs.due()) return false;
   std::vector<double> mids;
   for (int i = 0; i < n; ++i)

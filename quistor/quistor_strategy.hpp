@@ -46,7 +46,6 @@ struct strategy_stats {
   int nhev = 0;
   int ncev = 0;
   int ncgev = 0;
-  int boxes = 0;  // boxes processed (ProcessBox)
 };
 
 // 1 when the problem is settled before the search (an infeasible or already

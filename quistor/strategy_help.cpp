@@ -96,9 +96,12 @@ void update_best_value(search_context& s) {
 }
 
 // Analyses the box's point; answers the engine's code (100: the point is
-// certainly feasible).
-int analyse_point(search_context& s) {
-  int const code = engine_request(s, zeph_im::qix_service::point_analyze).ask();
+// certainly feasible). always: a proof near the point is tried whatever the
+// schedule of centre proofs.
+int analyse_point(search_context& s, bool always = false) {
+  engine_request analysis(s, zeph_im::qix_service::point_analyze);
+  if (always) analysis.with("always_prove", zeph::basic_alltype(true));
+  int const code = analysis.ask();
   s.box.center = s.engine.point;
   s.box.fv_center = s.engine.f;
   return code;
@@ -160,16 +163,12 @@ bool has_unbounded_variable(search_context const& s) {
   return false;
 }
 
-// A local solve from the point of the boxes numbered 1, 2, 4, 8, ... while
-// no point is certified, or when a variable is unbounded on the box: box
-// centres seldom come near an optimum on equalities, and a free variable's
-// point nearest 0 seldom near any. The search's cost grows only with the
-// logarithm of the boxes it processes.
+// A quick local solve from the box's point, on the schedule of
+// local_point_schedule.hpp.
 void seek_local_point(search_context& s) {
-  int const k = ++s.stats.boxes;
-  if ((k & (k - 1)) != 0 || !s.params.eval.hessian) return;
-  if (s.fbest < infinity && !has_unbounded_variable(s)) return;
-  if (local_solve(s, quick_local_solve, quick_iterations)) update_fbest(s, global_fmin(s));
+  bool const proved = local_solve(s, quick_local_solve, quick_iterations);
+  s.local_points.ran(proved);
+  if (proved) update_fbest(s, global_fmin(s));
 }
 
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
@@ -212,7 +211,11 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
   // A box with an unbounded side is propagated whatever the mode says:
   // splitting cannot make such a side finite, while the constraints (and
   // the best value) often give it finite bounds at once.
-  bool const propagate = (first ? cp != 0 : cp == 3 || cp == 4) || has_unbounded_variable(s);
+  bool const unbounded = has_unbounded_variable(s);
+  bool const seek = s.params.eval.hessian && s.local_points.due(s.fbest < infinity, unbounded);
+  // A box that a local solve starts from is propagated first: the solve
+  // then starts from the centre of what is left, and searches only there.
+  bool const propagate = (first ? cp != 0 : cp == 3 || cp == 4) || unbounded || seek;
   first = false;
 
   if (feas_in == zeph::certainly_feasible) {
@@ -232,9 +235,11 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     if (cp == 2 || cp == 4) prop.with("full_prop", zeph::basic_alltype(true));
     if (prop.ask() == 1) return box_discarded;
     commit_deltas(s.node, s.walker, s.graph, s.db);
-    if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s);
+    // The centre of a box narrowed for a local solve is proved whatever
+    // the back-off of centre proofs says: it is where the solve starts.
+    if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s, seek);
   }
-  seek_local_point(s);
+  if (seek) seek_local_point(s);
 
   if (s.params.eval.gradient) {
     engine_request objective(s, zeph_im::qix_service::obj_fgeval);

@@ -7,6 +7,7 @@
 #include "api/handles.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/services/search_graph.hpp"
+#include "quistor/local_point_schedule.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_utils.hpp"
@@ -40,6 +41,8 @@ struct search_context {
   // objective_is_flat for the problem: its model is fixed during the search,
   // so this is decided once rather than for every box.
   bool flat_objective;
+  // Which boxes a quick local solve starts from.
+  zeph_im::local_point_schedule local_points{};
 };
 
 // One box: feasibility, point analysis, propagation, objective enclosure,

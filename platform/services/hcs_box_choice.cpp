@@ -220,6 +220,7 @@ bool check_box_dm(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::
   zeph::control_data cd;
   if (graph != nullptr) {
     if (solution) {
+      certify_box_centre(*node);
       zeph::solution_management solutions(&node, &walker, &db, graph);
       cd.service("add/remove");
       solutions.manage(cd);

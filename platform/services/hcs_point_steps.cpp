@@ -334,9 +334,11 @@ bool certify_box_centre(zeph::work_node& wn) {
   std::vector<double> centre;
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) centre.push_back(wn.ranges.at(m.var(j)->node_num).mid());
-  std::optional<zeph::certified_point> const certified = zeph::certified_near(m, centre);
-  if (certified) record_point(wn, certified, centre, certified->value);
-  return certified.has_value();
+  double const best = best_verified_value(wn);
+  std::optional<zeph::certified_point> const certified = zeph::certified_near(m, centre, best);
+  if (!certified || !improves(certified->value, best)) return false;
+  record_point(wn, certified, centre, certified->value);
+  return true;
 }
 
 }  // namespace zeph_hcs

@@ -162,9 +162,12 @@ void search_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Lists the stored points that lie in the box on standard output.
 void trace_points(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // Proves the centre of the box (or a point near it, point_verification.hpp)
-// feasible and stores it as a verified point; false when no proof holds. A
-// box small from the start (every variable fixed, say) never reaches the
-// steps that prove points: the pre-phases prove its centre with this.
+// feasible and stores it as a verified point; false when no proof holds or
+// none improves on the best verified value. A box small from the start
+// (every variable fixed, say) never reaches the steps that prove points:
+// the pre-phases prove its centre with this, and check_box_dm the centre of
+// every box it makes a solution box (propagation may have made it small
+// before any step looked for a point in it).
 bool certify_box_centre(zeph::work_node& wn);
 
 // Forward-backward propagation of the constraints and of the objective

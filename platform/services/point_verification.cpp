@@ -316,31 +316,36 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   return std::nullopt;
 }
 
-// Removes from d (by variable number) its part across the equalities at
-// the point all, so that a move along d keeps them to first order; d stays
-// as it is when their Jacobian is singular or too large to eliminate on.
-void project_on_equalities(model const& m, std::vector<double> const& all, std::vector<double>& d) {
+// The equalities' gradients at the point all (by variable number), one row
+// each; none when there are none, they cannot be evaluated there, or they
+// are too many to eliminate on.
+std::vector<std::vector<double>> equality_gradients(model const& m, std::vector<double> const& all) {
   std::vector<model::walker> eqs;
   for (model::walker const& c : problem_constraints(m))
     if (is_equality(c)) eqs.push_back(c);
-  if (eqs.empty() || !dense_system_fits(eqs.size(), all.size())) return;
+  if (eqs.empty() || !dense_system_fits(eqs.size(), all.size())) return {};
   double_evaluator eval(m, eqs);
-  if (!eval.evaluate(all)) return;
-  std::size_t const k = eqs.size();
-  std::vector<std::vector<double>> j(k, std::vector<double>(all.size(), 0.0));
-  for (std::size_t i = 0; i < k; ++i) eval.add_gradient(i, 1.0, j[i]);
-  // (J J^T) y = J d by elimination with partial pivoting, then d -= J^T y.
+  if (!eval.evaluate(all)) return {};
+  std::vector<std::vector<double>> j(eqs.size(), std::vector<double>(all.size(), 0.0));
+  for (std::size_t i = 0; i < eqs.size(); ++i) eval.add_gradient(i, 1.0, j[i]);
+  return j;
+}
+
+// The y with (A A^T) y = b, by elimination with partial pivoting, for the
+// rows of A (by variable number); none when they are nearly dependent.
+std::optional<std::vector<double>> gram_solve(std::vector<std::vector<double>> const& rows, std::vector<double> const& b) {
+  std::size_t const k = rows.size();
   std::vector<std::vector<double>> a(k, std::vector<double>(k + 1, 0.0));
   for (std::size_t r = 0; r < k; ++r) {
     for (std::size_t c = 0; c < k; ++c)
-      for (std::size_t v = 0; v < all.size(); ++v) a[r][c] += j[r][v] * j[c][v];
-    for (std::size_t v = 0; v < all.size(); ++v) a[r][k] += j[r][v] * d[v];
+      for (std::size_t v = 0; v < rows[r].size(); ++v) a[r][c] += rows[r][v] * rows[c][v];
+    a[r][k] = b[r];
   }
   for (std::size_t c = 0; c < k; ++c) {
     std::size_t p = c;
     for (std::size_t r = c + 1; r < k; ++r)
       if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-    if (!(std::fabs(a[p][c]) > 1e-14)) return;
+    if (!(std::fabs(a[p][c]) > 1e-14)) return std::nullopt;
     std::swap(a[p], a[c]);
     for (std::size_t r = 0; r < k; ++r) {
       if (r == c) continue;
@@ -348,17 +353,56 @@ void project_on_equalities(model const& m, std::vector<double> const& all, std::
       for (std::size_t q = c; q <= k; ++q) a[r][q] -= f * a[c][q];
     }
   }
-  for (std::size_t r = 0; r < k; ++r) {
-    double const y = a[r][k] / a[r][r];
-    for (std::size_t v = 0; v < all.size(); ++v) d[v] -= y * j[r][v];
-  }
+  std::vector<double> y(k);
+  for (std::size_t r = 0; r < k; ++r) y[r] = a[r][k] / a[r][r];
+  return y;
 }
 
-// A direction from x into the inequalities that are active or violated at x
-// (by original index); empty when none is, or when a move of length
-// longest along it cannot mend, to first order, a row x fails (a box
-// centre far outside a row, not a local optimum on it).
-std::vector<double> inward_direction(model const& m, std::vector<double> const& x, double longest) {
+// Removes from d (by variable number) its part across the equalities at
+// the point all, so that a move along d keeps them to first order; d stays
+// as it is when their Jacobian is singular or too large to eliminate on.
+void project_on_equalities(model const& m, std::vector<double> const& all, std::vector<double>& d) {
+  std::vector<std::vector<double>> const j = equality_gradients(m, all);
+  std::vector<double> jd(j.size(), 0.0);
+  for (std::size_t r = 0; r < j.size(); ++r)
+    for (std::size_t v = 0; v < d.size(); ++v) jd[r] += j[r][v] * d[v];
+  std::optional<std::vector<double>> const y = gram_solve(j, jd);
+  if (!y) return;
+  for (std::size_t r = 0; r < j.size(); ++r)
+    for (std::size_t v = 0; v < d.size(); ++v) d[v] -= (*y)[r] * j[r][v];
+}
+
+// The shortest d (by variable number) that moves each of the rows inward
+// (unit gradients, pointing inside) at unit rate and keeps the equalities
+// at all to first order; none when these rows are dependent, too many, or
+// ask for a move far longer than they are many (nearly dependent rows).
+std::optional<std::vector<double>> into_every_row(
+    model const& m, std::vector<double> const& all, std::vector<std::vector<std::pair<unsigned, double>>> const& unit) {
+  std::size_t const inward = unit.size();
+  if (!dense_system_fits(inward, all.size())) return std::nullopt;
+  std::vector<std::vector<double>> rows(inward, std::vector<double>(all.size(), 0.0));
+  for (std::size_t r = 0; r < inward; ++r)
+    for (auto const& [v, gv] : unit[r]) rows[r][v] = gv;
+  for (std::vector<double>& e : equality_gradients(m, all)) rows.push_back(std::move(e));
+  if (!dense_system_fits(rows.size(), all.size())) return std::nullopt;
+  std::vector<double> rates(rows.size(), 0.0);
+  std::fill(rates.begin(), rates.begin() + static_cast<std::ptrdiff_t>(inward), 1.0);
+  std::optional<std::vector<double>> const y = gram_solve(rows, rates);
+  if (!y) return std::nullopt;
+  std::vector<double> d(all.size(), 0.0);
+  double size = 0.0;
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (std::size_t v = 0; v < d.size(); ++v) d[v] += (*y)[r] * rows[r][v];
+  for (double v : d) size = std::fmax(size, std::fabs(v));
+  if (!(size <= 1e3 * static_cast<double>(inward))) return std::nullopt;
+  return d;
+}
+
+// Directions from x into the inequalities that are active or violated at x
+// (by original index), the more promising first; none when no row is, or
+// when a move of length longest along them cannot mend, to first order, a
+// row x fails (a box centre far outside a row, not a local optimum on it).
+std::vector<std::vector<double>> inward_directions(model const& m, std::vector<double> const& x, double longest) {
   std::vector<unsigned> const originals = original_variables(m);
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
@@ -381,6 +425,8 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     std::vector<std::pair<unsigned, double>> gradient;
   };
   std::vector<failed_row> failed;
+  // The active rows' unit gradients, pointing inside, where they reach.
+  std::vector<std::vector<std::pair<unsigned, double>>> inward;
   bool any = false;
   for (std::size_t i = 0; i < ineqs.size(); ++i) {
     double const v = eval.value(i);
@@ -399,20 +445,36 @@ std::vector<double> inward_direction(model const& m, std::vector<double> const& 
     for (unsigned v : reached) norm += g[v] * g[v];
     if (norm > 0.0 && std::isfinite(norm)) {
       norm = std::sqrt(norm);
-      for (unsigned v : reached) d[v] += side * g[v] / norm;
+      inward.emplace_back();
+      for (unsigned v : reached) {
+        inward.back().emplace_back(v, side * g[v] / norm);
+        d[v] += side * g[v] / norm;
+      }
       any = true;
     }
     for (unsigned v : reached) g[v] = 0.0;
   }
   if (!any) return {};
+  // Where several rows are active, first into every one of them at once (at
+  // a vertex the sum of their gradients may point out of one); then their
+  // sum, kept on the equalities.
+  std::vector<std::vector<double>> candidates;
+  if (inward.size() > 1)
+    if (std::optional<std::vector<double>> e = into_every_row(m, all, inward)) candidates.push_back(std::move(*e));
   project_on_equalities(m, all, d);
-  for (failed_row const& r : failed) {
-    double slope = 0.0;
-    for (auto const& [v, gv] : r.gradient) slope += gv * d[v];
-    if (!(r.side * slope * longest >= r.excess)) return {};
+  candidates.push_back(std::move(d));
+  std::vector<std::vector<double>> out;
+  for (std::vector<double> const& c : candidates) {
+    bool mends = true;
+    for (failed_row const& r : failed) {
+      double slope = 0.0;
+      for (auto const& [v, gv] : r.gradient) slope += gv * c[v];
+      mends = mends && r.side * slope * longest >= r.excess;
+    }
+    if (!mends) continue;
+    out.emplace_back();
+    for (unsigned v : originals) out.back().push_back(c[v]);
   }
-  std::vector<double> out;
-  for (unsigned v : originals) out.push_back(d[v]);
   return out;
 }
 
@@ -504,24 +566,25 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
   if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
-  std::vector<double> const d = inward_direction(m, x, 1e-4 * scale);
-  if (d.empty()) return std::nullopt;
   std::vector<unsigned> const originals = original_variables(m);
-  // The steps only raise an epigraph objective variable whose direction is
-  // not negative: when the objective at x cannot go below, neither can it
-  // at any moved point.
-  if (std::optional<unsigned> const t = objective_variable(m)) {
-    auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
-    std::optional<box_type> const at = point_box_of(m, originals, x);
-    if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) return std::nullopt;
-  }
-  for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
-    std::vector<double> moved = x;
-    for (std::size_t k = 0; k < moved.size(); ++k) {
-      interval const& b = m.var(originals[k])->bounds;
-      moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+  std::optional<unsigned> const t = objective_variable(m);
+  for (std::vector<double> const& d : inward_directions(m, x, 1e-4 * scale)) {
+    // The steps only raise an epigraph objective variable whose direction
+    // is not negative: when the objective at x cannot go below, neither can
+    // it at any moved point.
+    if (t) {
+      auto const k = static_cast<std::size_t>(std::find(originals.begin(), originals.end(), *t) - originals.begin());
+      std::optional<box_type> const at = point_box_of(m, originals, x);
+      if (k < d.size() && d[k] >= 0.0 && at && cannot_go_below(m, *at, below)) continue;
     }
-    if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+    for (double const step : {1e-10, 1e-8, 1e-6, 1e-4}) {
+      std::vector<double> moved = x;
+      for (std::size_t k = 0; k < moved.size(); ++k) {
+        interval const& b = m.var(originals[k])->bounds;
+        moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
+      }
+      if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+    }
   }
   return std::nullopt;
 }

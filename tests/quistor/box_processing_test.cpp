@@ -124,17 +124,23 @@ struct propagation_case {
   int cp;
   bool first;
   bool propagated;
+  // No point is certified yet: a local solve starts from the box, which is
+  // propagated first whatever the mode.
+  bool seeking = false;
 };
 
 // x1 + 2 x2 <= 4 over [0, 4]^2: propagation narrows x2 to about [0, 2].
 TEST(ProcessBox, PropagatesAsTheModeSays) {
   for (propagation_case const c : {propagation_case{0, true, false}, {1, true, true}, {1, false, false},
-                                   {2, true, true}, {2, false, false}, {3, false, true}, {4, false, true}}) {
+                                   {2, true, true}, {2, false, false}, {3, false, true}, {4, false, true},
+                                   {0, true, true, true}, {0, false, true, true}}) {
     prepared_problem p(problems + "product_budget.gms");
     p.params.strat.cp = c.cp;
+    if (!c.seeking) p.fbest = 1e300;
     zeph::tristate_e feas = zeph::undetermined;
     bool first = c.first;
-    SCOPED_TRACE(::testing::Message() << "cp " << c.cp << (c.first ? " first box" : " later box"));
+    SCOPED_TRACE(::testing::Message() << "cp " << c.cp << (c.first ? " first box" : " later box")
+                                      << (c.seeking ? " seeking a point" : ""));
     ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
     EXPECT_FALSE(first);
     EXPECT_EQ(p.var_range(1).sup() < 3.0, c.propagated) << p.var_range(1);

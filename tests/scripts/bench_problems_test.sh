@@ -35,7 +35,7 @@ echo "$table"
 fail() { echo "FAIL: $1" >&2; exit 1; }
 row() { grep "^| $1 " <<<"$table" || fail "no row for $1"; }
 [[ $(row positive) == *"| yes "* ]] || fail "positive maximum not judged sound"
-[[ $(row negative) == *"[-1, -1]"*"| yes "* ]] || fail "maximum -1 not judged sound"
+[[ $(row negative) == *"[-1"*", -1]"*"| yes "* ]] || fail "maximum -1 not judged sound"
 [[ $(row overstated) == *"| NO "* ]] || fail "a known value above the certified maximum not flagged"
 [[ $status == 1 ]] || fail "exit status $status, not 1, with a fault in the table"
 

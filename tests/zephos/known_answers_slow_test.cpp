@@ -9,7 +9,8 @@
 //
 // The problems: terms with a restricted domain under cancellation and under
 // a zero factor; optima on scaled rows and on a curve, where a point has to
-// be moved or snapped before it can be certified; decimal data that no
+// be moved or snapped before it can be certified; optima on linear and
+// bilinear equalities, a pooling problem among them; decimal data that no
 // double holds; one-variable problems on which a local solver gets nowhere
 // (the search must still end by itself); minima where the natural
 // enclosure of small boxes stays wider than the gap (a complete search must
@@ -460,6 +461,88 @@ std::vector<crafted> const problems{
        c.within("x1", dec("1"), dec("1"));
        c.within("x2", dec("2"), dec("2"));
        return c["x1"] + c["x2"];
+     },
+     {}, true},
+    // Equalities cut the feasible set: the optimum lies on them, where a
+    // point can only be certified through a proof of the equalities (a
+    // fixed decimal no double holds; a linear row; bilinear rows; pooling
+    // with its flows and qualities, whose optimum is a degenerate vertex
+    // with a flow and the pool's quality on their bounds).
+    {"equality_fixed_decimal",
+     "Variables x1, x2, x3, objvar; Positive Variables x3; Equations e1, e2;\n"
+     "e1.. x1 - 0.239987629503634*x2 + x3 =E= 0;\ne2.. objvar - x1 =E= 0;\n"
+     "x1.fx = 1.552; x2.lo = 6; x2.up = 7; x3.fx = 0;\n" SOLVE_MIN,
+     1.552,
+     [](point_check& c) {
+       c.fixed("x1", dec("1.552"));
+       c.within("x2", dec("6"), dec("7"));
+       c.within("x3", dec("0"), dec("0"));
+       c.equal(c["x1"] - dec("0.239987629503634") * c["x2"] + c["x3"], dec("0"), "e1");
+       return c["x1"];
+     },
+     {}, true},
+    {"equality_linear",
+     "Variables x1, x2, objvar; Equations f, g;\nf.. objvar =E= sqr(x1) + sqr(x2);\ng.. x1 + x2 =E= 1;\n"
+     "x1.lo = -2; x1.up = 2; x2.lo = -2; x2.up = 2;\n" SOLVE_MIN,
+     0.5,
+     [](point_check& c) {
+       c.within("x1", dec("-2"), dec("2"));
+       c.within("x2", dec("-2"), dec("2"));
+       c.equal(c["x1"] + c["x2"], dec("1"), "g");
+       return power(c["x1"], 2) + power(c["x2"], 2);
+     },
+     {}, true},
+    {"equality_bilinear",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= x + y;\ng.. x*y =E= 4;\n"
+     "x.lo = 1; x.up = 8; y.lo = 1; y.up = 8;\n" SOLVE_MIN,
+     4.0,
+     [](point_check& c) {
+       c.within("x", dec("1"), dec("8"));
+       c.within("y", dec("1"), dec("8"));
+       c.equal(c["x"] * c["y"], dec("4"), "g");
+       return c["x"] + c["y"];
+     },
+     {}, true},
+    // x1 = x3 = 1/x2: the optimum 2 sqrt(2) at x2 = sqrt(2).
+    {"equality_bilinear_chain",
+     "Variables x1, x2, x3, objvar; Equations f, g1, g2;\nf.. objvar =E= x1 + x2 + x3;\n"
+     "g1.. x1*x2 =E= 1;\ng2.. x2*x3 =E= 1;\n"
+     "x1.lo = 0.1; x1.up = 10; x2.lo = 0.1; x2.up = 10; x3.lo = 0.1; x3.up = 10;\n" SOLVE_MIN,
+     2.0 * std::sqrt(2.0),
+     [](point_check& c) {
+       for (char const* v : {"x1", "x2", "x3"}) c.within(v, dec("0.1"), dec("10"));
+       c.equal(c["x1"] * c["x2"], dec("1"), "g1");
+       c.equal(c["x2"] * c["x3"], dec("1"), "g2");
+       return c["x1"] + c["x2"] + c["x3"];
+     },
+     {}, true},
+    // Crudes a (3% sulfur) and b (1%) blend in a pool of quality p; c (2%)
+    // goes straight to the products x (at most 2.5%) and y (1.5%). The
+    // optimum -400: b alone through the pool (p = 1) and c into y.
+    {"equality_pooling",
+     "Variables a, b, px, py, cx, cy, p, objvar;\n"
+     "Equations f, flow, sulfur, demx, demy, qualx, qualy;\n"
+     "f.. objvar =E= 6*a + 16*b + 10*cx + 10*cy - 9*px - 9*cx - 15*py - 15*cy;\n"
+     "flow.. a + b - px - py =E= 0;\nsulfur.. p*px + p*py - 3*a - b =E= 0;\n"
+     "demx.. px + cx =L= 100;\ndemy.. py + cy =L= 200;\n"
+     "qualx.. p*px + 2*cx - 2.5*px - 2.5*cx =L= 0;\nqualy.. p*py + 2*cy - 1.5*py - 1.5*cy =L= 0;\n"
+     "a.lo = 0; a.up = 300; b.lo = 0; b.up = 300; px.lo = 0; px.up = 100; py.lo = 0; py.up = 200;\n"
+     "cx.lo = 0; cx.up = 100; cy.lo = 0; cy.up = 200; p.lo = 1; p.up = 3;\n" SOLVE_MIN,
+     -400.0,
+     [](point_check& c) {
+       for (char const* v : {"a", "b"}) c.within(v, dec("0"), dec("300"));
+       for (char const* v : {"px", "cx"}) c.within(v, dec("0"), dec("100"));
+       for (char const* v : {"py", "cy"}) c.within(v, dec("0"), dec("200"));
+       c.within("p", dec("1"), dec("3"));
+       mpfr_real const a = c["a"], b = c["b"], px = c["px"], py = c["py"], cx = c["cx"], cy = c["cy"], p = c["p"];
+       c.equal(a + b - px - py, dec("0"), "flow");
+       c.equal(p * px + p * py - dec("3") * a - b, dec("0"), "sulfur");
+       c.at_most(px + cx, dec("100"), "demx");
+       c.at_most(py + cy, dec("200"), "demy");
+       c.at_most(p * px + dec("2") * cx - dec("2.5") * px - dec("2.5") * cx, dec("0"), "qualx");
+       c.at_most(p * py + dec("2") * cy - dec("1.5") * py - dec("1.5") * cy, dec("0"), "qualy");
+       return dec("6") * a + dec("16") * b + dec("10") * cx + dec("10") * cy - dec("9") * px - dec("9") * cx -
+              dec("15") * py - dec("15") * cy;
      },
      {}, true},
     // Without objective, and with a constant one.

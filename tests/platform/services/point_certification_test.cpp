@@ -34,6 +34,13 @@ std::string problem(char const* name) {
 std::string const scaled_rows = problem("scaled_rows");
 std::string const circle_and_line = problem("circle_above_line");
 std::string const minimax = problem("minimax");
+// The cone x + y + z <= 0, y >= -10 x, z >= -10 x: at its vertex the sum of
+// the rows' unit gradients points out of the first row.
+std::string const vertex =
+    "Variables x, y, z, objvar; Equations f, g1, g2, g3;\nf.. objvar =E= x + y + z;\ng1.. x + y + z =L= 0;\n"
+    "g2.. -10*x - y =L= 0;\ng3.. -10*x - z =L= 0;\n"
+    "x.lo = -1; x.up = 1; y.lo = -1; y.up = 1; z.lo = -1; z.up = 1;\n"
+    "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
 
 // Within is the distance from the point to one where the equalities hold;
 // their residual at the point is at most within times the sum of their
@@ -58,6 +65,9 @@ TEST(PointCertification, TheReturnedPointSatisfiesEveryConstraintExactly) {
       {"circle off by 8e-3", circle_and_line, {0.7, 0.72}, 0.7},
       // 1e-6 from the bound y = 0: snapped onto it.
       {"near a bound", scaled_rows, {0.5, 1e-7}, -0.5},
+      // 1e-9 outside g1, on g2 and g3: only a move into all three at once
+      // mends it.
+      {"vertex of three rows", vertex, {-1e-9 / 19, 1e-8 / 19, 1e-8 / 19}, 0.0},
   };
   for (certification_case const& c : cases) {
     loaded_problem p(c.text);
