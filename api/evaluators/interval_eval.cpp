@@ -133,9 +133,15 @@ int interval_eval::update(expression_node const& n, interval const& r) {
   return result;
 }
 
-interval_eval& interval_eval::report_reach(node_value::reach& worst) {
+interval_eval& interval_eval::report_reach(node_value::reach& worst, int along) {
   eval_data.worst_reach = &worst;
+  eval_data.reach_along = along;
   return *this;
+}
+
+bool interval_eval::moves(expression_node const& n, std::size_t k) const {
+  int const along = eval_data.reach_along;
+  return along < 0 || n.child_nodes().at(k)->var_indicator.test(along);
 }
 
 void interval_eval::note(node_value::reach r) { node_value::raise_reach(eval_data.worst_reach, r); }
@@ -172,7 +178,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_MONOME:
-      if (n.params.n().at(k) < 0) note(node_value::divisor_reach(coeff(k) * r));
+      if (n.params.n().at(k) < 0 && moves(n, k)) note(node_value::divisor_reach(coeff(k) * r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_NORM: {
@@ -188,31 +194,31 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_RECIPROCAL: case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS:
     case EXPRINFO_EXP: case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
     case EXPRINFO_IPOW: case EXPRINFO_GAUSS: case EXPRINFO_XEXP:
-      note(node_value::unary_reach(n, r));
+      if (moves(n, 0)) note(node_value::unary_reach(n, r));
       v = node_value::unary(n, r);
       return 0;
     case EXPRINFO_POW:
       if (k == 0) {
         d.scratch.term = r;
       } else {
-        note(node_value::pow_reach(n, d.scratch.term, r));
+        if (moves(n, 0) || moves(n, 1)) note(node_value::pow_reach(n, d.scratch.term, r));
         v = node_value::raise(n, d.scratch.term, r);
       }
       break;
     case EXPRINFO_DIV:
-      if (k > 0) note(node_value::divisor_reach(r));
+      if (k > 0 && moves(n, k)) note(node_value::divisor_reach(r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {
         d.scratch.term = r;
       } else {
-        note(node_value::angle_reach(n, d.scratch.term, r));
+        if (moves(n, 0) || moves(n, 1)) note(node_value::angle_reach(n, d.scratch.term, r));
         v = node_value::angle(n, d.scratch.term, r);
       }
       break;
     case EXPRINFO_SINHSQRT:
-      note(node_value::unary_reach(n, r));
+      if (moves(n, 0)) note(node_value::unary_reach(n, r));
       v = sinhsqrt_range(r, coeff(0));
       return 0;
     case EXPRINFO_ASQR:

@@ -21,6 +21,7 @@ struct interval_eval_type {
   int child_index = 0;
   bool intersect_bounds = false;  // intersect node values with node bounds
   node_value::reach* worst_reach = nullptr;  // see report_reach
+  int reach_along = -1;                        // see report_reach
 };
 
 class interval_eval final
@@ -35,8 +36,11 @@ public:
   // beyond where its function is smooth (see node_value.hpp): whether the
   // walked expression may be undefined, discontinuous or not differentiable
   // somewhere in the box, or its domain ends on the box's face. It is never
-  // lowered, so one variable can collect several walks.
-  interval_eval& report_reach(node_value::reach& worst);
+  // lowered, so one variable can collect several walks. With along (a
+  // variable number), only arguments that use that variable count: at a
+  // point where the expression is defined, moving that variable alone keeps
+  // every other argument at its value there, where its function is defined.
+  interval_eval& report_reach(node_value::reach& worst, int along = -1);
 
   // A node with several parents is computed once per walk.
   void start_walk();
@@ -65,6 +69,8 @@ public:
 private:
   int combine(expression_node const& n, interval const& r);
   void note(node_value::reach r);
+  // Whether the reach of child k of n counts (see report_reach).
+  bool moves(expression_node const& n, std::size_t k) const;
   int combine_truth(expression_node const& n, interval const& r);
   int combine_in(expression_node const& n, interval const& t);
   int combine_if(expression_node const& n, interval const& t);

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/core/same_bounds.hpp"
+#include "platform/services/monotone_rows.hpp"
 #include "platform/services/graph_order.hpp"
 #include "platform/services/interval_inverse.hpp"
 #include "platform/services/local_derivatives.hpp"
@@ -139,7 +140,8 @@ class interval_propagation::work_stamps {
 };
 
 interval_propagation::interval_propagation(const model& m)
-    : m_(m), order_(order_below(m, propagation_roots(m))), stamps_(std::make_unique<work_stamps>()) {}
+    : m_(m), roots_of_rows_(propagation_roots(m)), order_(order_below(m, roots_of_rows_)),
+      stamps_(std::make_unique<work_stamps>()) {}
 
 interval_propagation::~interval_propagation() = default;
 
@@ -162,7 +164,7 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
     last_ranges_ = ranges;
     kept_ = true;
   }
-  return true;
+  return monotone_rows_may_hold(m_, roots_of_rows_, ranges);
 }
 
 const interval_propagation::root_index& interval_propagation::roots() const {
@@ -187,7 +189,7 @@ bool interval_propagation::run_from(std::vector<interval>& ranges, const std::ve
                                     std::time_t deadline, bool (*stop)()) const {
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
-  return settle(ranges, changed, sweep_limit_, clock);
+  return settle(ranges, changed, sweep_limit_, clock) && monotone_rows_may_hold(m_, roots_of_rows_, ranges);
 }
 
 bool interval_propagation::settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps,

@@ -23,6 +23,9 @@ namespace zeph {
 // this run or before the last complete run ended: it would change nothing,
 // so the result is that of working on every node.
 //
+// On a box with an unbounded side a run ends with the row test of
+// monotone_rows.hpp, which removes boxes the sweeps cannot bound.
+//
 // Every narrowing keeps every point of the box at which all constraints hold
 // and the objective lies in the objective node's given range, so capping that
 // range at the best known value keeps every point that can improve on it.
@@ -85,6 +88,7 @@ class interval_propagation {
   const std::vector<interval>& suffixes(std::size_t k, Term term, const interval& unit, Combine combine) const;
 
   const model& m_;
+  std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
   std::vector<unsigned> order_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_;  // scratch of one projection

@@ -363,6 +363,19 @@ std::vector<crafted> const problems{
        c.equal(x, y, "g2");
        return x;
      }},
+    // Free variables under a nonlinear term: over x in [10, inf) the natural
+    // enclosure of x - log(x) is unbounded below, so no propagation removes
+    // the tail boxes (nor bounds y there); x - log(x) grows with x.
+    {"free_under_log",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= x - log(x) + sqr(y - 1);\n" SOLVE_MIN,
+     1.0,
+     [](point_check& c) {
+       mpfr_real const x = c["x"];
+       return c.value(x - log_of(x) + power(c["y"] - dec("1"), 2), "the objective");
+     },
+     {},
+     true,
+     true},
     // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
     // box of such a width can be a solution box.
     {"huge_bounds",

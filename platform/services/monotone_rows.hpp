@@ -1,0 +1,28 @@
+#pragma once
+// A row test for boxes with an unbounded side, where the natural enclosure
+// of a row is usually unbounded too (x - log(x) over [10, inf) encloses as
+// (-inf, inf)), so that no sweep of the propagation can remove the box.
+//
+// Where a row's partial derivative in a variable has one sign over the box,
+// the row's least (greatest) value over the box is taken with that variable
+// at one end of its range: enclosing the row with such variables fixed at
+// their finite ends gives bounds that are finite wherever the remaining
+// ranges are, and a row whose bounds so found miss its allowed range holds
+// nowhere on the box.
+
+#include <vector>
+
+#include "platform/core/interval.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// Whether some root (of roots) can take a value in its range on the box.
+// ranges holds one range per node of m, by node number: a root's range is
+// the set of values allowed to it, a variable's node range its range on the
+// box. False only when a root is proved to miss its range everywhere on the
+// box where the model is defined.
+bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& roots,
+                            std::vector<interval> const& ranges);
+
+}  // namespace zeph
