@@ -59,7 +59,8 @@ std::optional<std::vector<double>> decode(std::vector<char> const& bytes) {
   std::memcpy(&count, bytes.data(), sizeof count);
   if (bytes.size() - sizeof count != count * sizeof(double)) return std::nullopt;
   std::vector<double> answer(count);
-  std::memcpy(answer.data(), bytes.data() + sizeof count, count * sizeof(double));
+  // An empty answer has no storage to copy into (memcpy takes no null).
+  if (count != 0) std::memcpy(answer.data(), bytes.data() + sizeof count, count * sizeof(double));
   return answer;
 }
 
