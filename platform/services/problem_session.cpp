@@ -4,7 +4,6 @@
 
 #include "api/exceptions.hpp"
 #include "platform/core/problem_tables.hpp"
-#include "platform/services/background_release.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/box_volume.hpp"
 
@@ -56,6 +55,15 @@ problem_session& problem_session::of(kelp::database const* db) {
 
 namespace {
 
+// The leak checker would count memory left to the exit as a leak.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool exit_may_free = false;
+#elif defined(__has_feature)
+constexpr bool exit_may_free = !__has_feature(address_sanitizer);
+#else
+constexpr bool exit_may_free = true;
+#endif
+
 bool last_of_run = false;
 
 }  // namespace
@@ -70,19 +78,8 @@ bool problem_session::memory_left_to_exit() {
 void problem_session::close(kelp::database const* db) {
   auto const it = sessions().find(db);
   if (it == sessions().end()) return;
-  std::unique_ptr<problem_session> closed = std::move(it->second);
+  if (memory_left_to_exit()) static_cast<void>(it->second.release());
   sessions().erase(it);
-  if (memory_left_to_exit()) {
-    static_cast<void>(closed.release());
-    return;
-  }
-  // The engines (local optimizer, LP solver, those of the graph's hooks) go
-  // here, in the thread that used them, when the problem ends; the rest is
-  // plain data, freed while the next problem runs.
-  closed->steps.local_optimizer.reset();
-  closed->steps.relaxation.reset();
-  if (closed->graph) closed->graph->drop_hooks();
-  release_in_background(std::shared_ptr<problem_session const>(std::move(closed)));
 }
 
 void problem_session::close_all() { sessions().clear(); }

@@ -74,8 +74,7 @@ class problem_session {
   static problem_session& of(kelp::database const* db);
   // Closes the session of db. The last problem of a run, or one an
   // interrupt ended, leaves its memory to the process's exit (see
-  // set_last_of_run); any other is freed in the background while the next
-  // problem runs (background_release.hpp).
+  // set_last_of_run).
   static void close(kelp::database const* db);
   // Whether the problem opened next is the run's last. Freeing a large
   // model's graph takes seconds of small frees, all after the problem's

@@ -13,7 +13,6 @@
 #include <limits>
 #include <string>
 
-#include "platform/services/background_release.hpp"
 
 namespace zeph_hcs {
 
@@ -108,8 +107,6 @@ bool memory_budget_reached(hcs_parameters const& params) {
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
       now - last_reading.when >= std::chrono::milliseconds(10))
     last_reading = {now, resident_mb()};
-  if (last_reading.mb < params.memory_budget_mb) return false;
-  if (wait_for_background_release()) last_reading = {std::chrono::steady_clock::now(), resident_mb()};
   return last_reading.mb >= params.memory_budget_mb;
 }
 
@@ -121,14 +118,10 @@ double megabytes_left(hcs_parameters const& params) {
 
 void note_copy_reached_memory_budget() { copy_reached_budget = true; }
 
-void return_freed_memory() {
+void release_freed_memory() {
 #if defined(__GLIBC__)
   malloc_trim(0);
 #endif
-}
-
-void release_freed_memory() {
-  return_freed_memory();
   last_reading = {};
   copy_reached_budget = false;
 }

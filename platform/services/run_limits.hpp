@@ -45,12 +45,8 @@ std::size_t resident_mb();
 // budget), or a copy of the process was stopped at it. Reads the process's
 // memory at most every hundredth of a second (a reading costs a few
 // microseconds; a set-up step can allocate tens of MB in a tenth), so that
-// a loop may ask on every pass. A finished problem still being freed in the background is waited
-// for before the budget counts as reached.
+// a loop may ask on every pass.
 bool memory_budget_reached(hcs_parameters const& params);
-
-// Gives the memory freed so far back to the system.
-void return_freed_memory();
 
 // The MB of params.memory_budget_mb the process does not hold (never below
 // 0), which a copy of it may hold beyond what the two share; infinity when

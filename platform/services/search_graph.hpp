@@ -111,9 +111,6 @@ class search_graph {
   // hook's values in its row of "search info".
   void register_hook(work_node_comp_hook const& hook);
   std::vector<work_node_comp_hook> const& hooks() const { return hooks_; }
-  // Drops the hooks with the engines they hold; no node gets their values
-  // any more.
-  void drop_hooks() { hooks_.clear(); }
 
   // The graph's view of the database (all rows of every table).
   kelp::viewdbase& view() const { return *view_; }
