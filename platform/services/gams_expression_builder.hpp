@@ -5,7 +5,7 @@
 
 #include "platform/services/gams_affine.hpp"
 #include "platform/services/gams_ast.hpp"
-#include "platform/services/load_poll.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph::gams {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/services/gams_directives.hpp"
-#include "platform/services/load_poll.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph::gams {
 

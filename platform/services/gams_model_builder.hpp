@@ -4,7 +4,7 @@
 
 #include "platform/core/model.hpp"
 #include "platform/services/gams_ast.hpp"
-#include "platform/services/load_poll.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph::gams {
 

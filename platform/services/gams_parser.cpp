@@ -11,7 +11,7 @@
 #include "platform/services/gams_constants.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_lexer.hpp"
-#include "platform/services/load_poll.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph::gams {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/core/model.hpp"
-#include "platform/services/load_poll.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph::gams {
 
