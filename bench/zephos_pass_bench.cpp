@@ -13,7 +13,9 @@
 // can afford it a third run goes on to more passes and "later_pass_ms" /
 // "later_pass_evals" give the cost of the passes after the first ones: the
 // pass of a search under way, and "search_pass_ms" / "search_pass_evals"
-// the mean pass of that whole search, first passes included. On the
+// the mean pass of that whole search, first passes included (on ex8_1_7,
+// whose points resist verification, the local optimizer's schedule shows
+// there: --benchmark_filter=library/ex8_1_7). On the
 // generated models up to 10^3 variables every run is timed five times, the
 // evaluation before each, and the least times taken (the speed of a shared
 // machine drifts by a third from one second to the next).
@@ -201,6 +203,10 @@ void generated(benchmark::State& state) {
   pass_cost(state, zeph::bench::model_text(n), "generated" + std::to_string(n), passes, later, repeats);
 }
 
+// Each library case is timed three times: its search figures are a few
+// tenths of a second, within the spread of a shared machine.
+constexpr unsigned library_repeats = 3;
+
 // One case per shared library model, read without its point file.
 bool const library_registered = [] {
   fs::path const dir = fs::path(ZEPH_SHARED_DIR) / "problems" / "globallib";
@@ -212,7 +218,7 @@ bool const library_registered = [] {
   for (fs::path const& file : files) {
     std::string const name = file.stem().string();
     benchmark::RegisterBenchmark(("library/" + name).c_str(), [file, name](benchmark::State& state) {
-      pass_cost(state, read_file(file), name);
+      pass_cost(state, read_file(file), name, timed_passes, later_passes, library_repeats);
     })->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   }
   return true;

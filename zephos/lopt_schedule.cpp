@@ -12,14 +12,19 @@
 namespace {
 
 // A box whose objective lower bound is within this (relative) of the best
-// value cannot offer a point worth the run.
+// value cannot offer a point worth the run, and a run that ends within it
+// of the best end has found the same local optimum (or one no better).
 constexpr double gain_tolerance = 1e-6;
+
+// Whether value (a box's lower bound, a run's end) lies below best by more
+// than the gain tolerance; anything does when best is not finite.
+bool better_than(double value, double best) {
+  return !std::isfinite(best) || value < best - gain_tolerance * std::fmax(1.0, std::fabs(best));
+}
 
 bool may_hold_better_point(zeph::work_node const& node) {
   double const best = zeph_hcs::best_verified_value(node);
-  if (!std::isfinite(best)) return true;
-  double const low = zeph::objective_range(zeph_hcs::model_of(node), node.ranges).inf();
-  return low < best - gain_tolerance * std::fmax(1.0, std::fabs(best));
+  return better_than(zeph::objective_range(zeph_hcs::model_of(node), node.ranges).inf(), best);
 }
 
 // Whether the box holds the best point a local optimization (or the
@@ -40,21 +45,24 @@ bool holds_candidate(zeph::work_node const& node) {
 
 }  // namespace
 
-lopt_schedule::lopt_schedule(strategy_parameters const& params) : params_(params) {}
+lopt_schedule::lopt_schedule(strategy_parameters const& params, double best_known)
+    : params_(params), best_end_(best_known) {}
 
 bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) const {
   if (params_.lopt_every_pass_given) return params_.lopt_period != 0 && pass % params_.lopt_period == 0;
   return pass >= next_ && may_hold_better_point(node) && !holds_candidate(node);
 }
 
-void lopt_schedule::ran(unsigned pass, bool found) {
-  if (found) {
+void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
+  bool const better_end = outcome.end_value && better_than(*outcome.end_value, best_end_);
+  if (outcome.end_value) best_end_ = std::fmin(best_end_, *outcome.end_value);
+  if (outcome.certified_better || better_end) {
     next_ = pass + 1;
-    wait_ = 1;
+    wait_ = growth;
     return;
   }
   next_ = pass + wait_;
-  wait_ = std::min(2 * wait_, longest_wait);
+  wait_ = std::min(growth * wait_, longest_wait);
 }
 
 unsigned pre_phase_retries(unsigned variables, unsigned least) {

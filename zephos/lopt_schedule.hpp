@@ -6,11 +6,24 @@
 // in passes. Counting passes, not processor time, makes the schedule (and
 // so the course of the search) the same in every run of the same file.
 
+#include <limits>
+#include <optional>
+
 #include "zephos/strategy_parameters.hpp"
 
 namespace zeph {
 class work_node;
 }
+
+// What one run of the local optimizer found, as the search sees it once
+// the point it ended at has been recorded (and its verification tried).
+struct lopt_outcome {
+  // Whether the best certified value fell.
+  bool certified_better = false;
+  // The objective value of the feasible point the run ended at; none when
+  // it ended at no such point or at one no better than the best certified.
+  std::optional<double> end_value;
+};
 
 class lopt_schedule {
  public:
@@ -21,8 +34,17 @@ class lopt_schedule {
   // whose first local optimum is not the global one still gets its next
   // runs early (ex14_2_7 finds its global point on its second run).
   static constexpr unsigned longest_wait = 256;
+  // The wait after a run that does not pay, and its factor for each
+  // further one in a row: a run on a small model costs as much as a few
+  // hundred passes (ex8_1_7: some 20,000 double evaluations against some
+  // 100 for a pass), so doubling from one pass would still spend most of
+  // the first few hundred passes in runs.
+  static constexpr unsigned growth = 4;
 
-  explicit lopt_schedule(strategy_parameters const& params);
+  // best_known: the objective value of the best point known before the
+  // first run (the pre-phase's), which a run must beat to pay.
+  explicit lopt_schedule(strategy_parameters const& params,
+                         double best_known = std::numeric_limits<double>::infinity());
 
   // Whether the local optimizer runs on pass number pass (counted from 1)
   // over the box of node: with "-k N" on every N-th pass (never for 0);
@@ -31,18 +53,29 @@ class lopt_schedule {
   // the box does not hold the best point the search has found (a run from
   // there would most likely end on it again).
   bool due(unsigned pass, zeph::work_node const& node) const;
-  // Records a run that due allowed on pass number pass and whether it found
-  // a better point: the next run may come on the next pass after a run that
-  // found one or after the first run that found none; each further run in
-  // a row that finds none doubles the wait (up to longest_wait).
-  void ran(unsigned pass, bool found);
+  // Records a run that due allowed on pass number pass and what it found.
+  // A run pays when it certifies a better point or ends at a point better
+  // than every point known before it (best_known and the earlier ends);
+  // the next run may then come on the next pass. After any other run, one
+  // that ends where an earlier run ended (the same local optimum, or one no
+  // better) or nowhere, the next waits growth passes, and each further such
+  // run in a row multiplies the wait by growth (up to longest_wait). While
+  // no point is certified every feasible end point is a candidate, so
+  // without the comparison with earlier ends the runs would go on every
+  // pass: a model whose points resist verification (ex8_1_7: an equality
+  // written as two inequalities) spent four fifths of its search in runs
+  // that found no better point than the pre-phase's.
+  void ran(unsigned pass, lopt_outcome const& outcome);
 
  private:
   strategy_parameters const& params_;
-  // The wait after the next run that finds no better point.
-  unsigned wait_ = 1;
+  // The wait after the next run that does not pay.
+  unsigned wait_ = growth;
   // The first pass that may run the local optimizer.
   unsigned next_ = 1;
+  // The least objective value of a point a run ended at (or of the best
+  // point known before the first run).
+  double best_end_;
 };
 
 // How many times the pre-phase runs the local optimizer again from random

@@ -52,12 +52,25 @@ void register_hooks(ptr<zeph::search_graph>& graph, ptr<zeph::work_node>& node) 
 // Whether a limit (time, memory, interrupt) ends the search now.
 bool must_stop(strategy_parameters& params) { return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none; }
 
+// The objective value of the best point the pre-phase found (verified or
+// not); infinity when it found none.
+double best_candidate_value(zeph::work_node const& node) {
+  zeph_hcs::step_memory const& mem = zeph_hcs::session_of(node).steps;
+  return mem.candidate.empty() ? std::numeric_limits<double>::infinity() : mem.candidate_value;
+}
+
 // One pass over the box under work; the box decisions end it early.
 class search_pass {
  public:
   search_pass(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<zeph::search_graph>& graph,
               ptr<kelp::database>& db, zeph::search_graph_walker& walker)
-      : p_(params), node_(node), graph_(graph), db_(db), walker_(walker), tk_(toolkit()), lopt_(params) {}
+      : p_(params),
+        node_(node),
+        graph_(graph),
+        db_(db),
+        walker_(walker),
+        tk_(toolkit()),
+        lopt_(params, best_candidate_value(*node)) {}
 
   bool choose = true;
   bool reduce_pending = false;
@@ -70,9 +83,12 @@ class search_pass {
     if (finished()) return;
     if (p_.hopt2) tk_.heuristic_glopt(p_, node_);
     if (p_.lopt && lopt_.due(pass, *node_)) {
+      double const certified = zeph_hcs::best_verified_value(*node_);
       bool const found = tk_.local_optimization(p_, node_);
-      lopt_.ran(pass, found);
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
+      lopt_outcome outcome{zeph_hcs::best_verified_value(*node_) < certified, std::nullopt};
+      if (found) outcome.end_value = zeph_hcs::session_of(*node_).steps.candidate_value;
+      lopt_.ran(pass, outcome);
     }
     if (p_.exclbox && exclusion_.due()) {
       box_mark const before = mark();
@@ -214,7 +230,8 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     if (must_stop(params)) break;
     if (pass.choose) {
       if (!tk.choose_box(params, node, db, graph, walker)) break;
-      // The box just chosen stays unexplored when the enclosure is narrow enough.
+      // The box just chosen stays unexplored when the enclosure is narrow
+      // enough.
       zeph_hcs::problem_session& session = zeph_hcs::problem_session::of(db.get_local_copy());
       if (gap_check.due(params.passes)) {
         if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {

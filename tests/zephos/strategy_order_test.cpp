@@ -184,39 +184,62 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
 
 // Without "-k": only from boxes that may hold a better point than the best
 // certified one and do not hold the best point found so far, and only once
-// the wait after the last run is over: it doubles with each run in a row
-// that finds nothing (1, 2, 4, ... passes, at most longest_wait) and is one
-// pass again after a run that finds a better point. found_on lists the passes whose
-// run finds one.
+// the wait after the last run is over. A run pays when it certifies a
+// better point or ends at a point better than every point known before it
+// (best_known and the earlier ends); the next run may then come on the next
+// pass. After a run that does not pay the wait is 4 passes, and 4 times as
+// long after each further one in a row (at most longest_wait). outcomes
+// lists what the runs of some passes find; the others find nothing.
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
+    char const* what;
     double best;
     bool hopeless_box;
     std::vector<double> candidate;  // x1, x2 (objvar is the objective)
-    std::vector<unsigned> found_on;
+    double best_known;
+    std::vector<std::pair<unsigned, lopt_outcome>> outcomes;
     std::vector<unsigned> run_passes;
   };
-  std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 768, 1024};
+  std::vector<unsigned> const backing_off{1, 5, 21, 85, 341, 597, 853};
+  double const none = INFINITY;
+  lopt_outcome const at_5{false, 5.0}, at_4{false, 4.0}, certified{true, std::nullopt};
   for (schedule_case const& c :
-       {schedule_case{INFINITY, false, {}, {}, backing_off},
-        schedule_case{1e30, false, {}, {}, backing_off},
-        schedule_case{1e30, false, {1.0, 7.0}, {}, backing_off},
-        schedule_case{1e30, false, {}, {8, 9}, {1, 2, 4, 8, 9, 10, 11, 13, 17, 25, 41, 73, 137, 265, 521, 777}},
-        schedule_case{1e30, false, {1.0, 2.0}, {}, {}},
-        schedule_case{5.0, true, {}, {}, {}}}) {
+       {schedule_case{"nothing found", none, false, {}, none, {}, backing_off},
+        schedule_case{"a certified value", 1e30, false, {}, none, {}, backing_off},
+        schedule_case{"a candidate outside the box", 1e30, false, {1.0, 7.0}, none, {}, backing_off},
+        // The end at 5 pays once; the same end again does not, a better
+        // one (4) does.
+        schedule_case{"better ends",
+                      none,
+                      false,
+                      {},
+                      none,
+                      {{21, at_5}, {22, at_5}, {26, at_4}},
+                      {1, 5, 21, 22, 26, 27, 31, 47, 111, 367, 623, 879}},
+        // Ends no better than the pre-phase's point do not pay, however
+        // many; a certified better point does.
+        schedule_case{"ends at the known point",
+                      none,
+                      false,
+                      {},
+                      5.0,
+                      {{1, at_5}, {5, at_5}, {21, certified}},
+                      {1, 5, 21, 22, 26, 42, 106, 362, 618, 874}},
+        schedule_case{"the box holds the candidate", 1e30, false, {1.0, 2.0}, none, {}, {}},
+        schedule_case{"a box above the certified value", 5.0, true, {}, none, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
     // The box's objective range, [-inf, inf] here, held above 5.
     if (c.hopeless_box) node->ranges[(**node->model_handle).objective()->node_num] = zeph::interval(6.0, 50.0);
     zeph_hcs::session_of(*node).steps.candidate = c.candidate;
-    lopt_schedule schedule(params);
+    lopt_schedule schedule(params, c.best_known);
     std::vector<unsigned> runs;
     for (unsigned pass = 1; pass <= 1024; ++pass) {
       if (!schedule.due(pass, *node)) continue;
       runs.push_back(pass);
-      schedule.ran(pass, std::ranges::find(c.found_on, pass) != c.found_on.end());
+      auto const found = std::ranges::find(c.outcomes, pass, &std::pair<unsigned, lopt_outcome>::first);
+      schedule.ran(pass, found == c.outcomes.end() ? lopt_outcome{} : found->second);
     }
-    EXPECT_EQ(runs, c.run_passes) << "best " << c.best << ", candidate of " << c.candidate.size() << ", "
-                                  << c.found_on.size() << " finding runs";
+    EXPECT_EQ(runs, c.run_passes) << c.what;
   }
 }
 
@@ -227,13 +250,13 @@ TEST_F(StrategyOrder, LocalOptimizationDueOnAHopelessBoxWaitsForTheNextBox) {
   zeph::interval& objective = node->ranges[(**node->model_handle).objective()->node_num];
   lopt_schedule schedule(params);
   std::vector<unsigned> runs;
-  for (unsigned pass = 1; pass <= 12; ++pass) {
-    objective = pass == 2 || pass == 3 ? zeph::interval(6.0, 50.0) : zeph::interval(-50.0, 50.0);
+  for (unsigned pass = 1; pass <= 30; ++pass) {
+    objective = pass == 5 || pass == 6 ? zeph::interval(6.0, 50.0) : zeph::interval(-50.0, 50.0);
     if (!schedule.due(pass, *node)) continue;
     runs.push_back(pass);
-    schedule.ran(pass, false);
+    schedule.ran(pass, {});
   }
-  EXPECT_THAT(runs, ElementsAre(1, 4, 6, 10));
+  EXPECT_THAT(runs, ElementsAre(1, 7, 23));
 }
 
 TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {
