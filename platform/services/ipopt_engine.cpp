@@ -83,9 +83,12 @@ void ipopt_engine::create_nlp() {
   auto options = s->app->Options();
   options->SetStringValue("sb", "yes");
   options->SetIntegerValue("print_level", 0);
-  // Ipopt 3.11 times each of its tasks with getrusage (some ten thousand
-  // calls in a two-second run) and has no option to stop it; they cost
-  // well under a percent of its time.
+  // Ipopt 3.11 times each of its tasks with getrusage and has no option to
+  // stop it (print_timing_statistics only prints). On a small model the
+  // calls are no small cost: some 2,500 per solve of ex8_1_7 (six
+  // variables), a fifth of the program's processor time (kernel included)
+  // when zephos solved on every pass. The programs' local-solve schedules
+  // keep such solves few instead.
   // An empty name: no options file is read from the working directory.
   if (s->app->Initialize("") != Ipopt::Solve_Succeeded)
     throw zeph::inference_engine_exception("Ipopt: the solver cannot be initialised!");

@@ -182,6 +182,20 @@ TEST_F(StrategyOrder, LocalOptimizationPeriod) {
   }
 }
 
+// While no point is certified every run that ends at a feasible point
+// reports a find; runs that end at the same point again (value 0 here)
+// must still back off instead of running on every pass.
+TEST_F(StrategyOrder, LocalOptimizationEndingAtTheSamePointBacksOff) {
+  only_mainloop();
+  params.lopt = true;
+  tk.choose.assign(30, true);
+  tk.lopt.assign(30, true);
+  run_main();
+  EXPECT_EQ(tk.count("local_optimization"), 4);  // passes 1, 2, 6 and 22
+  EXPECT_EQ(tk.count("best_point_update"), 4);
+  EXPECT_EQ(tk.count("perform_split"), 30);
+}
+
 // Without "-k": only from boxes that may hold a better point than the best
 // certified one and do not hold the best point found so far, and only once
 // the wait after the last run is over. A run pays when it certifies a
