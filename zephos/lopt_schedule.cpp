@@ -58,11 +58,12 @@ void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
   if (outcome.end_value) best_end_ = std::fmin(best_end_, *outcome.end_value);
   if (outcome.certified_better || better_end) {
     next_ = pass + 1;
-    wait_ = growth;
+    wait_ = 1;
     return;
   }
+  if (outcome.end_value) wait_ = std::min(repeat_growth * wait_, longest_wait);
   next_ = pass + wait_;
-  wait_ = std::min(growth * wait_, longest_wait);
+  if (!outcome.end_value) wait_ = std::min(2 * wait_, longest_wait);
 }
 
 unsigned pre_phase_retries(unsigned variables, unsigned least) {

@@ -34,12 +34,12 @@ class lopt_schedule {
   // whose first local optimum is not the global one still gets its next
   // runs early (ex14_2_7 finds its global point on its second run).
   static constexpr unsigned longest_wait = 256;
-  // The wait after a run that does not pay, and its factor for each
-  // further one in a row: a run on a small model costs as much as a few
-  // hundred passes (ex8_1_7: some 20,000 double evaluations against some
-  // 100 for a pass), so doubling from one pass would still spend most of
-  // the first few hundred passes in runs.
-  static constexpr unsigned growth = 4;
+  // The factor of the wait after a run that ends at a point no better than
+  // one known: a run on a small model costs as much as a few hundred passes
+  // (ex8_1_7: some 20,000 double evaluations against some 100 for a pass),
+  // so doubling the wait from one pass would still spend most of the first
+  // few hundred passes in runs that find the same points again.
+  static constexpr unsigned repeat_growth = 4;
 
   // best_known: the objective value of the best point known before the
   // first run (the pre-phase's), which a run must beat to pay.
@@ -56,12 +56,16 @@ class lopt_schedule {
   // Records a run that due allowed on pass number pass and what it found.
   // A run pays when it certifies a better point or ends at a point better
   // than every point known before it (best_known and the earlier ends);
-  // the next run may then come on the next pass. After any other run, one
-  // that ends where an earlier run ended (the same local optimum, or one no
-  // better) or nowhere, the next waits growth passes, and each further such
-  // run in a row multiplies the wait by growth (up to longest_wait). While
-  // no point is certified every feasible end point is a candidate, so
-  // without the comparison with earlier ends the runs would go on every
+  // the next run may then come on the next pass. A run that reports no end
+  // point (it found none feasible, or none better than the best certified)
+  // says little about the next box and start: the wait doubles (1, 2, 4,
+  // ... passes, up to longest_wait), so that the runs keep trying while no
+  // point is certified (ex8_5_3 certifies its first point on the search's
+  // second run). A run that ends where an earlier one ended (the same local
+  // optimum, or one no better) has found a known basin again: the wait is
+  // multiplied by repeat_growth before it is taken (4, 16, 64, ... passes).
+  // While no point is certified every feasible end point is a candidate,
+  // so without the comparison with earlier ends the runs would go on every
   // pass: a model whose points resist verification (ex8_1_7: an equality
   // written as two inequalities) spent four fifths of its search in runs
   // that found no better point than the pre-phase's.
@@ -69,8 +73,9 @@ class lopt_schedule {
 
  private:
   strategy_parameters const& params_;
-  // The wait after the next run that does not pay.
-  unsigned wait_ = growth;
+  // The wait after the next run that reports no end point (one that ends
+  // at a known point multiplies it by repeat_growth first).
+  unsigned wait_ = 1;
   // The first pass that may run the local optimizer.
   unsigned next_ = 1;
   // The least objective value of a point a run ended at (or of the best

@@ -201,9 +201,10 @@ TEST_F(StrategyOrder, LocalOptimizationEndingAtTheSamePointBacksOff) {
 // the wait after the last run is over. A run pays when it certifies a
 // better point or ends at a point better than every point known before it
 // (best_known and the earlier ends); the next run may then come on the next
-// pass. After a run that does not pay the wait is 4 passes, and 4 times as
-// long after each further one in a row (at most longest_wait). outcomes
-// lists what the runs of some passes find; the others find nothing.
+// pass. A run that ends nowhere doubles the wait (1, 2, 4, ... passes, at
+// most longest_wait); one that ends at a point no better than a known one
+// multiplies it by 4 before it is taken. outcomes lists what the runs of
+// some passes find; the others find nothing.
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
     char const* what;
@@ -214,22 +215,22 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
     std::vector<std::pair<unsigned, lopt_outcome>> outcomes;
     std::vector<unsigned> run_passes;
   };
-  std::vector<unsigned> const backing_off{1, 5, 21, 85, 341, 597, 853};
+  std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 768, 1024};
   double const none = INFINITY;
   lopt_outcome const at_5{false, 5.0}, at_4{false, 4.0}, certified{true, std::nullopt};
   for (schedule_case const& c :
        {schedule_case{"nothing found", none, false, {}, none, {}, backing_off},
         schedule_case{"a certified value", 1e30, false, {}, none, {}, backing_off},
         schedule_case{"a candidate outside the box", 1e30, false, {1.0, 7.0}, none, {}, backing_off},
-        // The end at 5 pays once; the same end again does not, a better
-        // one (4) does.
+        // The end at 5 pays once; the same end again does not (the wait
+        // is multiplied by 4), a better one (4) does.
         schedule_case{"better ends",
                       none,
                       false,
                       {},
                       none,
-                      {{21, at_5}, {22, at_5}, {26, at_4}},
-                      {1, 5, 21, 22, 26, 27, 31, 47, 111, 367, 623, 879}},
+                      {{8, at_5}, {9, at_5}, {13, at_4}},
+                      {1, 2, 4, 8, 9, 13, 14, 15, 17, 21, 29, 45, 77, 141, 269, 525, 781}},
         // Ends no better than the pre-phase's point do not pay, however
         // many; a certified better point does.
         schedule_case{"ends at the known point",
@@ -238,7 +239,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
                       {},
                       5.0,
                       {{1, at_5}, {5, at_5}, {21, certified}},
-                      {1, 5, 21, 22, 26, 42, 106, 362, 618, 874}},
+                      {1, 5, 21, 22, 23, 25, 29, 37, 53, 85, 149, 277, 533, 789}},
         schedule_case{"the box holds the candidate", 1e30, false, {1.0, 2.0}, none, {}, {}},
         schedule_case{"a box above the certified value", 5.0, true, {}, none, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
@@ -264,13 +265,13 @@ TEST_F(StrategyOrder, LocalOptimizationDueOnAHopelessBoxWaitsForTheNextBox) {
   zeph::interval& objective = node->ranges[(**node->model_handle).objective()->node_num];
   lopt_schedule schedule(params);
   std::vector<unsigned> runs;
-  for (unsigned pass = 1; pass <= 30; ++pass) {
-    objective = pass == 5 || pass == 6 ? zeph::interval(6.0, 50.0) : zeph::interval(-50.0, 50.0);
+  for (unsigned pass = 1; pass <= 12; ++pass) {
+    objective = pass == 2 || pass == 3 ? zeph::interval(6.0, 50.0) : zeph::interval(-50.0, 50.0);
     if (!schedule.due(pass, *node)) continue;
     runs.push_back(pass);
     schedule.ran(pass, {});
   }
-  EXPECT_THAT(runs, ElementsAre(1, 7, 23));
+  EXPECT_THAT(runs, ElementsAre(1, 4, 6, 10));
 }
 
 TEST_F(StrategyOrder, ContractionBlockRepeatsWhileItContracts) {
