@@ -58,7 +58,7 @@ bool apply_pair(std::string const& option, std::string const& value, strategy_pa
 void print_usage(std::ostream& out) {
   out << "QUISTOR Version ZEPHOS_VERSION \n** Usage: zeph_quistor "
       << "      [-grad_hev_prod|+grad_hev_prod] [-mainloop|+mainloop]\n"
-      << "      [-solreport|+solreport] [-locopt|+locopt] [-linrel|+linrel]\n"
+      << "      [-solreport|+solreport] [-locopt|+locopt]\n"
       << "      [-cent_form_order <order>] [-geval_mode <mode>]\n"
       << "      [-heval_mode <mode>] [-t <seconds>] [-m <MB>] [-cp <cptype>]\n"
       << "      [-rel_gap|-relgap <value>] [-abs_gap|-absgap <value>]\n"
@@ -73,8 +73,6 @@ void print_usage(std::ostream& out) {
       << "The option -heval_mode <mode> chooses between the different Hessian evaluation\n"
       << "  modes 0:Hessian-vector products, 1:gradients on the KJ-graph\n"
       << "The option +/-locopt can be used to toggle local optimization.\n"
-      << "The option +/-linrel turns on (default) or off the narrowing of every box by the\n"
-      << "  rigorous LP bounds of its linear relaxation.\n"
       << "The option +/-mainloop can be used to toggle the main loop of the strategy.\n"
       << "The option +/-solreport can be used to toggle producing a solution report.\n"
       << "The option -t can be used to set the maximal computation time in seconds.\n"
