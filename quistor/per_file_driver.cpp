@@ -17,6 +17,7 @@
 #include "quistor/per_file_driver.hpp"
 #include "quistor/quistor_parse.hpp"
 #include "quistor/quistor_strategy.hpp"
+#include "quistor/relaxation_step.hpp"
 
 namespace {
 
@@ -107,6 +108,7 @@ int quistor_main(int argc, char** argv) {
   double const start = zeph::processor_seconds();
   std::vector<std::string> files;
   if (zeph_quistor_parse(argc, argv, params, files) == 0) return status_usage;
+  register_relaxation_engine();
   int const status =
       run_files(files, [&](std::string const& path) { return solve_problem_file(params, path); });
   if (status != status_internal)

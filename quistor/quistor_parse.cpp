@@ -31,6 +31,8 @@ bool apply_switch(std::string const& s, strategy_parameters& params) {
     flag = &params.solreport;
   else if (name == "locopt")
     flag = &params.strat.locopt;
+  else if (name == "linrel")
+    flag = &params.strat.linrel;
   if (flag == nullptr) return false;
   *flag = s[0] == '+';
   return true;

@@ -7,10 +7,12 @@
 
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
+#include "quistor/relaxation_step.hpp"
 #include "quistor/strategy_help.hpp"
 
 namespace {
@@ -163,6 +165,32 @@ bool has_unbounded_variable(search_context const& s) {
   return false;
 }
 
+// Rounds on one box at most: each solves two LPs a variable.
+constexpr int most_relaxation_rounds = 4;
+
+// Propagation to a fixed point and the LP bounds over the box's linear
+// relaxation, in turn, while a round narrows some range by a tenth:
+// propagation carries the LP bounds through the rows, and the rows of a
+// narrower box are tighter. The centre of a narrowed box is analysed again
+// (and proved whatever the back-off says when a local solve starts from
+// it). box_kept, or box_discarded when either proved the box holds no
+// feasible point better than the best one.
+int contract_by_relaxation(search_context& s, bool seek) {
+  std::vector<zeph::interval> const start = s.node->ranges;
+  zeph::model const& m = **s.node->model_handle;
+  for (int round = 0; round < most_relaxation_rounds; ++round) {
+    std::vector<zeph::interval> const before = s.node->ranges;
+    engine_request prop(s, zeph_im::qix_service::constraint_propagation);
+    if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
+    commit_deltas(s.node, s.walker, s.graph, s.db);
+    if (!narrow_by_relaxation(s.params, s.node)) return box_discarded;
+    commit_deltas(s.node, s.walker, s.graph, s.db);
+    if (!narrowed_by_a_tenth(m, before, s.node->ranges)) break;
+  }
+  if (!zeph::same_bounds(start, s.node->ranges)) analyse_point(s, seek);
+  return box_kept;
+}
+
 // A quick local solve from the box's point, on the schedule of
 // local_point_schedule.hpp.
 void seek_local_point(search_context& s) {
@@ -230,7 +258,8 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
 
   if (analyse_point(s) == 100) update_best_value(s);
 
-  if (propagate) {
+  // The relaxation's contraction propagates the box fully itself.
+  if (propagate && !s.params.strat.linrel) {
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (cp == 2 || cp == 4) prop.with("full_prop", zeph::basic_alltype(true));
     if (prop.ask() == 1) return box_discarded;
@@ -239,6 +268,7 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     // the back-off of centre proofs says: it is where the solve starts.
     if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s, seek);
   }
+  if (s.params.strat.linrel && contract_by_relaxation(s, seek) != box_kept) return box_discarded;
   if (seek) seek_local_point(s);
 
   if (s.params.eval.gradient) {

@@ -29,6 +29,8 @@ class strategy_parameters : public zeph_hcs::hcs_parameters {
     int cp = 0;
     // Local optimization from each new best point.
     bool locopt = false;
+    // Every box narrowed by the LP bounds of its linear relaxation.
+    bool linrel = true;
     // The time budget of each problem file in seconds, fractions included:
     // it starts when the file's run starts and becomes the toolkit's budget
     // for that file (0: no limit).

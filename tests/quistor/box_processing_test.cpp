@@ -9,6 +9,7 @@
 
 #include "api/exceptions.hpp"
 #include "platform/services/problem_session.hpp"
+#include "quistor/relaxation_step.hpp"
 #include "quistor/strategy_help.hpp"
 #include "tests/quistor/loaded_problem.hpp"
 #include "tests/support/model_point_eval.hpp"
@@ -70,6 +71,8 @@ TEST(FeasibilityOf, ReadsTheConstraintCodesAndRefusesOthers) {
 TEST(ProcessBox, AKeptBoxEnclosesTheObjectiveAndItsGradient) {
   prepared_problem p(problems + "camel.gms");
   ASSERT_EQ(p.pre, 0);
+  // The samples are drawn from the box as given: no contraction narrows it.
+  p.params.strat.linrel = false;
   std::mt19937 random(3);
   for (auto const& [x1, x2] : {std::pair{interval(-3, 3), interval(-2, 2)}, {interval(-0.5, 0.3), interval(0.1, 1.2)},
                                {interval(1.5, 1.75), interval(-1, -0.5)}}) {
@@ -105,6 +108,7 @@ TEST(ProcessBox, WithoutGradientsTheEnclosureStandsAlone) {
   prepared_problem p(problems + "camel.gms");
   ASSERT_EQ(p.pre, 0);
   p.params.eval.gradient = false;
+  p.params.strat.linrel = false;
   p.var_range(0) = interval(1.5, 1.75);
   p.var_range(1) = interval(-1, -0.5);
   p.engine.update_engine(p.node);
@@ -127,23 +131,47 @@ struct propagation_case {
   // No point is certified yet: a local solve starts from the box, which is
   // propagated first whatever the mode.
   bool seeking = false;
+  // The relaxation's contraction propagates every box fully itself.
+  bool relaxed = false;
 };
 
 // x1 + 2 x2 <= 4 over [0, 4]^2: propagation narrows x2 to about [0, 2].
 TEST(ProcessBox, PropagatesAsTheModeSays) {
   for (propagation_case const c : {propagation_case{0, true, false}, {1, true, true}, {1, false, false},
                                    {2, true, true}, {2, false, false}, {3, false, true}, {4, false, true},
-                                   {0, true, true, true}, {0, false, true, true}}) {
+                                   {0, true, true, true}, {0, false, true, true}, {0, false, true, false, true}}) {
     prepared_problem p(problems + "product_budget.gms");
     p.params.strat.cp = c.cp;
+    p.params.strat.linrel = c.relaxed;
     if (!c.seeking) p.fbest = 1e300;
     zeph::tristate_e feas = zeph::undetermined;
     bool first = c.first;
     SCOPED_TRACE(::testing::Message() << "cp " << c.cp << (c.first ? " first box" : " later box")
-                                      << (c.seeking ? " seeking a point" : ""));
+                                      << (c.seeking ? " seeking a point" : "") << (c.relaxed ? " relaxed" : ""));
     ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
     EXPECT_FALSE(first);
     EXPECT_EQ(p.var_range(1).sup() < 3.0, c.propagated) << p.var_range(1);
+  }
+}
+
+// The LP bounds over the relaxation narrow x1 to [0, 0.5], where
+// propagation leaves the whole box; the box keeps every feasible point
+// (x1 = x2 = 0.5 among them).
+TEST(ProcessBox, TheRelaxationNarrowsWhatPropagationCannot) {
+  register_relaxation_engine();
+  for (bool const relaxed : {false, true}) {
+    prepared_problem p(problems + "lp_corner.gms");
+    ASSERT_EQ(p.pre, 0);
+    p.params.strat.cp = 4;
+    p.params.strat.linrel = relaxed;
+    p.fbest = 1e300;
+    zeph::tristate_e feas = zeph::undetermined;
+    bool first = false;
+    SCOPED_TRACE(relaxed ? "relaxed" : "propagated only");
+    ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
+    EXPECT_EQ(p.var_range(0).sup() < 0.6, relaxed) << p.var_range(0);
+    EXPECT_TRUE(p.var_range(0).inf() <= 0.5 && 0.5 <= p.var_range(0).sup()) << p.var_range(0);
+    EXPECT_TRUE(p.var_range(1).inf() <= 0.5 && 0.5 <= p.var_range(1).sup()) << p.var_range(1);
   }
 }
 

@@ -2,7 +2,7 @@
 // The option sets the end-to-end tests run quistor under: every option alone,
 // and combinations that between them take every value of every option
 // (-geval_mode 0..2, -heval_mode 0..1, -cent_form_order 1..3,
-// +/-grad_hev_prod, -cp 0..4, +/-locopt).
+// +/-grad_hev_prod, -cp 0..4, +/-locopt, +/-linrel).
 
 #include <vector>
 
@@ -10,15 +10,15 @@ namespace zeph_test {
 
 inline std::vector<char const*> const single_option_sets{
     "-geval_mode 1", "-geval_mode 2", "-heval_mode 1", "-cent_form_order 2",
-    "-cent_form_order 3", "+grad_hev_prod", "-cp 1", "-cp 2", "-cp 3", "-cp 4", "+locopt",
+    "-cent_form_order 3", "+grad_hev_prod", "-cp 1", "-cp 2", "-cp 3", "-cp 4", "+locopt", "-linrel",
 };
 
 // The defaults first.
 inline std::vector<char const*> const combined_option_sets{
     "",
-    "-grad_hev_prod -locopt -geval_mode 0 -heval_mode 0 -cent_form_order 1 -cp 0",
+    "-grad_hev_prod -locopt -geval_mode 0 -heval_mode 0 -cent_form_order 1 -cp 0 +linrel",
     "-geval_mode 1 -heval_mode 1 -cent_form_order 3 +grad_hev_prod -cp 4 +locopt",
-    "-geval_mode 2 -cent_form_order 2 -cp 3",
+    "-geval_mode 2 -cent_form_order 2 -cp 3 -linrel",
     "-geval_mode 1 +grad_hev_prod -cp 2 +locopt",
     "-heval_mode 1 -cent_form_order 3 -cp 1 +grad_hev_prod",
 };

@@ -89,12 +89,14 @@ TEST(QuistorParse, GapOptionsInBothSpellings) {
 }
 
 TEST(QuistorParse, SwitchesSetAndClearTheirFlagsTheLastOneWinning) {
-  parsed const p = parse({"+grad_hev_prod", "-mainloop", "-solreport", "+locopt", "--", "-locopt", "a.gms", "b.gms"});
-  EXPECT_EQ(p.result, 8);
+  parsed const p =
+      parse({"+grad_hev_prod", "-mainloop", "-solreport", "+locopt", "--", "-locopt", "-linrel", "a.gms", "b.gms"});
+  EXPECT_EQ(p.result, 9);
   EXPECT_TRUE(p.params.eval.grad_hev_prod);
   EXPECT_FALSE(p.params.mainloop);
   EXPECT_FALSE(p.params.solreport);
   EXPECT_FALSE(p.params.strat.locopt);
+  EXPECT_FALSE(p.params.strat.linrel);
   EXPECT_EQ(p.files, (std::vector<std::string>{"a.gms", "b.gms"}));
 }
 
@@ -108,6 +110,7 @@ TEST(QuistorParse, DefaultsOfTheProgramPart) {
   EXPECT_EQ(p.eval.heval_mode, 0);
   EXPECT_EQ(p.strat.cp, 0);
   EXPECT_FALSE(p.strat.locopt);
+  EXPECT_TRUE(p.strat.linrel);
   EXPECT_EQ(p.strat.time_limit, 600);
 }
 

@@ -143,6 +143,10 @@ struct crafted {
   // the default gap (1e-7 absolute): a minimum where the natural enclosure
   // of the small boxes around it stays wider than that.
   bool meets_gap = false;
+  // Under every option set that narrows each box by its linear relaxation
+  // and looks for points, the search must end by itself (as with ends): a
+  // problem whose interval enclosures alone never lift the lower bound.
+  bool relaxation_ends = false;
 };
 
 void PrintTo(crafted const& c, std::ostream* os) { *os << c.name; }
@@ -557,7 +561,7 @@ std::vector<crafted> const problems{
        return dec("6") * a + dec("16") * b + dec("10") * cx + dec("10") * cy - dec("9") * px - dec("9") * cx -
               dec("15") * py - dec("15") * cy;
      },
-     {}, true},
+     {}, true, false, false, true},
     // Without objective, and with a constant one.
     {"cns_linear_infeasible",
      "Variables x, y; Equations g1, g2;\ng1.. x + y =E= 3;\ng2.. x - y =E= 5;\nx.lo = 0; x.up = 2; y.lo = 0; y.up = 2;\n" SOLVE_CNS,
@@ -853,13 +857,15 @@ struct run_options {
   char const* options;
   bool proves;               // infeasible problems must end proved
   bool seeks_points = true;  // some step looks for feasible points
+  bool relaxes = false;      // every box is narrowed by its linear relaxation
 };
 
 void PrintTo(run_options const& o, std::ostream* os) { *os << o.program << " " << o.options; }
 
 std::vector<run_options> option_sets() {
   std::vector<run_options> sets;
-  for (char const* s : zeph_test::combined_option_sets) sets.push_back({"quistor", s, true});
+  for (char const* s : zeph_test::combined_option_sets)
+    sets.push_back({"quistor", s, true, true, std::string(s).find("-linrel") == std::string::npos});
   for (char const* s : {"", "-lp -linrel", "-all +mainloop +hopt +cp"}) sets.push_back({"zephos", s, true});
   // Without a step that looks for points no upper bound comes, and only an
   // infeasible problem's search can end.
@@ -878,7 +884,7 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   // A search that must end by itself gets a limit it cannot mistake for
   // its own end on a busy machine.
   bool const must_meet_gap = p.meets_gap && o.seeks_points;
-  bool const must_end = (p.ends || p.meets_gap) && o.seeks_points;
+  bool const must_end = (p.ends || p.meets_gap || (p.relaxation_ends && o.relaxes)) && o.seeks_points;
   std::vector<std::string> args{"-t", must_end ? "60" : "3"};
   for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
   args.push_back(file);
