@@ -171,10 +171,19 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_VARIABLE:
       v = variable_range(*d.box, n.params.nn());
       return 0;
-    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
-    case EXPRINFO_MIN: case EXPRINFO_SCPROD:
+    case EXPRINFO_PROD:
       // No short cut at a zero partial product: a later factor may be
       // undefined, and then so is the product.
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
+      if (const int f = node_value::xlog_factor(n); f >= 0) {
+        // x log(c x): the plain factor's range (kept from the first child
+        // when it comes first) gives the product's range at the second.
+        if (k == 0) d.scratch.term = r;
+        else v.intersectwith(node_value::xlog_product(n, f == 0 ? d.scratch.term : r));
+      }
+      break;
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_MAX: case EXPRINFO_MIN:
+    case EXPRINFO_SCPROD:
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_MONOME:

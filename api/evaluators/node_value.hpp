@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "api/evaluators/node_math.hpp"
@@ -155,11 +156,40 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
   }
 }
 
+// A product nd x log(c x) of a node x and a log of that same node (c > 0, no
+// shift): the index of the plain factor x, or -1 for any other node. Taken
+// factor by factor its enclosure is useless near 0 ([0, e] times (-inf, log e]
+// gives -inf), though the function tends to 0 there.
+inline int xlog_factor(expression_node const& n) {
+  if (n.function_type != EXPRINFO_PROD || n.n_children != 2) return -1;
+  auto const& ch = n.child_nodes();
+  for (int k = 0; k < 2; ++k) {
+    expression_node const& l = *ch[static_cast<std::size_t>(1 - k)];
+    if (l.function_type == EXPRINFO_LOG && l.n_children == 1 && l.child_nodes()[0] == ch[static_cast<std::size_t>(k)] &&
+        l.coeffs[0] > 0.0 && l.params.nd() == 0.0)
+      return k;
+  }
+  return -1;
+}
+
+// The range of a product that xlog_factor recognises from the range x of its
+// plain factor: nd x log(c x) = (nd / c) u log u with u = c x.
+inline interval xlog_product(expression_node const& n, interval const& x) {
+  const double c = n.child_nodes()[static_cast<std::size_t>(1 - xlog_factor(n))]->coeffs[0];
+  return interval(n.params.nd()) / interval(c) * xlogx_range(c * x);
+}
+
 // The value of a folding kind from the values of all its children.
 template <class T>
 T fold(expression_node const& n, std::vector<T> const& x) {
   T acc = fold_start<T>(n), held(0.0);
   for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  // Both enclose the product's range; the factor-wise one keeps what the
+  // log's own range knows.
+  if constexpr (std::is_same_v<T, interval>) {
+    const int f = xlog_factor(n);
+    if (f >= 0) acc.intersectwith(xlog_product(n, x[static_cast<std::size_t>(f)]));
+  }
   return acc;
 }
 
