@@ -7,6 +7,7 @@
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
 #include "api/evaluators/node_value.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -217,6 +218,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_DIV:
       if (k > 0 && moves(n, k)) note(node_value::divisor_reach(r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
+      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, v);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {
@@ -240,6 +242,18 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
   }
   ++d.child_index;
   return 0;
+}
+
+// A divisor reaching 0 leaves the quotient unbounded; log(1 + c q y / x) / y
+// stays bounded there, and its factors' ranges come from walks of their own
+// (rare: only such quotients over such boxes take them).
+void interval_eval::narrow_log_ratio(expression_node const& n, interval& v) const {
+  const node_value::log_ratio_quotient q(n);
+  if (!q.found()) return;
+  auto const& d = eval_data;
+  v.intersectwith(q.range([&d](expression_node const& f) {
+    return recursive_short_cut_walk(d.model->node_walker(f.node_num), interval_eval(*d.box, nullptr, *d.model, nullptr));
+  }));
 }
 
 }  // namespace zeph

@@ -69,6 +69,8 @@ public:
 private:
   int combine(expression_node const& n, interval const& r);
   void note(node_value::reach r);
+  // Narrows v, the range of quotient n, where it is log(1 + c q y / x) / y.
+  void narrow_log_ratio(expression_node const& n, interval& v) const;
   // Whether the reach of child k of n counts (see report_reach).
   bool moves(expression_node const& n, std::size_t k) const;
   int combine_truth(expression_node const& n, interval const& r);

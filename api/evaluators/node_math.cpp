@@ -137,6 +137,14 @@ interval xlogx_range(interval const& x) {
   return v;
 }
 
+interval log1p_ratio_range(interval const& t) {
+  if (t.is_empty() || !(t.sup() > -1.0)) return interval::empty();
+  // Falling: the least value at the largest t, the greatest at the least.
+  const double lo = t.sup() > 0.0 ? (1.0 / (1.0 + interval(t.sup()))).inf() : 1.0;
+  const double hi = t.inf() < 0.0 ? (t.inf() <= -1.0 ? inf : (1.0 / (1.0 + interval(t.inf()))).sup()) : 1.0;
+  return interval(lo, hi);
+}
+
 namespace {
 
 // Both sinh-sqrt functions are monotone in x >= 0, so their range is the hull

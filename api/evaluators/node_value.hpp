@@ -179,6 +179,60 @@ inline interval xlog_product(expression_node const& n, interval const& x) {
   return interval(n.params.nd()) / interval(c) * xlogx_range(c * x);
 }
 
+// A quotient nd A / y whose numerator A is log(1 + c q y / x), or a product
+// with one such factor, where q y / x is a quotient node over the same node y
+// as the divisor. Divided factor by factor it is unbounded wherever y reaches
+// 0, though log(1 + t) / t tends to 1 at t = 0: the quotient is
+// nd (the other factors) (c q / x) g(t), t = c q y / x, g = log1p_ratio_range.
+struct log_ratio_quotient {
+  expression_node const* ratio = nullptr;  // q y / x
+  double quotient_nd = 0.0;                // nd of the quotient
+  double log_coeff = 0.0;                  // c
+  double product_nd = 1.0;                 // nd of a product numerator
+  std::vector<expression_node const*> others;  // the product's other factors
+
+  explicit log_ratio_quotient(expression_node const& n) {
+    if (n.function_type != EXPRINFO_DIV || n.n_children != 2) return;
+    expression_node const* a = n.child_nodes()[0];
+    expression_node const* y = n.child_nodes()[1];
+    expression_node const* log_factor = nullptr;
+    if (a->function_type == EXPRINFO_PROD) {
+      product_nd = a->params.nd();
+      for (expression_node const* f : a->child_nodes()) {
+        if (log_factor == nullptr && takes_log_of_ratio(*f, y)) log_factor = f;
+        else others.push_back(f);
+      }
+    } else if (takes_log_of_ratio(*a, y)) {
+      log_factor = a;
+    }
+    if (log_factor == nullptr) return;
+    ratio = log_factor->child_nodes()[0];
+    quotient_nd = n.params.nd();
+    log_coeff = log_factor->coeffs[0];
+  }
+  bool found() const { return ratio != nullptr; }
+
+  // The quotient's range from the ranges of nodes (range(node) -> interval).
+  template <class Range>
+  interval range(Range&& of) const {
+    const interval c(log_coeff);
+    const interval t = c * of(*ratio);
+    interval v = interval(quotient_nd) * interval(product_nd) * (c * interval(ratio->params.nd()) / of(*ratio->child_nodes()[1])) *
+                 log1p_ratio_range(t);
+    for (expression_node const* f : others) v *= of(*f);
+    return v;
+  }
+
+ private:
+  // log(c u + 1) with u = q y / x.
+  static bool takes_log_of_ratio(expression_node const& f, expression_node const* y) {
+    if (f.function_type != EXPRINFO_LOG || f.n_children != 1 || f.params.nd() != 1.0) return false;
+    expression_node const& u = *f.child_nodes()[0];
+    return u.function_type == EXPRINFO_DIV && u.n_children == 2 && u.child_nodes()[0] == y &&
+           u.coeffs[0] == 1.0 && u.coeffs[1] == 1.0;
+  }
+};
+
 // The value of a folding kind from the values of all its children.
 template <class T>
 T fold(expression_node const& n, std::vector<T> const& x) {
