@@ -404,6 +404,22 @@ std::vector<crafted> const problems{
      {},
      true,
      true},
+    // log(1 + y/x)/y tends to 1/x as y falls to 0, where it is undefined:
+    // divided factor by factor it is unbounded on every box that reaches
+    // y = 0, where the infimum -1 (x = 1) lies.
+    {"log_ratio_at_zero",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= -log(1 + y/x)/y;\n"
+     "x.lo = 1; x.up = 2; y.lo = 0; y.up = 1;\n" SOLVE_MIN,
+     -1.0,
+     [](point_check& c) {
+       c.within("x", dec("1"), dec("2"));
+       c.within("y", dec("0"), dec("1"));
+       mpfr_real const x = c["x"], y = c["y"];
+       return c.value(dec("0") - log_of(dec("1") + y / x) / y, "the objective");
+     },
+     {},
+     true,
+     true},
     // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
     // box of such a width can be a solution box.
     {"huge_bounds",

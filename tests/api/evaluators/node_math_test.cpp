@@ -130,5 +130,27 @@ TEST(node_math, xlogx_range_contains_sampled_values_and_its_minimum) {
             std::numeric_limits<double>::infinity());
 }
 
+// log(1 + t) / t: sampled values on both sides of 0, down to the pole at -1
+// and up to large t; at 0 the limit 1; nothing at or below -1.
+TEST(node_math, log1p_ratio_range_contains_sampled_values) {
+  std::mt19937_64 rng(7);
+  const interval ts[] = {{-1e-300, 1e-300}, {0.0, 1e-12}, {-0.5, 0.0}, {-1.0, -0.9}, {0.3, 40.0},
+                         {-0.999, 3.0}, {1e10, 1e300}};
+  for (interval const& t : ts) {
+    const interval g = log1p_ratio_range(t);
+    for (double p : test::sample_points(t, 30, rng)) {
+      if (p <= -1.0) continue;
+      const mpfr_real pt(p);
+      const mpfr_real value = p == 0.0 ? mpfr_real(1.0) : log(mpfr_real(1.0) + pt) / pt;
+      EXPECT_TRUE(test::encloses(g, value)) << "log(1 + t) / t at " << p << " in " << test::bounds_text(t);
+    }
+  }
+  // Near 0 the bounds stay tight where log(1 + t) rounded would lose t.
+  const interval tiny = log1p_ratio_range(interval(-1e-20, 1e-20));
+  EXPECT_LT(tiny.width(), 1e-15);
+  EXPECT_TRUE(log1p_ratio_range(interval(-3.0, -1.0)).is_empty());
+  EXPECT_EQ(log1p_ratio_range(interval(-1.0, 0.0)).sup(), std::numeric_limits<double>::infinity());
+}
+
 }  // namespace
 }  // namespace zeph
