@@ -218,7 +218,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_DIV:
       if (k > 0 && moves(n, k)) note(node_value::divisor_reach(r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
-      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, v);
+      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, *d.box, *d.model, v);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {
@@ -244,15 +244,11 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
   return 0;
 }
 
-// A divisor reaching 0 leaves the quotient unbounded; log(1 + c q y / x) / y
-// stays bounded there, and its factors' ranges come from walks of their own
-// (rare: only such quotients over such boxes take them).
-void interval_eval::narrow_log_ratio(expression_node const& n, interval& v) const {
+void narrow_log_ratio(expression_node const& n, std::vector<interval> const& box, model const& m, interval& v) {
   const node_value::log_ratio_quotient q(n);
   if (!q.found()) return;
-  auto const& d = eval_data;
-  v.intersectwith(q.range([&d](expression_node const& f) {
-    return recursive_short_cut_walk(d.model->node_walker(f.node_num), interval_eval(*d.box, nullptr, *d.model, nullptr));
+  v.intersectwith(q.range([&box, &m](expression_node const& f) {
+    return recursive_short_cut_walk(m.node_walker(f.node_num), interval_eval(box, nullptr, m, nullptr));
   }));
 }
 

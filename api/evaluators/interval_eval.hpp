@@ -69,8 +69,6 @@ public:
 private:
   int combine(expression_node const& n, interval const& r);
   void note(node_value::reach r);
-  // Narrows v, the range of quotient n, where it is log(1 + c q y / x) / y.
-  void narrow_log_ratio(expression_node const& n, interval& v) const;
   // Whether the reach of child k of n counts (see report_reach).
   bool moves(expression_node const& n, std::size_t k) const;
   int combine_truth(expression_node const& n, interval const& r);
@@ -83,5 +81,12 @@ private:
   shared_walk_memo<interval> memo_;
   bool from_memo_ = false;
 };
+
+// Narrows v, the range of quotient n over the box, where n is
+// log(1 + c q y / x) / y (node_value::log_ratio_quotient): a divisor reaching
+// 0 leaves the quotient unbounded factor by factor, this one stays bounded.
+// The factors' ranges come from walks of their own, so callers take it only
+// where the divisor's range holds 0.
+void narrow_log_ratio(expression_node const& n, std::vector<interval> const& box, model const& m, interval& v);
 
 }  // namespace zeph
