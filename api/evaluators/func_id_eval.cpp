@@ -2,9 +2,11 @@
 
 #include <cfloat>
 
+#include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/kind_checks.hpp"
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
+#include "api/evaluators/node_value.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -152,6 +154,11 @@ int func_id_eval::combine(expression_node const& n, interval const& r) {
         for (unsigned i = k; i-- > 0;) p[i] *= r;
       }
       v *= r;
+      if (const int f = node_value::xlog_factor(n); f >= 0) {
+        // x log(c x) as one function (node_value::xlog_product).
+        if (k == 0) d.scratch.term = r;
+        else v.intersectwith(node_value::xlog_product(n, f == 0 ? d.scratch.term : r));
+      }
       break;
     case EXPRINFO_MAX: case EXPRINFO_MIN:
       combine_max(n, r * c, interval(c), n.function_type == EXPRINFO_MAX);
@@ -178,6 +185,7 @@ int func_id_eval::combine(expression_node const& n, interval const& r) {
       break;
     case EXPRINFO_DIV:
       combine_div(n, r);
+      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, *d.box, *d.model, v);
       break;
     case EXPRINFO_ATAN2: {
       const interval t = r * c;

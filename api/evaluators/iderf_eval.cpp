@@ -166,6 +166,10 @@ void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
                          [&s](interval const& e) { return s.value * e; }, same);
       std::swap(g(), spare_.entries);
       s.value = s.value * x;
+      if (const int f = node_value::xlog_factor(n); f >= 0) {
+        if (s.child_index == 0) s.held = x;
+        else s.value.intersectwith(node_value::xlog_product(n, f == 0 ? s.held : x));
+      }
       return;
     case EXPRINFO_DIV:
       return combine_quotient(n, r);

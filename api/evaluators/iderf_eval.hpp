@@ -38,6 +38,7 @@ struct iderf_eval_type {
   std::vector<iderf_ret_type>* cache = nullptr;   // by node number, may be null
   zeph::model const* model = nullptr;
   interval value;
+  interval held;  // a product's first factor, for x log(c x)
   visit_gradient gradient;
   int child_index = 0;
   bool intersect_bounds = false;

@@ -7,6 +7,7 @@
 #include "api/evaluators/linear_form.hpp"
 #include "api/evaluators/node_math.hpp"
 #include "api/evaluators/node_value.hpp"
+#include "api/evaluators/short_cut_walk.hpp"
 #include "api/evaluators/truth_tests.hpp"
 #include "api/evaluators/user_callbacks.hpp"
 #include "api/exceptions.hpp"
@@ -171,10 +172,19 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_VARIABLE:
       v = variable_range(*d.box, n.params.nn());
       return 0;
-    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_PROD: case EXPRINFO_MAX:
-    case EXPRINFO_MIN: case EXPRINFO_SCPROD:
+    case EXPRINFO_PROD:
       // No short cut at a zero partial product: a later factor may be
       // undefined, and then so is the product.
+      v = node_value::fold_step(n, v, r, k, d.scratch.term);
+      if (const int f = node_value::xlog_factor(n); f >= 0) {
+        // x log(c x): the plain factor's range (kept from the first child
+        // when it comes first) gives the product's range at the second.
+        if (k == 0) d.scratch.term = r;
+        else v.intersectwith(node_value::xlog_product(n, f == 0 ? d.scratch.term : r));
+      }
+      break;
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR: case EXPRINFO_MAX: case EXPRINFO_MIN:
+    case EXPRINFO_SCPROD:
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
       break;
     case EXPRINFO_MONOME:
@@ -208,6 +218,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_DIV:
       if (k > 0 && moves(n, k)) note(node_value::divisor_reach(r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
+      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, *d.box, *d.model, v);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {
@@ -231,6 +242,14 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
   }
   ++d.child_index;
   return 0;
+}
+
+void narrow_log_ratio(expression_node const& n, std::vector<interval> const& box, model const& m, interval& v) {
+  const node_value::log_ratio_quotient q(n);
+  if (!q.found()) return;
+  v.intersectwith(q.range([&box, &m](expression_node const& f) {
+    return recursive_short_cut_walk(m.node_walker(f.node_num), interval_eval(box, nullptr, m, nullptr));
+  }));
 }
 
 }  // namespace zeph

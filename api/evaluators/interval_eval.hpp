@@ -82,4 +82,11 @@ private:
   bool from_memo_ = false;
 };
 
+// Narrows v, the range of quotient n over the box, where n is
+// log(1 + c q y / x) / y (node_value::log_ratio_quotient): a divisor reaching
+// 0 leaves the quotient unbounded factor by factor, this one stays bounded.
+// The factors' ranges come from walks of their own, so callers take it only
+// where the divisor's range holds 0.
+void narrow_log_ratio(expression_node const& n, std::vector<interval> const& box, model const& m, interval& v);
+
 }  // namespace zeph

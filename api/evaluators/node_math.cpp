@@ -14,6 +14,9 @@ bool finite_bounds(interval const& x) {
   return std::isfinite(x.inf()) && std::isfinite(x.sup());
 }
 
+// e, between its neighbouring doubles.
+interval euler() { return interval(2.718281828459045, 2.7182818284590455); }
+
 }  // namespace
 
 interval flb(interval const& a, interval const& b, interval const& c) {
@@ -98,7 +101,7 @@ interval xexp_range(interval const& x, double c) {
   v.hullwith(xh * exp(xh * cc));
   const interval turn = -1.0 / cc;
   if (c != 0.0 && turn.inf() <= x.sup() && x.inf() <= turn.sup())
-    v.hullwith(turn / interval(2.718281828459045, 2.7182818284590455));
+    v.hullwith(turn / euler());
   return v;
 }
 
@@ -112,8 +115,34 @@ interval xexp_derivative_range(interval const& x, double c) {
   g.hullwith((1.0 + xh * cc) * exp(xh * cc));
   const interval turn = -2.0 / cc;
   if (c != 0.0 && turn.inf() <= x.sup() && x.inf() <= turn.sup())
-    g.hullwith(-1.0 / sqr(interval(2.718281828459045, 2.7182818284590455)));
+    g.hullwith(-1.0 / sqr(euler()));
   return g;
+}
+
+interval xlogx_range(interval const& x) {
+  if (x.is_empty() || x.sup() < 0.0) return interval::empty();
+  // Decreasing on [0, 1/e], increasing beyond: the hull of the values at the
+  // ends, and the minimum where the ends straddle the turning point.
+  auto at = [](double p) {
+    if (p <= 0.0) return interval(0.0);
+    if (!std::isfinite(p)) return interval(inf);
+    const interval xp(p);
+    return xp * log(xp);
+  };
+  const double lo = std::fmax(x.inf(), 0.0);
+  interval v = at(lo);
+  v.hullwith(at(x.sup()));
+  const interval turn = 1.0 / euler();
+  if (lo <= turn.sup() && turn.inf() <= x.sup()) v.hullwith(-turn);
+  return v;
+}
+
+interval log1p_ratio_range(interval const& t) {
+  if (t.is_empty() || !(t.sup() > -1.0)) return interval::empty();
+  // Falling: the least value at the largest t, the greatest at the least.
+  const double lo = t.sup() > 0.0 ? (1.0 / (1.0 + interval(t.sup()))).inf() : 1.0;
+  const double hi = t.inf() < 0.0 ? (t.inf() <= -1.0 ? inf : (1.0 / (1.0 + interval(t.inf()))).sup()) : 1.0;
+  return interval(lo, hi);
 }
 
 namespace {

@@ -35,6 +35,17 @@ interval xexp_range(interval const& x, double c);
 // Range of the derivative (1 + c x) exp(c x) of x exp(c x) over x.
 interval xexp_derivative_range(interval const& x, double c);
 
+// Range of x log(x) over the positive part of x (empty where x < 0). The
+// value at 0 is the limit 0, so a range reaching 0 stays finite; the least
+// value -1/e lies at x = 1/e.
+interval xlogx_range(interval const& x);
+
+// Range of log(1 + t) / t over the part of t above -1 (empty where t <= -1),
+// with the limit 1 at t = 0. The function falls from +inf at -1 towards 0
+// and lies between 1 and 1 / (1 + t), bounds that stay tight for small t,
+// where log(1 + t) rounded would not.
+interval log1p_ratio_range(interval const& t);
+
 // Range of -2 sinh(c sqrt(x)) / sqrt(x) over x (x >= 0; the value at 0 is
 // the limit -2c). The function is monotone in x.
 interval sinhsqrt_range(interval const& x, double c);

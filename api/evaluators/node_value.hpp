@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "api/evaluators/node_math.hpp"
@@ -155,11 +156,94 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
   }
 }
 
+// A product nd x log(c x) of a node x and a log of that same node (c > 0, no
+// shift): the index of the plain factor x, or -1 for any other node. Taken
+// factor by factor its enclosure is useless near 0 ([0, e] times (-inf, log e]
+// gives -inf), though the function tends to 0 there.
+inline int xlog_factor(expression_node const& n) {
+  if (n.function_type != EXPRINFO_PROD || n.n_children != 2) return -1;
+  auto const& ch = n.child_nodes();
+  for (int k = 0; k < 2; ++k) {
+    expression_node const& l = *ch[static_cast<std::size_t>(1 - k)];
+    if (l.function_type == EXPRINFO_LOG && l.n_children == 1 && l.child_nodes()[0] == ch[static_cast<std::size_t>(k)] &&
+        l.coeffs[0] > 0.0 && l.params.nd() == 0.0)
+      return k;
+  }
+  return -1;
+}
+
+// The range of a product that xlog_factor recognises from the range x of its
+// plain factor: nd x log(c x) = (nd / c) u log u with u = c x.
+inline interval xlog_product(expression_node const& n, interval const& x) {
+  const double c = n.child_nodes()[static_cast<std::size_t>(1 - xlog_factor(n))]->coeffs[0];
+  return interval(n.params.nd()) / interval(c) * xlogx_range(c * x);
+}
+
+// A quotient nd A / y whose numerator A is log(1 + c q y / x), or a product
+// with one such factor, where q y / x is a quotient node over the same node y
+// as the divisor. Divided factor by factor it is unbounded wherever y reaches
+// 0, though log(1 + t) / t tends to 1 at t = 0: the quotient is
+// nd (the other factors) (c q / x) g(t), t = c q y / x, g = log1p_ratio_range.
+struct log_ratio_quotient {
+  expression_node const* ratio = nullptr;  // q y / x
+  double quotient_nd = 0.0;                // nd of the quotient
+  double log_coeff = 0.0;                  // c
+  double product_nd = 1.0;                 // nd of a product numerator
+  std::vector<expression_node const*> others;  // the product's other factors
+
+  explicit log_ratio_quotient(expression_node const& n) {
+    if (n.function_type != EXPRINFO_DIV || n.n_children != 2) return;
+    expression_node const* a = n.child_nodes()[0];
+    expression_node const* y = n.child_nodes()[1];
+    expression_node const* log_factor = nullptr;
+    if (a->function_type == EXPRINFO_PROD) {
+      product_nd = a->params.nd();
+      for (expression_node const* f : a->child_nodes()) {
+        if (log_factor == nullptr && takes_log_of_ratio(*f, y)) log_factor = f;
+        else others.push_back(f);
+      }
+    } else if (takes_log_of_ratio(*a, y)) {
+      log_factor = a;
+    }
+    if (log_factor == nullptr) return;
+    ratio = log_factor->child_nodes()[0];
+    quotient_nd = n.params.nd();
+    log_coeff = log_factor->coeffs[0];
+  }
+  bool found() const { return ratio != nullptr; }
+
+  // The quotient's range from the ranges of nodes (range(node) -> interval).
+  template <class Range>
+  interval range(Range&& of) const {
+    const interval c(log_coeff);
+    const interval t = c * of(*ratio);
+    interval v = interval(quotient_nd) * interval(product_nd) * (c * interval(ratio->params.nd()) / of(*ratio->child_nodes()[1])) *
+                 log1p_ratio_range(t);
+    for (expression_node const* f : others) v *= of(*f);
+    return v;
+  }
+
+ private:
+  // log(c u + 1) with u = q y / x.
+  static bool takes_log_of_ratio(expression_node const& f, expression_node const* y) {
+    if (f.function_type != EXPRINFO_LOG || f.n_children != 1 || f.params.nd() != 1.0) return false;
+    expression_node const& u = *f.child_nodes()[0];
+    return u.function_type == EXPRINFO_DIV && u.n_children == 2 && u.child_nodes()[0] == y &&
+           u.coeffs[0] == 1.0 && u.coeffs[1] == 1.0;
+  }
+};
+
 // The value of a folding kind from the values of all its children.
 template <class T>
 T fold(expression_node const& n, std::vector<T> const& x) {
   T acc = fold_start<T>(n), held(0.0);
   for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  // Both enclose the product's range; the factor-wise one keeps what the
+  // log's own range knows.
+  if constexpr (std::is_same_v<T, interval>) {
+    const int f = xlog_factor(n);
+    if (f >= 0) acc.intersectwith(xlog_product(n, x[static_cast<std::size_t>(f)]));
+  }
   return acc;
 }
 

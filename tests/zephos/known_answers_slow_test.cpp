@@ -380,6 +380,50 @@ std::vector<crafted> const problems{
      {},
      true,
      true},
+    // x log x over a free x: factor by factor, x log(x) over [0, e] encloses
+    // as unbounded below, though it tends to 0 at 0; the least value -1/e
+    // lies at x = 1/e, where no double is.
+    {"free_xlogx",
+     "Variables x, objvar; Equations f;\nf.. objvar =E= x*log(x);\n" SOLVE_MIN,
+     -0.36787944117144233,
+     [](point_check& c) {
+       mpfr_real const x = c["x"];
+       return c.value(x * log_of(x), "the objective");
+     },
+     {},
+     true,
+     true,
+     true},
+    // Two such terms on the line x + y = 1 (the log rows bound the free
+    // variables to [0, 1]): the least value -log 2 at x = y = 1/2; the boxes
+    // at either end of the line reach 0 in one of the two.
+    {"xlogx_on_a_line",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= x*log(x) + y*log(y);\ng.. x + y =E= 1;\n" SOLVE_MIN,
+     -0.69314718055994531,
+     [](point_check& c) {
+       mpfr_real const x = c["x"], y = c["y"];
+       c.equal(x + y, dec("1"), "g");
+       return c.value(x * log_of(x) + y * log_of(y), "the objective");
+     },
+     {},
+     true,
+     true},
+    // log(1 + y/x)/y tends to 1/x as y falls to 0, where it is undefined:
+    // divided factor by factor it is unbounded on every box that reaches
+    // y = 0, where the infimum -1 (x = 1) lies.
+    {"log_ratio_at_zero",
+     "Variables x, y, objvar; Equations f;\nf.. objvar =E= -log(1 + y/x)/y;\n"
+     "x.lo = 1; x.up = 2; y.lo = 0; y.up = 1;\n" SOLVE_MIN,
+     -1.0,
+     [](point_check& c) {
+       c.within("x", dec("1"), dec("2"));
+       c.within("y", dec("0"), dec("1"));
+       mpfr_real const x = c["x"], y = c["y"];
+       return c.value(dec("0") - log_of(dec("1") + y / x) / y, "the objective");
+     },
+     {},
+     true,
+     true},
     // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
     // box of such a width can be a solution box.
     {"huge_bounds",

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 
 #include "api/evaluators/node_math.hpp"
@@ -92,6 +94,62 @@ TEST(node_math, special_functions_contain_sampled_values) {
   // At 0 the limits -2c and -c^3/3 stand in for the values.
   EXPECT_TRUE(test::encloses(sinhsqrt_range(interval(0.0, 1.0), 0.5), mpfr_real(-1.0)));
   EXPECT_TRUE(test::encloses(sinhsqrt_derivative_range(interval(0.0, 1.0), 3.0), mpfr_real(-9.0)));
+}
+
+// x log x: sampled values in ranges that reach 0, straddle 1/e or lie on one
+// side of it; the least value -1/e (not a double) is kept; the value at 0 is
+// the limit 0; no positive part, no value.
+TEST(node_math, xlogx_range_contains_sampled_values_and_its_minimum) {
+  std::mt19937_64 rng(5);
+  const double near = 0.36787944117144233;  // the double nearest 1/e
+  const interval xs[] = {{0.0, 1e-300}, {0.0, 0.3}, {1e-9, 1e-3}, {0.3, 0.4},
+                         {near, near}, {std::nextafter(near, 0.0), std::nextafter(near, 1.0)},
+                         {0.5, 7.0}, {-2.0, 0.5}, {1.0, 1e300}};
+  const mpfr_real least = mpfr_real(-1.0) / exp(mpfr_real(1.0));
+  for (interval const& x : xs) {
+    const interval f = xlogx_range(x);
+    for (double p : test::sample_points(x, 30, rng)) {
+      if (p <= 0.0) continue;
+      const mpfr_real px(p);
+      EXPECT_TRUE(test::encloses(f, px * log(px))) << "x log x at " << p << " in " << test::bounds_text(x);
+    }
+    if (x.inf() <= near && near <= x.sup()) {
+      EXPECT_TRUE(test::encloses(f, least)) << test::bounds_text(x);
+    }
+    if (x.inf() <= 0.0) {
+      EXPECT_TRUE(test::encloses(f, mpfr_real(0.0))) << test::bounds_text(x);
+    }
+  }
+  // Tight: -1/e to within a few ulps over [0, 1], and nothing above 0.
+  const interval unit = xlogx_range(interval(0.0, 1.0));
+  EXPECT_GT(unit.inf(), -0.3678794411714425);
+  EXPECT_EQ(unit.sup(), 0.0);
+  EXPECT_EQ(xlogx_range(interval(0.0)).sup(), 0.0);
+  EXPECT_TRUE(xlogx_range(interval(-2.0, -1.0)).is_empty());
+  EXPECT_EQ(xlogx_range(interval(2.0, std::numeric_limits<double>::infinity())).sup(),
+            std::numeric_limits<double>::infinity());
+}
+
+// log(1 + t) / t: sampled values on both sides of 0, down to the pole at -1
+// and up to large t; at 0 the limit 1; nothing at or below -1.
+TEST(node_math, log1p_ratio_range_contains_sampled_values) {
+  std::mt19937_64 rng(7);
+  const interval ts[] = {{-1e-300, 1e-300}, {0.0, 1e-12}, {-0.5, 0.0}, {-1.0, -0.9}, {0.3, 40.0},
+                         {-0.999, 3.0}, {1e10, 1e300}};
+  for (interval const& t : ts) {
+    const interval g = log1p_ratio_range(t);
+    for (double p : test::sample_points(t, 30, rng)) {
+      if (p <= -1.0) continue;
+      const mpfr_real pt(p);
+      const mpfr_real value = p == 0.0 ? mpfr_real(1.0) : log(mpfr_real(1.0) + pt) / pt;
+      EXPECT_TRUE(test::encloses(g, value)) << "log(1 + t) / t at " << p << " in " << test::bounds_text(t);
+    }
+  }
+  // Near 0 the bounds stay tight where log(1 + t) rounded would lose t.
+  const interval tiny = log1p_ratio_range(interval(-1e-20, 1e-20));
+  EXPECT_LT(tiny.width(), 1e-15);
+  EXPECT_TRUE(log1p_ratio_range(interval(-3.0, -1.0)).is_empty());
+  EXPECT_EQ(log1p_ratio_range(interval(-1.0, 0.0)).sup(), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
