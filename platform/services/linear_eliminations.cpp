@@ -13,10 +13,16 @@ namespace zeph {
 
 namespace {
 
-// The pairs grow with the square of the rows: past these counts further
-// rows are left to the sweeps alone.
-constexpr std::size_t max_rows_paired = 64;
-constexpr std::size_t max_derived_rows = 128;
+// quistor builds its propagation for every box, and the pairs grow with the
+// square of the rows and the product of their lengths: past these counts
+// further rows are left to the sweeps alone.
+// (bench/linear_eliminations_bench.cpp: on 32 rows of 32 shared free
+// variables, building them unbounded took about as long as the rest of the
+// propagation's set-up).
+constexpr std::size_t max_rows_paired = 16;
+constexpr std::size_t max_row_length = 16;
+constexpr std::size_t max_combinations = 64;
+constexpr std::size_t max_derived_rows = 32;
 
 bool unbounded(interval const& r) {
   return !(std::fabs(r.inf()) < std::numeric_limits<double>::max()) ||
@@ -32,7 +38,8 @@ struct linear_row {
 };
 
 bool linear_row_of(expression_node const& root, linear_row& row) {
-  if (root.function_type != EXPRINFO_SUM || root.bounds.is_empty() || root.bounds.inf() != root.bounds.sup())
+  if (root.function_type != EXPRINFO_SUM || root.bounds.is_empty() || root.bounds.inf() != root.bounds.sup() ||
+      root.child_nodes().size() > max_row_length)
     return false;
   row.root = root.node_num;
   row.constant = root.params.nd();
@@ -62,12 +69,14 @@ linear_eliminations::linear_eliminations(model const& m, std::vector<model::walk
     if (rows.size() == max_rows_paired) break;
   }
   std::set<std::vector<unsigned>> seen;
+  std::size_t combinations = 0;
   for (std::size_t i = 0; i < rows.size(); ++i)
     for (std::size_t j = i + 1; j < rows.size(); ++j)
       for (auto const& [p, a_p] : rows[i].coeffs) {
         auto const other = rows[j].coeffs.find(p);
         if (other == rows[j].coeffs.end() || !unbounded(m.node(p).bounds) || a_p == 0.0 || other->second == 0.0)
           continue;
+        if (combinations++ == max_combinations) return;
         double const b_p = other->second;
         // b_p * row i - a_p * row j: p cancels exactly; every other
         // coefficient is enclosed.
