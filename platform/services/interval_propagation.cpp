@@ -140,7 +140,8 @@ class interval_propagation::work_stamps {
 };
 
 interval_propagation::interval_propagation(const model& m)
-    : m_(m), roots_of_rows_(propagation_roots(m)), order_(order_below(m, roots_of_rows_)),
+    : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
+      order_(order_below(m, roots_of_rows_)),
       stamps_(std::make_unique<work_stamps>()) {}
 
 interval_propagation::~interval_propagation() = default;
@@ -164,7 +165,7 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
     last_ranges_ = ranges;
     kept_ = true;
   }
-  return monotone_rows_may_hold(m_, roots_of_rows_, ranges);
+  return eliminate(ranges, clock) && monotone_rows_may_hold(m_, roots_of_rows_, ranges);
 }
 
 const interval_propagation::root_index& interval_propagation::roots() const {
@@ -189,7 +190,21 @@ bool interval_propagation::run_from(std::vector<interval>& ranges, const std::ve
                                     std::time_t deadline, bool (*stop)()) const {
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
-  return settle(ranges, changed, sweep_limit_, clock) && monotone_rows_may_hold(m_, roots_of_rows_, ranges);
+  return settle(ranges, changed, sweep_limit_, clock) && eliminate(ranges, clock) &&
+         monotone_rows_may_hold(m_, roots_of_rows_, ranges);
+}
+
+bool interval_propagation::eliminate(std::vector<interval>& r, clock_watch& clock) const {
+  // Each round can only narrow, but a tiny narrowing may repeat without end.
+  constexpr int rounds = 4;
+  std::vector<unsigned> changed;
+  for (int round = 0; round < rounds && !eliminations_.empty() && !clock.late(); ++round) {
+    changed.clear();
+    if (!eliminations_.narrow(r, changed)) return false;
+    if (changed.empty()) break;
+    if (!settle(r, changed, sweep_limit_, clock)) return false;
+  }
+  return true;
 }
 
 bool interval_propagation::settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps,

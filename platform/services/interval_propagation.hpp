@@ -7,6 +7,7 @@
 
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/linear_eliminations.hpp"
 
 namespace zeph {
 
@@ -23,6 +24,9 @@ namespace zeph {
 // this run or before the last complete run ended: it would change nothing,
 // so the result is that of working on every node.
 //
+// After the sweeps, the rows that pairs of linear equality rows give by
+// eliminating a free variable they share (linear_eliminations.hpp) narrow
+// the box, and the constraints their narrowing reaches are projected again.
 // On a box with an unbounded side a run ends with the row test of
 // monotone_rows.hpp, which removes boxes the sweeps cannot bound.
 //
@@ -74,6 +78,8 @@ class interval_propagation {
   // whose nodes another projection narrowed noticeably, up to as many
   // projections as sweeps full sweeps make.
   bool settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps, clock_watch& clock) const;
+  // Narrows by the eliminations and settles what they change, a few rounds.
+  bool eliminate(std::vector<interval>& r, clock_watch& clock) const;
   class work_stamps;
   // One forward (backward) pass over order; with stamps, work that would
   // change nothing is skipped.
@@ -89,6 +95,7 @@ class interval_propagation {
 
   const model& m_;
   std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
+  linear_eliminations eliminations_;
   std::vector<unsigned> order_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_;  // scratch of one projection

@@ -1,6 +1,7 @@
 #include "platform/services/monotone_rows.hpp"
 
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -14,6 +15,16 @@ namespace zeph {
 namespace {
 
 using node_value::reach;
+
+// [-inf, -DBL_MAX] and [DBL_MAX, inf] stand for the points minus and plus
+// infinity (the interval's normal form), which no real variable takes: a
+// range narrowed to one holds no point. Cuts of free ranges and quotients
+// by ranges next to zero leave such ranges, on which no enclosure can
+// prove anything more.
+bool beyond_doubles(interval const& r) {
+  double const largest = std::numeric_limits<double>::max();
+  return r.sup() <= -largest || r.inf() >= largest;
+}
 
 // The two boxes with each variable of one-signed partial derivative at the
 // finite end where the root is least (first) or greatest (second). A
@@ -57,7 +68,7 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
   variable_indicator unbounded(static_cast<int>(n));
   for (unsigned j = 0; j < n; ++j) {
     box[j] = ranges.at(m.var(j)->node_num);
-    if (box[j].is_empty()) return false;
+    if (box[j].is_empty() || beyond_doubles(box[j])) return false;
     if (std::isinf(box[j].inf()) || std::isinf(box[j].sup())) unbounded.set(static_cast<int>(j), static_cast<int>(j) + 1);
   }
   if (unbounded.none()) return true;

@@ -21,7 +21,8 @@ namespace zeph {
 // ranges holds one range per node of m, by node number: a root's range is
 // the set of values allowed to it, a variable's node range its range on the
 // box. False only when a root is proved to miss its range everywhere on the
-// box where the model is defined.
+// box where the model is defined, or when a variable's range is the point
+// minus or plus infinity ([-inf, -DBL_MAX] or [DBL_MAX, inf]).
 bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& roots,
                             std::vector<interval> const& ranges);
 

@@ -367,6 +367,26 @@ std::vector<crafted> const problems{
        c.equal(x, y, "g2");
        return x;
      }},
+    // Free variables under products, in two linear rows that share the free
+    // v and w with equal coefficients: neither row bounds t, u or s alone,
+    // their difference s = t - u does; with t*u = 1 and s*s = 2.25 the least
+    // t is -2 (u = -0.5, and v, w = 2, -0.5).
+    {"free_shared_rows",
+     "Variables t, u, v, w, s, objvar; Equations f, g1, g2, g3, g4, g5;\nf.. objvar =E= t;\ng1.. t*u =E= 1;\n"
+     "g2.. t - u + v + w =E= 0;\ng3.. 2*t - 2*u + v + w - s =E= 0;\ng4.. s*s =E= 2.25;\ng5.. v*w =E= -1;\n" SOLVE_MIN,
+     -2.0,
+     [](point_check& c) {
+       mpfr_real const t = c["t"], u = c["u"], v = c["v"], w = c["w"], s = c["s"];
+       c.equal(t * u, dec("1"), "g1");
+       c.equal(t - u + v + w, dec("0"), "g2");
+       c.equal(dec("2") * t - dec("2") * u + v + w - s, dec("0"), "g3");
+       c.equal(s * s, dec("2.25"), "g4");
+       c.equal(v * w, dec("-1"), "g5");
+       return t;
+     },
+     {},
+     false,
+     true},
     // Free variables under a nonlinear term: over x in [10, inf) the natural
     // enclosure of x - log(x) is unbounded below, so no propagation removes
     // the tail boxes (nor bounds y there); x - log(x) grows with x.

@@ -146,15 +146,16 @@ TEST_F(ZephosSolve, SecondFileGivesWhatItGivesAlone) {
 
 TEST_F(ZephosSolve, TimedOutFileStillEndsWithItsReports) {
   ZEPH_SKIP_WITHOUT_GLOBALLIB();
-  // Unbounded variables: the search cannot finish, while the second file
-  // needs a small part of the limit, however busy the machine.
+  // Free least-squares parameters: boxes with x4 near 0 and x3 unbounded
+  // keep a lower bound of 0, so the search cannot finish, while the second
+  // file needs a small part of the limit, however busy the machine.
   zeph_test::process_result const r =
-      run_process(zephos, {"-t", "3", globallib + "wall.gms", own + "bound_corner.gms"});
+      run_process(zephos, {"-t", "3", globallib + "least.gms", own + "bound_corner.gms"});
   EXPECT_EQ(r.status, 0);
   EXPECT_THAT(r.out, HasSubstr("Search: stopped early (time limit)")) << r.err;
-  std::string const wall = read("wall.res");
-  EXPECT_THAT(wall, HasSubstr("solver status = 3\n"));
-  EXPECT_THAT(wall, HasSubstr("timeout = 1\n"));
+  std::string const least = read("least.res");
+  EXPECT_THAT(least, HasSubstr("solver status = 3\n"));
+  EXPECT_THAT(least, HasSubstr("timeout = 1\n"));
   EXPECT_THAT(read("bound_corner.res"), HasSubstr("timeout = 0\n"));
 }
 

@@ -73,6 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, MonotoneRows,
     ::testing::Values(
         // x - log(x) >= 10 - log(10) on [10, inf): nothing at or below 5.
+        // x at the point plus infinity: no real x, whatever the row allows.
+        row_case{"beyond_doubles", interval(std::numeric_limits<double>::max(), inf), interval(1.0, 2.0),
+                 interval(-inf, inf), false, false},
         row_case{"tail_above_cap", interval(10.0, inf), interval(1.0, 2.0), interval(-inf, 5.0), false, false},
         // x = 1 gives 1.
         row_case{"minimum_inside", interval(0.5, inf), interval(1.0, 2.0), interval(-inf, 5.0), false, true},
