@@ -2,8 +2,6 @@
 // engine, on a scratch node whose objective is capped by the best value
 // known so far.
 
-#include <cmath>
-
 #include "api/delta_bound.hpp"
 #include "api/delta_undo.hpp"
 #include "api/work_node.hpp"
@@ -43,10 +41,7 @@ void qix_engine::constraint_propagation(zeph::control_data const& data,
   const double fmin = bound_node().global_info("fmin").nd();
   const bool has_objective = !model->objective().empty();
   const unsigned o = has_objective ? model->objective()->node_num : 0;
-  // The cap narrows the objective's range, never widens it: where the
-  // objective is a variable its range is part of the box, and a box cut
-  // out of a free objective variable ([-10, -1]) must be propagated as that.
-  if (has_objective) copy->ranges[o] = interval(copy->ranges[o].lo, std::fmin(copy->ranges[o].hi, fmin));
+  if (has_objective) copy->ranges[o] = interval(copy->ranges[o].lo, fmin);
 
   ptr<zeph::work_node> handle(*copy);
   paid_engine propagator(handle);

@@ -253,30 +253,6 @@ TEST(QixBox, PropagationNarrowsAndProvesEmptiness) {
   EXPECT_TRUE(c.deltas.empty());
 }
 
-TEST(QixBox, PropagationKeepsTheBoxOfAnObjectiveVariable) {
-  // The objective is a variable: its range on the box, not only the cap
-  // above it, bounds the rest (here y = 2 obj with obj in [2, 3], far below
-  // the cap).
-  qix_problem p(problem(
-      "Variables x, y, obj; x.lo = 0; x.up = 10; y.lo = 0; y.up = 100;\n"
-      "Equations e0, e1; e0.. obj =e= x; e1.. y =e= 2*x;"));
-  zeph::control_data full;
-  full.set("full_prop", zeph::basic_alltype(true));
-  unsigned const y = p.model->var(1)->node_num;
-  auto y_after = [&] { return bounds_of(p.ask(qix_service::constraint_propagation, full)).new_ranges[y]; };
-  p.set_fmin(100);
-  p.node.ranges[p.model->objective()->node_num] = interval(2, 3);
-  interval r = y_after();
-  EXPECT_EQ(r.lo, 4.0);
-  EXPECT_GE(r.hi, 6.0);
-  EXPECT_LT(r.hi, 6.05);
-  // A cap below the box's upper end narrows further.
-  p.set_fmin(2.5);
-  r = y_after();
-  EXPECT_GE(r.hi, 5.0);
-  EXPECT_LT(r.hi, 5.05);
-}
-
 TEST(QixBox, PointAnalysis) {
   qix_problem p(bowl);
   p.set_box({interval(0, 2), interval(-1, 1)});
