@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "api/evaluators/node_math.hpp"
@@ -157,7 +158,7 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
 
 // The value of a folding kind from the values of all its children.
 template <class T>
-T fold(expression_node const& n, std::vector<T> const& x) {
+T fold(expression_node const& n, std::span<T const> x) {
   T acc = fold_start<T>(n), held(0.0);
   for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
   return acc;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,15 +49,18 @@ inline bool has_local_eval(int kind) {
 
 // The value of an operator node from the values x of its children (in child
 // order) and, when d is given, its partial derivative with respect to each
-// child. T is double, dual (partials along a direction) or interval (a value
-// enclosure). Variables and constants carry no operator and are not handled.
+// child, written to d[0] .. d[x.size() - 1]. T is double, dual (partials
+// along a direction) or interval (a value enclosure). Variables and
+// constants carry no operator and are not handled. Nothing is allocated
+// except for a monomial's partials, so that a point evaluation of a fixed
+// graph runs in the stores its caller made once.
 template <class T>
-T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T>* d) {
+T local_eval(const expression_node& node, std::span<const T> x, T* d) {
   const std::size_t k = x.size();
   const auto& c = node.coeffs;
-  if (d) d->assign(k, T(0.0));
+  if (d) std::fill(d, d + k, T(0.0));
   auto set = [d](std::size_t i, const T& v) {
-    if (d) (*d)[i] = v;
+    if (d) d[i] = v;
   };
   // u = c_0 x_0 + nd, the argument of most unary kinds.
   auto arg = [&]() { return T(c[0]) * x[0] + T(node.params.nd()); };
@@ -75,12 +79,19 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
       return s;
     }
     case EXPRINFO_PROD: {
-      // Prefix and suffix products avoid dividing by a zero factor.
-      std::vector<T> before(k + 1, T(1.0)), after(k + 1, T(1.0));
-      for (std::size_t i = 0; i < k; ++i) before[i + 1] = before[i] * x[i];
-      for (std::size_t i = k; i-- > 0;) after[i] = after[i + 1] * x[i];
-      const T nd(node.params.nd());
-      for (std::size_t i = 0; i < k; ++i) set(i, nd * before[i] * after[i + 1]);
+      // Prefix and suffix products avoid dividing by a zero factor: d[i]
+      // holds the product of the factors before i, then times nd and the
+      // product of those after i.
+      if (d && k > 0) {
+        d[0] = T(1.0);
+        for (std::size_t i = 0; i + 1 < k; ++i) d[i + 1] = d[i] * x[i];
+        const T nd(node.params.nd());
+        T after(1.0);
+        for (std::size_t i = k; i-- > 0;) {
+          d[i] = nd * d[i] * after;
+          after = after * x[i];
+        }
+      }
       return fold(node, x);
     }
     case EXPRINFO_MAX:
@@ -100,15 +111,16 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     }
     case EXPRINFO_MONOME: {
       const auto& e = node.params.n();
-      std::vector<T> f(k);
-      for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
-      if (d)
+      if (d) {
+        std::vector<T> f(k);
+        for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
         for (std::size_t i = 0; i < k; ++i) {
           T rest(1.0);
           for (std::size_t j = 0; j < k; ++j)
             if (j != i) rest *= f[j];
           set(i, T(e[i] * c[i]) * int_power(T(c[i]) * x[i], e[i] - 1) * rest);
         }
+      }
       return fold(node, x);
     }
     case EXPRINFO_SCPROD: {
