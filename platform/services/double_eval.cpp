@@ -9,6 +9,11 @@
 #include "platform/services/local_derivatives.hpp"
 
 namespace zeph {
+namespace {
+
+constexpr std::size_t prefetch_distance = 8;
+
+}  // namespace
 
 double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
     : model_(m), roots_(std::move(roots)), root_order_(roots_.size()) {
@@ -18,7 +23,7 @@ double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
   std::size_t widest = 0;
   for (unsigned k : order) {
     const expression_node& node = m.node(k);
-    step s{&node, node.function_type, static_cast<unsigned>(child_step_.size()), 0, 0, 0.0};
+    step s{&node, node.function_type, static_cast<unsigned>(child_step_.size()), 0, 0, 0.0, nullptr, nullptr};
     if (s.kind == EXPRINFO_VARIABLE) {
       s.variable = static_cast<std::size_t>(node.params.nn());
     } else if (s.kind == EXPRINFO_CONSTANT) {
@@ -32,6 +37,12 @@ double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
     step_of_node_[k] = static_cast<unsigned>(steps_.size());
     steps_.push_back(s);
   }
+  for (std::size_t i = 0; i < steps_.size(); ++i) {
+    const std::size_t node_ahead = std::min(i + prefetch_distance, steps_.size() - 1);
+    const std::size_t coeffs_ahead = std::min(i + prefetch_distance / 2, steps_.size() - 1);
+    steps_[i].fetch_node = reinterpret_cast<const char*>(steps_[node_ahead].node);
+    steps_[i].fetch_coeffs = steps_[coeffs_ahead].node->coeffs.data();
+  }
   for (const auto& r : roots_) root_step_.push_back(step_of_node_[r->node_num]);
   value_.assign(steps_.size(), 0.0);
   args_.assign(widest, 0.0);
@@ -44,14 +55,25 @@ void double_evaluator::forward(const std::vector<T>& x, std::vector<T>& value, s
                                T* partials) const {
   for (std::size_t i = 0; i < steps_.size(); ++i) {
     const step& s = steps_[i];
+    // A large graph's nodes lie all over the heap, and waiting for them
+    // costs more than computing them: the node of a later step is fetched
+    // now, and the coefficients of a nearer one (see the constructor).
+    __builtin_prefetch(s.fetch_node);
+    __builtin_prefetch(s.fetch_node + 64);
+    __builtin_prefetch(s.fetch_coeffs);
     if (s.kind == EXPRINFO_VARIABLE) {
       value[i] = x[s.variable];
     } else if (s.kind == EXPRINFO_CONSTANT) {
       value[i] = T(s.constant);
     } else {
       const unsigned* child = child_step_.data() + s.first;
-      for (unsigned j = 0; j < s.children; ++j) args[j] = value[child[j]];
-      value[i] = local_math::local_eval(*s.node, std::span<const T>(args.data(), s.children),
+      // One child's value is read where it lies; several are gathered.
+      const T* in = args.data();
+      if (s.children == 1)
+        in = &value[child[0]];
+      else
+        for (unsigned j = 0; j < s.children; ++j) args[j] = value[child[j]];
+      value[i] = local_math::local_eval(*s.node, std::span<const T>(in, s.children),
                                         partials ? partials + s.first : nullptr);
     }
   }

@@ -54,6 +54,9 @@ class double_evaluator {
     unsigned children;
     std::size_t variable;  // a variable's place in x
     double constant;       // a constant's value
+    // What a later step will read, fetched ahead while this one computes.
+    const char* fetch_node;
+    const double* fetch_coeffs;
   };
 
   template <class T>
