@@ -16,7 +16,20 @@ constexpr std::size_t prefetch_distance = 8;
 }  // namespace
 
 double_evaluator::double_evaluator(const model& m, std::vector<walker> roots)
-    : model_(m), roots_(std::move(roots)), root_order_(roots_.size()) {
+    : model_(m), roots_(std::move(roots)) {
+  lay_out();
+}
+
+void double_evaluator::lay_out() {
+  const model& m = model_;
+  laid_out_for_ = m.graph_version();
+  steps_.clear();
+  child_step_.clear();
+  root_step_.clear();
+  orderer_.reset();
+  root_order_.assign(roots_.size(), {});
+  all_steps_.clear();
+  dual_value_.clear();
   const std::vector<unsigned> order = order_below(m, roots_);
   step_of_node_.assign(m.number_of_nodes(), 0);
   steps_.reserve(order.size());
@@ -96,6 +109,7 @@ void double_evaluator::backward(const std::vector<unsigned>& order, std::vector<
 }
 
 bool double_evaluator::evaluate(const std::vector<double>& x, bool with_partials) {
+  if (model_.graph_version() != laid_out_for_) lay_out();
   forward(x, value_, args_, with_partials ? partials_.data() : nullptr);
   for (unsigned s : root_step_)
     if (!std::isfinite(value_[s])) return false;
@@ -115,6 +129,7 @@ void double_evaluator::add_gradient(std::size_t r, double weight, std::vector<do
 
 void double_evaluator::hessian_vector(const std::vector<double>& x, const std::vector<double>& weights,
                                       const std::vector<double>& dir, std::vector<double>& hv) {
+  if (model_.graph_version() != laid_out_for_) lay_out();
   if (dual_value_.empty()) {
     all_steps_.resize(steps_.size());
     std::iota(all_steps_.begin(), all_steps_.end(), 0u);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,10 +16,11 @@ namespace zeph {
 // Hessian-vector products by a forward tangent sweep followed by a reverse
 // sweep on dual numbers. Point x holds one value per model variable.
 //
-// The roots are fixed at construction, and so is the graph below them: the
-// nodes below the roots are laid out once, children first, as a flat list of
-// steps whose values, children and local partials sit in arrays made here.
-// An evaluation walks that list and allocates nothing. The order below one
+// The roots are fixed at construction. The nodes below them are laid out
+// once, children first, as a flat list of steps whose values, children and
+// local partials sit in arrays made with it, and laid out again when the
+// model's graph has changed since. An evaluation walks that list and
+// allocates nothing (but for a monomial's partials). The order below one
 // root is made when its first gradient is asked for.
 // Unsupported node kinds raise zeph::nyi_exception when evaluated.
 class double_evaluator {
@@ -59,6 +61,9 @@ class double_evaluator {
     const double* fetch_coeffs;
   };
 
+  // Makes the list of steps and the stores sized by it for the graph as it
+  // stands; what was derived from an earlier graph is dropped.
+  void lay_out();
   template <class T>
   void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<T>& args, T* partials) const;
   template <class T>
@@ -67,6 +72,7 @@ class double_evaluator {
 
   const model& model_;
   std::vector<walker> roots_;
+  std::uint64_t laid_out_for_ = 0;     // the graph version the steps are made for
   std::vector<step> steps_;            // the nodes below all roots, children first
   std::vector<unsigned> child_step_;   // each step's children's steps, in child order
   std::vector<unsigned> root_step_;    // each root's step

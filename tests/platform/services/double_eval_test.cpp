@@ -241,4 +241,32 @@ TEST(DoubleEvaluator, FlatStepsGiveTheNodeByNodeBits) {
         *zeph::gams::read_model((zeph::testing::globallib_dir() / (std::string(name) + ".gms")).string()), 7);
 }
 
+// Steps laid out before the graph changed must not be walked after:
+// simplification merges the twin products, drops a dead node and numbers
+// every node anew.
+TEST(DoubleEvaluator, LaysItsStepsOutAgainAfterTheGraphChanged) {
+  zeph::model m;
+  const zeph::model::walker x = m.add_variable("x", zeph::interval(1.0, 2.0));
+  const zeph::model::walker y = m.add_variable("y", zeph::interval(-1.0, 3.0));
+  m.nary({y}, zeph::EXPRINFO_EXP);
+  const zeph::model::walker twin1 = m.nary({x, y}, zeph::EXPRINFO_PROD);
+  const zeph::model::walker twin2 = m.nary({x, y}, zeph::EXPRINFO_PROD);
+  m.add_constraint(m.nary({twin1, twin2, m.nary({x}, zeph::EXPRINFO_SQRT)}, zeph::EXPRINFO_SUM, {1.0, 2.0, 1.0}),
+                   zeph::interval(-10.0, 10.0));
+  zeph::double_evaluator ev(m, m.constraints());
+  const std::vector<double> point{1.5, 0.5};
+  ASSERT_TRUE(ev.evaluate(point));
+  const double expected = 3 * 1.5 * 0.5 + std::sqrt(1.5);
+  EXPECT_NEAR(ev.value(0), expected, 1e-15);
+  const unsigned before = m.number_of_nodes();
+  m.basic_simplify(false);
+  ASSERT_LT(m.number_of_nodes(), before);
+  ASSERT_TRUE(ev.evaluate(point));
+  EXPECT_NEAR(ev.value(0), expected, 1e-15);
+  std::vector<double> g(2, 0.0);
+  ev.add_gradient(0, 1.0, g);
+  EXPECT_NEAR(g[0], 3 * 0.5 + 0.5 / std::sqrt(1.5), 1e-14);
+  EXPECT_NEAR(g[1], 3 * 1.5, 1e-14);
+}
+
 }  // namespace
