@@ -9,9 +9,10 @@
 // the hand-written one's, both timed alternately in the same iterations so
 // that a busy machine slows both alike.
 //
-// Under valgrind --tool=cachegrind with --benchmark_min_time=<N>x the
-// inclusive instruction counts of double_evaluator::evaluate and of
-// hand_written_rows divided by N give instructions per evaluation.
+// For instructions in place of time, run it under valgrind --tool=callgrind;
+// callgrind_annotate --inclusive=yes --tree=calling then gives the
+// instructions of double_evaluator::evaluate and of hand_written_rows with
+// the number of their calls.
 
 #include <benchmark/benchmark.h>
 
