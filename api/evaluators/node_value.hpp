@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -135,6 +136,12 @@ T fold_start(expression_node const& n) {
   }
 }
 
+// A sum's value after taking in a child of value x and coefficient c.
+template <class T>
+T add_term(T const& acc, T const& c, T const& x) {
+  return acc + c * x;
+}
+
 // The value after taking in child k's value x; `held` carries the first
 // factor of a pair of a scalar product from its even child to its odd one.
 template <class T>
@@ -152,7 +159,7 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
       }
       return acc + held * (c * x);
     case EXPRINFO_DIV: return k == 0 ? acc * x : acc / x;
-    default: return acc + c * x;  // sum, linear
+    default: return add_term(acc, c, x);  // sum, linear
   }
 }
 
@@ -233,11 +240,22 @@ struct log_ratio_quotient {
   }
 };
 
-// The value of a folding kind from the values of all its children.
+// The value of a folding kind from the values of all its children. The
+// commonest kinds, sums and products, are told apart once rather than at
+// every child; they take the same steps as fold_step.
 template <class T>
-T fold(expression_node const& n, std::vector<T> const& x) {
+T fold(expression_node const& n, std::span<T const> x) {
   T acc = fold_start<T>(n), held(0.0);
-  for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  switch (n.function_type) {
+    case EXPRINFO_SUM: case EXPRINFO_LINEAR:
+      for (std::size_t k = 0; k < x.size(); ++k) acc = add_term(acc, T(n.coeffs[k]), x[k]);
+      break;
+    case EXPRINFO_PROD:
+      for (std::size_t k = 0; k < x.size(); ++k) acc = acc * x[k];
+      break;
+    default:
+      for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);
+  }
   // Both enclose the product's range; the factor-wise one keeps what the
   // log's own range knows.
   if constexpr (std::is_same_v<T, interval>) {

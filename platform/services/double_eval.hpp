@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -15,8 +16,12 @@ namespace zeph {
 // Hessian-vector products by a forward tangent sweep followed by a reverse
 // sweep on dual numbers. Point x holds one value per model variable.
 //
-// The roots are fixed at construction; the nodes below them are ordered once,
-// and those below one root when its first gradient is asked for.
+// The roots are fixed at construction. The nodes below them are laid out
+// once, children first, as a flat list of steps whose values, children and
+// local partials sit in arrays made with it, and laid out again when the
+// model's graph has changed since. An evaluation walks that list and
+// allocates nothing (but for a monomial's partials). The order below one
+// root is made when its first gradient is asked for.
 // Unsupported node kinds raise zeph::nyi_exception when evaluated.
 class double_evaluator {
  public:
@@ -31,7 +36,7 @@ class double_evaluator {
   // follow). False when a root's value is not finite.
   bool evaluate(const std::vector<double>& x, bool with_partials = true);
   // The value of root r at the last evaluated point.
-  double value(std::size_t r) const { return value_[roots_[r]->node_num]; }
+  double value(std::size_t r) const { return value_[root_step_[r]]; }
   // weight times the gradient of root r at the last evaluated point, added
   // into g (one entry per model variable).
   void add_gradient(std::size_t r, double weight, std::vector<double>& g);
@@ -41,25 +46,44 @@ class double_evaluator {
                       const std::vector<double>& dir, std::vector<double>& hv);
 
  private:
+  // One node of the list. Values and adjoints are kept by step; the
+  // node's children (their steps) and its partials, one per child edge,
+  // both start at `first`.
+  struct step {
+    const expression_node* node;
+    int kind;
+    unsigned first;
+    unsigned children;
+    std::size_t variable;  // a variable's place in x
+    double constant;       // a constant's value
+    // What a later step will read, fetched ahead while this one computes.
+    const char* fetch_node;
+    const double* fetch_coeffs;
+  };
+
+  // Makes the list of steps and the stores sized by it for the graph as it
+  // stands; what was derived from an earlier graph is dropped.
+  void lay_out();
   template <class T>
-  void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<std::vector<T>>* partials) const;
+  void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<T>& args, T* partials) const;
   template <class T>
-  void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint,
-                const std::vector<std::vector<T>>& partials, std::vector<T>* variables) const;
+  void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint, const std::vector<T>& partials,
+                std::vector<T>* variables) const;
 
   const model& model_;
   std::vector<walker> roots_;
-  std::vector<unsigned> order_;                    // nodes below all roots, children first
-  // Made when the first gradient is asked for: many evaluators only
-  // evaluate, and each of these sizes a vector by the whole graph.
+  std::uint64_t laid_out_for_ = 0;     // the graph version the steps are made for
+  std::vector<step> steps_;            // the nodes below all roots, children first
+  std::vector<unsigned> child_step_;   // each step's children's steps, in child order
+  std::vector<unsigned> root_step_;    // each root's step
+  std::vector<unsigned> step_of_node_; // by node number, for nodes in the list
+  // Made when the first gradient is asked for.
   std::optional<subgraph_orderer> orderer_;
-  std::vector<std::vector<unsigned>> root_order_;  // the same, restricted to one root; empty until needed
-  std::vector<double> value_;
-  std::vector<std::vector<double>> partials_;
-  std::vector<double> adjoint_;
+  std::vector<std::vector<unsigned>> root_order_;  // the steps below one root, children first; empty until needed
+  std::vector<double> value_, args_, partials_, adjoint_;
   // Sized by the first Hessian-vector product.
-  std::vector<dual> dual_value_, dual_adjoint_;
-  std::vector<std::vector<dual>> dual_partials_;
+  std::vector<unsigned> all_steps_;
+  std::vector<dual> dual_value_, dual_args_, dual_partials_, dual_adjoint_;
 };
 
 }  // namespace zeph

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -48,39 +49,48 @@ inline bool has_local_eval(int kind) {
 
 // The value of an operator node from the values x of its children (in child
 // order) and, when d is given, its partial derivative with respect to each
-// child. T is double, dual (partials along a direction) or interval (a value
-// enclosure). Variables and constants carry no operator and are not handled.
+// child, written to d[0] .. d[x.size() - 1]. T is double, dual (partials
+// along a direction) or interval (a value enclosure). Variables and
+// constants carry no operator and are not handled. Nothing is allocated
+// except for a monomial's partials, so that a point evaluation of a fixed
+// graph runs in the stores its caller made once.
 template <class T>
-T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T>* d) {
+T local_eval(const expression_node& node, std::span<const T> x, T* d) {
   const std::size_t k = x.size();
   const auto& c = node.coeffs;
-  if (d) d->assign(k, T(0.0));
-  auto set = [d](std::size_t i, const T& v) {
-    if (d) (*d)[i] = v;
-  };
-  // u = c_0 x_0 + nd, the argument of most unary kinds.
+  if (d) std::fill(d, d + k, T(0.0));
+  // u = c_0 x_0 + nd, the argument of most unary kinds. The partials are
+  // formed only when asked for: a value alone needs no cosine of a sine.
   auto arg = [&]() { return T(c[0]) * x[0] + T(node.params.nd()); };
 
   switch (node.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
-      for (std::size_t i = 0; i < k; ++i) set(i, T(c[i]));
+      if (d)
+        for (std::size_t i = 0; i < k; ++i) d[i] = T(c[i]);
       return fold(node, x);
     case EXPRINFO_LIN: {
       T s(0.0);
       for (std::size_t i = 0; i < k; ++i) {
         s += T(c[i]) * x[i];
-        set(i, T(c[i]));
+        if (d) d[i] = T(c[i]);
       }
       return s;
     }
     case EXPRINFO_PROD: {
-      // Prefix and suffix products avoid dividing by a zero factor.
-      std::vector<T> before(k + 1, T(1.0)), after(k + 1, T(1.0));
-      for (std::size_t i = 0; i < k; ++i) before[i + 1] = before[i] * x[i];
-      for (std::size_t i = k; i-- > 0;) after[i] = after[i + 1] * x[i];
-      const T nd(node.params.nd());
-      for (std::size_t i = 0; i < k; ++i) set(i, nd * before[i] * after[i + 1]);
+      // Prefix and suffix products avoid dividing by a zero factor: d[i]
+      // holds the product of the factors before i, then times nd and the
+      // product of those after i.
+      if (d && k > 0) {
+        d[0] = T(1.0);
+        for (std::size_t i = 0; i + 1 < k; ++i) d[i + 1] = d[i] * x[i];
+        const T nd(node.params.nd());
+        T after(1.0);
+        for (std::size_t i = k; i-- > 0;) {
+          d[i] = nd * d[i] * after;
+          after = after * x[i];
+        }
+      }
       return fold(node, x);
     }
     case EXPRINFO_MAX:
@@ -92,7 +102,7 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
         if constexpr (!std::is_same_v<T, interval>)
           for (std::size_t i = 0; i < k; ++i)
             if (local_value(T(c[i]) * x[i]) == local_value(best)) {
-              set(i, T(c[i]));
+              d[i] = T(c[i]);
               break;
             }
       }
@@ -100,90 +110,100 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
     }
     case EXPRINFO_MONOME: {
       const auto& e = node.params.n();
-      std::vector<T> f(k);
-      for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
-      if (d)
+      if (d) {
+        std::vector<T> f(k);
+        for (std::size_t i = 0; i < k; ++i) f[i] = int_power(T(c[i]) * x[i], e[i]);
         for (std::size_t i = 0; i < k; ++i) {
           T rest(1.0);
           for (std::size_t j = 0; j < k; ++j)
             if (j != i) rest *= f[j];
-          set(i, T(e[i] * c[i]) * int_power(T(c[i]) * x[i], e[i] - 1) * rest);
+          d[i] = T(e[i] * c[i]) * int_power(T(c[i]) * x[i], e[i] - 1) * rest;
         }
+      }
       return fold(node, x);
     }
     case EXPRINFO_SCPROD: {
-      for (std::size_t i = 0; i + 1 < k; i += 2) {
-        set(i, T(c[i]) * (T(c[i + 1]) * x[i + 1]));
-        set(i + 1, T(c[i + 1]) * (T(c[i]) * x[i]));
+      for (std::size_t i = 0; d && i + 1 < k; i += 2) {
+        d[i] = T(c[i]) * (T(c[i + 1]) * x[i + 1]);
+        d[i + 1] = T(c[i + 1]) * (T(c[i]) * x[i]);
       }
       return fold(node, x);
     }
     case EXPRINFO_RECIPROCAL: {
-      set(0, -T(node.params.nd()) / sqr(x[0]));
+      if (d) d[0] = -T(node.params.nd()) / sqr(x[0]);
       return unary(node, x[0]);
     }
     case EXPRINFO_SQUARE: {
-      set(0, T(2.0 * c[0]) * arg());
+      if (d) d[0] = T(2.0 * c[0]) * arg();
       return unary(node, x[0]);
     }
     case EXPRINFO_SQRT: {
       const T r = unary(node, x[0]);
-      set(0, T(c[0]) / (T(2.0) * r));
+      if (d) d[0] = T(c[0]) / (T(2.0) * r);
       return r;
     }
     case EXPRINFO_ABS: {
-      if constexpr (!std::is_same_v<T, interval>) set(0, T(local_value(arg()) < 0.0 ? -c[0] : c[0]));
+      if constexpr (!std::is_same_v<T, interval>)
+        if (d) d[0] = T(local_value(arg()) < 0.0 ? -c[0] : c[0]);
       return unary(node, x[0]);
     }
     case EXPRINFO_IPOW: {
       const long long n = node.params.nn();
-      set(0, T(static_cast<double>(n) * c[0]) * int_power(T(c[0]) * x[0], n - 1));
+      if (d) d[0] = T(static_cast<double>(n) * c[0]) * int_power(T(c[0]) * x[0], n - 1);
       return unary(node, x[0]);
     }
     case EXPRINFO_EXP: {
       const T e = unary(node, x[0]);
-      set(0, T(c[0]) * e);
+      if (d) d[0] = T(c[0]) * e;
       return e;
     }
     case EXPRINFO_LOG: {
-      set(0, T(c[0]) / arg());
+      if (d) d[0] = T(c[0]) / arg();
       return unary(node, x[0]);
     }
     case EXPRINFO_SIN: {
-      set(0, T(c[0]) * cos(arg()));
+      if (d) d[0] = T(c[0]) * cos(arg());
       return unary(node, x[0]);
     }
     case EXPRINFO_COS: {
-      set(0, -T(c[0]) * sin(arg()));
+      if (d) d[0] = -T(c[0]) * sin(arg());
       return unary(node, x[0]);
     }
     case EXPRINFO_GAUSS: {
-      const auto& p = extra_doubles(node);
-      const T w = (T(c[0]) * x[0] - T(p[0])) / T(p[1]);
       const T g = unary(node, x[0]);
-      set(0, T(-2.0 * c[0] / p[1]) * w * g);
+      if (d) {
+        const auto& p = extra_doubles(node);
+        const T w = (T(c[0]) * x[0] - T(p[0])) / T(p[1]);
+        d[0] = T(-2.0 * c[0] / p[1]) * w * g;
+      }
       return g;
     }
     case EXPRINFO_POW: {
-      const T u = pow_base(node, x[0]), v = T(c[1]) * x[1];
       const T r = raise(node, x[0], x[1]);
-      set(0, T(c[0]) * v * pow(u, v - T(1.0)));
-      set(1, T(c[1]) * log(u) * r);
+      if (d) {
+        const T u = pow_base(node, x[0]), v = T(c[1]) * x[1];
+        d[0] = T(c[0]) * v * pow(u, v - T(1.0));
+        d[1] = T(c[1]) * log(u) * r;
+      }
       return r;
     }
     case EXPRINFO_DIV: {
-      T denom(1.0);
-      for (std::size_t i = 1; i < k; ++i) denom *= x[i];
       const T r = fold(node, x);
-      set(0, T(node.params.nd()) / denom);
-      for (std::size_t i = 1; i < k; ++i) set(i, -r / x[i]);
+      if (d) {
+        T denom(1.0);
+        for (std::size_t i = 1; i < k; ++i) denom *= x[i];
+        d[0] = T(node.params.nd()) / denom;
+        for (std::size_t i = 1; i < k; ++i) d[i] = -r / x[i];
+      }
       return r;
     }
     case EXPRINFO_ATAN2: {
-      const T a = T(c[0]) * x[0], b = T(c[1]) * x[1];
-      const T q = sqr(a) + sqr(b);
-      set(0, T(c[0]) * b / q);
-      set(1, -T(c[1]) * a / q);
+      if (d) {
+        const T a = T(c[0]) * x[0], b = T(c[1]) * x[1];
+        const T q = sqr(a) + sqr(b);
+        d[0] = T(c[0]) * b / q;
+        d[1] = -T(c[1]) * a / q;
+      }
       return angle(node, x[0], x[1]);
     }
     case EXPRINFO_IF: {
@@ -202,20 +222,24 @@ T local_eval(const expression_node& node, const std::vector<T>& x, std::vector<T
         return both.hullwith(no);
       } else {
         const bool inside = b.contains(local_value(test));
-        set(inside ? 1 : 2, T(c[inside ? 1 : 2]));
+        if (d) d[inside ? 1 : 2] = T(c[inside ? 1 : 2]);
         return inside ? yes : no;
       }
     }
     case EXPRINFO_XEXP: {
-      const T e = exp(T(c[0]) * x[0]);
-      set(0, e * (T(1.0) + T(c[0]) * x[0]));
+      if (d) {
+        const T e = exp(T(c[0]) * x[0]);
+        d[0] = e * (T(1.0) + T(c[0]) * x[0]);
+      }
       return unary(node, x[0]);
     }
     case EXPRINFO_ASQR: {
-      const T s = x[0] - x[1] + x[2];
-      set(0, T(2.0) * s + T(4.0) * x[1]);
-      set(1, T(-2.0) * s + T(4.0) * x[0]);
-      set(2, T(2.0) * s);
+      if (d) {
+        const T s = x[0] - x[1] + x[2];
+        d[0] = T(2.0) * s + T(4.0) * x[1];
+        d[1] = T(-2.0) * s + T(4.0) * x[0];
+        d[2] = T(2.0) * s;
+      }
       return asqr(x[0], x[1], x[2]);
     }
     default:
