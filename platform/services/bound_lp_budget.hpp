@@ -24,8 +24,8 @@ class bound_lp_budget {
   // Whether a further variable's LPs may run at time now, after done
   // variables' LPs in this step.
   bool allows(double now, std::size_t done) const;
-  // The step ended at time now, having visited the variables up to (not
-  // including) next, counted on from its start and wrapped around.
+  // The step ended at time now; the next one starts from variable next
+  // (wrapped around).
   void finish(double now, std::size_t next);
 
  private:

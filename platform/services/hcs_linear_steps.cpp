@@ -166,7 +166,9 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     return feasible;
   };
   // The original variables by their place among them, from where the last
-  // step stopped, the flagged ones (hard is indexed like them) first.
+  // step stopped, the flagged ones (hard is indexed like them) first; the
+  // next step starts as many places on as this one visited, so over the
+  // steps every variable comes first in its turn.
   std::vector<unsigned> originals;
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
