@@ -1,12 +1,11 @@
 // The toolkit's linear relaxation steps: linear_relaxation has the
 // registered relaxation engine build a relaxation of the problem over the
-// box under work, linear_solve narrows the variables and the objective by
-// the engine's rigorous LP bounds over it, and
+// box under work, linear_solve narrows the flagged variables and the
+// objective by the engine's rigorous LP bounds over it, and
 // linear_unrelaxation drops it. Without a registered engine the steps leave
 // the box as it is. A bound is taken only as the engine proves it, and a box
 // is discarded only on its proof.
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -165,30 +164,27 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
   };
-  // The original variables by their place among them, from where the last
-  // step stopped, the flagged ones (hard is indexed like them) first; the
-  // next step starts as many places on as this one visited, so over the
-  // steps every variable comes first in its turn.
+  // The flagged original variables (hard is indexed like the original
+  // ones), from the one after the last the step before visited, so that on
+  // a large box every variable gets its turn over the steps. Bounding the
+  // others as well found no more on the shared models and set the local
+  // optimizer off from other boxes (ex8_5_5 lost its best point).
   std::vector<unsigned> originals;
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
   bound_lp_budget& budget = mem.lp_budget;
   std::size_t const first = budget.start(zeph::processor_seconds(), originals.size());
-  std::vector<std::size_t> order;
-  for (std::size_t k = 0; k < originals.size(); ++k) order.push_back((first + k) % originals.size());
-  auto const flagged = [&](std::size_t at) { return at < hard.size() && hard[at] != 0; };
-  std::stable_partition(order.begin(), order.end(), flagged);
   // One variable's LPs at a time: a large model has thousands, so the budget
   // is looked at before each; every bound proved so far is kept.
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, originals.size());
   std::size_t bounded = 0, visited = 0;
-  for (; visited < order.size() && !stop_requested(params); ++visited) {
+  for (; visited < originals.size() && !stop_requested(params); ++visited) {
     if (!budget.allows(zeph::processor_seconds(), bounded)) break;
-    std::size_t const at = order[visited];
+    std::size_t const at = (first + visited) % originals.size();
     unsigned const j = originals[at];
     zeph::interval& r = ranges.at(m.var(j)->node_num);
-    if (!(r.width() > 0.0) || !schedule.due(at)) continue;
+    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0) || !schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
     zeph::interval const before = r;

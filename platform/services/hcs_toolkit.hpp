@@ -206,9 +206,9 @@ void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::ve
 // linear_relaxation has the registered relaxation engine (hcs_plugins.hpp)
 // build a linear relaxation of the problem over the box, the objective
 // capped at the best verified value; rows that prove the box empty mark it
-// infeasible. linear_solve narrows both bounds of the original variables,
-// the flagged ones (hard, in variable order) first, and a linear objective
-// to the engine's rigorous LP bounds over the relaxation, each LP over the
+// infeasible. linear_solve narrows both bounds of the flagged original
+// variables (hard, in variable order) and a linear objective to the
+// engine's rigorous LP bounds over the relaxation, each LP over the
 // box as the LPs before narrowed it, or marks the box infeasible on the
 // engine's proof; on a large model it bounds as many variables as its share
 // of the pass allows (bound_lp_budget.hpp) and the next step goes on from
