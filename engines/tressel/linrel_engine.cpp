@@ -1,7 +1,5 @@
 #include "engines/tressel/linrel_engine.hpp"
 
-#include <cmath>
-#include <iterator>
 #include <utility>
 
 #include "api/exceptions.hpp"
@@ -36,33 +34,10 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
   gen.source_model = &**wn.model_handle;
   gen.ranges = &ranges;
   gen.copy_linear = true;
-  std::vector<double> const& center = data.sfind("center").d();
-  if (gen.lr_rows(false, center, rows_) != 0) return infeasible();
-  add_corner_rows(gen, wn, ranges, center);
+  if (gen.lr_rows(false, data.sfind("center").d(), rows_) != 0) return infeasible();
   zeph::ie_return_type answer;
   answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
   return answer;
-}
-
-void slope_relaxation_engine::add_corner_rows(linear_relax_slope& gen, zeph::work_node const& wn,
-                                              std::vector<zeph::interval> const& ranges,
-                                              std::vector<double> const& center) {
-  zeph::model const& m = **wn.model_handle;
-  if (center.size() < m.number_of_variables()) return;
-  gen.copy_linear = false;
-  for (bool const low : {true, false}) {
-    std::vector<double> corner = center;
-    for (unsigned j = 0; j < m.number_of_variables(); ++j) {
-      zeph::interval const& x = ranges.at(m.var(j)->node_num);
-      double const end = low ? x.lo : x.hi;
-      if (std::isfinite(end)) corner[j] = end;
-    }
-    std::vector<relaxation_row> more;
-    // Rows that prove the box empty are as sound from any centre; the
-    // midpoint's rows already stand, so a failure here only adds nothing.
-    if (gen.lr_rows(false, corner, more) != 0) continue;
-    rows_.insert(rows_.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-  }
 }
 
 zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {

@@ -44,11 +44,6 @@ private:
   zeph::ie_return_type relax(zeph::control_data const& data);
   zeph::ie_return_type bound(zeph::control_data const& data);
   zeph::ie_return_type basis() const;
-  // Adds the rows of the slopes centred at the box's lower and upper
-  // corners: a product's slope at a corner is its tightest linear bound
-  // there, which the midpoint's rows never reach.
-  void add_corner_rows(linear_relax_slope& gen, zeph::work_node const& wn, std::vector<zeph::interval> const& ranges,
-                       std::vector<double> const& center);
 
   std::vector<relaxation_row> rows_;
   // The LP over rows_ and the box of the last "bound", kept while later
