@@ -532,8 +532,8 @@ std::vector<crafted> const problems{
     // Eight variables, a linear objective and bilinear rows only: each pair's
     // product fixes (or bounds) its least sum, 4 + 6 + 2 + 3, reached at
     // (2, 2, 3, 3, 1, 1, 1.5, 1.5), where the coupling rows also hold (the
-    // first with equality). The box is only cut down by the relaxation's
-    // bounds on the variables.
+    // first with equality): the search narrows the boxes by the linear
+    // relaxation's bounds on the variables.
     {"equality_bilinear_eight",
      "Variables x1, x2, x3, x4, x5, x6, x7, x8, objvar;\nEquations f, g1, g2, g3, g4, g5, g6;\n"
      "f.. objvar =E= x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8;\n"
