@@ -1,6 +1,9 @@
 #pragma once
-// The generated model family of the scaling benchmarks: an objective
-// summing n nonlinear terms and three constraints coupling all variables.
+// The generated model families of the scaling benchmarks: an objective
+// summing n nonlinear terms and three constraints coupling all variables;
+// and the chain, whose objective sums the squared differences of neighbours
+// and a small periodic term, every tenth variable starting a nonlinear
+// coupling constraint.
 
 #include <map>
 #include <sstream>
@@ -29,6 +32,24 @@ inline std::string generated_model(int n) {
   for (int i = 1; i <= n; ++i) s << "x" << i << ".lo = -2; x" << i << ".up = 2;\n";
   s << "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
   return s.str();
+}
+
+inline std::string chain_model(long n) {
+  std::string out;
+  out += "Variables objvar";
+  for (long i = 1; i <= n; ++i) out += ",x" + std::to_string(i);
+  out += ";\nEquations e0";
+  for (long i = 1; i < n; i += 10) out += ",c" + std::to_string(i);
+  out += ";\ne0.. objvar - (0";
+  for (long i = 1; i < n; ++i)
+    out += " + sqr(x" + std::to_string(i) + " - x" + std::to_string(i + 1) + ") + 0.1*sin(x" + std::to_string(i) + ")";
+  out += ") =E= 0;\n";
+  for (long i = 1; i < n; i += 10)
+    out += "c" + std::to_string(i) + ".. sqr(x" + std::to_string(i) + ") + x" + std::to_string(i) + "*x" +
+           std::to_string(i + 1) + " =L= 2;\n";
+  for (long i = 1; i <= n; ++i) out += "x" + std::to_string(i) + ".lo = -2; x" + std::to_string(i) + ".up = 2;\n";
+  out += "Model m / all /;\nSolve m using NLP minimizing objvar;\n";
+  return out;
 }
 
 // The model's text, made once per size.

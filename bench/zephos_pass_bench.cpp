@@ -19,7 +19,11 @@
 // generated models up to 10^3 variables every run is timed five times, the
 // evaluation before each, and the least times taken (the speed of a shared
 // machine drifts by a third from one second to the next).
-// The growth exponent over sizes is log(pass_ms ratio) / log(size ratio).
+// The growth exponent over sizes is log(pass_ms ratio) / log(size ratio);
+// the chain family's (generated_models.hpp) is printed at the end, from one
+// size to the next and over the whole range, for the timed passes and the
+// later ones. Its 10^5 case times 10 passes and no later ones: a pass whose
+// LPs grew as n^2 took minutes there, and the time limit still ends it.
 // ZEPH_ZEPHOS names another binary to measure (an older build, say). The
 // program sets the C library's heap thresholds (freed memory kept at the
 // top of the heap); this bench's main does the same, so that the
@@ -36,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,10 +162,19 @@ solve_cost least_solve(std::string const& path, unsigned passes, unsigned repeat
   return least;
 }
 
+// The chain family's pass times by size, in milliseconds: the timed passes
+// and the later ones (0: none).
+struct pass_times {
+  double first = 0.0;
+  double later = 0.0;
+};
+std::map<long, pass_times> chain_times;
+
 // repeats: how many times each solve is timed; each figure is computed
 // from the least times.
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
-               unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 1) {
+               unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 1,
+               pass_times* times = nullptr) {
   fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
   std::ofstream(path) << text;
   least_evaluation sampled{text};
@@ -179,8 +193,10 @@ void pass_cost(benchmark::State& state, std::string const& text, std::string con
     state.counters["pass_evals"] = pass / eval.values;
     state.counters["pass_evalds"] = pass / eval.with_partials;
     state.counters["passes"] = search.passes;
+    if (times != nullptr) times->first = pass * 1e3;
     if (!later_run || longer.passes <= search.passes) continue;
     double const later = (longer.seconds - search.seconds) / (longer.passes - search.passes);
+    if (times != nullptr) times->later = later * 1e3;
     state.counters["later_pass_ms"] = later * 1e3;
     state.counters["later_pass_evals"] = later / eval.values;
     double const whole = (longer.seconds - pre.seconds) / longer.passes;
@@ -207,6 +223,39 @@ void generated(benchmark::State& state) {
 // tenths of a second, within the spread of a shared machine.
 constexpr unsigned library_repeats = 3;
 
+void chain(benchmark::State& state) {
+  long const n = static_cast<long>(state.range(0));
+  unsigned const later = n >= 100000 ? 0 : later_passes;
+  unsigned const repeats = n >= 10000 ? 1 : 3;
+  pass_cost(state, zeph::bench::chain_model(n), "chain" + std::to_string(n), timed_passes, later, repeats,
+            &chain_times[n]);
+}
+
+double exponent(long n0, double t0, long n1, double t1) {
+  return std::log(t1 / t0) / std::log(static_cast<double>(n1) / static_cast<double>(n0));
+}
+
+// The chain family's growth exponents, from each size to the next and over
+// the sizes timed, of the timed passes and of the later ones.
+void print_chain_exponents() {
+  if (chain_times.size() < 2) return;
+  for (bool const later : {false, true}) {
+    auto const time = [later](pass_times const& t) { return later ? t.later : t.first; };
+    std::cout << "chain " << (later ? "later" : "first") << " pass-time exponent:";
+    long n0 = 0, first_n = 0;
+    double t0 = 0.0, first_t = 0.0, last_t = 0.0;
+    long last_n = 0;
+    for (auto const& [n, t] : chain_times) {
+      if (!(time(t) > 0.0)) continue;
+      if (n0 != 0) std::cout << "  " << n0 << "->" << n << " " << exponent(n0, t0, n, time(t));
+      if (first_n == 0) first_n = n, first_t = time(t);
+      n0 = n, t0 = time(t), last_n = n, last_t = time(t);
+    }
+    if (last_n != first_n) std::cout << "  overall " << first_n << "->" << last_n << " " << exponent(first_n, first_t, last_n, last_t);
+    std::cout << std::endl;
+  }
+}
+
 // One case per shared library model, read without its point file.
 bool const library_registered = [] {
   fs::path const dir = fs::path(ZEPH_SHARED_DIR) / "problems" / "globallib";
@@ -227,12 +276,14 @@ bool const library_registered = [] {
 }  // namespace
 
 BENCHMARK(generated)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(chain)->RangeMultiplier(10)->Range(100, 100000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   set_heap_thresholds();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
+  print_chain_exponents();
   benchmark::Shutdown();
   return 0;
 }

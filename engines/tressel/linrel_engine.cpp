@@ -1,6 +1,5 @@
 #include "engines/tressel/linrel_engine.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "api/exceptions.hpp"
@@ -10,12 +9,6 @@
 namespace zeph_im {
 
 namespace {
-
-bool same_box(std::vector<zeph::interval> const& a, std::vector<zeph::interval> const& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](zeph::interval const& x, zeph::interval const& y) {
-    return x.lo == y.lo && x.hi == y.hi;
-  });
-}
 
 zeph::ie_return_type infeasible() { return zeph::ie_return_type("INFEASIBLE", 1); }
 
@@ -49,12 +42,13 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
 
 zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {
   std::vector<zeph::interval> const& box = data.sfind("box").i();
-  if (!lp_ || !same_box(box, lp_box_)) {
+  // A box the step narrowed since the last LP keeps the LP's basis and
+  // factorization; any other box gets an LP of its own.
+  if (!lp_ || !lp_->narrow_to(box)) {
     lp_basis start;
     if (zeph::basic_alltype const& b = data.sfind("basis"); !b.empty())
       for (unsigned s : b.u()) start.push_back(static_cast<unsigned char>(s));
     lp_.emplace(rows_, box, std::move(start));
-    lp_box_ = box;
   }
   std::vector<unsigned> const& indices = data.sfind("indices").u();
   std::vector<double> const& coefficients = data.sfind("coefficients").d();

@@ -18,7 +18,9 @@
 // proves that no point of the box meets the rows. An optional "basis"
 // (unsigned vector, a status per column then per row, as service "basis"
 // gave it) is the start of the first LP over a new box; one of another
-// shape is ignored.
+// shape is ignored. A box within the box of the LP before (the same box,
+// or one a step narrowed by the bounds before) goes on from that LP's
+// basis.
 //
 // Service "basis": code 0 with "basis" (unsigned vector) the basis of the
 // last LP solved over the held rows; the information is missing before any
@@ -44,10 +46,9 @@ private:
   zeph::ie_return_type basis() const;
 
   std::vector<relaxation_row> rows_;
-  // The LP over rows_ and the box of the last "bound", kept while the box
-  // stays the same.
+  // The LP over rows_ and the box of the last "bound", kept while later
+  // boxes lie within it.
   std::optional<relaxation_lp> lp_;
-  std::vector<zeph::interval> lp_box_;
 };
 
 }  // namespace zeph_im

@@ -173,6 +173,21 @@ void relaxation_lp::note_ends() const {
   }
 }
 
+bool relaxation_lp::narrow_to(std::vector<interval> const& box) {
+  if (box.size() != box_.size()) return false;
+  for (std::size_t j = 0; j < box.size(); ++j)
+    if (!(box_[j].lo <= box[j].lo && box[j].hi <= box_[j].hi)) return false;
+  for (std::size_t j = 0; j < box.size(); ++j) {
+    if (box[j].lo == box_[j].lo && box[j].hi == box_[j].hi) continue;
+    box_[j] = box[j];
+    if (!lp_) continue;
+    lp_->setColumnBounds(static_cast<int>(j), solver_column_bound(box[j].lo), solver_column_bound(box[j].hi));
+    // An end the variable reached before is no longer its end.
+    at_lower_[j] = at_upper_[j] = false;
+  }
+  return true;
+}
+
 lp_basis relaxation_lp::basis() const {
   if (!lp_ || solves_ == 0 || lp_->statusArray() == nullptr) return {};
   const unsigned char* s = lp_->statusArray();

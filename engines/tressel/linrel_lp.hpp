@@ -58,6 +58,12 @@ public:
   lp_bound minimize(linalg::sparse_vector<double> const& c) const;
   lp_bound maximize(linalg::sparse_vector<double> const& c) const;
 
+  // Takes box in place of the LP's box when every range of box lies within
+  // the LP's (the rows, valid over the larger box, hold over it): later
+  // solves keep the basis and factorization and see only the changed column
+  // bounds. False, with nothing changed, for any other box.
+  bool narrow_to(std::vector<zeph::interval> const& box);
+
   // Solves made so far (the skipped ones not counted), and the simplex
   // iterations they took.
   unsigned solves() const { return solves_; }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
@@ -70,9 +71,10 @@ bool good_contraction(hcs_parameters const& params, gptr<zeph::work_node>& node)
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
   count_on_box(mem, wn.node_id);
+  bool const lp_narrowed = std::exchange(mem.lp_narrowed, false);
   if (wn.infeasible || stop_requested(params)) return false;
   if (++mem.contraction_rounds >= max_contraction_rounds) return false;
-  return wn.second_factor <= contraction_factor;
+  return wn.second_factor <= contraction_factor || lp_narrowed;
 }
 
 void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {

@@ -7,6 +7,7 @@
 // is discarded only on its proof.
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/processor_time.hpp"
 
 namespace zeph_hcs {
 
@@ -78,6 +80,15 @@ bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval
   return !r.is_empty();
 }
 
+// The part of before's width that after cut off: 1 for a range that became
+// bounded or empty, 0 for one still unbounded.
+double width_cut(zeph::interval const& before, zeph::interval const& after) {
+  if (after.is_empty()) return 1.0;
+  double const w0 = before.sup() - before.inf(), w1 = after.sup() - after.inf();
+  if (!std::isfinite(w0)) return std::isfinite(w1) ? 1.0 : 0.0;
+  return w0 > 0.0 ? 1.0 - w1 / w0 : 0.0;
+}
+
 // Keeps the basis of the engine's last LP with the box.
 void keep_basis(zeph::inference_engine& relaxation, lp_basis_store& store, unsigned box) {
   zeph::control_data request;
@@ -132,38 +143,57 @@ void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
 void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned> const& hard) {
   zeph::work_node& wn = *node;
   step_memory& mem = session_of(wn).steps;
+  mem.lp_narrowed = false;
   if (!mem.relaxed || !mem.relaxation || wn.infeasible || stop_requested(params)) return;
   mem.relaxation->update_engine(node);
   zeph::model const& m = model_of(wn);
   std::vector<zeph::interval> ranges = wn.ranges;
-  const std::vector<zeph::interval> box = variable_box(ranges, m);
+  // Each LP runs over the box as the LPs before it narrowed it: a bound
+  // proved over the relaxation holds for every feasible point, so the
+  // narrower box still holds them all, and its LP is tighter.
+  std::vector<zeph::interval> box = variable_box(ranges, m);
   // The first LP starts from the basis this box's last round, or its
   // parent, ended on; later ones from the engine's own last basis.
   lp_basis_store::basis const& kept = mem.lp_bases.start_of(wn.node_id);
   std::vector<unsigned> start(kept.begin(), kept.end());
+  double deepest_cut = 0.0;
   auto narrow = [&](linalg::sparse_vector<double> const& c, double constant, zeph::interval& r) {
+    zeph::interval const before = r;
     bool const feasible = narrow_by_lp(*mem.relaxation, box, c, constant, r, start);
     start.clear();
+    if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
   };
-  // hard is indexed like the original variables, in variable order.
-  // One LP a flagged variable whose LP is due: a large model has thousands,
-  // so the budget is looked at before each; every bound proved so far is
-  // kept.
+  // The flagged original variables (hard is indexed like the original
+  // ones), from the one after the last the step before visited, so that on
+  // a large box every variable gets its turn over the steps. Bounding the
+  // others as well found no more on the shared models and set the local
+  // optimizer off from other boxes (ex8_5_5 lost its best point).
+  std::vector<unsigned> originals;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j)
+    if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
+  bound_lp_budget& budget = mem.lp_budget;
+  std::size_t const first = budget.start(zeph::processor_seconds(), originals.size());
+  // One variable's LPs at a time: a large model has thousands, so the budget
+  // is looked at before each; every bound proved so far is kept.
   bound_lp_schedule& schedule = mem.bound_lps;
-  schedule.start(wn.node_id, hard.size());
-  std::size_t original = 0;
-  for (unsigned j = 0; j < m.number_of_variables() && !stop_requested(params); ++j) {
-    if (!m.var(j)->is(zeph::ex_original)) continue;
-    const std::size_t at = original++;
-    if (at >= hard.size() || hard[at] == 0 || !schedule.due(at)) continue;
+  schedule.start(wn.node_id, originals.size());
+  std::size_t bounded = 0, visited = 0;
+  for (; visited < originals.size() && !stop_requested(params); ++visited) {
+    if (!budget.allows(zeph::processor_seconds(), bounded)) break;
+    std::size_t const at = (first + visited) % originals.size();
+    unsigned const j = originals[at];
+    zeph::interval& r = ranges.at(m.var(j)->node_num);
+    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0) || !schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
-    zeph::interval& r = ranges.at(m.var(j)->node_num);
-    const zeph::interval before = r;
+    zeph::interval const before = r;
     if (!narrow(c, 0.0, r)) return mark_infeasible(wn);
+    box.at(j) = r;
+    ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
+  budget.finish(zeph::processor_seconds(), first + visited);
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
@@ -174,6 +204,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
       return mark_infeasible(wn);
   }
   keep_basis(*mem.relaxation, mem.lp_bases, wn.node_id);
+  mem.lp_narrowed = deepest_cut > lp_contraction_cut;
   for (std::size_t k = 0; k < ranges.size(); ++k)
     if (ranges[k].lo != wn.ranges[k].lo || ranges[k].hi != wn.ranges[k].hi) return narrow_to(wn, ranges);
 }

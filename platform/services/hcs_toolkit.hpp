@@ -176,9 +176,12 @@ bool certify_box_centre(zeph::work_node& wn);
 // infeasible.
 void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // True when the round since second_factor was set to 1 shrank the volume to
-// at most contraction_factor of what it was, at most max_contraction_rounds
+// at most contraction_factor of what it was, or its LP bounds cut more than
+// lp_contraction_cut of a range's width (a relaxation built again over the
+// narrower box is tighter and cuts again), at most max_contraction_rounds
 // times per box.
 inline constexpr double contraction_factor = 0.7;
+inline constexpr double lp_contraction_cut = 0.1;
 inline constexpr unsigned max_contraction_rounds = 8;
 bool good_contraction(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // With a verified best value: cuts from each end of the box's widest ranges
@@ -203,9 +206,13 @@ void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::ve
 // linear_relaxation has the registered relaxation engine (hcs_plugins.hpp)
 // build a linear relaxation of the problem over the box, the objective
 // capped at the best verified value; rows that prove the box empty mark it
-// infeasible. linear_solve narrows the flagged original variables (hard, in
-// variable order) and a linear objective to the engine's rigorous LP bounds
-// over the relaxation, or marks the box infeasible on the engine's proof;
+// infeasible. linear_solve narrows both bounds of the flagged original
+// variables (hard, in variable order) and a linear objective to the
+// engine's rigorous LP bounds over the relaxation, each LP over the
+// box as the LPs before narrowed it, or marks the box infeasible on the
+// engine's proof; on a large model it bounds as many variables as its share
+// of the pass allows (bound_lp_budget.hpp) and the next step goes on from
+// there;
 // linear_unrelaxation drops the relaxation. Without a registered engine, or
 // for a model the engine cannot relax, these leave the box as it is.
 void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node);

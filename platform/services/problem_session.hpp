@@ -16,6 +16,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/bound_lp_budget.hpp"
 #include "platform/services/bound_lp_schedule.hpp"
 #include "platform/services/lp_basis_store.hpp"
 #include "platform/services/run_limits.hpp"
@@ -61,6 +62,11 @@ struct step_memory {
   lp_basis_store lp_bases;
   // Which variables' bound LPs each box runs, kept with the boxes.
   bound_lp_schedule bound_lps;
+  // How many of them one step runs, and where the next step goes on.
+  bound_lp_budget lp_budget;
+  // The last linear solve step cut a range by more than lp_contraction_cut:
+  // the contraction round is worth repeating.
+  bool lp_narrowed = false;
 };
 
 class problem_session {

@@ -597,6 +597,32 @@ std::vector<crafted> const problems{
        return c["x1"] + c["x2"] + c["x3"];
      },
      {}, true},
+    // Eight variables, a linear objective and bilinear rows only: each pair's
+    // product fixes (or bounds) its least sum, 4 + 6 + 2 + 3, reached at
+    // (2, 2, 3, 3, 1, 1, 1.5, 1.5), where the coupling rows also hold (the
+    // first with equality): the search narrows the boxes by the linear
+    // relaxation's bounds on the variables.
+    {"equality_bilinear_eight",
+     "Variables x1, x2, x3, x4, x5, x6, x7, x8, objvar;\nEquations f, g1, g2, g3, g4, g5, g6;\n"
+     "f.. objvar =E= x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8;\n"
+     "g1.. x1*x2 =E= 4;\ng2.. x3*x4 =E= 9;\ng3.. x5*x6 =E= 1;\ng4.. x7*x8 =G= 2.25;\n"
+     "g5.. x1*x4 + x2*x3 =G= 12;\ng6.. x5*x7 - x6*x8 =E= 0;\n"
+     "x1.lo = 0.5; x1.up = 8; x2.lo = 0.5; x2.up = 8; x3.lo = 0.5; x3.up = 8; x4.lo = 0.5; x4.up = 8;\n"
+     "x5.lo = 0.5; x5.up = 8; x6.lo = 0.5; x6.up = 8; x7.lo = 0.5; x7.up = 8; x8.lo = 0.5; x8.up = 8;\n" SOLVE_MIN,
+     15.0,
+     [](point_check& c) {
+       for (char const* v : {"x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8"}) c.within(v, dec("0.5"), dec("8"));
+       mpfr_real const x1 = c["x1"], x2 = c["x2"], x3 = c["x3"], x4 = c["x4"];
+       mpfr_real const x5 = c["x5"], x6 = c["x6"], x7 = c["x7"], x8 = c["x8"];
+       c.equal(x1 * x2, dec("4"), "g1");
+       c.equal(x3 * x4, dec("9"), "g2");
+       c.equal(x5 * x6, dec("1"), "g3");
+       c.at_most(dec("2.25"), x7 * x8, "g4");
+       c.at_most(dec("12"), x1 * x4 + x2 * x3, "g5");
+       c.equal(x5 * x7 - x6 * x8, dec("0"), "g6");
+       return x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8;
+     },
+     {}, true},
     // Crudes a (3% sulfur) and b (1%) blend in a pool of quality p; c (2%)
     // goes straight to the products x (at most 2.5%) and y (1.5%). The
     // optimum -400: b alone through the pool (p = 1) and c into y.

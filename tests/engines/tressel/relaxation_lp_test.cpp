@@ -1,6 +1,7 @@
 // LP bounds over relaxations are rigorous: on random, nearly degenerate
 // relaxations the bound never exceeds c.x at a feasible point (checked
-// exactly), whatever multipliers it is formed from; infeasibility is claimed
+// exactly), whatever multipliers it is formed from, also over a box the
+// bounds before narrowed in place; infeasibility is claimed
 // only with a checked certificate.
 
 #include <gtest/gtest.h>
@@ -211,6 +212,44 @@ TEST(relaxation_lp, a_child_box_starts_from_its_parents_basis) {
   }
   EXPECT_GT(compared, 2 * asked * 9 / 10);
   EXPECT_LT(warm_iterations, cold_iterations);
+}
+
+// Both bounds of every variable in turn, each LP over the box as the ones
+// before narrowed it (the LP kept, its column bounds changed in place): the
+// narrowed box still holds the feasible point, and each bound agrees with a
+// fresh LP over the same narrowed box. A box not within the LP's is refused
+// and changes nothing.
+TEST(relaxation_lp, a_box_narrowed_in_place_keeps_the_point_and_matches_a_fresh_lp) {
+  std::mt19937_64 rng(31337);
+  unsigned asked = 0, compared = 0, narrowed = 0;
+  for (int t = 0; t < 200; ++t) {
+    SCOPED_TRACE("problem " + std::to_string(t));
+    const random_relaxation r = make(rng);
+    std::vector<interval> box = r.box;
+    zeph_im::relaxation_lp lp(r.rows, box);
+    for (std::size_t j = 0; j < box.size(); ++j) {
+      linalg::sparse_vector<double> e;
+      e[static_cast<int>(j)] = 1.0;
+      for (bool upper : {false, true}) {
+        const zeph_im::relaxation_lp fresh(r.rows, box);
+        ++asked;
+        const zeph_im::lp_bound b = upper ? lp.maximize(e) : lp.minimize(e);
+        expect_agreeing_rigorous(b, upper ? fresh.maximize(e) : fresh.minimize(e), upper, r.point[j], compared);
+        if (b.status != zeph_im::lp_bound::outcome::bounded) continue;
+        interval const before = box[j];
+        box[j].intersectwith(upper ? interval(-inf, b.value) : interval(b.value, inf));
+        ASSERT_TRUE(box[j].contains(r.point[j]));
+        narrowed += box[j].lo != before.lo || box[j].hi != before.hi;
+        ASSERT_TRUE(lp.narrow_to(box));
+      }
+    }
+    std::vector<interval> wider = box;
+    wider.back() = interval(wider.back().lo - 1.0, wider.back().hi);
+    EXPECT_FALSE(lp.narrow_to(wider));
+    EXPECT_FALSE(lp.narrow_to(std::vector<interval>(box.begin(), box.end() - 1)));
+  }
+  EXPECT_GT(compared, asked * 9 / 10);
+  EXPECT_GT(narrowed, asked / 4);  // the LPs do cut
 }
 
 TEST(relaxation_lp, infeasibility_is_claimed_only_with_a_checked_certificate) {

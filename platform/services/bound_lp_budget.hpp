@@ -1,0 +1,41 @@
+#pragma once
+// How many variables' bound LPs one linear solve step may run. Each LP over
+// a relaxation of n variables costs O(n) however few its pivots, so bounding
+// every variable of a large box makes a pass grow as n^2 while the rest of
+// the pass grows as n. The step's LPs may take a share of the time the rest
+// of the search took since the step last ended, and always the LPs of a
+// fixed number of variables (which covers a small model whole); the next
+// step starts where this one stopped, so that every variable gets its turn
+// over the passes. Leaving an LP out proves nothing and claims nothing.
+
+#include <cstddef>
+
+namespace zeph_hcs {
+
+class bound_lp_budget {
+ public:
+  // share: the LPs' time over the rest of the pass; floor: the variables
+  // whose LPs run in any case.
+  explicit bound_lp_budget(double share = 1.0, std::size_t floor = 64) : share_(share), floor_(floor) {}
+
+  // Starts a step over variables variables at processor time now (seconds);
+  // answers the variable the step's LPs start from.
+  std::size_t start(double now, std::size_t variables);
+  // Whether a further variable's LPs may run at time now, after done
+  // variables' LPs in this step.
+  bool allows(double now, std::size_t done) const;
+  // The step ended at time now; the next one starts from variable next
+  // (wrapped around).
+  void finish(double now, std::size_t next);
+
+ private:
+  double share_;
+  std::size_t floor_;
+  double started_ = 0.0;
+  double allowed_ = 0.0;     // seconds this step's LPs may take
+  double last_end_ = -1.0;   // when the last step ended; < 0: none yet
+  std::size_t next_ = 0;     // the variable the next step starts from
+  std::size_t variables_ = 0;
+};
+
+}  // namespace zeph_hcs
