@@ -75,7 +75,9 @@ TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms"});
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, ::testing::MatchesRegex("Time is up: ending problem wall\n 0 elapsed time: [0-9.e+-]+\n"));
+  // On a busy machine the second can end in the set-up, which says so
+  // in a warning line of its own first.
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("^(Warning: [^\n]*\n)?Time is up: ending problem wall\n 0 elapsed time: [0-9.e+-]+\n$"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("Search: stopped early (time limit)"));
   // Generous: a pass of the main loop, the report and start-up in a debug build.
   EXPECT_LT(seconds, 15.0);

@@ -971,11 +971,13 @@ TEST_P(KnownAnswers, BothProgramsReportSoundly) {
   auto const& [p, o] = GetParam();
   std::string const file = std::string(p.name) + ".gms";
   std::ofstream(file) << p.text;
-  // A search that must end by itself gets a limit it cannot mistake for
-  // its own end on a busy machine.
+  // A search that must end by itself, or prove a problem infeasible, gets
+  // a limit that only guards against a hang: on a busy machine a few
+  // seconds of wall time can pass before it has had one of processor time.
   bool const must_meet_gap = p.meets_gap && o.seeks_points;
   bool const must_end = (p.ends || p.meets_gap || (p.relaxation_ends && o.relaxes)) && o.seeks_points;
-  std::vector<std::string> args{"-t", must_end ? "60" : "3"};
+  bool const must_prove_infeasible = std::isnan(p.optimum) && o.proves;
+  std::vector<std::string> args{"-t", must_end || must_prove_infeasible ? "600" : "3"};
   for (std::string const& w : zeph_test::words(o.options)) args.push_back(w);
   args.push_back(file);
   bool const zephos = std::string(o.program) == "zephos";
