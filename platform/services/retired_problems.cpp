@@ -1,0 +1,71 @@
+#include "platform/services/retired_problems.hpp"
+
+#include <chrono>
+#include <deque>
+#include <utility>
+
+#include "platform/services/problem_session.hpp"
+
+namespace zeph_hcs {
+
+namespace {
+
+using clock = std::chrono::steady_clock;
+
+constexpr auto slice_time = std::chrono::milliseconds(1);
+constexpr auto pause_between_slices = std::chrono::milliseconds(2);
+// Nodes freed between two looks at the clock (a node takes a few
+// microseconds when its blocks are scattered over a large heap).
+constexpr std::size_t nodes_per_look = 32;
+
+// Never destroyed: what is still retired at the process's exit is left to
+// the exit, which returns it at once (and a leak checker sees it reachable).
+std::deque<std::unique_ptr<problem_session>>& retired() {
+  static auto* const held = new std::deque<std::unique_ptr<problem_session>>();
+  return *held;
+}
+
+clock::time_point next_slice{};
+
+// Frees up to count nodes of the oldest retired problem, and the problem
+// itself once its graph is empty.
+void free_some(std::size_t count) {
+  problem_session& oldest = *retired().front();
+  if (oldest.graph == nullptr || oldest.graph->release_some(count)) retired().pop_front();
+}
+
+}  // namespace
+
+void retire_problem(std::unique_ptr<problem_session> s) {
+  if (s == nullptr) return;
+  // Engines (the local optimizer, the LP solver, those the graph's hooks
+  // hold) go with the problem's end, as they always did, before the next
+  // problem sets up its own; what is left is plain data.
+  s->steps.local_optimizer.reset();
+  s->steps.relaxation.reset();
+  if (s->graph) s->graph->drop_hooks();
+  s->node.reset();
+  retired().push_back(std::move(s));
+}
+
+void free_retired_slice() {
+  if (retired().empty()) return;
+  clock::time_point now = clock::now();
+  if (now < next_slice) return;
+  clock::time_point const end = now + slice_time;
+  while (!retired().empty() && now < end) {
+    free_some(nodes_per_look);
+    now = clock::now();
+  }
+  next_slice = now + pause_between_slices;
+}
+
+bool free_all_retired() {
+  if (retired().empty()) return false;
+  retired().clear();
+  return true;
+}
+
+bool retired_pending() { return !retired().empty(); }
+
+}  // namespace zeph_hcs
