@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "platform/services/problem_session.hpp"
@@ -14,25 +16,18 @@ using clock = std::chrono::steady_clock;
 
 constexpr auto slice_time = std::chrono::milliseconds(1);
 constexpr auto pause_between_slices = std::chrono::milliseconds(2);
-// Nodes freed between two looks at the clock (a node takes a few
-// microseconds when its blocks are scattered over a large heap).
-constexpr std::size_t nodes_per_look = 32;
+// Pieces (graph nodes) freed between two looks at the clock: a node takes a
+// few microseconds when its blocks are scattered over a large heap.
+constexpr std::size_t pieces_per_look = 32;
 
 // Never destroyed: what is still retired at the process's exit is left to
 // the exit, which returns it at once (and a leak checker sees it reachable).
-std::deque<std::unique_ptr<problem_session>>& retired() {
-  static auto* const held = new std::deque<std::unique_ptr<problem_session>>();
+std::deque<std::function<bool(std::size_t)>>& retired() {
+  static auto* const held = new std::deque<std::function<bool(std::size_t)>>();
   return *held;
 }
 
 clock::time_point next_slice{};
-
-// Frees up to count nodes of the oldest retired problem, and the problem
-// itself once its graph is empty.
-void free_some(std::size_t count) {
-  problem_session& oldest = *retired().front();
-  if (oldest.graph == nullptr || oldest.graph->release_some(count)) retired().pop_front();
-}
 
 }  // namespace
 
@@ -45,7 +40,14 @@ void retire_problem(std::unique_ptr<problem_session> s) {
   s->steps.relaxation.reset();
   if (s->graph) s->graph->drop_hooks();
   s->node.reset();
-  retired().push_back(std::move(s));
+  // A problem is freed graph node by graph node, then as a whole.
+  retired().emplace_back([closed = std::shared_ptr<problem_session>(std::move(s))](std::size_t count) {
+    return closed->graph == nullptr || closed->graph->release_some(count);
+  });
+}
+
+void retire_data(std::function<bool(std::size_t count)> free_some) {
+  if (free_some) retired().push_back(std::move(free_some));
 }
 
 void free_retired_slice() {
@@ -54,7 +56,7 @@ void free_retired_slice() {
   if (now < next_slice) return;
   clock::time_point const end = now + slice_time;
   while (!retired().empty() && now < end) {
-    free_some(nodes_per_look);
+    if (retired().front()(pieces_per_look)) retired().pop_front();
     now = clock::now();
   }
   next_slice = now + pause_between_slices;
