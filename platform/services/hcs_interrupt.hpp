@@ -16,6 +16,8 @@ bool interrupt_noted();
 // Decides whether the current problem must stop (interrupt, time, memory,
 // in that order), says so once on the error stream, and spends the budget.
 // The cause stays until restore_budget; none while the search may go on.
+// While the search may go on, it also frees a slice of what the problems
+// before left (free_retired_slice).
 stop_cause honour_limits(hcs_parameters& params);
 // Why the current problem's search stopped early, for its reports: the
 // cause decided, else an interrupt or alarm noted since, else the time

@@ -7,6 +7,7 @@
 
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/retired_problems.hpp"
 
 namespace zeph_hcs {
 
@@ -86,6 +87,9 @@ bool interrupt_noted() { return interrupted != 0; }
 
 stop_cause honour_limits(hcs_parameters& params) {
   if (params.stop != stop_cause::none) return params.stop;
+  // The search checks its limits between its steps: the place where the
+  // problems before can be freed without delaying a step or a limit.
+  free_retired_slice();
   if (interrupted == 1)
     params.stop = stop_cause::interrupt;
   else if (interrupted == 2 || time_is_up(params))

@@ -6,6 +6,7 @@
 #include "platform/core/problem_tables.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/box_volume.hpp"
+#include "platform/services/retired_problems.hpp"
 
 namespace zeph_hcs {
 
@@ -78,7 +79,10 @@ bool problem_session::memory_left_to_exit() {
 void problem_session::close(kelp::database const* db) {
   auto const it = sessions().find(db);
   if (it == sessions().end()) return;
-  if (memory_left_to_exit()) static_cast<void>(it->second.release());
+  if (memory_left_to_exit())
+    static_cast<void>(it->second.release());
+  else
+    retire_problem(std::move(it->second));
   sessions().erase(it);
 }
 

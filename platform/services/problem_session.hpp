@@ -80,12 +80,14 @@ class problem_session {
   static problem_session& of(kelp::database const* db);
   // Closes the session of db. The last problem of a run, or one an
   // interrupt ended, leaves its memory to the process's exit (see
-  // set_last_of_run).
+  // set_last_of_run); any other is retired, its memory freed in slices while
+  // the next problem runs (retired_problems.hpp).
   static void close(kelp::database const* db);
   // Whether the problem opened next is the run's last. Freeing a large
   // model's graph takes seconds of small frees, all after the problem's
   // limit; when the process ends right after the problem, its exit returns
-  // that memory at once. Between problems memory is always freed.
+  // that memory at once. Between problems memory is always freed, a slice
+  // at a time while the next problem runs.
   static void set_last_of_run(bool last);
   // Whether what the current problem made may be left to the process's
   // exit: it is the run's last, or an interrupt ended the run.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/services/retired_problems.hpp"
 
 namespace zeph_hcs {
 
@@ -98,6 +99,13 @@ struct memory_reading {
 memory_reading last_reading;
 bool copy_reached_budget = false;
 
+// Gives what the heap holds free back to the system.
+void trim_heap() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 bool memory_budget_reached(hcs_parameters const& params) {
@@ -107,6 +115,12 @@ bool memory_budget_reached(hcs_parameters const& params) {
   if (last_reading.when == std::chrono::steady_clock::time_point{} ||
       now - last_reading.when >= std::chrono::milliseconds(10))
     last_reading = {now, resident_mb()};
+  // The problems before hold what is not yet freed of their memory: the
+  // budget is this problem's, so that goes first and the reading is renewed.
+  if (last_reading.mb >= params.memory_budget_mb && free_all_retired()) {
+    trim_heap();
+    last_reading = {std::chrono::steady_clock::now(), resident_mb()};
+  }
   return last_reading.mb >= params.memory_budget_mb;
 }
 
@@ -119,9 +133,7 @@ double megabytes_left(hcs_parameters const& params) {
 void note_copy_reached_memory_budget() { copy_reached_budget = true; }
 
 void release_freed_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
+  trim_heap();
   last_reading = {};
   copy_reached_budget = false;
 }

@@ -178,6 +178,12 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   }
 }
 
+bool search_graph::release_some(std::size_t count) {
+  for (; count > 0 && !leaves_.empty(); --count) drop_leaf(leaves_.front().get());
+  for (; count > 0 && !nodes_.empty(); --count) nodes_.erase(nodes_.begin());
+  return leaves_.empty() && nodes_.empty();
+}
+
 void search_graph::add_leaf(search_graph_node* n) {
   if (leaf_entry_.count(n) != 0) return;
   leaf_entry_.emplace(n, leaves_.emplace(leaves_.end(), n));

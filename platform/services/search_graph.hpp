@@ -107,10 +107,20 @@ class search_graph {
   // removed as well (their boxes are fully explored), except keep.
   void remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep = nullptr);
 
+  // Frees up to count nodes of a graph whose search has ended, leaves first,
+  // without moving children up to their parents; true once no node is left.
+  // The graph then serves only its destruction. A closed problem's graph is
+  // freed this way a slice at a time: freeing a few hundred thousand nodes
+  // at once takes seconds of small frees.
+  bool release_some(std::size_t count);
+
   // Keeps a copy of hook; from now on every new or committed node gets the
   // hook's values in its row of "search info".
   void register_hook(work_node_comp_hook const& hook);
   std::vector<work_node_comp_hook> const& hooks() const { return hooks_; }
+  // Drops the hooks with the engines they hold; no node gets their values
+  // any more.
+  void drop_hooks() { hooks_.clear(); }
 
   // The graph's view of the database (all rows of every table).
   kelp::viewdbase& view() const { return *view_; }

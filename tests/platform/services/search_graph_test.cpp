@@ -317,4 +317,35 @@ TEST(SearchGraph, ALeafRankingFollowsSplitsRemovalsAndCommits) {
   }
 }
 
+TEST(SearchGraph, AnEndedGraphIsFreedASliceAtATimeLeavesFirst) {
+  loaded_problem p(box_problem);
+  ASSERT_EQ(p.focus("focus"), 0);
+  zeph::search_graph& g = *p.graph;
+  zeph::leaf_ranking& r =
+      g.ranking("volume", [](zeph::search_graph_node const& n) { return zeph::leaf_ranking::keys{-n.log_volume}; });
+  // A tree of inner nodes and leaves: each round splits every leaf in two.
+  for (int round = 0; round < 4; ++round) {
+    std::vector<zeph::search_graph_walker> const leaves(g.leaves().begin(), g.leaves().end());
+    for (zeph::search_graph_walker const& w : leaves) {
+      g.add_child(w, *p.node);
+      g.add_child(w, *p.node);
+    }
+  }
+  std::size_t const nodes = g.size(), leaves = g.leaves().size();
+  ASSERT_EQ(nodes, 31u);
+  ASSERT_EQ(leaves, 16u);
+  std::size_t freed = 0;
+  while (!g.release_some(3)) {
+    freed += 3;
+    ASSERT_LT(freed, nodes + leaves) << "the graph never empties";
+    // The leaves go first, from every index, then the nodes.
+    EXPECT_EQ(g.leaves().size(), leaves - std::min(freed, leaves));
+    EXPECT_EQ(r.size(), g.leaves().size());
+    EXPECT_EQ(g.size(), nodes - (freed > leaves ? freed - leaves : 0));
+  }
+  EXPECT_TRUE(g.empty());
+  EXPECT_EQ(r.size(), 0u);
+  EXPECT_TRUE(g.release_some(1));
+}
+
 }  // namespace

@@ -1,0 +1,64 @@
+// What a stored box costs the search graph, at 10^2, 10^4 and 10^5
+// variables of the generated model family: the heap bytes one more graph
+// node holds (its box, bounds, flags, row of "search info" and indexes), and
+// the time freeing it takes once its problem is closed, in a graph grown by
+// splits. Counters: bytes_per_box, bytes_per_variable (the first over n),
+// free_ns_per_box. A stored box should grow with n, not with the model's
+// nodes; freeing it should not grow with the graph.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <cstddef>
+
+#include "api/work_node.hpp"
+#include "bench/generated_models.hpp"
+#include "platform/services/gams_reader.hpp"
+#include "platform/services/problem_session.hpp"
+#include "platform/services/retired_problems.hpp"
+
+namespace {
+
+std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+void BM_StoredBox(benchmark::State& state) {
+  int const n = static_cast<int>(state.range(0));
+  auto const boxes = static_cast<std::size_t>(state.range(1));
+  double bytes = 0.0, free_ns = 0.0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto& s = zeph_hcs::problem_session::open(zeph::gams::read_model_text(zeph::bench::model_text(n), "gen.gms"),
+                                              "gen.gms");
+    zeph::search_graph& g = *s.graph;
+    std::size_t const before = heap_in_use();
+    state.ResumeTiming();
+    // Each split turns the oldest leaf into the parent of two.
+    while (g.size() < boxes) {
+      zeph::search_graph_walker const w = g.leaves().front();
+      g.add_child(w, *s.node);
+      g.add_child(w, *s.node);
+    }
+    state.PauseTiming();
+    bytes = static_cast<double>(heap_in_use() - before) / static_cast<double>(g.size());
+    std::size_t const stored = g.size();
+    auto const start = std::chrono::steady_clock::now();
+    zeph_hcs::problem_session::close(s.database.get());
+    zeph_hcs::free_all_retired();
+    free_ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
+              static_cast<double>(stored);
+    state.ResumeTiming();
+  }
+  state.counters["bytes_per_box"] = bytes;
+  state.counters["bytes_per_variable"] = bytes / n;
+  state.counters["free_ns_per_box"] = free_ns;
+}
+
+BENCHMARK(BM_StoredBox)
+    ->Args({100, 20000})
+    ->Args({10000, 2000})
+    ->Args({100000, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
