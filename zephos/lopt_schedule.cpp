@@ -54,7 +54,8 @@ bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) const {
 }
 
 void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
-  bool const better_end = outcome.end_value && better_than(*outcome.end_value, best_end_);
+  bool const better_end =
+      outcome.end_value && (outcome.certified_known || better_than(*outcome.end_value, best_end_));
   if (outcome.end_value) best_end_ = std::fmin(best_end_, *outcome.end_value);
   if (outcome.certified_better || better_end) {
     next_ = pass + 1;

@@ -23,6 +23,8 @@ struct lopt_outcome {
   // The objective value of the feasible point the run ended at; none when
   // it ended at no such point or at one no better than the best certified.
   std::optional<double> end_value;
+  // Whether a certified point is known after the run.
+  bool certified_known = false;
 };
 
 class lopt_schedule {
@@ -68,7 +70,11 @@ class lopt_schedule {
   // so without the comparison with earlier ends the runs would go on every
   // pass: a model whose points resist verification (ex8_1_7: an equality
   // written as two inequalities) spent four fifths of its search in runs
-  // that found no better point than the pre-phase's.
+  // that found no better point than the pre-phase's. Once a point is
+  // certified, a run that ends below it pays whatever earlier runs ended
+  // at: an earlier end that could not be certified is no upper bound, and
+  // a later run near it may give the point that is (ex5_4_2 closes its
+  // enclosure only so).
   void ran(unsigned pass, lopt_outcome const& outcome);
 
  private:

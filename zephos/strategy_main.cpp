@@ -1,6 +1,7 @@
 // The search: passes of the toolkit's steps in a fixed order over the boxes
 // the box choice takes.
 
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -86,7 +87,8 @@ class search_pass {
       double const certified = zeph_hcs::best_verified_value(*node_);
       bool const found = tk_.local_optimization(p_, node_);
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
-      lopt_outcome outcome{zeph_hcs::best_verified_value(*node_) < certified, std::nullopt};
+      double const now_certified = zeph_hcs::best_verified_value(*node_);
+      lopt_outcome outcome{now_certified < certified, std::nullopt, std::isfinite(now_certified)};
       if (found) outcome.end_value = zeph_hcs::session_of(*node_).steps.candidate_value;
       lopt_.ran(pass, outcome);
     }

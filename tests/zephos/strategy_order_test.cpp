@@ -218,6 +218,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 768, 1024};
   double const none = INFINITY;
   lopt_outcome const at_5{false, 5.0}, at_4{false, 4.0}, certified{true, std::nullopt};
+  lopt_outcome const below_certified{false, 5.0, true};
   for (schedule_case const& c :
        {schedule_case{"nothing found", none, false, {}, none, {}, backing_off},
         schedule_case{"a certified value", 1e30, false, {}, none, {}, backing_off},
@@ -240,6 +241,15 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
                       5.0,
                       {{1, at_5}, {5, at_5}, {21, certified}},
                       {1, 5, 21, 22, 23, 25, 29, 37, 53, 85, 149, 277, 533, 789}},
+        // Once a point is certified, ends below it pay again and again,
+        // though they are no better than the pre-phase's uncertified point.
+        schedule_case{"ends below the certified value",
+                      1e30,
+                      false,
+                      {},
+                      5.0,
+                      {{1, below_certified}, {2, below_certified}},
+                      {1, 2, 3, 4, 6, 10, 18, 34, 66, 130, 258, 514, 770}},
         schedule_case{"the box holds the candidate", 1e30, false, {1.0, 2.0}, none, {}, {}},
         schedule_case{"a box above the certified value", 5.0, true, {}, none, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
