@@ -33,7 +33,8 @@ bool within(zeph_test::certified_bounds const& b, double relative, double absolu
 }
 
 // min x1^2 + x2^2 with x1 + x2 = 2: minimum 2; the exhaustive search leaves
-// hundreds of boxes near the line that the default gap spares.
+// hundreds of boxes near the line that the default gap spares. Every run
+// must end by itself; the limit only guards against a hang.
 TEST(QuistorGapStop, EndsWithinEitherGapAndExploresAllWithBothZero) {
   std::vector<gap_case> const cases{
       {"", 1e-3, 1e-7, true},
@@ -42,7 +43,7 @@ TEST(QuistorGapStop, EndsWithinEitherGapAndExploresAllWithBothZero) {
       {"-rel_gap 0 -abs_gap 0", 0.0, 0.0, false},
   };
   for (gap_case const& c : cases) {
-    zeph_test::process_result const r = zeph_test::run_quistor(c.options, 60, problems + "line_distance.gms");
+    zeph_test::process_result const r = zeph_test::run_quistor(c.options, 600, problems + "line_distance.gms");
     ASSERT_EQ(r.status, 0) << c.options << r.err;
     zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
     ASSERT_TRUE(b.found && !b.no_point) << c.options << r.out;
@@ -59,9 +60,13 @@ TEST(QuistorGapStop, EndsWithinEitherGapAndExploresAllWithBothZero) {
 }
 
 // A model without objective: every feasible point is optimal, and its
-// search encloses the whole solution set, which no gap shortens.
+// search encloses the whole solution set, which no gap shortens. The
+// search must end by itself: its limit only guards against a hang (the
+// sanitizer tree needs some 15 s alone, and over a minute beside other
+// tests, for the thousand boxes the release tree runs in a fifth of a
+// second).
 TEST(QuistorGapStop, NeverEndsTheSearchOfAModelWithoutObjective) {
-  zeph_test::process_result const r = zeph_test::run_quistor("", 60, problems + "small_disk.gms");
+  zeph_test::process_result const r = zeph_test::run_quistor("", 600, problems + "small_disk.gms");
   EXPECT_THAT(r.out, HasSubstr("Search: complete."));
   EXPECT_THAT(r.out, Not(HasSubstr(ended)));
 }
