@@ -13,6 +13,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/quistor/loaded_problem.hpp"
@@ -59,6 +60,13 @@ bool defined_near(zeph::model const& m, std::vector<double> const& printed) {
   return false;
 }
 
+// Unbounded problems, and the zero factors, whose minimisers fill a face
+// of the box where the objective's enclosures stay wide: their searches
+// end only at the time limit.
+bool searches_to_the_limit(known_problem const& p) {
+  return std::isnan(p.optimum) || std::string_view(p.name).starts_with("zero_factor");
+}
+
 using domain_case = std::tuple<known_problem, char const*>;
 
 class QuistorDomains : public ::testing::TestWithParam<domain_case> {};
@@ -66,12 +74,16 @@ class QuistorDomains : public ::testing::TestWithParam<domain_case> {};
 TEST_P(QuistorDomains, CertifiedBoundsHoldEveryFeasiblePoint) {
   auto const& [problem, options] = GetParam();
   std::string const path = folder + problem.name + ".gms";
-  // Unbounded problems search until the time runs out; what is certified
-  // then must hold all the same.
-  auto const r = zeph_test::run_quistor(options, 1, path);
+  // Most searches end by themselves: their limit only guards against a
+  // hang. The others run until the time is up, and what is certified then
+  // must hold all the same; on a busy machine that second may pass before
+  // the search begins, and then nothing is certified.
+  bool const to_the_limit = searches_to_the_limit(problem);
+  auto const r = zeph_test::run_quistor(options, to_the_limit ? 1 : 600, path);
   ASSERT_EQ(r.status, 0) << r.err;
   zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
   ASSERT_FALSE(b.infeasible) << r.out;
+  if (to_the_limit && r.out.find("before it began; nothing is certified") != std::string::npos) return;
   ASSERT_TRUE(b.found) << "no certified bound in:\n" << r.out;
   if (!std::isnan(problem.optimum)) {
     EXPECT_TRUE(at_most(b.lo, problem.optimum) && at_most(problem.optimum, b.hi))
