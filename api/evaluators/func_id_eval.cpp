@@ -185,7 +185,7 @@ int func_id_eval::combine(expression_node const& n, interval const& r) {
       break;
     case EXPRINFO_DIV:
       combine_div(n, r);
-      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, *d.box, *d.model, v);
+      if (k == 1 && node_value::log_ratio_due(r, v)) narrow_log_ratio(n, *d.box, *d.model, v);
       break;
     case EXPRINFO_ATAN2: {
       const interval t = r * c;

@@ -218,7 +218,7 @@ int interval_eval::combine(expression_node const& n, interval const& r) {
     case EXPRINFO_DIV:
       if (k > 0 && moves(n, k)) note(node_value::divisor_reach(r));
       v = node_value::fold_step(n, v, r, k, d.scratch.term);
-      if (k == 1 && node_value::holds_zero(r)) narrow_log_ratio(n, *d.box, *d.model, v);
+      if (k == 1 && node_value::log_ratio_due(r, v)) narrow_log_ratio(n, *d.box, *d.model, v);
       break;
     case EXPRINFO_ATAN2:
       if (k == 0) {

@@ -83,10 +83,11 @@ private:
 };
 
 // Narrows v, the range of quotient n over the box, where n is
-// log(1 + c q y / x) / y (node_value::log_ratio_quotient): a divisor reaching
-// 0 leaves the quotient unbounded factor by factor, this one stays bounded.
-// The factors' ranges come from walks of their own, so callers take it only
-// where the divisor's range holds 0.
+// log(1 + c q y / x) / y or log(N / D) / y with N - D a multiple of y
+// (node_value::log_ratio_quotient): a divisor reaching 0, or a huge D, leaves
+// the quotient unbounded factor by factor, this one stays bounded. The
+// factors' ranges come from walks of their own, so callers take it only
+// where node_value::log_ratio_due says so.
 void narrow_log_ratio(expression_node const& n, std::vector<interval> const& box, model const& m, interval& v);
 
 }  // namespace zeph

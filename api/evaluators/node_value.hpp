@@ -17,6 +17,7 @@
 #include <limits>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "api/evaluators/node_math.hpp"
@@ -186,17 +187,33 @@ inline interval xlog_product(expression_node const& n, interval const& x) {
   return interval(n.params.nd()) / interval(c) * xlogx_range(c * x);
 }
 
-// A quotient nd A / y whose numerator A is log(1 + c q y / x), or a product
-// with one such factor, where q y / x is a quotient node over the same node y
-// as the divisor. Divided factor by factor it is unbounded wherever y reaches
-// 0, though log(1 + t) / t tends to 1 at t = 0: the quotient is
-// nd (the other factors) (c q / x) g(t), t = c q y / x, g = log1p_ratio_range.
+// A quotient nd A / y whose numerator A is a log of a ratio that equals
+// 1 + (a multiple of y) / x, or a product with one such factor:
+//   log(1 + c q y / x), where q y / x is a quotient node over the divisor y;
+//   log(N / D), where the sums N and D differ by k y only (N = D + k y, the
+//   factor k made of the terms in y that the two do not share).
+// Divided factor by factor it is unbounded wherever y reaches 0, though
+// log(1 + t) / t tends to 1 at t = 0; and where D is huge, N / D rounds
+// outward to a wide range about 1 whose log gives no bound at all. The
+// quotient is nd (the other factors) (s / x) g(t), with s = c q and
+// t = c q y / x, or s = k, x = D and t = k y / D; g = log1p_ratio_range.
 struct log_ratio_quotient {
-  expression_node const* ratio = nullptr;  // q y / x
+  expression_node const* ratio = nullptr;  // q y / x, or N / D
+  expression_node const* divisor = nullptr;  // y
   double quotient_nd = 0.0;                // nd of the quotient
   double log_coeff = 0.0;                  // c
   double product_nd = 1.0;                 // nd of a product numerator
   std::vector<expression_node const*> others;  // the product's other factors
+  // N / D only: the terms in y of N and of D, each as its coefficient in
+  // N - D (exact: the coefficient or its negation), the product's nd and
+  // the product's other factor (null for y itself).
+  struct y_term {
+    double coeff;
+    double scale;
+    expression_node const* factor;
+  };
+  bool shifted = false;  // the log's argument is N / D
+  std::vector<y_term> y_terms;
 
   explicit log_ratio_quotient(expression_node const& n) {
     if (n.function_type != EXPRINFO_DIV || n.n_children != 2) return;
@@ -206,37 +223,108 @@ struct log_ratio_quotient {
     if (a->function_type == EXPRINFO_PROD) {
       product_nd = a->params.nd();
       for (expression_node const* f : a->child_nodes()) {
-        if (log_factor == nullptr && takes_log_of_ratio(*f, y)) log_factor = f;
+        if (log_factor == nullptr && takes_log_of_ratio(*f, y) != form::none) log_factor = f;
         else others.push_back(f);
       }
-    } else if (takes_log_of_ratio(*a, y)) {
+    } else if (takes_log_of_ratio(*a, y) != form::none) {
       log_factor = a;
     }
     if (log_factor == nullptr) return;
     ratio = log_factor->child_nodes()[0];
+    divisor = y;
     quotient_nd = n.params.nd();
     log_coeff = log_factor->coeffs[0];
+    shifted = takes_log_of_ratio(*log_factor, y) == form::shifted;
+    if (shifted) {
+      collect_y_terms(*ratio->child_nodes()[0], y, 1.0, y_terms);
+      collect_y_terms(*ratio->child_nodes()[1], y, -1.0, y_terms);
+    }
   }
   bool found() const { return ratio != nullptr; }
 
   // The quotient's range from the ranges of nodes (range(node) -> interval).
   template <class Range>
   interval range(Range&& of) const {
-    const interval c(log_coeff);
-    const interval t = c * of(*ratio);
-    interval v = interval(quotient_nd) * interval(product_nd) * (c * interval(ratio->params.nd()) / of(*ratio->child_nodes()[1])) *
-                 log1p_ratio_range(t);
+    interval s, x, t;
+    if (!shifted) {
+      const interval c(log_coeff);
+      s = c * interval(ratio->params.nd());
+      x = of(*ratio->child_nodes()[1]);
+      t = c * of(*ratio);
+    } else {
+      s = interval(0.0);
+      for (y_term const& term : y_terms) {
+        const interval scale = interval(term.coeff) * interval(term.scale);
+        s += term.factor == nullptr ? scale : scale * of(*term.factor);
+      }
+      x = of(*ratio->child_nodes()[1]);
+      t = s * of(*divisor) / x;
+    }
+    interval v = interval(quotient_nd) * interval(product_nd) * (s / x) * log1p_ratio_range(t);
     for (expression_node const* f : others) v *= of(*f);
     return v;
   }
 
  private:
-  // log(c u + 1) with u = q y / x.
-  static bool takes_log_of_ratio(expression_node const& f, expression_node const* y) {
-    if (f.function_type != EXPRINFO_LOG || f.n_children != 1 || f.params.nd() != 1.0) return false;
+  enum class form { none, quotient, shifted };
+
+  // log(c u + 1) with u = q y / x, or log(u) with u = N / D, N = D + k y.
+  static form takes_log_of_ratio(expression_node const& f, expression_node const* y) {
+    if (f.function_type != EXPRINFO_LOG || f.n_children != 1) return form::none;
     expression_node const& u = *f.child_nodes()[0];
-    return u.function_type == EXPRINFO_DIV && u.n_children == 2 && u.child_nodes()[0] == y &&
-           u.coeffs[0] == 1.0 && u.coeffs[1] == 1.0;
+    if (u.function_type != EXPRINFO_DIV || u.n_children != 2 || u.coeffs[0] != 1.0 || u.coeffs[1] != 1.0)
+      return form::none;
+    if (f.params.nd() == 1.0) return u.child_nodes()[0] == y ? form::quotient : form::none;
+    const bool shifted = f.params.nd() == 0.0 && f.coeffs[0] == 1.0 && u.params.nd() == 1.0 &&
+                         differ_by_multiple_of(*u.child_nodes()[0], *u.child_nodes()[1], y);
+    return shifted ? form::shifted : form::none;
+  }
+
+  // A term of a sum that is a multiple of y: y itself or a product y f (or
+  // f y) of two factors. Sets *factor to f (null for y itself) and *scale to
+  // the product's nd.
+  static bool is_y_term(expression_node const& t, expression_node const* y, expression_node const** factor,
+                        double* scale) {
+    *factor = nullptr;
+    *scale = 1.0;
+    if (&t == y) return true;
+    if (t.function_type != EXPRINFO_PROD || t.n_children != 2) return false;
+    auto const& ch = t.child_nodes();
+    if (ch[0] != y && ch[1] != y) return false;
+    *factor = ch[0] == y ? ch[1] : ch[0];
+    *scale = t.params.nd();
+    return true;
+  }
+
+  // Sums n and d with the same constant whose terms not in y agree one for
+  // one, node and coefficient: then n - d is a multiple of y.
+  static bool differ_by_multiple_of(expression_node const& n, expression_node const& d, expression_node const* y) {
+    if (n.function_type != EXPRINFO_SUM || d.function_type != EXPRINFO_SUM || n.params.nd() != d.params.nd())
+      return false;
+    std::vector<std::pair<expression_node const*, double>> rest_n = rest(n, y), rest_d = rest(d, y);
+    std::sort(rest_n.begin(), rest_n.end());
+    std::sort(rest_d.begin(), rest_d.end());
+    return rest_n == rest_d;
+  }
+
+  // The terms of sum n not in y, as (node, coefficient).
+  static std::vector<std::pair<expression_node const*, double>> rest(expression_node const& n,
+                                                                     expression_node const* y) {
+    std::vector<std::pair<expression_node const*, double>> r;
+    expression_node const* factor;
+    double scale;
+    for (std::size_t k = 0; k < n.child_nodes().size(); ++k)
+      if (!is_y_term(*n.child_nodes()[k], y, &factor, &scale)) r.emplace_back(n.child_nodes()[k], n.coeffs[k]);
+    return r;
+  }
+
+  static void collect_y_terms(expression_node const& sum, expression_node const* y, double sign,
+                              std::vector<y_term>& out) {
+    expression_node const* factor;
+    double scale;
+    for (std::size_t k = 0; k < sum.child_nodes().size(); ++k)
+      if (is_y_term(*sum.child_nodes()[k], y, &factor, &scale))
+        out.push_back({sign * sum.coeffs[k], scale, factor});
   }
 };
 
@@ -314,6 +402,14 @@ inline reach reach_of(bool undefined_somewhere, bool on_edge) {
 
 // u holds 0.
 inline bool holds_zero(interval const& u) { return u.inf() <= 0.0 && 0.0 <= u.sup(); }
+
+// Whether a quotient of range v over a divisor of range y is worth a look as
+// a log_ratio_quotient: where y reaches 0, or where v is unbounded (a huge
+// divisor leaves the log's argument a wide range about 1), the factors'
+// ranges give no finite bound that the joint enclosure may give.
+inline bool log_ratio_due(interval const& y, interval const& v) {
+  return holds_zero(y) || !(std::isfinite(v.inf()) && std::isfinite(v.sup()));
+}
 // A domain [0, inf): u holds a negative point, or reaches 0.
 inline reach closed_halfline(interval const& u) { return reach_of(u.inf() < 0.0, u.inf() <= 0.0); }
 // A domain (0, inf) or the line without 0 (a pole at 0).

@@ -258,8 +258,9 @@ bool interval_propagation::forward(const std::vector<unsigned>& order, std::vect
       // An empty enclosure from non-empty operands means the function is
       // undefined everywhere on them: no point of the box is feasible.
       if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
-      if (node.function_type == EXPRINFO_DIV && args.size() == 2 && holds_zero(args[1])) {
-        // log(1 + c q y / x) / y stays bounded where y reaches 0.
+      if (node.function_type == EXPRINFO_DIV && args.size() == 2 && node_value::log_ratio_due(args[1], r[k])) {
+        // log(1 + c q y / x) / y stays bounded where y reaches 0, and so
+        // does log(N / D) / y with N - D a multiple of y where D is huge.
         const node_value::log_ratio_quotient q(node);
         if (q.found() && !narrow(r[k], q.range([&r](const expression_node& f) { return r[f.node_num]; }))) return false;
       }

@@ -444,6 +444,24 @@ std::vector<crafted> const problems{
      {},
      true,
      true},
+    // log(N / D) / y with N - D = 3y over a free x that the cubic row does
+    // not bound (x^3 - x^2 = 4 has the one real root 2): where x is huge,
+    // N / D rounds to a wide range about 1 and the quotient factor by factor
+    // is unbounded below, so the tail boxes of x never went. The least value
+    // -2 log(13/7) lies at x = 2, y = 0.5.
+    {"log_ratio_free",
+     "Variables x, y, objvar; Equations f, g;\nf.. objvar =E= -log((x + 2.5*y)/(x - 0.5*y))/y;\n"
+     "g.. POWER(x,3) - sqr(x) =E= 4;\ny.lo = 0.5; y.up = 1;\n" SOLVE_MIN,
+     -1.2380784168124470,
+     [](point_check& c) {
+       c.within("y", dec("0.5"), dec("1"));
+       mpfr_real const x = c["x"], y = c["y"];
+       c.equal(power(x, 3) - power(x, 2), dec("4"), "g");
+       return c.value(dec("0") - log_of((x + dec("2.5") * y) / (x - dec("0.5") * y)) / y, "the objective");
+     },
+     {},
+     true,
+     true},
     // Ends at +-1.7e308: the ranges must be cut like unbounded ones, and no
     // box of such a width can be a solution box.
     {"huge_bounds",
