@@ -44,12 +44,16 @@ std::vector<term> negated(std::vector<term> terms) {
 }
 
 // A finite bound of a's at which b = sum - a lies within b's bounds for
-// every real sum in sum; none when neither finite bound does.
+// every real sum in sum and may lie on one of them: the bounds meet there,
+// and the pair leaves a no other value. None when neither finite bound
+// does (a band between the two rows holds points that satisfy both
+// strictly, and these are proved as they are).
 std::optional<double> meeting_value(interval const& a_bounds, interval const& sum, interval const& b_bounds) {
   for (double const v : {a_bounds.sup(), a_bounds.inf()}) {
     if (!std::isfinite(v)) continue;
     interval const b = sum - interval(v);
-    if (b_bounds.inf() <= b.inf() && b.sup() <= b_bounds.sup()) return v;
+    bool const within = b_bounds.inf() <= b.inf() && b.sup() <= b_bounds.sup();
+    if (within && (b.contains(b_bounds.inf()) || b.contains(b_bounds.sup()))) return v;
   }
   return std::nullopt;
 }

@@ -26,7 +26,8 @@ struct pinned_row {
 // one pair). Rows a and b pair when a = c_a + sum_k w_k t_k and b = c_b -
 // sum_k w_k t_k over the very same terms t_k, so that a + b = c_a + c_b
 // holds wherever the terms have values; value is a bound of a's at which
-// b's bounds, checked in interval arithmetic, hold too.
+// b's bounds, checked in interval arithmetic, hold too and meet (a pair
+// that leaves a band of values is no pin).
 std::vector<pinned_row> pinned_rows(std::vector<model::walker> const& constraints);
 
 }  // namespace zeph
