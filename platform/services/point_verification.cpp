@@ -20,6 +20,23 @@ namespace {
 
 using box_type = std::vector<interval>;
 
+// The problem's constraints, and their pinned pairs once first asked for:
+// found once for all the points one call tries, since finding the pairs
+// sorts the terms of every inequality.
+class problem_rows {
+ public:
+  explicit problem_rows(model const& m) : constraints(problem_constraints(m)) {}
+  std::vector<pinned_row> const& pinned() {
+    if (!pinned_) pinned_ = pinned_rows(constraints);
+    return *pinned_;
+  }
+
+  std::vector<model::walker> const constraints;
+
+ private:
+  std::optional<std::vector<pinned_row>> pinned_;
+};
+
 // The Krawczyk test works on the equalities' dense Jacobian (pivot choice,
 // midpoint inverse: cubic in the equalities). Past these sizes the proof
 // would outlast any time limit and memory budget, so larger systems get no
@@ -536,12 +553,13 @@ static std::optional<box_type> point_box_of(model const& m, std::vector<unsigned
 }
 
 // x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
+static std::optional<certified_point> verify_point(model const& m, problem_rows& rows, std::vector<double> const& x,
+                                                   double below) {
   std::vector<unsigned> const originals = original_variables(m);
   std::optional<box_type> const at = point_box_of(m, originals, x);
   if (!at) return std::nullopt;
   box_type const& point_box = *at;
-  std::vector<model::walker> const constraints = problem_constraints(m);
+  std::vector<model::walker> const& constraints = rows.constraints;
   // The Newton steps move only variables of equalities: when none of them
   // enters the objective, its value stays, and a point that cannot go below
   // is given up before them.
@@ -552,7 +570,7 @@ static std::optional<certified_point> verify_point(model const& m, std::vector<d
   row_system unproved;
   for (model::walker const& c : constraints)
     if (is_equality(c) && !holds(c)) unproved.add(c, c->bounds.inf());
-  for (pinned_row const& p : pinned_rows(constraints))
+  for (pinned_row const& p : rows.pinned())
     if (!holds(p.row) || !holds(p.partner)) {
       unproved.add(p.row, p.value);
       unproved.partners.push_back(p.partner);
@@ -594,8 +612,9 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x, double below) {
-  if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
+static std::optional<certified_point> verify_near(model const& m, problem_rows& rows, std::vector<double> const& x,
+                                                  double below) {
+  if (std::optional<certified_point> v = verify_point(m, rows, x, below)) return v;
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
   std::vector<unsigned> const originals = original_variables(m);
@@ -615,7 +634,7 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
         interval const& b = m.var(originals[k])->bounds;
         moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
       }
-      if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+      if (std::optional<certified_point> v = verify_point(m, rows, moved, below)) return v;
     }
   }
   return std::nullopt;
@@ -637,11 +656,12 @@ std::optional<certified_point> certified_near(model const& m, std::vector<double
     return lowered.back().second;
   };
   std::vector<std::vector<double>> tried;
+  problem_rows rows(m);
   for (std::vector<double> const& x : {lowered_of(given), given})
     for (std::vector<double> const& y : {x, lowered_of(snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
       tried.push_back(y);
-      if (std::optional<certified_point> v = verify_near(m, y, below)) return v;
+      if (std::optional<certified_point> v = verify_near(m, rows, y, below)) return v;
     }
   return std::nullopt;
 }
