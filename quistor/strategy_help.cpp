@@ -68,15 +68,16 @@ void update_fbest(search_context& s, double v) {
   }
 }
 
-// A local optimization from the box's point, given at most seconds (or
-// what is left of the time budget), what is left of the memory budget and
-// iterations; true when it proposed a point that the engine proved.
-bool local_solve(search_context& s, int most_seconds, int iterations) {
+// A local optimization from x_start (the box's point when empty), given
+// at most seconds (or what is left of the time budget), what is left of the
+// memory budget and iterations; true when it proposed a point that the
+// engine proved.
+bool local_solve(search_context& s, int most_seconds, int iterations, std::vector<double> x_start = {}) {
   // A fraction of a second left is passed on as such.
   double const seconds = std::min(zeph_hcs::seconds_left(s.params), static_cast<double>(most_seconds));
   if (seconds <= 0.0) return false;
-  std::vector<double> x_start;
-  for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
+  if (x_start.empty())
+    for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
   engine_request locopt(s, zeph_im::qix_service::point_analyze);
   locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
   locopt.with("maxtimereal", zeph::basic_alltype(seconds));
@@ -191,10 +192,33 @@ int contract_by_relaxation(search_context& s, bool seek) {
   return box_kept;
 }
 
+// The levels the problem file gives its original variables, when every one
+// lies in the box under work; empty otherwise.
+std::vector<double> levels_in_box(search_context const& s) {
+  zeph::model const& m = **s.node->model_handle;
+  std::vector<double> const& levels = m.start_point();
+  std::vector<double> x;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    if (j >= levels.size() || !s.node->ranges.at(m.var(j)->node_num).contains(levels[j])) return {};
+    x.push_back(levels[j]);
+  }
+  return x;
+}
+
 // A quick local solve from the box's point, on the schedule of
-// local_point_schedule.hpp.
+// local_point_schedule.hpp. The first one that finds the problem file's
+// levels in its box starts from them instead: a file that sets them
+// usually names a point near a solution, while the point of a box of free
+// variables (0, or far out) is often where the functions have no value or
+// no slope (wall: products and quotients of variables that are 0 there).
 void seek_local_point(search_context& s) {
-  bool const proved = local_solve(s, quick_local_solve, quick_iterations);
+  std::vector<double> start;
+  if (!s.levels_tried) {
+    start = levels_in_box(s);
+    s.levels_tried = !start.empty();
+  }
+  bool const proved = local_solve(s, quick_local_solve, quick_iterations, std::move(start));
   s.local_points.ran(proved);
   if (proved) update_fbest(s, global_fmin(s));
 }

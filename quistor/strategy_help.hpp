@@ -43,6 +43,8 @@ struct search_context {
   bool flat_objective;
   // Which boxes a quick local solve starts from.
   zeph_im::local_point_schedule local_points{};
+  // Whether a quick local solve has started from the problem file's levels.
+  bool levels_tried = false;
 };
 
 // One box: feasibility, point analysis, propagation, objective enclosure,

@@ -12,12 +12,30 @@
 #include "platform/services/double_eval.hpp"
 #include "platform/services/epigraph_value.hpp"
 #include "platform/services/interval_gradients.hpp"
+#include "platform/services/pinned_rows.hpp"
 
 namespace zeph {
 
 namespace {
 
 using box_type = std::vector<interval>;
+
+// The problem's constraints, and their pinned pairs once first asked for:
+// found once for all the points one call tries, since finding the pairs
+// sorts the terms of every inequality.
+class problem_rows {
+ public:
+  explicit problem_rows(model const& m) : constraints(problem_constraints(m)) {}
+  std::vector<pinned_row> const& pinned() {
+    if (!pinned_) pinned_ = pinned_rows(constraints);
+    return *pinned_;
+  }
+
+  std::vector<model::walker> const constraints;
+
+ private:
+  std::optional<std::vector<pinned_row>> pinned_;
+};
 
 // The Krawczyk test works on the equalities' dense Jacobian (pivot choice,
 // midpoint inverse: cubic in the equalities). Past these sizes the proof
@@ -61,6 +79,31 @@ bool inside(interval const& r, interval const& bounds) {
 
 bool is_equality(model::walker const& c) { return c->bounds.inf() == c->bounds.sup(); }
 
+bool among(std::vector<model::walker> const& rows, model::walker const& c) {
+  return std::find(rows.begin(), rows.end(), c) != rows.end();
+}
+
+// The rows the Krawczyk test solves, each for its value (an equality's
+// right-hand side, a pinned row's value), and the partners of the pinned
+// ones: inequalities that hold wherever their row takes its value.
+struct row_system {
+  std::vector<model::walker> rows;
+  std::vector<double> values;
+  std::vector<model::walker> partners;
+
+  void add(model::walker const& row, double value) {
+    rows.push_back(row);
+    values.push_back(value);
+  }
+  // The rows that hold at the zero the test proves, whatever their
+  // enclosures over its box.
+  std::vector<model::walker> held() const {
+    std::vector<model::walker> h = rows;
+    h.insert(h.end(), partners.begin(), partners.end());
+    return h;
+  }
+};
+
 // The objective's upper bound over box, minimization sense; +inf when it is
 // not finite.
 double objective_upper(model const& m, box_type const& box) {
@@ -78,14 +121,12 @@ bool cannot_go_below(model const& m, box_type const& point_box, double below) {
   return v.inf() >= below;
 }
 
-// Every constraint but those in solved has its enclosure over box inside
+// Every constraint but those in held has its enclosure over box inside
 // its bounds (an equality only when it is exact there).
 bool others_hold(model const& m, std::vector<model::walker> const& constraints,
-                 std::vector<model::walker> const& solved, box_type const& box) {
-  for (model::walker const& c : constraints) {
-    bool const is_solved = std::find(solved.begin(), solved.end(), c) != solved.end();
-    if (!is_solved && !inside(defined_enclosure(m, c, box), c->bounds)) return false;
-  }
+                 std::vector<model::walker> const& held, box_type const& box) {
+  for (model::walker const& c : constraints)
+    if (!among(held, c) && !inside(defined_enclosure(m, c, box), c->bounds)) return false;
   return true;
 }
 
@@ -100,12 +141,13 @@ bool apart_from_equalities(model const& m, std::vector<model::walker> const& con
   return true;
 }
 
-// True when some inequality certainly fails at the point of point_box: its
-// enclosure there lies outside its bounds, so no box holding the point can
-// satisfy it and the proof is not worth its cost.
-bool inequality_broken(model const& m, std::vector<model::walker> const& constraints, box_type const& point_box) {
+// True when some inequality outside held certainly fails at the point of
+// point_box: its enclosure there lies outside its bounds, so no box holding
+// the point can satisfy it and the proof is not worth its cost.
+bool inequality_broken(model const& m, std::vector<model::walker> const& constraints,
+                       std::vector<model::walker> const& held, box_type const& point_box) {
   for (model::walker const& c : constraints) {
-    if (is_equality(c)) continue;
+    if (is_equality(c) || among(held, c)) continue;
     interval const v = enclosure_of(m, c, point_box);
     if (v.sup() < c->bounds.inf() || v.inf() > c->bounds.sup()) return true;
   }
@@ -137,12 +179,12 @@ std::vector<std::size_t> pivot_columns(std::vector<std::vector<double>> a) {
   return chosen;
 }
 
-// The equalities' values at point_box less their right-hand sides; none
-// when one is not finite.
-std::optional<box_type> residuals_at(model const& m, std::vector<model::walker> const& eqs, box_type const& point_box) {
-  box_type residual(eqs.size());
-  for (std::size_t i = 0; i < eqs.size(); ++i) {
-    residual[i] = defined_enclosure(m, eqs[i], point_box) - interval(eqs[i]->bounds.inf());
+// The solved rows' values at point_box less the values they are solved
+// for; none when one is not finite.
+std::optional<box_type> residuals_at(model const& m, row_system const& eqs, box_type const& point_box) {
+  box_type residual(eqs.rows.size());
+  for (std::size_t i = 0; i < residual.size(); ++i) {
+    residual[i] = defined_enclosure(m, eqs.rows[i], point_box) - interval(eqs.values[i]);
     if (!std::isfinite(residual[i].inf()) || !std::isfinite(residual[i].sup())) return std::nullopt;
   }
   return residual;
@@ -202,22 +244,22 @@ std::optional<proof> bounded_by_objective(model const& m, box_type const& centre
   return proof{std::move(all), upper, within};
 }
 
-// The equalities' Jacobian at the centre of point_box in the given
-// variables, one row per equality; empty when they cannot be evaluated.
-// eval evaluates the equalities eqs, in that order.
-std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::walker> const& eqs,
-                                             double_evaluator& eval, std::vector<unsigned> const& vars,
-                                             box_type const& point_box, std::vector<double>* residual = nullptr) {
+// The solved rows' Jacobian at the centre of point_box in the given
+// variables, one row per solved row; empty when they cannot be evaluated.
+// eval evaluates the rows of eqs, in that order.
+std::vector<std::vector<double>> jacobian_at(model const& m, row_system const& eqs, double_evaluator& eval,
+                                             std::vector<unsigned> const& vars, box_type const& point_box,
+                                             std::vector<double>* residual = nullptr) {
   std::vector<double> xall(m.number_of_variables());
   for (unsigned j = 0; j < xall.size(); ++j) xall[j] = point_box[j].mid();
   if (!eval.evaluate(xall)) return {};
-  std::vector<std::vector<double>> jacobian(eqs.size());
+  std::vector<std::vector<double>> jacobian(eqs.rows.size());
   std::vector<double> g;
-  for (std::size_t i = 0; i < eqs.size(); ++i) {
+  for (std::size_t i = 0; i < jacobian.size(); ++i) {
     g.assign(m.number_of_variables(), 0.0);
     eval.add_gradient(i, 1.0, g);
     for (unsigned v : vars) jacobian[i].push_back(g[v]);
-    if (residual) residual->push_back(eval.value(i) - eqs[i]->bounds.inf());
+    if (residual) residual->push_back(eval.value(i) - eqs.values[i]);
   }
   return jacobian;
 }
@@ -226,7 +268,7 @@ std::vector<std::vector<double>> jacobian_at(model const& m, std::vector<model::
 // from the centre of point_box: the point a local optimizer or a box
 // centre gives is only near the solution set, and the Krawczyk box must be
 // centred closer to it than its radius. The steps stop at a variable bound.
-void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, double_evaluator& eval,
+void newton_towards_zero(model const& m, row_system const& eqs, double_evaluator& eval,
                          std::vector<unsigned> const& cols, box_type& point_box) {
   for (int step = 0; step < 4; ++step) {
     std::vector<double> r;
@@ -252,16 +294,16 @@ void newton_towards_zero(model const& m, std::vector<model::walker> const& eqs, 
   }
 }
 
-// eqs: the equalities the Krawczyk test solves. broken receives the
-// equalities outside eqs that fail on the test's box (they held at the point
-// but depend on the variables solved for).
+// eqs: the rows the Krawczyk test solves. broken receives the equalities
+// outside eqs that fail on the test's box (they held at the point but
+// depend on the variables solved for).
 std::optional<proof> verify_with_equalities(model const& m, std::vector<model::walker> const& constraints,
-                                            std::vector<model::walker> const& eqs,
-                                            std::vector<unsigned> const& originals, box_type point_box,
-                                            double below, std::vector<model::walker>& broken) {
-  if (eqs.size() > originals.size() || !dense_system_fits(eqs.size(), originals.size())) return std::nullopt;
-  // Made once: setting up a double evaluation walks the equalities' graph.
-  double_evaluator eval(m, eqs);
+                                            row_system const& eqs, std::vector<unsigned> const& originals,
+                                            box_type point_box, double below, std::vector<model::walker>& broken) {
+  std::size_t const k = eqs.rows.size();
+  if (k > originals.size() || !dense_system_fits(k, originals.size())) return std::nullopt;
+  // Made once: setting up a double evaluation walks the rows' graph.
+  double_evaluator eval(m, eqs.rows);
   std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, eval, originals, point_box);
   if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
@@ -275,12 +317,13 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       for (std::vector<double>& row : inner) row[k] = 0.0;
   }
   std::vector<std::size_t> pivots = pivot_columns(inner);
-  if (pivots.size() != eqs.size()) pivots = pivot_columns(jacobian);
-  if (pivots.size() != eqs.size()) return std::nullopt;
+  if (pivots.size() != k) pivots = pivot_columns(jacobian);
+  if (pivots.size() != k) return std::nullopt;
   std::vector<unsigned> cols;
   for (std::size_t p : pivots) cols.push_back(originals[p]);
   newton_towards_zero(m, eqs, eval, cols, point_box);
-  if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, point_box)) return std::nullopt;
+  std::vector<model::walker> const held = eqs.held();
+  if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, held, point_box)) return std::nullopt;
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried.
   // Both depend on the point only: made when the first box fits.
@@ -303,11 +346,10 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       gradients.emplace(m);
       residual = residuals_at(m, eqs, point_box);
     }
-    if (!residual || !krawczyk_proves_zero(m, eqs, cols, point_box, *residual, box, *gradients)) continue;
-    if (!others_hold(m, constraints, eqs, box)) {
+    if (!residual || !krawczyk_proves_zero(m, eqs.rows, cols, point_box, *residual, box, *gradients)) continue;
+    if (!others_hold(m, constraints, held, box)) {
       for (model::walker const& c : constraints)
-        if (is_equality(c) && std::find(eqs.begin(), eqs.end(), c) == eqs.end() &&
-            !inside(defined_enclosure(m, c, box), c->bounds))
+        if (is_equality(c) && !among(eqs.rows, c) && !inside(defined_enclosure(m, c, box), c->bounds))
           broken.push_back(c);
       return std::nullopt;
     }
@@ -511,30 +553,38 @@ static std::optional<box_type> point_box_of(model const& m, std::vector<unsigned
 }
 
 // x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, std::vector<double> const& x, double below) {
+static std::optional<certified_point> verify_point(model const& m, problem_rows& rows, std::vector<double> const& x,
+                                                   double below) {
   std::vector<unsigned> const originals = original_variables(m);
   std::optional<box_type> const at = point_box_of(m, originals, x);
   if (!at) return std::nullopt;
   box_type const& point_box = *at;
-  std::vector<model::walker> const constraints = problem_constraints(m);
+  std::vector<model::walker> const& constraints = rows.constraints;
   // The Newton steps move only variables of equalities: when none of them
   // enters the objective, its value stays, and a point that cannot go below
   // is given up before them.
   if (apart_from_equalities(m, constraints) && cannot_go_below(m, point_box, below)) return std::nullopt;
-  // An equality whose enclosure at the point is exact needs no proof.
-  std::vector<model::walker> unproved;
+  // An equality whose enclosure at the point is exact needs no proof; nor
+  // does a pinned pair both of whose rows hold there.
+  auto holds = [&](model::walker const& c) { return inside(defined_enclosure(m, c, point_box), c->bounds); };
+  row_system unproved;
   for (model::walker const& c : constraints)
-    if (is_equality(c) && !inside(defined_enclosure(m, c, point_box), c->bounds)) unproved.push_back(c);
+    if (is_equality(c) && !holds(c)) unproved.add(c, c->bounds.inf());
+  for (pinned_row const& p : rows.pinned())
+    if (!holds(p.row) || !holds(p.partner)) {
+      unproved.add(p.row, p.value);
+      unproved.partners.push_back(p.partner);
+    }
   std::optional<proof> found;
   // An equality that held at the point but breaks on the test's box joins
-  // the equalities solved for; a few rounds suffice.
-  for (int round = 0; round < 4 && !unproved.empty() && !found; ++round) {
+  // the rows solved for; a few rounds suffice.
+  for (int round = 0; round < 4 && !unproved.rows.empty() && !found; ++round) {
     std::vector<model::walker> broken;
     found = verify_with_equalities(m, constraints, unproved, originals, point_box, below, broken);
     if (broken.empty()) break;
-    unproved.insert(unproved.end(), broken.begin(), broken.end());
+    for (model::walker const& c : broken) unproved.add(c, c->bounds.inf());
   }
-  if (!found && unproved.empty() && !cannot_go_below(m, point_box, below) &&
+  if (!found && unproved.rows.empty() && !cannot_go_below(m, point_box, below) &&
       others_hold(m, constraints, {}, point_box))
     found = bounded_by_objective(m, point_box, point_box, 0.0);
   if (!found) return std::nullopt;
@@ -562,8 +612,9 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-std::optional<certified_point> verify_near(model const& m, std::vector<double> const& x, double below) {
-  if (std::optional<certified_point> v = verify_point(m, x, below)) return v;
+static std::optional<certified_point> verify_near(model const& m, problem_rows& rows, std::vector<double> const& x,
+                                                  double below) {
+  if (std::optional<certified_point> v = verify_point(m, rows, x, below)) return v;
   double scale = 1.0;
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
   std::vector<unsigned> const originals = original_variables(m);
@@ -583,7 +634,7 @@ std::optional<certified_point> verify_near(model const& m, std::vector<double> c
         interval const& b = m.var(originals[k])->bounds;
         moved[k] = std::fmin(b.sup(), std::fmax(b.inf(), x[k] + step * scale * d[k]));
       }
-      if (std::optional<certified_point> v = verify_point(m, moved, below)) return v;
+      if (std::optional<certified_point> v = verify_point(m, rows, moved, below)) return v;
     }
   }
   return std::nullopt;
@@ -605,11 +656,12 @@ std::optional<certified_point> certified_near(model const& m, std::vector<double
     return lowered.back().second;
   };
   std::vector<std::vector<double>> tried;
+  problem_rows rows(m);
   for (std::vector<double> const& x : {lowered_of(given), given})
     for (std::vector<double> const& y : {x, lowered_of(snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;
       tried.push_back(y);
-      if (std::optional<certified_point> v = verify_near(m, y, below)) return v;
+      if (std::optional<certified_point> v = verify_near(m, rows, y, below)) return v;
     }
   return std::nullopt;
 }

@@ -69,6 +69,22 @@ std::string case_name(::testing::TestParamInfo<solve_case> const& info) {
 INSTANTIATE_TEST_SUITE_P(KnownOptima, QuistorSolve,
                          ::testing::Combine(::testing::ValuesIn(known), ::testing::ValuesIn(zeph_test::all_option_sets())), case_name);
 
+// Free variables whose box point (0) gives a local solver no start: the
+// levels of the file do, and a point near the solution they lead to is
+// proved. The search over free ranges never ends by itself; the limit only
+// bounds the test, the first box (and its local solve) comes long before it.
+TEST(QuistorFreeVariables, TheFileLevelsLeadToACertifiedPoint) {
+  auto const r = zeph_test::run_quistor("", 10, problems + "free_quotient_from_levels.gms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found && !b.no_point) << r.out;
+  EXPECT_TRUE(at_most(b.lo, -2.0) && at_most(-2.0, b.hi)) << r.out;
+  std::vector<double> const x = zeph_test::read_best_point(r.out);
+  ASSERT_EQ(x.size(), 2u) << r.out;
+  EXPECT_NEAR(x[0] * x[1], 1.0, 1e-8) << r.out;
+  EXPECT_NEAR(x[0] / x[1], 4.0, 1e-8) << r.out;
+}
+
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto const start = std::chrono::steady_clock::now();

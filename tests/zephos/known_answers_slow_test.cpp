@@ -615,6 +615,21 @@ std::vector<crafted> const problems{
        return c["x1"] + c["x2"] + c["x3"];
      },
      {}, true},
+    // The circle x^2 + y^2 = 0.2 stated as two inequalities over one row
+    // (0.2 is no double, so neither holds strictly anywhere): only a proof
+    // that solves one of them as an equality certifies a point. The optimum
+    // -2 sqrt(0.1) at x = y = -sqrt(0.1).
+    {"equality_as_two_inequalities",
+     "Variables x, y, objvar; Equations f, g1, g2;\nf.. objvar =E= x + y;\ng1.. sqr(x) + sqr(y) =L= 0.2;\n"
+     "g2.. -sqr(x) - sqr(y) =L= -0.2;\n" BOX22 SOLVE_MIN,
+     -2.0 * std::sqrt(0.1),
+     [](point_check& c) {
+       c.within("x", dec("-2"), dec("2"));
+       c.within("y", dec("-2"), dec("2"));
+       c.equal(c["x"] * c["x"] + c["y"] * c["y"], dec("0.2"), "g1 and g2");
+       return c["x"] + c["y"];
+     },
+     {}, true},
     // Eight variables, a linear objective and bilinear rows only: each pair's
     // product fixes (or bounds) its least sum, 4 + 6 + 2 + 3, reached at
     // (2, 2, 3, 3, 1, 1, 1.5, 1.5), where the coupling rows also hold (the
