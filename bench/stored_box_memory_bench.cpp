@@ -2,15 +2,20 @@
 // variables of the generated model family: the heap bytes one more graph
 // node holds (its box, bounds, flags, row of "search info" and indexes), and
 // the time freeing it takes once its problem is closed, in a graph grown by
-// splits. Counters: bytes_per_box, bytes_per_variable (the first over n),
+// splits. Each child differs from its parent in one variable, as after a
+// split (/1), or in every variable (/0), as after a contraction that moved
+// them all. Counters: bytes_per_box, bytes_per_variable (the first over n),
 // free_ns_per_box. A stored box should grow with n, not with the model's
-// nodes; freeing it should not grow with the graph.
+// nodes, and one that differs from its parent in a single variable should
+// not grow with n; freeing it should not grow with the graph.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "api/work_node.hpp"
 #include "bench/generated_models.hpp"
@@ -25,6 +30,7 @@ std::size_t heap_in_use() { return mallinfo2().uordblks; }
 void BM_StoredBox(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
   auto const boxes = static_cast<std::size_t>(state.range(1));
+  bool const one_variable = state.range(2) != 0;
   double bytes = 0.0, free_ns = 0.0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -33,11 +39,24 @@ void BM_StoredBox(benchmark::State& state) {
     zeph::search_graph& g = *s.graph;
     std::size_t const before = heap_in_use();
     state.ResumeTiming();
-    // Each split turns the oldest leaf into the parent of two.
-    while (g.size() < boxes) {
+    zeph::model const& m = g.problem_model();
+    // Each split turns the oldest leaf into the parent of two, which take
+    // the lower and the upper part of its ranges.
+    for (unsigned split = 0; g.size() < boxes; ++split) {
       zeph::search_graph_walker const w = g.leaves().front();
-      g.add_child(w, *s.node);
-      g.add_child(w, *s.node);
+      g.extract(*s.node, w);
+      std::vector<zeph::interval> const parent = s.node->ranges;
+      unsigned const first = one_variable ? split % m.number_of_variables() : 0;
+      unsigned const end = one_variable ? first + 1 : m.number_of_variables();
+      for (bool const lower : {true, false}) {
+        for (unsigned j = first; j < end; ++j) {
+          unsigned const k = m.var(j)->node_num;
+          if (!std::isfinite(parent[k].inf()) || !std::isfinite(parent[k].sup())) continue;
+          double const mid = parent[k].inf() + 0.5 * (parent[k].sup() - parent[k].inf());
+          s.node->ranges[k] = lower ? zeph::interval(parent[k].inf(), mid) : zeph::interval(mid, parent[k].sup());
+        }
+        g.add_child(w, *s.node);
+      }
     }
     state.PauseTiming();
     bytes = static_cast<double>(heap_in_use() - before) / static_cast<double>(g.size());
@@ -55,9 +74,12 @@ void BM_StoredBox(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StoredBox)
-    ->Args({100, 20000})
-    ->Args({10000, 2000})
-    ->Args({100000, 200})
+    ->Args({100, 20000, 1})
+    ->Args({10000, 2000, 1})
+    ->Args({100000, 200, 1})
+    ->Args({100, 20000, 0})
+    ->Args({10000, 2000, 0})
+    ->Args({100000, 200, 0})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "api/delta_bound.hpp"
+#include "api/kelp_table.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/same_bounds.hpp"
 #include "platform/services/hcs_interrupt.hpp"
@@ -136,6 +137,10 @@ void delta_compress(hcs_parameters const&, gptr<zeph::work_node>& node, gptr<kel
   bool const first = wn.deltanew_it == wn.applied.begin();
   auto const before = first ? wn.applied.end() : std::prev(wn.deltanew_it);
   wn.applied.erase(wn.deltanew_it, wn.applied.end());
+  // The folded deltas are nobody's any more: their rows, each a copy of the
+  // box, would stay in the table until the problem ends.
+  for (unsigned long long const id : fresh)
+    if (std::find(wn.applied.begin(), wn.applied.end(), id) == wn.applied.end()) wn.delta_table->remove(id);
   narrow_to(wn, now);
   wn.deltanew_it = first ? wn.applied.begin() : std::next(before);
 }

@@ -38,7 +38,7 @@ search_graph::search_graph(work_node& root_box) {
   context_ = std::make_unique<kelp::_KELP_context>();
   view_ = std::make_unique<kelp::viewdbase>(**dbase_, user_id_, *context_, std::vector<annotation>{},
                                             kelp::V_readonly);
-  search_graph_node& root = new_node(root_box);
+  search_graph_node& root = new_node(root_box, nullptr);
   root_id_ = root.node_id;
   add_leaf(&root);
   extract(root_box, search_graph_walker(&root));
@@ -57,8 +57,10 @@ search_graph_walker search_graph::find(unsigned id) const {
   return it == nodes_.end() ? search_graph_walker() : search_graph_walker(it->second.get());
 }
 
-search_graph_node& search_graph::new_node(work_node const& state) {
+search_graph_node& search_graph::new_node(work_node const& state, search_graph_node const* parent) {
   auto n = std::make_unique<search_graph_node>();
+  // The parent's ranges, for the child's to be stored beside.
+  if (parent != nullptr) n->ranges = parent->ranges;
   n->node_id = ++last_id_;
   n->dbase = std::make_unique<ptr<kelp::database>>(&**dbase_);
   n->model_handle = std::make_unique<ptr<model>>(&**model_);
@@ -113,7 +115,7 @@ std::vector<unsigned> const& search_graph::node_order() const {
 
 void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   search_graph_node& n = *w;
-  n.ranges = stored_box(**model_, node.ranges);
+  n.ranges = stored_box(**model_, node.ranges, n.ranges);
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
   n.info = node.info;
@@ -137,7 +139,7 @@ void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const&
     d->apply(scratch, undo, 0);
     delete undo;
   }
-  n.ranges = stored_box(**model_, scratch.ranges);
+  n.ranges = stored_box(**model_, scratch.ranges, n.ranges);
   n.infeasible = scratch.infeasible;
   n.log_volume = box_log_volume(**model_, scratch.ranges);
 }
@@ -146,7 +148,7 @@ search_graph_walker search_graph::add_child(search_graph_walker const& parent, w
   if (parent.empty() || !holds(parent->node_id))
     throw api_exception(api_data_error, "search_graph::add_child: the parent is not a node of the graph");
   search_graph_node& p = *parent;
-  search_graph_node& child = new_node(box);
+  search_graph_node& child = new_node(box, &p);
   if (p.children.empty()) drop_leaf(&p);
   p.children.push_back(&child);
   child.parents.push_back(&p);

@@ -129,7 +129,8 @@ class search_graph {
   model& problem_model() const { return **model_; }
 
  private:
-  search_graph_node& new_node(work_node const& state);
+  // A node holding state, stored beside parent's box when there is one.
+  search_graph_node& new_node(work_node const& state, search_graph_node const* parent);
   // Renews n's row of "search info" from the hooks, which add the changes
   // they propose for the box, each with its certificate.
   void record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,

@@ -2,6 +2,8 @@
 // A box as the search graph keeps it while it waits to be explored.
 
 #include <cstddef>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/core/interval.hpp"
@@ -17,11 +19,19 @@ namespace zeph {
 // propagation had narrowed follow from the variables' and are narrowed again
 // when the box is worked on. The objective's range carries the box's lower
 // bound, which the reports and the box choice read.
+//
+// A box stored beside a similar one (a child beside its parent: a split
+// changes one variable) shares that box's variable ranges and keeps only the
+// ranges that differ, so that a graph of many boxes holds a few full sets of
+// ranges. The shared ranges live as long as any box that reads them, so a
+// box reads the same after the one it was stored beside is gone.
 class stored_box {
  public:
   stored_box() = default;
   // ranges: one per node of m.
   stored_box(model const& m, std::vector<interval> const& ranges);
+  // The same, sharing the variable ranges of like when few differ.
+  stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like);
 
   // The range of node k: the kept one, or the node's declared bounds (also
   // for nodes the model gained after the box was stored).
@@ -36,8 +46,17 @@ class stored_box {
   void expand_into(std::vector<interval>& ranges) const;
 
  private:
+  using variable_ranges = std::vector<interval>;
+  // The range of variable j, whose node is k.
+  interval variable(std::size_t j, unsigned k) const;
+  void keep_objective(model const& m, std::vector<interval> const& ranges);
+
   model const* model_ = nullptr;
-  std::vector<interval> variables_;  // by variable number
+  // By variable number; shared with the boxes stored beside this one.
+  std::shared_ptr<variable_ranges const> variables_;
+  // (variable number, range) where the box differs from variables_, by
+  // variable number.
+  std::vector<std::pair<unsigned, interval>> changes_;
   unsigned objective_ = no_node;     // the objective's node number, when it is no variable
   interval objective_range_;
   static constexpr unsigned no_node = ~0U;

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/services/gams_reader.hpp"
@@ -66,6 +69,68 @@ TEST(StoredBox, KeepsVariablesAndObjectiveAndEnclosesTheRest) {
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m->number_of_nodes(); ++k) {
     EXPECT_EQ(box[k].inf(), m->node(k).bounds.inf()) << "node " << k;
     EXPECT_EQ(box[k].sup(), m->node(k).bounds.sup()) << "node " << k;
+  }
+}
+
+bool identical(interval const& a, interval const& b) {
+  return std::bit_cast<std::uint64_t>(a.inf()) == std::bit_cast<std::uint64_t>(b.inf()) &&
+         std::bit_cast<std::uint64_t>(a.sup()) == std::bit_cast<std::uint64_t>(b.sup());
+}
+
+// A box stored beside another shares that box's variable ranges: it must read
+// back bit for bit as the box it was given, also once the other box is gone,
+// and so must a box stored beside it in turn, whether few ranges differ (kept
+// as changes) or many (kept whole).
+TEST(StoredBox, ABoxStoredBesideAnotherReadsBackExactlyAfterTheOtherIsGone) {
+  auto m = zeph::gams::read_model_text(R"(
+Variables x1, x2, x3, x4, x5, x6, obj;
+x1.lo = -1; x1.up = 1; x2.lo = -1; x2.up = 1; x3.lo = -1; x3.up = 1;
+x4.lo = -1; x4.up = 1; x5.lo = -1; x5.up = 1; x6.lo = -1; x6.up = 1;
+Equations e0;
+e0.. obj =e= sqr(x1 - x2) + x3*x4 + exp(x5) * x6;
+Model m /all/;
+Solve m using nlp minimizing obj;
+)",
+                                       "beside.gms");
+  std::vector<interval> parent_ranges;
+  zeph::extend_ranges(*m, parent_ranges);
+  ASSERT_GE(m->number_of_variables(), 6u);
+  auto const var = [&](unsigned j) { return m->var(j)->node_num; };
+  unsigned const objective = m->objective()->node_num;
+  parent_ranges[var(0)] = interval(-1.0, 0.0);
+  parent_ranges[objective] = interval(-4.0, 9.0);
+  using ranges_at = std::vector<std::pair<unsigned, interval>>;
+  ranges_at every_variable;
+  for (unsigned j = 0; j < m->number_of_variables(); ++j) every_variable.emplace_back(var(j), interval(-0.5, 0.25));
+  struct change {
+    char const* what;
+    ranges_at child, grandchild;
+  };
+  std::vector<change> const cases = {
+      {"one variable, then another", {{var(0), interval(-1.0, -0.5)}}, {{var(3), interval(0.0, 1.0)}}},
+      {"the sign of a zero bound", {{var(0), interval(-1.0, -0.0)}}, {{var(1), interval(-0.0, 1.0)}}},
+      {"every variable", every_variable, {{var(5), interval(0.0, 0.25)}, {objective, interval(-1.0, 1.0)}}},
+      {"nothing", {}, {}},
+  };
+  for (change const& c : cases) {
+    auto parent = std::make_unique<zeph::stored_box>(*m, parent_ranges);
+    std::vector<interval> child_ranges = parent_ranges;
+    for (auto const& [k, r] : c.child) child_ranges[k] = r;
+    auto child = std::make_unique<zeph::stored_box>(*m, child_ranges, *parent);
+    std::vector<interval> grandchild_ranges = child_ranges;
+    for (auto const& [k, r] : c.grandchild) grandchild_ranges[k] = r;
+    zeph::stored_box const grandchild(*m, grandchild_ranges, *child);
+    parent.reset();
+    std::vector<interval> const child_back = child->expand();
+    child.reset();
+    std::vector<interval> const grandchild_back = grandchild.expand();
+    std::vector<unsigned> kept{objective};
+    for (unsigned j = 0; j < m->number_of_variables(); ++j) kept.push_back(var(j));
+    for (unsigned const k : kept) {
+      EXPECT_TRUE(identical(child_back[k], child_ranges[k])) << c.what << ", child, node " << k;
+      EXPECT_TRUE(identical(grandchild[k], grandchild_ranges[k])) << c.what << ", grandchild, node " << k;
+      EXPECT_TRUE(identical(grandchild_back[k], grandchild_ranges[k])) << c.what << ", grandchild, node " << k;
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "api/kelp_table.hpp"
 #include "platform/core/global_info.hpp"
 #include "platform/services/point_records.hpp"
 #include "platform/services/hcs_interrupt.hpp"
@@ -220,8 +221,12 @@ TEST(ToolkitSteps, DeltaCompressFoldsTheNewDeltasIntoOne) {
     zeph_hcs::narrow_to(*p.node, ranges);
   }
   ASSERT_EQ(p.node->applied.size(), before + 3);
+  std::size_t const rows = p.node->delta_table->row_count();
   zeph_hcs::delta_compress(p.params, p.node, p.db);
   EXPECT_EQ(p.node->applied.size(), before + 1);
+  // The folded deltas leave the table: each row is a copy of the box, and
+  // a search compresses before every split.
+  EXPECT_EQ(p.node->delta_table->row_count(), rows - 2);
   EXPECT_EQ(p.var(0).sup(), 1.0);
   EXPECT_EQ(std::distance(p.node->deltanew_it, p.node->applied.end()), 1);
   // The one delta left undoes all three.
