@@ -40,7 +40,10 @@ struct linear_relax_slope::slope_work {
   zeph::variable_indicator all_vars;
   std::vector<double> node_values;
   zeph::slope_store node_slopes;
+  // Zero but where the walk of one function added to it; the variables it
+  // added to, in increasing order, are the only ones its rows may use.
   std::vector<interval> slopes;
+  std::vector<unsigned> variables;
 };
 
 std::vector<double> linear_relax_slope::clamped_center(std::vector<double> const& center) const {
@@ -64,9 +67,16 @@ void linear_relax_slope::relax(walker const& node, std::vector<double> const& ce
   const zeph::func_islp_return_type r = zeph::recursive_short_cut_walk(
       node, zeph::func_islp_eval(center, *ranges, work.node_values, work.node_slopes,
                                  *source_model, work.all_vars));
-  work.slopes.assign(source_model->number_of_variables(), interval(0.0));
-  zeph::recursive_short_cut_walk(node, zeph::islp_eval(work.node_slopes, work.slopes, *source_model));
-  compute_constraint(node, r.center_enclosure, work.slopes, center, rows);
+  // A constraint of a large model uses a few of its variables: its rows are
+  // built from those alone, and only their slopes are cleared after it.
+  work.variables.clear();
+  zeph::islp_eval backward(work.node_slopes, work.slopes, *source_model);
+  backward.record_variables(work.variables);
+  zeph::recursive_short_cut_walk(node, backward);
+  std::sort(work.variables.begin(), work.variables.end());
+  work.variables.erase(std::unique(work.variables.begin(), work.variables.end()), work.variables.end());
+  compute_constraint(node, r.center_enclosure, work.slopes, work.variables, center, rows);
+  for (unsigned i : work.variables) work.slopes[i] = interval(0.0);
 }
 
 int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& center,
@@ -80,7 +90,7 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
   // allocating them anew for every box was a good part of a relaxation.
   thread_local zeph::slope_store kept_slopes;
   slope_work work{zeph::variable_indicator(static_cast<int>(m)), std::vector<double>(n, 0.0),
-                  std::move(kept_slopes), {}};
+                  std::move(kept_slopes), std::vector<interval>(m, interval(0.0)), {}};
   struct give_back {
     zeph::slope_store& to;
     zeph::slope_store& from;

@@ -61,6 +61,11 @@ public:
   void compute_constraint(walker const& node, zeph::interval const& F,
                           std::vector<zeph::interval> const& slopes,
                           std::vector<double> const& center, std::vector<relaxation_row>& rows);
+  // The same when every slope is zero but those of variables (increasing
+  // numbers below the model's variable count).
+  void compute_constraint(walker const& node, zeph::interval const& F,
+                          std::vector<zeph::interval> const& slopes, std::vector<unsigned> const& variables,
+                          std::vector<double> const& center, std::vector<relaxation_row>& rows);
   // Appends the source model's linear constraints as rows (bare variables
   // narrow the target variable's bounds instead, when there is a target).
   void copy_linear_constraints(std::vector<relaxation_row>& rows);

@@ -223,7 +223,7 @@ islp_eval::islp_eval(slope_store const& node_slopes, std::vector<interval>& slop
                      interval const& child_multiplier)
     : cached_backward_evaluator_base(islp_eval_type{&node_slopes, nullptr, &slopes, &m,
                                                     node_multiplier, child_multiplier, 0,
-                                                    nullptr},
+                                                    nullptr, nullptr},
                                      nullptr) {}
 
 model::walker islp_eval::short_cut_to(expression_node const&) {
@@ -257,6 +257,7 @@ void islp_eval::pass_on(expression_node const& n, interval m, walk_memo<interval
     if (var < 0 || static_cast<std::size_t>(var) >= slopes.size())
       throw api_exception(api_data_error, backward_prefix + "variable " + convert_to_str(var) +
                                               " has no slope entry");
+    if (eval_data.added_to != nullptr) eval_data.added_to->push_back(static_cast<unsigned>(var));
     return slopes[static_cast<std::size_t>(var)];
   };
   switch (n.function_type) {
@@ -285,7 +286,10 @@ void islp_eval::pass_on(expression_node const& n, interval m, walk_memo<interval
     if (auto cb = user_callback_for<backward_slope_callback>(n, backward_slope_slot)) {
       static const variable_indicator no_changes{0};
       const std::vector<interval> t = cb(s, eval_data.changed_vars ? *eval_data.changed_vars : no_changes);
-      for (std::size_t i = 0; i < slopes.size() && i < t.size(); ++i) slopes[i] += m * t[i];
+      for (std::size_t i = 0; i < slopes.size() && i < t.size(); ++i) {
+        slopes[i] += m * t[i];
+        if (eval_data.added_to != nullptr) eval_data.added_to->push_back(static_cast<unsigned>(i));
+      }
       return;
     }
   }

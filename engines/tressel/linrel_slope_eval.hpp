@@ -119,6 +119,7 @@ struct islp_eval_type {
   interval child_multiplier;
   unsigned child_index = 0;
   variable_indicator const* changed_vars = nullptr;
+  std::vector<unsigned>* added_to = nullptr;  // see islp_eval::record_variables
 };
 
 // The backward walk does its whole sweep from the start node in one pass,
@@ -132,6 +133,11 @@ public:
             interval const& node_multiplier = interval(0.0),
             interval const& child_multiplier = interval(1.0));
   islp_eval(islp_eval const& o) : cached_backward_evaluator_base(o.eval_data, nullptr) {}
+
+  // Appends to into the number of every variable whose slope the walk adds
+  // to (some more than once), so that a caller can read and clear a sparse
+  // slope vector without a pass over every variable.
+  void record_variables(std::vector<unsigned>& into) { eval_data.added_to = &into; }
 
   model::walker short_cut_to(expression_node const&) override;
   bool is_cached(expression_node const&) override { return false; }

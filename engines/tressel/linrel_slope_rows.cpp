@@ -69,6 +69,16 @@ void linear_relax_slope::compute_constraint(walker const& node, interval const& 
                                             std::vector<interval> const& slopes,
                                             std::vector<double> const& center,
                                             std::vector<relaxation_row>& rows) {
+  std::vector<unsigned> all(std::min<std::size_t>(slopes.size(), source_model->number_of_variables()));
+  for (unsigned i = 0; i < all.size(); ++i) all[i] = i;
+  compute_constraint(node, F, slopes, all, center, rows);
+}
+
+void linear_relax_slope::compute_constraint(walker const& node, interval const& F,
+                                            std::vector<interval> const& slopes,
+                                            std::vector<unsigned> const& variables,
+                                            std::vector<double> const& center,
+                                            std::vector<relaxation_row>& rows) {
   zeph::model const& src = *source_model;
   const unsigned m = src.number_of_variables();
   interval const& bounds = ranges->at(node->node_num);
@@ -78,8 +88,8 @@ void linear_relax_slope::compute_constraint(walker const& node, interval const& 
   interval accA = interval(bounds.lo) - interval(F.hi);  // lower bound of row A
   interval accB = interval(bounds.hi) - interval(F.lo);  // upper bound of row B
   bool contributed = false;
-  for (unsigned i = 0; i < m; ++i) {
-    interval const& S = slopes[i];
+  for (unsigned i : variables) {
+    interval const& S = slopes.at(i);
     // A zero slope: the function does not change with this variable over
     // the box, whatever its range (unbounded too), so it adds no term.
     if (S.lo == 0.0 && S.hi == 0.0) continue;

@@ -15,8 +15,11 @@ namespace zeph_hcs {
 class bound_lp_budget {
  public:
   // share: the LPs' time over the rest of the pass; floor: the variables
-  // whose LPs run in any case.
-  explicit bound_lp_budget(double share = 1.0, std::size_t floor = 64) : share_(share), floor_(floor) {}
+  // whose LPs run in any case. At an equal share the LPs doubled a large
+  // model's pass (on the chain of 10^5 variables they took two fifths of
+  // ten passes and narrowed no bound that lifted the objective's): a
+  // quarter still gives every variable its turn, in four times the passes.
+  explicit bound_lp_budget(double share = 0.25, std::size_t floor = 64) : share_(share), floor_(floor) {}
 
   // Starts a step over variables variables at processor time now (seconds);
   // answers the variable the step's LPs start from.

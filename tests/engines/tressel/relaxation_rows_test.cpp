@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "api/exceptions.hpp"
 #include "tests/engines/tressel/row_check.hpp"
@@ -244,6 +245,55 @@ TEST(relaxation_rows, contradicting_functions_report_infeasibility) {
   EXPECT_EQ(g.gen.lr_gen(false, {0.5, 0.5}), 1);
   EXPECT_EQ(g.target.number_of_nodes(), nodes);
   EXPECT_TRUE(g.target.constraints().empty());
+}
+
+// Each function's rows come from the variables its slope walk reaches; they
+// must be the rows of its slopes over every variable. A chain whose
+// functions share variables with their neighbours, and an objective over
+// all of them, relaxed at an off-centre point.
+TEST(relaxation_rows, rows_from_the_reached_variables_equal_those_from_all_slopes) {
+  generator_fixture g;
+  constexpr unsigned n = 12;
+  std::vector<W> x;
+  std::vector<interval> box;
+  std::vector<double> center;
+  for (unsigned i = 0; i < n; ++i) {
+    box.emplace_back(-2.0 + 0.1 * i, 1.5 + 0.05 * i);
+    x.push_back(g.source.add_variable("x" + std::to_string(i), box.back()));
+    center.push_back(box.back().lo + 0.3 * (box.back().hi - box.back().lo));
+  }
+  std::vector<W> terms;
+  for (unsigned i = 0; i + 1 < n; ++i) {
+    W const square = g.source.nary({x[i]}, EXPRINFO_SQUARE, {1}, 0.0);
+    W const product = g.source.nary({x[i], x[i + 1]}, EXPRINFO_PROD, {}, 1.0);
+    if (i % 3 == 0) g.source.add_constraint(g.source.nary({square, product}, EXPRINFO_SUM, {1, 1}, 0.0), {-1, 2});
+    terms.push_back(g.source.nary({g.source.nary({x[i], x[i + 1]}, EXPRINFO_SUM, {1, -1}, 0.0)}, EXPRINFO_SQUARE, {1}, 0.0));
+    terms.push_back(g.source.nary({x[i]}, EXPRINFO_SIN, {}, 0.0));
+  }
+  g.source.set_objective(g.source.nary(terms, EXPRINFO_SUM, std::vector<double>(terms.size(), 0.5), 0.0), 1);
+  g.bind(box);
+  g.ranges[g.source.objective()->node_num].intersectwith(interval(-100, 100));
+  std::vector<relaxation_row> expected;
+  for (W const& f : [&] {
+         std::vector<W> all{g.source.objective()};
+         for (W const& c : g.source.constraints()) all.push_back(c);
+         return all;
+       }()) {
+    auto const s = testing::slopes_of(g.source, f, g.ranges, center);
+    g.gen.compute_constraint(f, s.value.center_enclosure, s.slopes, center, expected);
+  }
+  ASSERT_FALSE(g.gen.simplify_constraints(expected));
+  std::reverse(expected.begin(), expected.end());
+  std::vector<relaxation_row> rows;
+  ASSERT_EQ(g.gen.lr_rows(false, center, rows), 0);
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    EXPECT_EQ(rows[r].first.indices(), expected[r].first.indices()) << "row " << r;
+    EXPECT_EQ(rows[r].first.values(), expected[r].first.values()) << "row " << r;
+    EXPECT_EQ(rows[r].second.lo, expected[r].second.lo) << "row " << r;
+    EXPECT_EQ(rows[r].second.hi, expected[r].second.hi) << "row " << r;
+  }
+  EXPECT_GE(rows.size(), 5u);
 }
 
 }  // namespace
