@@ -38,7 +38,22 @@ void double_evaluator::lay_out() {
   root_order_.assign(roots_.size(), {});
   all_steps_.clear();
   dual_value_.clear();
-  const std::vector<unsigned> order = order_below(m, roots_);
+  // Leaves come first, which keeps children before their parents: the
+  // variables, copied from the point before the walk, then the constants,
+  // whose values are written once; the walk takes the operators only.
+  const std::vector<unsigned> below = order_below(m, roots_);
+  auto place = [&m](unsigned k) {
+    const int kind = m.node(k).function_type;
+    return kind == EXPRINFO_VARIABLE ? 0 : kind == EXPRINFO_CONSTANT ? 1 : 2;
+  };
+  std::vector<unsigned> order;
+  order.reserve(below.size());
+  for (int p = 0; p < 3; ++p) {
+    for (unsigned k : below)
+      if (place(k) == p) order.push_back(k);
+    if (p == 0) variables_ = order.size();
+    if (p == 1) leaves_ = order.size();
+  }
   step_of_node_.assign(m.number_of_nodes(), 0);
   steps_.reserve(order.size());
   std::size_t widest = 0;
@@ -73,36 +88,49 @@ void double_evaluator::lay_out() {
   value_.assign(steps_.size(), 0.0);
   args_.assign(widest, 0.0);
   partials_.assign(child_step_.size(), 0.0);
+  write_fixed(value_, partials_);
   adjoint_.assign(steps_.size(), 0.0);
 }
 
 template <class T>
+void double_evaluator::write_fixed(std::vector<T>& value, std::vector<T>& partials) const {
+  for (std::size_t i = variables_; i < leaves_; ++i) value[i] = T(steps_[i].c);
+  for (const step& s : steps_)
+    if (s.op == EXPRINFO_SUM || s.op == EXPRINFO_LINEAR)
+      for (unsigned j = s.first; j < s.first + s.children; ++j) partials[j] = T(coeff_[j]);
+}
+
+template <bool Partials, class T>
 void double_evaluator::forward(const std::vector<T>& x, std::vector<T>& value, std::vector<T>& args,
                                T* partials) const {
   using local_math::shifted_local;
   T* const v = value.data();
   const unsigned* const child_steps = child_step_.data();
-  for (std::size_t i = 0; i < steps_.size(); ++i) {
+  for (std::size_t i = 0; i < variables_; ++i) v[i] = x[steps_[i].variable];
+  for (std::size_t i = leaves_; i < steps_.size(); ++i) {
     const step& s = steps_[i];
     const unsigned* const child = child_steps + s.first;
     // A child's value is read where it lies.
     auto at = [v, child](std::size_t j) -> const T& { return v[child[j]]; };
-    T* const d = partials ? partials + s.first : nullptr;
+    T* const d = Partials ? partials + s.first : nullptr;
     switch (s.op) {
-      case EXPRINFO_VARIABLE: v[i] = x[s.variable]; break;
-      case EXPRINFO_CONSTANT: v[i] = T(s.c); break;
       case EXPRINFO_SUM:
-      case EXPRINFO_LINEAR: {
-        const double* c = coeff_.data() + s.first;
-        v[i] = node_value::sum_fold(T(s.nd), c, s.children, at);
-        if (d)
-          for (unsigned j = 0; j < s.children; ++j) d[j] = T(c[j]);
+      case EXPRINFO_LINEAR:
+        v[i] = node_value::sum_fold(T(s.nd), coeff_.data() + s.first, s.children, at);
+        break;
+      case EXPRINFO_PROD: {
+        auto product = [&](std::size_t k) {
+          v[i] = node_value::product_fold(T(s.nd), k, at);
+          if constexpr (Partials) local_math::product_partials(s.nd, k, at, d);
+        };
+        // Most products have two factors; with their number known the
+        // loops unroll.
+        if (s.children == 2)
+          product(2);
+        else
+          product(s.children);
         break;
       }
-      case EXPRINFO_PROD:
-        v[i] = node_value::product_fold(T(s.nd), s.children, at);
-        if (d) local_math::product_partials(s.nd, s.children, at, d);
-        break;
       case EXPRINFO_SQUARE: v[i] = shifted_local<EXPRINFO_SQUARE>(s.c, s.nd, at(0), d); break;
       case EXPRINFO_SQRT: v[i] = shifted_local<EXPRINFO_SQRT>(s.c, s.nd, at(0), d); break;
       case EXPRINFO_ABS: v[i] = shifted_local<EXPRINFO_ABS>(s.c, s.nd, at(0), d); break;
@@ -141,7 +169,10 @@ void double_evaluator::backward(const std::vector<unsigned>& order, std::vector<
 
 bool double_evaluator::evaluate(const std::vector<double>& x, bool with_partials) {
   if (model_.graph_version() != laid_out_for_) lay_out();
-  forward(x, value_, args_, with_partials ? partials_.data() : nullptr);
+  if (with_partials)
+    forward<true>(x, value_, args_, partials_.data());
+  else
+    forward<false>(x, value_, args_, static_cast<double*>(nullptr));
   for (unsigned s : root_step_)
     if (!std::isfinite(value_[s])) return false;
   return true;
@@ -168,10 +199,11 @@ void double_evaluator::hessian_vector(const std::vector<double>& x, const std::v
     dual_adjoint_.assign(steps_.size(), dual());
     dual_args_.assign(args_.size(), dual());
     dual_partials_.assign(partials_.size(), dual());
+    write_fixed(dual_value_, dual_partials_);
   }
   std::vector<dual> xd(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) xd[i] = dual(x[i], dir[i]);
-  forward(xd, dual_value_, dual_args_, dual_partials_.data());
+  forward<true>(xd, dual_value_, dual_args_, dual_partials_.data());
   for (std::size_t r = 0; r < roots_.size(); ++r) dual_adjoint_[root_step_[r]] += dual(weights[r]);
   std::vector<dual> out(x.size());
   backward(all_steps_, dual_adjoint_, dual_partials_, &out);

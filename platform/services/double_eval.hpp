@@ -67,8 +67,14 @@ class double_evaluator {
   // Makes the list of steps and the stores sized by it for the graph as it
   // stands; what was derived from an earlier graph is dropped.
   void lay_out();
-  template <class T>
+  // The values and, with Partials, the local partials of every step at x.
+  template <bool Partials, class T>
   void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<T>& args, T* partials) const;
+  // What does not change with the point, written once with the stores
+  // rather than by each walk: the constants' values and the sums' partials
+  // (their coefficients).
+  template <class T>
+  void write_fixed(std::vector<T>& value, std::vector<T>& partials) const;
   template <class T>
   void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint, const std::vector<T>& partials,
                 std::vector<T>* variables) const;
@@ -77,6 +83,8 @@ class double_evaluator {
   std::vector<walker> roots_;
   std::uint64_t laid_out_for_ = 0;     // the graph version the steps are made for
   std::vector<step> steps_;            // the nodes below all roots, children first
+  std::size_t variables_ = 0;          // steps_ begins with the variables,
+  std::size_t leaves_ = 0;             // then the constants up to here
   std::vector<unsigned> child_step_;   // each step's children's steps, in child order
   std::vector<double> coeff_;          // the coefficient of each child edge, for sums
   std::vector<unsigned> root_step_;    // each root's step
