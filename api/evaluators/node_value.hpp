@@ -189,6 +189,17 @@ T product_fold(T acc, std::size_t k, Values const& x) {
   for (std::size_t i = 0; i < k; ++i) acc = acc * x(i);
   return acc;
 }
+// A quotient nd x_0 / x_1 / ... (EXPRINFO_DIV) after taking in child k's
+// value x, and from its start nd and all its children's values.
+template <class T>
+T quotient_step(T const& acc, T const& x, std::size_t k) {
+  return k == 0 ? acc * x : acc / x;
+}
+template <class T, class Values>
+T quotient_fold(T acc, std::size_t k, Values const& x) {
+  for (std::size_t i = 0; i < k; ++i) acc = quotient_step(acc, x(i), i);
+  return acc;
+}
 
 // The value after taking in child k's value x; `held` carries the first
 // factor of a pair of a scalar product from its even child to its odd one.
@@ -206,7 +217,7 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
         return acc;
       }
       return acc + held * (c * x);
-    case EXPRINFO_DIV: return k == 0 ? acc * x : acc / x;
+    case EXPRINFO_DIV: return quotient_step(acc, x, k);
     default: return add_term(acc, c, x);  // sum, linear
   }
 }
@@ -289,8 +300,8 @@ struct log_ratio_quotient {
 };
 
 // The value of a folding kind from the values of all its children. The
-// commonest kinds, sums and products, are told apart once rather than at
-// every child; they take the same steps as fold_step.
+// commonest kinds, sums, products and quotients, are told apart once rather
+// than at every child; they take the same steps as fold_step.
 template <class T>
 T fold(expression_node const& n, std::span<T const> x) {
   T acc = fold_start<T>(n), held(0.0);
@@ -301,6 +312,9 @@ T fold(expression_node const& n, std::span<T const> x) {
       break;
     case EXPRINFO_PROD:
       acc = product_fold(acc, x.size(), at);
+      break;
+    case EXPRINFO_DIV:
+      acc = quotient_fold(acc, x.size(), at);
       break;
     default:
       for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);

@@ -17,6 +17,7 @@ bool computed_in_list(const expression_node& node) {
   const int kind = node.function_type;
   if (node.params.kind() != alltype_double) return kind == EXPRINFO_LINEAR;
   if (kind == EXPRINFO_SUM || kind == EXPRINFO_LINEAR || kind == EXPRINFO_PROD) return true;
+  if (kind == EXPRINFO_DIV) return node.n_children > 0;
   return node_value::is_shifted(kind) && node.n_children == 1 && !node.coeffs.empty();
 }
 
@@ -131,6 +132,10 @@ void double_evaluator::forward(const std::vector<T>& x, std::vector<T>& value, s
           product(s.children);
         break;
       }
+      case EXPRINFO_DIV:
+        v[i] = node_value::quotient_fold(T(s.nd), s.children, at);
+        if constexpr (Partials) local_math::quotient_partials(s.nd, s.children, at, v[i], d);
+        break;
       case EXPRINFO_SQUARE: v[i] = shifted_local<EXPRINFO_SQUARE>(s.c, s.nd, at(0), d); break;
       case EXPRINFO_SQRT: v[i] = shifted_local<EXPRINFO_SQRT>(s.c, s.nd, at(0), d); break;
       case EXPRINFO_ABS: v[i] = shifted_local<EXPRINFO_ABS>(s.c, s.nd, at(0), d); break;

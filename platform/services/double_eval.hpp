@@ -21,9 +21,9 @@ namespace zeph {
 // local partials sit in arrays made with it, and laid out again when the
 // model's graph has changed since. An evaluation walks that list and
 // allocates nothing (but for a monomial's partials). The order below one
-// root is made when its first gradient is asked for. Sums, products and
-// the kinds f(c x + nd) of one argument are computed from constants kept
-// in the list, without a read of their node.
+// root is made when its first gradient is asked for. Sums, products,
+// quotients and the kinds f(c x + nd) of one argument are computed from
+// constants kept in the list, without a read of their node.
 // Unsupported node kinds raise zeph::nyi_exception when evaluated.
 class double_evaluator {
  public:

@@ -95,6 +95,16 @@ void product_partials(double nd, std::size_t k, Values const& x, T* d) {
   }
 }
 
+// The partials of a quotient r = nd x(0) / x(1) / ... / x(k - 1) (k > 0),
+// written to d[0] .. d[k - 1].
+template <class T, class Values>
+void quotient_partials(double nd, std::size_t k, Values const& x, T const& r, T* d) {
+  T denom(1.0);
+  for (std::size_t i = 1; i < k; ++i) denom *= x(i);
+  d[0] = T(nd) / denom;
+  for (std::size_t i = 1; i < k; ++i) d[i] = -r / x(i);
+}
+
 // The value of an operator node from the values x of its children (in child
 // order) and, when d is given, its partial derivative with respect to each
 // child, written to d[0] .. d[x.size() - 1]. T is double, dual (partials
@@ -198,12 +208,7 @@ T local_eval(const expression_node& node, std::span<const T> x, T* d) {
     }
     case EXPRINFO_DIV: {
       const T r = fold(node, x);
-      if (d) {
-        T denom(1.0);
-        for (std::size_t i = 1; i < k; ++i) denom *= x[i];
-        d[0] = T(node.params.nd()) / denom;
-        for (std::size_t i = 1; i < k; ++i) d[i] = -r / x[i];
-      }
+      if (d && k > 0) quotient_partials(node.params.nd(), k, [x](std::size_t i) -> T const& { return x[i]; }, r, d);
       return r;
     }
     case EXPRINFO_ATAN2: {
