@@ -86,10 +86,43 @@ inline bool is_unary(int kind) {
   }
 }
 
+// True for the kinds of one argument that compute f(u) of the shifted
+// argument u = c_0 x + nd.
+inline bool is_shifted(int kind) {
+  switch (kind) {
+    case EXPRINFO_SQUARE: case EXPRINFO_SQRT: case EXPRINFO_ABS: case EXPRINFO_EXP:
+    case EXPRINFO_LOG: case EXPRINFO_SIN: case EXPRINFO_COS:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The argument of f(c_0 x + nd), the form of most kinds of one argument.
+// The point evaluator keeps c and nd beside its steps and calls the first
+// form, so that it need not read the node.
+template <class T>
+T shifted(double c, double nd, T const& x) {
+  return T(c) * x + T(nd);
+}
 template <class T>
 T shifted(expression_node const& n, T const& x) {
-  return T(n.coeffs[0]) * x + T(n.params.nd());
+  return shifted(n.coeffs[0], n.params.nd(), x);
+}
+
+// f(u) for a kind of `is_shifted`, from the shifted argument u.
+template <int Kind, class T>
+T of_shifted(T const& u) {
+  if constexpr (Kind == EXPRINFO_SQUARE) return sqr(u);
+  else if constexpr (Kind == EXPRINFO_SQRT) return sqrt(u);
+  else if constexpr (Kind == EXPRINFO_ABS) return abs(u);
+  else if constexpr (Kind == EXPRINFO_EXP) return exp(u);
+  else if constexpr (Kind == EXPRINFO_LOG) return log(u);
+  else if constexpr (Kind == EXPRINFO_SIN) return sin(u);
+  else {
+    static_assert(Kind == EXPRINFO_COS, "not a kind of is_shifted");
+    return cos(u);
+  }
 }
 
 // The value of a node of one argument (a kind of `is_unary`) from its child's
@@ -99,13 +132,13 @@ T unary(expression_node const& n, T const& x) {
   const double c = n.coeffs[0];
   switch (n.function_type) {
     case EXPRINFO_RECIPROCAL: return T(n.params.nd()) / x;
-    case EXPRINFO_SQUARE: return sqr(shifted(n, x));
-    case EXPRINFO_SQRT: return sqrt(shifted(n, x));
-    case EXPRINFO_ABS: return abs(shifted(n, x));
-    case EXPRINFO_EXP: return exp(shifted(n, x));
-    case EXPRINFO_LOG: return log(shifted(n, x));
-    case EXPRINFO_SIN: return sin(shifted(n, x));
-    case EXPRINFO_COS: return cos(shifted(n, x));
+    case EXPRINFO_SQUARE: return of_shifted<EXPRINFO_SQUARE>(shifted(n, x));
+    case EXPRINFO_SQRT: return of_shifted<EXPRINFO_SQRT>(shifted(n, x));
+    case EXPRINFO_ABS: return of_shifted<EXPRINFO_ABS>(shifted(n, x));
+    case EXPRINFO_EXP: return of_shifted<EXPRINFO_EXP>(shifted(n, x));
+    case EXPRINFO_LOG: return of_shifted<EXPRINFO_LOG>(shifted(n, x));
+    case EXPRINFO_SIN: return of_shifted<EXPRINFO_SIN>(shifted(n, x));
+    case EXPRINFO_COS: return of_shifted<EXPRINFO_COS>(shifted(n, x));
     case EXPRINFO_IPOW: return int_power(T(c) * x, n.params.nn());
     case EXPRINFO_GAUSS: {
       auto const& p = n.params.d();
@@ -143,6 +176,32 @@ T add_term(T const& acc, T const& c, T const& x) {
   return acc + c * x;
 }
 
+// A sum (EXPRINFO_SUM, EXPRINFO_LINEAR) from its start acc (fold_start),
+// its k coefficients c and its children's values x(0) .. x(k - 1); the
+// point evaluator reads the values where they lie.
+template <class T, class Values>
+T sum_fold(T acc, double const* c, std::size_t k, Values const& x) {
+  for (std::size_t i = 0; i < k; ++i) acc = add_term(acc, T(c[i]), x(i));
+  return acc;
+}
+// A product (EXPRINFO_PROD) likewise, from its start nd.
+template <class T, class Values>
+T product_fold(T acc, std::size_t k, Values const& x) {
+  for (std::size_t i = 0; i < k; ++i) acc = acc * x(i);
+  return acc;
+}
+// A quotient nd x_0 / x_1 / ... (EXPRINFO_DIV) after taking in child k's
+// value x, and from its start nd and all its children's values.
+template <class T>
+T quotient_step(T const& acc, T const& x, std::size_t k) {
+  return k == 0 ? acc * x : acc / x;
+}
+template <class T, class Values>
+T quotient_fold(T acc, std::size_t k, Values const& x) {
+  for (std::size_t i = 0; i < k; ++i) acc = quotient_step(acc, x(i), i);
+  return acc;
+}
+
 // The value after taking in child k's value x; `held` carries the first
 // factor of a pair of a scalar product from its even child to its odd one.
 template <class T>
@@ -159,7 +218,7 @@ T fold_step(expression_node const& n, T const& acc, T const& x, std::size_t k, T
         return acc;
       }
       return acc + held * (c * x);
-    case EXPRINFO_DIV: return k == 0 ? acc * x : acc / x;
+    case EXPRINFO_DIV: return quotient_step(acc, x, k);
     default: return add_term(acc, c, x);  // sum, linear
   }
 }
@@ -329,17 +388,21 @@ struct log_ratio_quotient {
 };
 
 // The value of a folding kind from the values of all its children. The
-// commonest kinds, sums and products, are told apart once rather than at
-// every child; they take the same steps as fold_step.
+// commonest kinds, sums, products and quotients, are told apart once rather
+// than at every child; they take the same steps as fold_step.
 template <class T>
 T fold(expression_node const& n, std::span<T const> x) {
   T acc = fold_start<T>(n), held(0.0);
+  auto at = [x](std::size_t k) -> T const& { return x[k]; };
   switch (n.function_type) {
     case EXPRINFO_SUM: case EXPRINFO_LINEAR:
-      for (std::size_t k = 0; k < x.size(); ++k) acc = add_term(acc, T(n.coeffs[k]), x[k]);
+      acc = sum_fold(acc, n.coeffs.data(), x.size(), at);
       break;
     case EXPRINFO_PROD:
-      for (std::size_t k = 0; k < x.size(); ++k) acc = acc * x[k];
+      acc = product_fold(acc, x.size(), at);
+      break;
+    case EXPRINFO_DIV:
+      acc = quotient_fold(acc, x.size(), at);
       break;
     default:
       for (std::size_t k = 0; k < x.size(); ++k) acc = fold_step(n, acc, x[k], k, held);

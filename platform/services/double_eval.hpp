@@ -21,7 +21,9 @@ namespace zeph {
 // local partials sit in arrays made with it, and laid out again when the
 // model's graph has changed since. An evaluation walks that list and
 // allocates nothing (but for a monomial's partials). The order below one
-// root is made when its first gradient is asked for.
+// root is made when its first gradient is asked for. Sums, products,
+// quotients and the kinds f(c x + nd) of one argument are computed from
+// constants kept in the list, without a read of their node.
 // Unsupported node kinds raise zeph::nyi_exception when evaluated.
 class double_evaluator {
  public:
@@ -47,25 +49,32 @@ class double_evaluator {
 
  private:
   // One node of the list. Values and adjoints are kept by step; the
-  // node's children (their steps) and its partials, one per child edge,
-  // both start at `first`.
+  // node's children (their steps), their coefficients and its partials,
+  // one per child edge, all start at `first`. The commonest kinds are
+  // computed from the step alone, with the node's constants copied into
+  // it; the others (op general_op) read their node.
   struct step {
-    const expression_node* node;
-    int kind;
+    int op;              // the node's kind, or general_op
     unsigned first;
     unsigned children;
-    std::size_t variable;  // a variable's place in x
-    double constant;       // a constant's value
-    // What a later step will read, fetched ahead while this one computes.
-    const char* fetch_node;
-    const double* fetch_coeffs;
+    unsigned variable;   // a variable's place in x
+    double c;            // a constant's value; c_0 of a kind of one argument
+    double nd;           // the start of a sum or product; the shift of a kind of one argument
+    const expression_node* node;
   };
+  static constexpr int general_op = -1000;
 
   // Makes the list of steps and the stores sized by it for the graph as it
   // stands; what was derived from an earlier graph is dropped.
   void lay_out();
-  template <class T>
+  // The values and, with Partials, the local partials of every step at x.
+  template <bool Partials, class T>
   void forward(const std::vector<T>& x, std::vector<T>& value, std::vector<T>& args, T* partials) const;
+  // What does not change with the point, written once with the stores
+  // rather than by each walk: the constants' values and the sums' partials
+  // (their coefficients).
+  template <class T>
+  void write_fixed(std::vector<T>& value, std::vector<T>& partials) const;
   template <class T>
   void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint, const std::vector<T>& partials,
                 std::vector<T>* variables) const;
@@ -74,7 +83,10 @@ class double_evaluator {
   std::vector<walker> roots_;
   std::uint64_t laid_out_for_ = 0;     // the graph version the steps are made for
   std::vector<step> steps_;            // the nodes below all roots, children first
+  std::size_t variables_ = 0;          // steps_ begins with the variables,
+  std::size_t leaves_ = 0;             // then the constants up to here
   std::vector<unsigned> child_step_;   // each step's children's steps, in child order
+  std::vector<double> coeff_;          // the coefficient of each child edge, for sums
   std::vector<unsigned> root_step_;    // each root's step
   std::vector<unsigned> step_of_node_; // by node number, for nodes in the list
   // Made when the first gradient is asked for.

@@ -47,6 +47,64 @@ inline bool has_local_eval(int kind) {
                       " is not supported");
 }
 
+// The partial derivative of f(u), u = c x + nd, with respect to x for a kind
+// of `is_shifted`, from u and r = f(u). A point evaluation decides the sign
+// of abs; an enclosure's partial there stays 0.
+template <int Kind, class T>
+T shifted_partial(double c, T const& u, T const& r) {
+  if constexpr (Kind == EXPRINFO_SQUARE) return T(2.0 * c) * u;
+  else if constexpr (Kind == EXPRINFO_SQRT) return T(c) / (T(2.0) * r);
+  else if constexpr (Kind == EXPRINFO_ABS) {
+    if constexpr (std::is_same_v<T, interval>) return T(0.0);
+    else return T(local_value(u) < 0.0 ? -c : c);
+  } else if constexpr (Kind == EXPRINFO_EXP) return T(c) * r;
+  else if constexpr (Kind == EXPRINFO_LOG) return T(c) / u;
+  else if constexpr (Kind == EXPRINFO_SIN) return T(c) * cos(u);
+  else {
+    static_assert(Kind == EXPRINFO_COS, "not a kind of is_shifted");
+    return -T(c) * sin(u);
+  }
+}
+
+// A kind of `is_shifted` of the child's value x: its value and, when d is
+// given, its partial in *d (only then: a value alone needs no cosine of a
+// sine). The point evaluator calls it with c and nd kept
+// beside its steps.
+template <int Kind, class T>
+T shifted_local(double c, double nd, T const& x, T* d) {
+  const T u = shifted(c, nd, x);
+  const T r = of_shifted<Kind>(u);
+  if (d) *d = shifted_partial<Kind>(c, u, r);
+  return r;
+}
+
+// The partials of a product nd x(0) .. x(k - 1), written to d[0] .. d[k - 1].
+// Prefix and suffix products avoid dividing by a zero factor: d[i] holds
+// the product of the factors before i, then times nd and the product of
+// those after i.
+template <class T, class Values>
+void product_partials(double nd, std::size_t k, Values const& x, T* d) {
+  if (k == 0) return;
+  d[0] = T(1.0);
+  for (std::size_t i = 0; i + 1 < k; ++i) d[i + 1] = d[i] * x(i);
+  const T n(nd);
+  T after(1.0);
+  for (std::size_t i = k; i-- > 0;) {
+    d[i] = n * d[i] * after;
+    after = after * x(i);
+  }
+}
+
+// The partials of a quotient r = nd x(0) / x(1) / ... / x(k - 1) (k > 0),
+// written to d[0] .. d[k - 1].
+template <class T, class Values>
+void quotient_partials(double nd, std::size_t k, Values const& x, T const& r, T* d) {
+  T denom(1.0);
+  for (std::size_t i = 1; i < k; ++i) denom *= x(i);
+  d[0] = T(nd) / denom;
+  for (std::size_t i = 1; i < k; ++i) d[i] = -r / x(i);
+}
+
 // The value of an operator node from the values x of its children (in child
 // order) and, when d is given, its partial derivative with respect to each
 // child, written to d[0] .. d[x.size() - 1]. T is double, dual (partials
@@ -59,9 +117,6 @@ T local_eval(const expression_node& node, std::span<const T> x, T* d) {
   const std::size_t k = x.size();
   const auto& c = node.coeffs;
   if (d) std::fill(d, d + k, T(0.0));
-  // u = c_0 x_0 + nd, the argument of most unary kinds. The partials are
-  // formed only when asked for: a value alone needs no cosine of a sine.
-  auto arg = [&]() { return T(c[0]) * x[0] + T(node.params.nd()); };
 
   switch (node.function_type) {
     case EXPRINFO_SUM:
@@ -78,19 +133,7 @@ T local_eval(const expression_node& node, std::span<const T> x, T* d) {
       return s;
     }
     case EXPRINFO_PROD: {
-      // Prefix and suffix products avoid dividing by a zero factor: d[i]
-      // holds the product of the factors before i, then times nd and the
-      // product of those after i.
-      if (d && k > 0) {
-        d[0] = T(1.0);
-        for (std::size_t i = 0; i + 1 < k; ++i) d[i + 1] = d[i] * x[i];
-        const T nd(node.params.nd());
-        T after(1.0);
-        for (std::size_t i = k; i-- > 0;) {
-          d[i] = nd * d[i] * after;
-          after = after * x[i];
-        }
-      }
+      if (d && k > 0) product_partials(node.params.nd(), k, [x](std::size_t i) -> T const& { return x[i]; }, d);
       return fold(node, x);
     }
     case EXPRINFO_MAX:
@@ -133,40 +176,16 @@ T local_eval(const expression_node& node, std::span<const T> x, T* d) {
       if (d) d[0] = -T(node.params.nd()) / sqr(x[0]);
       return unary(node, x[0]);
     }
-    case EXPRINFO_SQUARE: {
-      if (d) d[0] = T(2.0 * c[0]) * arg();
-      return unary(node, x[0]);
-    }
-    case EXPRINFO_SQRT: {
-      const T r = unary(node, x[0]);
-      if (d) d[0] = T(c[0]) / (T(2.0) * r);
-      return r;
-    }
-    case EXPRINFO_ABS: {
-      if constexpr (!std::is_same_v<T, interval>)
-        if (d) d[0] = T(local_value(arg()) < 0.0 ? -c[0] : c[0]);
-      return unary(node, x[0]);
-    }
+    case EXPRINFO_SQUARE: return shifted_local<EXPRINFO_SQUARE>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_SQRT: return shifted_local<EXPRINFO_SQRT>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_ABS: return shifted_local<EXPRINFO_ABS>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_EXP: return shifted_local<EXPRINFO_EXP>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_LOG: return shifted_local<EXPRINFO_LOG>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_SIN: return shifted_local<EXPRINFO_SIN>(c[0], node.params.nd(), x[0], d);
+    case EXPRINFO_COS: return shifted_local<EXPRINFO_COS>(c[0], node.params.nd(), x[0], d);
     case EXPRINFO_IPOW: {
       const long long n = node.params.nn();
       if (d) d[0] = T(static_cast<double>(n) * c[0]) * int_power(T(c[0]) * x[0], n - 1);
-      return unary(node, x[0]);
-    }
-    case EXPRINFO_EXP: {
-      const T e = unary(node, x[0]);
-      if (d) d[0] = T(c[0]) * e;
-      return e;
-    }
-    case EXPRINFO_LOG: {
-      if (d) d[0] = T(c[0]) / arg();
-      return unary(node, x[0]);
-    }
-    case EXPRINFO_SIN: {
-      if (d) d[0] = T(c[0]) * cos(arg());
-      return unary(node, x[0]);
-    }
-    case EXPRINFO_COS: {
-      if (d) d[0] = -T(c[0]) * sin(arg());
       return unary(node, x[0]);
     }
     case EXPRINFO_GAUSS: {
@@ -189,12 +208,7 @@ T local_eval(const expression_node& node, std::span<const T> x, T* d) {
     }
     case EXPRINFO_DIV: {
       const T r = fold(node, x);
-      if (d) {
-        T denom(1.0);
-        for (std::size_t i = 1; i < k; ++i) denom *= x[i];
-        d[0] = T(node.params.nd()) / denom;
-        for (std::size_t i = 1; i < k; ++i) d[i] = -r / x[i];
-      }
+      if (d && k > 0) quotient_partials(node.params.nd(), k, [x](std::size_t i) -> T const& { return x[i]; }, r, d);
       return r;
     }
     case EXPRINFO_ATAN2: {

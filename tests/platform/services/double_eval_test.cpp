@@ -154,8 +154,9 @@ struct node_by_node {
 // The same bits, NaN included.
 bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// Values, gradients and Hessian-vector products agree bit for bit with the
-// node-by-node evaluation at random points inside the bounds.
+// Values (with and without the partials), gradients and Hessian-vector
+// products agree bit for bit with the node-by-node evaluation at random
+// points inside the bounds.
 void check_against_node_by_node(const zeph::model& m, unsigned seed) {
   const auto roots = roots_of(m);
   zeph::double_evaluator ev(m, roots);
@@ -169,8 +170,12 @@ void check_against_node_by_node(const zeph::model& m, unsigned seed) {
       x[i] = std::uniform_real_distribution<double>(lo, hi)(rng);
       dir[i] = std::uniform_real_distribution<double>(-1, 1)(rng);
     }
-    ev.evaluate(x);
     const node_by_node<double> ref(m, roots, x);
+    // A walk for values alone skips the partials, not a bit of the values.
+    ev.evaluate(x, false);
+    for (std::size_t r = 0; r < roots.size(); ++r)
+      EXPECT_PRED2(same_bits, ev.value(r), ref.value[roots[r]->node_num]) << "values only, root " << r;
+    ev.evaluate(x);
     for (std::size_t r = 0; r < roots.size(); ++r) {
       EXPECT_PRED2(same_bits, ev.value(r), ref.value[roots[r]->node_num]) << "root " << r;
       std::vector<double> g(n, 0.0);
