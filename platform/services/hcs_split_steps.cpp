@@ -12,7 +12,6 @@
 #include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
-#include "platform/services/interval_gradients.hpp"
 #include "platform/services/problem_session.hpp"
 
 namespace zeph_hcs {
@@ -56,24 +55,9 @@ std::unique_ptr<zeph::ie_return_type> ask_hard_variables_engine(gptr<zeph::work_
   }
 }
 
-// The share of the widest original range (scaled_width) below which a
-// range the engine names is not flagged. The engine judges by the
-// constraints' marks, not by widths, and kept naming variables already cut
-// to a billionth of the others' width (ex2_1_9): their splits and LPs then
-// narrowed the box by next to nothing while the wide ranges, which decide
-// the enclosure, were never cut.
-constexpr double least_flagged_share = 0.5;
-
-// The splitter's choice by smear must not leave a flagged range more than
-// this many times wider than the one it cuts, so that every side of the
-// boxes keeps shrinking.
-constexpr double smear_width_ratio = 10.0;
-
-// Flags the cuttable original variables the engine names, those at least
-// least_flagged_share as wide as the widest; false when it names none of
-// them.
-bool flag_engine_choice(gptr<zeph::work_node>& node, std::vector<unsigned> const& nodes, std::vector<unsigned>& hard,
-                        double widest) {
+// Flags the cuttable original variables the engine names; false when it
+// names none.
+bool flag_engine_choice(gptr<zeph::work_node>& node, std::vector<unsigned> const& nodes, std::vector<unsigned>& hard) {
   auto const answer = ask_hard_variables_engine(node, "hard variables", 0);
   if (!answer) return false;
   zeph::work_node const& wn = *node;
@@ -82,9 +66,7 @@ bool flag_engine_choice(gptr<zeph::work_node>& node, std::vector<unsigned> const
   for (unsigned const j : answer->information.sfind("hard variables").u()) {
     if (j >= m.number_of_variables()) continue;
     int const i = original_position(nodes, m.var(j)->node_num);
-    if (i < 0) continue;
-    double const w = scaled_width(wn.ranges[nodes[static_cast<std::size_t>(i)]]);
-    if (w <= 0.0 || (std::isfinite(widest) && w < least_flagged_share * widest)) continue;
+    if (i < 0 || scaled_width(wn.ranges[nodes[static_cast<std::size_t>(i)]]) <= 0.0) continue;
     hard[static_cast<std::size_t>(i)] = 1;
     any = true;
   }
@@ -108,33 +90,6 @@ std::unique_ptr<zeph::ie_return_type> engine_multisplit(gptr<zeph::work_node>& n
   return answer;
 }
 
-// Among the candidates (the flagged ranges, or every one when none is
-// flagged), the one whose width times the magnitude of the objective's
-// interval gradient is greatest: the cut that most narrows the objective's
-// enclosure. Candidates less than 1/smear_width_ratio as wide (scaled_width)
-// as the widest candidate are passed over. -1 when there is no objective or
-// no finite positive product.
-int smear_choice(zeph::work_node const& wn, std::vector<unsigned> const& nodes, std::vector<unsigned> const* hard,
-                 bool flagged_only, double widest) {
-  zeph::model const& m = model_of(wn);
-  if (m.objective_factor() == 0 || m.objective().empty()) return -1;
-  std::vector<zeph::interval> const gradient = zeph::interval_gradients(m).of(m.objective(), variable_box(wn.ranges, m));
-  double best = 0.0;
-  int chosen = -1;
-  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
-    int const i = original_position(nodes, m.var(j)->node_num);
-    if (i < 0) continue;
-    auto const at = static_cast<std::size_t>(i);
-    if (flagged_only && (at >= hard->size() || (*hard)[at] == 0)) continue;
-    zeph::interval const& r = wn.ranges[nodes[at]];
-    double const w = scaled_width(r);
-    if (w <= 0.0 || smear_width_ratio * w < widest) continue;
-    double const smear = (r.sup() - r.inf()) * std::fmax(std::fabs(gradient[j].inf()), std::fabs(gradient[j].sup()));
-    if (std::isfinite(smear) && smear > best) best = smear, chosen = i;
-  }
-  return chosen;
-}
-
 void apply_split(zeph::work_node& wn, zeph::ie_return_type const& answer) {
   for (unsigned long long const id : answer.get(wn, -std::numeric_limits<double>::infinity())) wn += id;
 }
@@ -145,9 +100,9 @@ void hardvars(hcs_parameters const&, gptr<zeph::work_node>& node, int, std::vect
   zeph::work_node const& wn = *node;
   std::vector<unsigned> const nodes = original_nodes(model_of(wn));
   hard.assign(nodes.size(), 0);
+  if (flag_engine_choice(node, nodes, hard)) return;
   double widest = 0.0;
   for (unsigned k : nodes) widest = std::fmax(widest, scaled_width(wn.ranges.at(k)));
-  if (flag_engine_choice(node, nodes, hard, widest)) return;
   if (!(widest > 0.0)) return;
   for (std::size_t i = 0; i < nodes.size(); ++i) hard[i] = scaled_width(wn.ranges[nodes[i]]) >= 0.5 * widest;
 }
@@ -172,11 +127,7 @@ void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::ve
     if (hard != nullptr && i < hard->size() && (*hard)[i] != 0 && w > flagged_width)
       flagged_width = w, flagged = static_cast<int>(i);
   }
-  int chosen = flagged >= 0 ? flagged : any;
-  if (chosen >= 0) {
-    int const by_smear = smear_choice(wn, nodes, hard, flagged >= 0, flagged >= 0 ? flagged_width : any_width);
-    if (by_smear >= 0) chosen = by_smear;
-  }
+  int const chosen = flagged >= 0 ? flagged : any;
   mem.unsplittable = chosen < 0;
   if (chosen < 0) return;
   unsigned const k = nodes[static_cast<std::size_t>(chosen)];

@@ -192,15 +192,13 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node);
 void delta_compress(hcs_parameters const& params, gptr<zeph::work_node>& node, gptr<kelp::database>& db);
 
 // Flags (1) in hard the original variables (by index) that the registered
-// hard-variables engine (hcs_plugins.hpp) names and whose scaled width is at
-// least half the largest; without that engine, or when it names none of
-// them (no such variable, or a model it cannot judge), those whose scaled
-// width is at least half the largest. Mode 2 is the only mode.
+// hard-variables engine (hcs_plugins.hpp) names and that can be cut; without
+// that engine, or when it names none (no such variable, or a model it cannot
+// judge), those whose scaled width is at least half the largest. Mode 2 is
+// the only mode.
 void hardvars(hcs_parameters const& params, gptr<zeph::work_node>& node, int mode, std::vector<unsigned>& hard);
-// Proposes the bisection at safeguarded_mid of the flagged variable (any
-// when none is flagged) of greatest width times objective gradient
-// magnitude, among those at least a tenth as wide (scaled width) as the
-// widest of them, or of greatest scaled width without an objective, as a split
+// Proposes the bisection at safeguarded_mid of the flagged variable of
+// greatest scaled width (the widest overall when none is flagged) as a split
 // of the node, or with multisplit_variables set the hard-variables engine's
 // multisplit (hcs_parameters.hpp); a box without a range to cut is marked for perform_split to
 // record as a solution box.

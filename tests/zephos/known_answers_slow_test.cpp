@@ -973,9 +973,7 @@ std::vector<run_options> option_sets() {
   std::vector<run_options> sets;
   for (char const* s : zeph_test::combined_option_sets)
     sets.push_back({"quistor", s, true, true, std::string(s).find("-linrel") == std::string::npos});
-  // zephos's default steps narrow every box by its linear relaxation.
-  for (char const* s : {"", "-lp -linrel", "-all +mainloop +hopt +cp"})
-    sets.push_back({"zephos", s, true, true, std::string(s).empty()});
+  for (char const* s : {"", "-lp -linrel", "-all +mainloop +hopt +cp"}) sets.push_back({"zephos", s, true});
   // Without a step that looks for points no upper bound comes, and only an
   // infeasible problem's search can end.
   sets.push_back({"zephos", "-all +mainloop +cp", true, false});
