@@ -13,7 +13,11 @@ namespace zeph {
 class load_poll {
  public:
   load_poll() = default;
-  explicit load_poll(std::function<void()> check) : check_(std::move(check)) {}
+  // leave_to_exit: the process ends after this load's problem, so what an
+  // ended load built is left to the exit. Freeing a half-built model of a
+  // hundred thousand rows took half a second after the limit.
+  explicit load_poll(std::function<void()> check, bool leave_to_exit = false)
+      : check_(std::move(check)), leave_to_exit_(leave_to_exit) {}
 
   void tick() {
     if (++count_ % ticks_per_check == 0 && check_) check_();
@@ -22,11 +26,13 @@ class load_poll {
   void check() const {
     if (check_) check_();
   }
+  bool leaves_to_exit() const { return leave_to_exit_; }
 
  private:
   static constexpr unsigned ticks_per_check = 4096;
   std::function<void()> check_;
   unsigned count_ = 0;
+  bool leave_to_exit_ = false;
 };
 
 }  // namespace zeph

@@ -85,15 +85,12 @@ std::string number_text(double v) {
   return os.str();
 }
 
-}  // namespace
-
-std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
+void fill_model(const problem& p, model& m, load_poll* poll) {
   if (!p.solved) throw api_exception(api_data_error, p.file + ": the file has no solve statement");
   for (const equation_decl& e : p.equations)
     if (!e.defined) fail(p.file, e.line, "equation '" + e.name + "' is declared but not defined");
 
   const substitution sub = find_substitution(p);
-  auto m = std::make_unique<model>();
   std::map<std::string, model::walker> variables;
   for (const variable_decl& v : p.variables) {
     const std::string key = lower(v.name);
@@ -102,12 +99,12 @@ std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
       fail(p.file, v.bound_line ? v.bound_line : v.line,
            "bounds of '" + v.name + "' are inconsistent: lower " + number_text(v.lo) + " above upper " +
                number_text(v.up));
-    model::walker w = m->add_variable(v.name, interval(v.lo, v.up));
-    m->start_point()[w->params.nn()] = v.level;
+    model::walker w = m.add_variable(v.name, interval(v.lo, v.up));
+    m.start_point()[w->params.nn()] = v.level;
     variables.emplace(key, w);
   }
 
-  expression_builder b(*m, p.file, variables, p.scalars, poll);
+  expression_builder b(m, p.file, variables, p.scalars, poll);
   affine_algebra& alg = b.algebra();
   for (const equation_decl& e : p.equations) {
     // An =N= row relates nothing: kept as a row, the domain of its functions
@@ -127,13 +124,13 @@ std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
       range = relation_range(e.rel, 0.0);
     }
     body->sem.property |= ex_original;
-    m->add_constraint(body, range, e.name);
+    m.add_constraint(body, range, e.name);
   }
 
   const model::sense sense = p.maximize ? model::sense::maximize : model::sense::minimize;
   if (!p.has_objective) {
-    m->set_objective(model::walker(), 0, sense);
-    return m;
+    m.set_objective(model::walker(), 0, sense);
+    return;
   }
   affine objective;
   if (sub.equation) {
@@ -151,7 +148,19 @@ std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
     objective = alg.node(variables.at(p.objective));
   }
   if (p.maximize) objective = alg.negate(objective);
-  m->set_objective(alg.materialize(objective), 1, sense);
+  m.set_objective(alg.materialize(objective), 1, sense);
+}
+
+}  // namespace
+
+std::unique_ptr<model> build_model(const problem& p, load_poll* poll) {
+  auto m = std::make_unique<model>();
+  try {
+    fill_model(p, *m, poll);
+  } catch (...) {
+    if (poll != nullptr && poll->leaves_to_exit()) static_cast<void>(m.release());
+    throw;
+  }
   return m;
 }
 

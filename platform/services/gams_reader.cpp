@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -49,9 +50,15 @@ std::string slurp(const std::string& path, const load_poll& poll) {
 }  // namespace
 
 std::unique_ptr<model> read_model_text(std::string_view text, const std::string& name, load_poll poll) {
-  const problem p = parse(text, name, &poll);
-  poll.check();
-  return build_model(p, &poll);
+  auto p = std::make_unique<const problem>(parse(text, name, &poll));
+  try {
+    poll.check();
+    return build_model(*p, &poll);
+  } catch (...) {
+    // The parsed statements of a large file take a tenth of a second to free.
+    if (poll.leaves_to_exit()) static_cast<void>(p.release());
+    throw;
+  }
 }
 
 std::unique_ptr<model> read_model(const std::string& path, load_poll poll) {

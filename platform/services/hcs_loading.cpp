@@ -55,11 +55,14 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
   // file with nothing searched.
   std::unique_ptr<zeph::model> m;
   try {
-    m = zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); }));
+    m = zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); },
+                                                     problem_session::memory_left_to_exit()));
   } catch (...) {
     // What an ended load read is freed but still held by the allocator: the
-    // next file's memory limit is to count its own memory only.
-    release_freed_memory();
+    // next file's memory limit is to count its own memory only. The last
+    // problem of a run leaves it to the exit; trimming the heap costs tenths
+    // of a second there.
+    if (!problem_session::memory_left_to_exit()) release_freed_memory();
     throw;
   }
   // A point file NAME.inc beside the problem gives its known optimum.
@@ -86,8 +89,9 @@ void cleanup(hcs_parameters& params, int level, gptr<kelp::database>& db, gptr<z
   if (level == 3) {
     // The alarm belongs to the problem just released.
     alarm(0);
+    bool const exit_frees = problem_session::memory_left_to_exit();
     problem_session::close(db.get_local_copy());
-    release_freed_memory();
+    if (!exit_frees) release_freed_memory();
     restore_budget(params);
   } else if (level == 4 && s != nullptr) {
     finish_main_loop(params, *s);
