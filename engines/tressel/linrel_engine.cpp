@@ -20,12 +20,14 @@ slope_relaxation_engine::slope_relaxation_engine(gptr<zeph::work_node> const& no
 zeph::ie_return_type slope_relaxation_engine::infer(zeph::control_data const& data) {
   if (data.check_service("relax")) return relax(data);
   if (data.check_service("bound")) return bound(data);
+  if (data.check_service("objective bound")) return objective_bound(data);
   if (data.check_service("basis")) return basis();
   throw zeph::inference_engine_exception(name + ": unknown service!");
 }
 
 zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& data) {
   rows_.clear();
+  objective_.reset();
   lp_.reset();
   zeph::work_node const& wn = **wnode;
   if (!wn.model_handle) throw zeph::api_exception(zeph::api_data_error, name + ": the work node has no model");
@@ -35,12 +37,14 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
   gen.ranges = &ranges;
   gen.copy_linear = true;
   if (gen.lr_rows(false, data.sfind("center").d(), rows_) != 0) return infeasible();
+  objective_ = std::move(gen.objective_lines);
   zeph::ie_return_type answer;
   answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
+  answer.set_information("objective", zeph::basic_alltype(objective_.has_value()), false);
   return answer;
 }
 
-zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {
+relaxation_lp& slope_relaxation_engine::lp_over(zeph::control_data const& data) {
   std::vector<zeph::interval> const& box = data.sfind("box").i();
   // A box the step narrowed since the last LP keeps the LP's basis and
   // factorization; any other box gets an LP of its own.
@@ -50,6 +54,11 @@ zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& da
       for (unsigned s : b.u()) start.push_back(static_cast<unsigned char>(s));
     lp_.emplace(rows_, box, std::move(start));
   }
+  return *lp_;
+}
+
+zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& data) {
+  relaxation_lp& lp = lp_over(data);
   std::vector<unsigned> const& indices = data.sfind("indices").u();
   std::vector<double> const& coefficients = data.sfind("coefficients").d();
   if (indices.size() != coefficients.size())
@@ -57,13 +66,35 @@ zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& da
   linalg::sparse_vector<double> c;
   for (std::size_t k = 0; k < indices.size(); ++k) c[static_cast<int>(indices[k])] = coefficients[k];
   using outcome = lp_bound::outcome;
-  lp_bound const lo = lp_->minimize(c);
+  lp_bound const lo = lp.minimize(c);
   if (lo.status == outcome::infeasible) return infeasible();
-  lp_bound const hi = lp_->maximize(c);
+  lp_bound const hi = lp.maximize(c);
   if (hi.status == outcome::infeasible) return infeasible();
   zeph::ie_return_type answer;
   if (lo.status == outcome::bounded) answer.set_information("lower", zeph::basic_alltype(lo.value), false);
   if (hi.status == outcome::bounded) answer.set_information("upper", zeph::basic_alltype(hi.value), false);
+  return answer;
+}
+
+// f(x) >= lower.x + lower_constant, and the LP bounds lower.x from below
+// over every point of the box that meets the rows; the upper side likewise.
+zeph::ie_return_type slope_relaxation_engine::objective_bound(zeph::control_data const& data) {
+  relaxation_lp& lp = lp_over(data);
+  zeph::ie_return_type answer;
+  if (!objective_) return answer;
+  using outcome = lp_bound::outcome;
+  lp_bound const lo = lp.minimize(objective_->lower);
+  if (lo.status == outcome::infeasible) return infeasible();
+  lp_bound const hi = lp.maximize(objective_->upper);
+  if (hi.status == outcome::infeasible) return infeasible();
+  if (lo.status == outcome::bounded) {
+    double const v = (zeph::interval(lo.value) + zeph::interval(objective_->lower_constant)).lo;
+    answer.set_information("lower", zeph::basic_alltype(v), false);
+  }
+  if (hi.status == outcome::bounded) {
+    double const v = (zeph::interval(hi.value) + zeph::interval(objective_->upper_constant)).hi;
+    answer.set_information("upper", zeph::basic_alltype(v), false);
+  }
   return answer;
 }
 

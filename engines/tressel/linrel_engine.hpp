@@ -9,6 +9,8 @@
 // rows held), or state "INFEASIBLE", code 1, when the rows prove that the
 // box holds no feasible point (no rows are held then). A node kind without a
 // slope rule or linear copy leaves the generator's exception to the caller.
+// Information "objective" (bool) tells whether the engine holds lines that
+// enclose the objective over the box (finite slopes there).
 //
 // Service "bound": "box" (interval vector, one per variable), "indices"
 // (unsigned vector) and "coefficients" (double vector) of c. Code 0 with
@@ -21,6 +23,12 @@
 // shape is ignored. A box within the box of the LP before (the same box,
 // or one a step narrowed by the bounds before) goes on from that LP's
 // basis.
+//
+// Service "objective bound": "box" and the optional "basis" as for
+// "bound". Code 0 with "lower" and "upper" (double) for whichever side of
+// the objective's value the LPs bound rigorously over the box and the held
+// rows, through the objective's lines (none when the engine holds no
+// lines), or code 1 as for "bound".
 //
 // Service "basis": code 0 with "basis" (unsigned vector) the basis of the
 // last LP solved over the held rows; the information is missing before any
@@ -43,9 +51,13 @@ public:
 private:
   zeph::ie_return_type relax(zeph::control_data const& data);
   zeph::ie_return_type bound(zeph::control_data const& data);
+  zeph::ie_return_type objective_bound(zeph::control_data const& data);
+  // The LP over the held rows and the request's "box".
+  relaxation_lp& lp_over(zeph::control_data const& data);
   zeph::ie_return_type basis() const;
 
   std::vector<relaxation_row> rows_;
+  std::optional<slope_lines> objective_;
   // The LP over rows_ and the box of the last "bound", kept while later
   // boxes lie within it.
   std::optional<relaxation_lp> lp_;

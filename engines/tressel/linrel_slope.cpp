@@ -1,7 +1,6 @@
 #include "engines/tressel/linrel_slope.hpp"
 
 #include <algorithm>
-#include <cfloat>
 #include <cstdint>
 #include <utility>
 
@@ -59,19 +58,22 @@ std::vector<double> linear_relax_slope::clamped_center(std::vector<double> const
   return z;
 }
 
-void linear_relax_slope::relax(walker const& node, std::vector<double> const& center,
-                               slope_work& work, std::vector<relaxation_row>& rows) {
+std::optional<slope_lines> linear_relax_slope::relax(walker const& node, std::vector<double> const& center,
+                                                     slope_work& work, std::vector<relaxation_row>& rows) {
   const zeph::func_islp_return_type r = zeph::recursive_short_cut_walk(
       node, zeph::func_islp_eval(center, *ranges, work.node_values, work.node_slopes,
                                  *source_model, work.all_vars));
   work.slopes.assign(source_model->number_of_variables(), interval(0.0));
   zeph::recursive_short_cut_walk(node, zeph::islp_eval(work.node_slopes, work.slopes, *source_model));
-  compute_constraint(node, r.center_enclosure, work.slopes, center, rows);
+  std::optional<slope_lines> l = lines(r.center_enclosure, work.slopes, center);
+  if (l) add_rows(node, *l, rows);
+  return l;
 }
 
 int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& center,
                                 std::vector<relaxation_row>& rows) {
   rows.clear();
+  objective_lines.reset();
   zeph::model& src = *source_model;
   const unsigned n = src.number_of_nodes();
   const unsigned m = src.number_of_variables();
@@ -97,8 +99,9 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
   std::vector<relaxation_row> merged;
   if (src.objective_factor() != 0 && !src.objective().empty() &&
       src.objective()->is(zeph::ex_objective_mask)) {
-    interval const& range = ranges->at(src.objective()->node_num);
-    if (range.lo >= -DBL_MAX && range.hi <= DBL_MAX) relax(src.objective(), z, work, merged);
+    // An objective without finite bounds gives no rows, but its lines
+    // still bound it over the rows of the constraints.
+    objective_lines = relax(src.objective(), z, work, merged);
   }
   for (walker const& c : src.constraints()) {
     if (c->is(zeph::ex_linear_constraint)) continue;

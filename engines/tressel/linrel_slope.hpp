@@ -10,6 +10,7 @@
 // outward-rounded interval operations (the rounding mode stays
 // round-to-nearest throughout, as the interval arithmetic assumes).
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,14 @@ namespace zeph_im {
 
 // Coefficients by variable number, and the interval the row's sum lies in.
 using relaxation_row = std::pair<linalg::sparse_vector<double>, zeph::interval>;
+
+// Two lines that enclose a function over a box: at every point x of the
+// box, lower.x + lower_constant <= f(x) <= upper.x + upper_constant. The
+// constants are rounded outward, so the lines hold whatever the rounding.
+struct slope_lines {
+  linalg::sparse_vector<double> lower, upper;
+  double lower_constant = 0.0, upper_constant = 0.0;
+};
 
 // Equal coefficients read as dense vectors (a missing entry is 0); a NaN
 // equals nothing.
@@ -42,6 +51,10 @@ public:
   // Target variable nodes by variable number; an entry equal to the target's
   // entry walker is not created yet.
   std::vector<walker> target_variables;
+  // The lines of the objective over the box, set by lr_rows when the
+  // objective has finite slopes there; they hold whatever bounds the
+  // objective's range has, so they bound the objective over the rows.
+  std::optional<slope_lines> objective_lines;
 
   // Builds the relaxation of the source model over `ranges` at `center` and
   // adds it to the target model. Returns 1 when the rows prove that the box
@@ -57,6 +70,11 @@ public:
   // set still has its variables narrowed by bare-variable constraints.
   int lr_rows(bool include_kj, std::vector<double> const& center, std::vector<relaxation_row>& rows);
 
+  // The lines of a function with centre enclosure F and slopes S at centre
+  // over the box; none when a range, slope, coordinate or F is not finite,
+  // or no variable with a slope has a range of positive width.
+  std::optional<slope_lines> lines(zeph::interval const& F, std::vector<zeph::interval> const& slopes,
+                                   std::vector<double> const& center) const;
   // Appends the rows of one function with centre enclosure F and slopes S.
   void compute_constraint(walker const& node, zeph::interval const& F,
                           std::vector<zeph::interval> const& slopes,
@@ -73,9 +91,11 @@ private:
   struct slope_work;
   walker target_variable(unsigned k);
   void register_constraint(walker node, zeph::interval const& bounds);
-  // The slopes of the function at node and its rows.
-  void relax(walker const& node, std::vector<double> const& center, slope_work& work,
-             std::vector<relaxation_row>& rows);
+  // The slopes of the function at node and its rows; answers its lines.
+  std::optional<slope_lines> relax(walker const& node, std::vector<double> const& center, slope_work& work,
+                                   std::vector<relaxation_row>& rows);
+  // Appends the rows that the function at node's range and its lines give.
+  void add_rows(walker const& node, slope_lines const& l, std::vector<relaxation_row>& rows) const;
   std::vector<double> clamped_center(std::vector<double> const& center) const;
 };
 

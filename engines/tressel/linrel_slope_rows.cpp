@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 #include "api/exceptions.hpp"
 #include "engines/tressel/linrel_slope.hpp"
@@ -64,19 +66,14 @@ bool linear_relax_slope::sort_constraints::operator()(relaxation_row const& a,
 // as the largest gap at the two ends, formed with outward rounding; the lower
 // line likewise. A fixed variable adds its constant term only, and one with
 // a zero slope none, so that an unbounded variable the function does not
-// use leaves its rows in place.
-void linear_relax_slope::compute_constraint(walker const& node, interval const& F,
-                                            std::vector<interval> const& slopes,
-                                            std::vector<double> const& center,
-                                            std::vector<relaxation_row>& rows) {
+// use leaves its lines in place.
+std::optional<slope_lines> linear_relax_slope::lines(interval const& F, std::vector<interval> const& slopes,
+                                                     std::vector<double> const& center) const {
   zeph::model const& src = *source_model;
   const unsigned m = src.number_of_variables();
-  interval const& bounds = ranges->at(node->node_num);
-  if (m == 0 || !finite(bounds.lo) || !finite(bounds.hi) || !finite(F.lo) || !finite(F.hi)) return;
-  if (slopes.size() < m || center.size() < m) return;
-  linalg::sparse_vector<double> A, B;
-  interval accA = interval(bounds.lo) - interval(F.hi);  // lower bound of row A
-  interval accB = interval(bounds.hi) - interval(F.lo);  // upper bound of row B
+  if (m == 0 || !finite(F.lo) || !finite(F.hi) || slopes.size() < m || center.size() < m) return std::nullopt;
+  slope_lines l;
+  interval above = interval(F.hi), below = interval(F.lo);
   bool contributed = false;
   for (unsigned i = 0; i < m; ++i) {
     interval const& S = slopes[i];
@@ -85,7 +82,7 @@ void linear_relax_slope::compute_constraint(walker const& node, interval const& 
     if (S.lo == 0.0 && S.hi == 0.0) continue;
     interval const& X = ranges->at(src.var(i)->node_num);
     const double c = center[i];
-    if (!finite(X.lo) || !finite(X.hi) || !finite(S.lo) || !finite(S.hi) || !finite(c)) return;
+    if (!finite(X.lo) || !finite(X.hi) || !finite(S.lo) || !finite(S.hi) || !finite(c)) return std::nullopt;
     const interval gl = S * (interval(X.lo) - interval(c));
     const interval gu = S * (interval(X.hi) - interval(c));
     double a = 0.0, b = 0.0;
@@ -102,22 +99,42 @@ void linear_relax_slope::compute_constraint(walker const& node, interval const& 
                               (interval(gu.hi) - a * interval(X.hi)).hi);
     const double q = std::min((interval(gl.lo) - b * interval(X.lo)).lo,
                               (interval(gu.lo) - b * interval(X.hi)).lo);
-    if (!finite(a) || !finite(b) || !finite(p) || !finite(q)) return;
-    if (a != 0.0) A[static_cast<int>(i)] = a;
-    if (b != 0.0) B[static_cast<int>(i)] = b;
-    accA -= interval(p);
-    accB -= interval(q);
+    if (!finite(a) || !finite(b) || !finite(p) || !finite(q)) return std::nullopt;
+    if (a != 0.0) l.upper[static_cast<int>(i)] = a;
+    if (b != 0.0) l.lower[static_cast<int>(i)] = b;
+    above += interval(p);
+    below += interval(q);
   }
-  if (!contributed || accA.is_empty() || accB.is_empty()) return;
+  if (!contributed || !finite(above.hi) || !finite(below.lo)) return std::nullopt;
+  l.upper_constant = above.hi;
+  l.lower_constant = below.lo;
+  return l;
+}
+
+// The function's range [lo, hi] and its lines give upper.x >= lo -
+// upper_constant (row A) and lower.x <= hi - lower_constant (row B).
+void linear_relax_slope::add_rows(walker const& node, slope_lines const& l, std::vector<relaxation_row>& rows) const {
+  interval const& bounds = ranges->at(node->node_num);
+  if (!finite(bounds.lo) || !finite(bounds.hi)) return;
+  interval const accA = interval(bounds.lo) - interval(l.upper_constant);
+  interval const accB = interval(bounds.hi) - interval(l.lower_constant);
+  if (accA.is_empty() || accB.is_empty()) return;
   const double inf = std::numeric_limits<double>::infinity();
-  if (same_coefficients(A, B)) {
+  if (same_coefficients(l.upper, l.lower)) {
     // Empty when the lower bound exceeds the upper: then no point of the box
     // meets the function's bounds.
-    rows.emplace_back(A, interval(accA.lo, accB.hi));
+    rows.emplace_back(l.upper, interval(accA.lo, accB.hi));
     return;
   }
-  rows.emplace_back(A, interval(accA.lo, inf));
-  rows.emplace_back(B, interval(-inf, accB.hi));
+  rows.emplace_back(l.upper, interval(accA.lo, inf));
+  rows.emplace_back(l.lower, interval(-inf, accB.hi));
+}
+
+void linear_relax_slope::compute_constraint(walker const& node, interval const& F,
+                                            std::vector<interval> const& slopes,
+                                            std::vector<double> const& center,
+                                            std::vector<relaxation_row>& rows) {
+  if (std::optional<slope_lines> const l = lines(F, slopes, center)) add_rows(node, *l, rows);
 }
 
 bool linear_relax_slope::simplify_constraints(std::vector<relaxation_row>& rows) {

@@ -55,19 +55,11 @@ bool linear_objective(zeph::model const& m, linalg::sparse_vector<double>& c, do
   return true;
 }
 
-// Narrows r to the engine's rigorous bounds of c.x + constant over the box;
-// false when the engine proves that no point of the box meets the relaxation.
-// start: the LP basis the engine's first LP over this box starts from, or
-// empty.
-bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval> const& box,
-                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r,
-                  std::vector<unsigned> const& start) {
-  zeph::control_data request;
-  request.service("bound");
-  request.set("box", zeph::basic_alltype(box));
-  if (!start.empty()) request.set("basis", zeph::basic_alltype(start));
-  request.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
-  request.set("coefficients", zeph::basic_alltype(c.values()));
+// Narrows r to the bounds the engine answers to request, plus constant;
+// false when the engine proves that no point of the box meets the
+// relaxation.
+bool narrow_by_answer(zeph::inference_engine& relaxation, zeph::control_data const& request, double constant,
+                      zeph::interval& r) {
   zeph::ie_return_type const answer = relaxation.infer(request);
   if (answer.code == 1) return false;
   const double inf = std::numeric_limits<double>::infinity();
@@ -78,6 +70,29 @@ bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval
   if (!hi.empty()) bound.hi = (zeph::interval(hi.nd()) + constant).hi;
   r.intersectwith(zeph::interval(bound.lo, bound.hi));
   return !r.is_empty();
+}
+
+// A request over the box, from the LP basis start (or none when empty).
+zeph::control_data lp_request(char const* service, std::vector<zeph::interval> const& box,
+                              std::vector<unsigned> const& start) {
+  zeph::control_data request;
+  request.service(service);
+  request.set("box", zeph::basic_alltype(box));
+  if (!start.empty()) request.set("basis", zeph::basic_alltype(start));
+  return request;
+}
+
+// Narrows r to the engine's rigorous bounds of c.x + constant over the box;
+// false when the engine proves that no point of the box meets the relaxation.
+// start: the LP basis the engine's first LP over this box starts from, or
+// empty.
+bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval> const& box,
+                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r,
+                  std::vector<unsigned> const& start) {
+  zeph::control_data request = lp_request("bound", box, start);
+  request.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
+  request.set("coefficients", zeph::basic_alltype(c.values()));
+  return narrow_by_answer(relaxation, request, constant, r);
 }
 
 // The part of before's width that after cut off: 1 for a range that became
@@ -130,8 +145,11 @@ void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node
   }
   if (answer.code != 0) return;
   mem.relaxed = true;
-  // A relaxation without rows bounds nothing beyond the box.
-  if (answer.information.sfind("rows").nu() > 0) mem.relaxation = std::move(engine);
+  // A relaxation without rows bounds nothing beyond the box, but for a
+  // nonlinear objective its lines do.
+  zeph::basic_alltype const& objective = answer.information.sfind("objective");
+  if (answer.information.sfind("rows").nu() > 0 || (!objective.empty() && objective.nb()))
+    mem.relaxation = std::move(engine);
 }
 
 void linear_unrelaxation(hcs_parameters const&, gptr<zeph::work_node>& node) {
@@ -157,9 +175,13 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   lp_basis_store::basis const& kept = mem.lp_bases.start_of(wn.node_id);
   std::vector<unsigned> start(kept.begin(), kept.end());
   double deepest_cut = 0.0;
-  auto narrow = [&](linalg::sparse_vector<double> const& c, double constant, zeph::interval& r) {
+  // c.x + constant, or the objective through the relaxation's lines when c
+  // is null.
+  auto narrow = [&](linalg::sparse_vector<double> const* c, double constant, zeph::interval& r) {
     zeph::interval const before = r;
-    bool const feasible = narrow_by_lp(*mem.relaxation, box, c, constant, r, start);
+    bool const feasible = c != nullptr ? narrow_by_lp(*mem.relaxation, box, *c, constant, r, start)
+                                       : narrow_by_answer(*mem.relaxation, lp_request("objective bound", box, start),
+                                                          0.0, r);
     start.clear();
     if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
@@ -188,7 +210,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
     zeph::interval const before = r;
-    if (!narrow(c, 0.0, r)) return mark_infeasible(wn);
+    if (!narrow(&c, 0.0, r)) return mark_infeasible(wn);
     box.at(j) = r;
     ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
@@ -197,11 +219,14 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
+    // A nonlinear objective is bounded through the lines of its slopes over
+    // the box, which the LP minimizes over the rows: the bound then gains
+    // from the constraints (a sum fixed to 1 over products of its terms),
+    // which the propagation of the objective alone does not see.
     linalg::sparse_vector<double> c;
     double constant = 0.0;
-    if (linear_objective(m, c, constant) &&
-        !narrow(c, constant, ranges[m.objective()->node_num]))
-      return mark_infeasible(wn);
+    bool const linear = linear_objective(m, c, constant);
+    if (!narrow(linear ? &c : nullptr, constant, ranges[m.objective()->node_num])) return mark_infeasible(wn);
   }
   keep_basis(*mem.relaxation, mem.lp_bases, wn.node_id);
   mem.lp_narrowed = deepest_cut > lp_contraction_cut;

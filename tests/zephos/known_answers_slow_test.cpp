@@ -10,7 +10,8 @@
 // The problems: terms with a restricted domain under cancellation and under
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; optima on linear and
-// bilinear equalities, a pooling problem among them; decimal data that no
+// bilinear equalities, a pooling problem among them; a nonlinear objective
+// over a simplex; decimal data that no
 // double holds; one-variable problems on which a local solver gets nowhere
 // (the search must still end by itself); minima where the natural
 // enclosure of small boxes stays wider than the gap (a complete search must
@@ -641,6 +642,22 @@ std::vector<crafted> const problems{
        return x1 + x2 + x3 + x4 + x5 + x6 + x7 + x8;
      },
      {}, true},
+    // A nonlinear objective over the simplex: the products' sum is largest,
+    // 1/3, where the weight is spread evenly over the triangle x1, x2, x3.
+    // The slopes of the objective over a box, minimized alone, miss the
+    // coupling row; only bounded over the relaxation's rows does the lower
+    // bound come near the optimum before the boxes are tiny.
+    {"bilinear_simplex",
+     "Variables x1, x2, x3, x4, objvar;\nPositive Variables x1, x2, x3, x4;\nEquations f, g;\n"
+     "f.. objvar =E= -(x1*x2 + x2*x3 + x1*x3 + x3*x4);\ng.. x1 + x2 + x3 + x4 =E= 1;\n" SOLVE_MIN,
+     -1.0 / 3.0,
+     [](point_check& c) {
+       for (char const* v : {"x1", "x2", "x3", "x4"}) c.within(v, dec("0"), dec("1"));
+       mpfr_real const x1 = c["x1"], x2 = c["x2"], x3 = c["x3"], x4 = c["x4"];
+       c.equal(x1 + x2 + x3 + x4, dec("1"), "g");
+       return dec("0") - (x1 * x2 + x2 * x3 + x1 * x3 + x3 * x4);
+     },
+     {}, false, false, false, true},
     // Crudes a (3% sulfur) and b (1%) blend in a pool of quality p; c (2%)
     // goes straight to the products x (at most 2.5%) and y (1.5%). The
     // optimum -400: b alone through the pool (p = 1) and c into y.

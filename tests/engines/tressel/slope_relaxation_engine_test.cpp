@@ -79,6 +79,57 @@ TEST(slope_relaxation_engine, bounds_hold_every_sampled_feasible_point) {
   }
 }
 
+TEST(slope_relaxation_engine, objective_bounds_hold_every_sampled_feasible_point) {
+  // The objective (x1 - 2)^2 + (x2 - 1)^2 is a node of its own, bounded
+  // through the lines of its slopes; its minimum under x1 + x2 <= 2 is 1/2.
+  loaded_problem p(toolkit_test::inequality);
+  zeph_hcs::constraint_propagation(p.params, p.node);
+  std::vector<interval> box;
+  for (unsigned j = 0; j < p.model().number_of_variables(); ++j)
+    box.push_back(p.node->ranges[p.model().var(j)->node_num]);
+  ASSERT_EQ(box.size(), 2u);
+  // The whole box, and one near the constrained minimum (1.5, 0.5) that
+  // the row cuts through.
+  std::vector<std::vector<interval>> const boxes = {box, {interval(1.25, 1.75), interval(0.25, 0.75)}};
+  std::mt19937_64 rng(11);
+  for (std::vector<interval> const& b : boxes) {
+    SCOPED_TRACE(b[0].inf());
+    std::vector<interval> ranges = p.node->ranges;
+    for (unsigned j = 0; j < 2; ++j) ranges[p.model().var(j)->node_num] = b[j];
+    zeph_im::slope_relaxation_engine engine(p.node);
+    zeph::control_data relax = relax_request(p);
+    std::vector<double> const center{b[0].mid(), b[1].mid()};
+    relax.set("ranges", zeph::basic_alltype(ranges));
+    relax.set("center", zeph::basic_alltype(center));
+    zeph::ie_return_type const relaxed = engine.infer(relax);
+    ASSERT_EQ(relaxed.code, 0) << relaxed.state;
+    EXPECT_TRUE(relaxed.information.sfind("objective").nb());
+    zeph::control_data request;
+    request.service("objective bound");
+    request.set("box", zeph::basic_alltype(b));
+    zeph::ie_return_type const answer = engine.infer(request);
+    ASSERT_EQ(answer.code, 0) << answer.state;
+    zeph::basic_alltype const& lo = answer.information.sfind("lower");
+    zeph::basic_alltype const& hi = answer.information.sfind("upper");
+    ASSERT_FALSE(lo.empty());
+    ASSERT_FALSE(hi.empty());
+    EXPECT_LE(lo.nd(), 0.5);
+    // Over the small box alone the objective's least value is 1/8 (at
+    // (1.75, 0.75), beyond the row): a bound above it comes from the row.
+    if (&b == &boxes.back()) {
+      EXPECT_GT(lo.nd(), 0.125);
+    }
+    for (int k = 0; k < 2000; ++k) {
+      std::uniform_real_distribution<double> x1(b[0].inf(), b[0].sup()), x2(b[1].inf(), b[1].sup());
+      double const a = x1(rng), c = x2(rng);
+      if (a + c > 2) continue;
+      double const value = (a - 2) * (a - 2) + (c - 1) * (c - 1);
+      EXPECT_LE(lo.nd(), value + 1e-9) << a << " " << c;
+      EXPECT_GE(hi.nd(), value - 1e-9) << a << " " << c;
+    }
+  }
+}
+
 TEST(slope_relaxation_engine, contradicting_problem_is_proved_empty) {
   loaded_problem p(toolkit_test::contradicting);
   zeph_im::slope_relaxation_engine engine(p.node);
