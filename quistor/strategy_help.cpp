@@ -110,6 +110,19 @@ int analyse_point(search_context& s, bool always = false) {
   return code;
 }
 
+// The box's fate once its objective is enclosed again: the engine
+// intersects the enclosure into the box's objective range, which
+// propagation and the LP bounds narrowed over the box's feasible points, so
+// an empty intersection proves that the box holds none. Such a box must go
+// here: kept, its empty range would read as an unknown objective and hold
+// the certified bound at -inf as a solution box. box_kept when neither that
+// nor the best value finishes the box.
+int after_objective_enclosure(search_context const& s) {
+  if (s.node->infeasible) return box_infeasible;
+  if (check_subopt(s.box.f, s.fbest)) return box_discarded;
+  return box_kept;
+}
+
 // The monotonicity test of a certainly feasible box; box_kept unless it
 // finished the box.
 int monotonicity_step(search_context& s) {
@@ -120,7 +133,7 @@ int monotonicity_step(search_context& s) {
     // The box was pruned to a face: its objective range changed.
     engine_request(s, zeph_im::qix_service::obj_feval).ask();
     s.box.f = s.engine.f;
-    if (check_subopt(s.box.f, s.fbest)) return box_discarded;
+    if (int const r = after_objective_enclosure(s); r != box_kept) return r;
     analyse_point(s);
     update_best_value(s);
   }
@@ -224,7 +237,7 @@ void seek_local_point(search_context& s) {
 }
 
 int tests_and_finish(search_context& s, zeph::tristate_e feas) {
-  if (check_subopt(s.box.f, s.fbest)) return box_discarded;
+  if (int const r = after_objective_enclosure(s); r != box_kept) return r;
   if (feas == zeph::certainly_feasible)
     if (int const r = monotonicity_step(s); r != box_kept) return r;
   return finish_box(s, feas);

@@ -57,18 +57,20 @@ bool linear_objective(zeph::model const& m, linalg::sparse_vector<double>& c, do
 
 // Narrows r to the bounds the engine answers to request, plus constant;
 // false when the engine proves that no point of the box meets the
-// relaxation.
+// relaxation. Only a proof narrows: a side the engine leaves out, or
+// answers NaN for, bounds nothing, as an empty range would read as a proof
+// that the box holds no feasible point.
 bool narrow_by_answer(zeph::inference_engine& relaxation, zeph::control_data const& request, double constant,
                       zeph::interval& r) {
   zeph::ie_return_type const answer = relaxation.infer(request);
   if (answer.code == 1) return false;
   const double inf = std::numeric_limits<double>::infinity();
-  zeph::interval bound(-inf, inf);
-  zeph::basic_alltype const& lo = answer.information.sfind("lower");
-  zeph::basic_alltype const& hi = answer.information.sfind("upper");
-  if (!lo.empty()) bound.lo = (zeph::interval(lo.nd()) + constant).lo;
-  if (!hi.empty()) bound.hi = (zeph::interval(hi.nd()) + constant).hi;
-  r.intersectwith(zeph::interval(bound.lo, bound.hi));
+  auto side = [&](char const* name, double none) {
+    zeph::basic_alltype const& a = answer.information.sfind(name);
+    return a.empty() || std::isnan(a.nd()) ? none : a.nd();
+  };
+  r.intersectwith(zeph::interval((zeph::interval(side("lower", -inf)) + constant).lo,
+                                 (zeph::interval(side("upper", inf)) + constant).hi));
   return !r.is_empty();
 }
 

@@ -184,6 +184,32 @@ TEST(ProcessBox, AMarkedInfeasibleBoxIsFinishedAtOnce) {
   EXPECT_FALSE(first);
 }
 
+// Propagation and the LP bounds narrow the box's objective range over its
+// feasible points; when the enclosure of the objective over the box misses
+// that range, the box holds no feasible point. Its range left empty must
+// finish it: kept, it would read as an unknown objective and hold the
+// certified bound at -inf. Both boxes hold a minimizer of the six-hump
+// camel (value about -1.0316): the range below -50 misses it, the one
+// about it does not.
+TEST(ProcessBox, AnObjectiveRangeMissingTheEnclosureFinishesTheBox) {
+  for (bool const disjoint : {true, false}) {
+    prepared_problem p(problems + "camel.gms");
+    ASSERT_EQ(p.pre, 0);
+    p.params.strat.cp = 0;
+    p.params.strat.linrel = false;
+    p.fbest = 1e300;
+    p.var_range(0) = interval(0.05, 0.15);
+    p.var_range(1) = interval(-0.75, -0.65);
+    p.node->ranges.at(p.model().objective()->node_num) = disjoint ? interval(-100, -50) : interval(-1.1, -1);
+    p.engine.update_engine(p.node);
+    zeph::tristate_e feas = zeph::undetermined;
+    bool first = false;
+    SCOPED_TRACE(disjoint ? "range below the enclosure" : "range within it");
+    EXPECT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), disjoint ? box_infeasible : box_kept);
+    EXPECT_TRUE(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.empty());
+  }
+}
+
 TEST(ProcessBox2, RefusedWithoutAHigherOrderForm) {
   prepared_problem p(problems + "camel.gms");
   EXPECT_THAT([&] { ProcessBox2(p.s, zeph::certainly_feasible); },
