@@ -72,12 +72,15 @@ void work_node::bind_database(gptr<kelp::database>& db, unsigned id) {
   refresh_view();
 }
 
-void work_node::bind_model(gptr<model>& m) {
+void work_node::bind_model(gptr<model>& m, load_poll poll) {
   model_handle = std::make_unique<ptr<model>>(&*m);
   ranges.clear();
   ranges.reserve(m->number_of_nodes());
-  for (unsigned i = 0; i < m->number_of_nodes(); ++i) ranges.push_back(m->node(i).bounds);
-  index_list = m->topological_order();
+  for (unsigned i = 0; i < m->number_of_nodes(); ++i) {
+    poll.tick();
+    ranges.push_back(m->node(i).bounds);
+  }
+  index_list = m->topological_order(std::move(poll));
 }
 
 void work_node::refresh_view() {

@@ -19,6 +19,7 @@
 #include "api/kelp_row.hpp"
 #include "api/search_node.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace kelp {
 class _KELP_table;
@@ -58,8 +59,9 @@ class work_node : public full_node {
   void bind_database(gptr<kelp::database>& db, unsigned user_id);
 
   // Gives the node its own handle on m and, as its box, the declared bounds
-  // of every node of m.
-  void bind_model(gptr<model>& m);
+  // of every node of m. The poll, when given, counts each node: a model of
+  // a million nodes takes tenths of a second.
+  void bind_model(gptr<model>& m, load_poll poll = {});
 
   // Remakes the context and drops the view, which the next call of view()
   // makes anew over visible.

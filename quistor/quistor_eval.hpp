@@ -81,13 +81,19 @@ class qix_engine : public zeph::inference_engine {
   // on a large model; check, when given, is called between them and every
   // few thousand units of work inside the Hessian's pattern and colouring,
   // and ends the set-up by throwing.
-  explicit qix_engine(gptr<zeph::work_node> const& node, std::function<void()> const& check = {});
+  // The poll's check runs between the stages of the set-up and may end it by
+  // throwing; the tables built so far are then left to the exit when the
+  // poll says so (freeing them took over half a second past the limit).
+  explicit qix_engine(gptr<zeph::work_node> const& node, zeph::load_poll poll = {});
   ~qix_engine() override = default;
 
   bool update_engine(gptr<zeph::work_node> const& node) override;
   zeph::ie_return_type infer(zeph::control_data const& data) override;
 
   // --- per-model set-up ----------------------------------------------------
+  void build_tables(zeph::load_poll const& poll);
+  // Hands the evaluation tables to a holder nothing frees.
+  void leave_tables_to_exit();
   int set_var_data();
   int set_cstr_data();
   void set_kjder_cstr_data();
@@ -148,8 +154,8 @@ class qix_engine : public zeph::inference_engine {
   zeph::partials_store partials;
   zeph::partials_store kj_partials;
   // Made in the set-up's steps, and always there once it is done.
-  std::optional<ihess_eval> hess_orig;
-  std::optional<ihess_eval> hess_all;
+  std::unique_ptr<ihess_eval> hess_orig;
+  std::unique_ptr<ihess_eval> hess_all;
   qix_statistics cumulative_stats;
   qix_statistics last_stats;
   std::vector<unsigned> hess_rows;

@@ -56,19 +56,25 @@ void add_counters(qix_statistics& s, qix_engine const& e) {
 
 }  // namespace
 
-qix_engine::qix_engine(gptr<zeph::work_node> const& node, std::function<void()> const& check)
+qix_engine::qix_engine(gptr<zeph::work_node> const& node, zeph::load_poll poll)
     : zeph::inference_engine(node, "QUISTOR_EVAL"),
       model(model_of(node)),
       node_ranges(&(*node).ranges),
       n(set_var_data()) {
-  auto const step = [&check] {
-    if (check) check();
-  };
-  step();
-  hess_orig.emplace(model, node_ranges, n);
-  step();
-  hess_all.emplace(model, node_ranges, static_cast<int>(model->number_of_variables()));
-  step();
+  try {
+    build_tables(poll);
+  } catch (...) {
+    if (poll.leaves_to_exit()) leave_tables_to_exit();
+    throw;
+  }
+}
+
+void qix_engine::build_tables(zeph::load_poll const& poll) {
+  poll.check();
+  hess_orig = std::make_unique<ihess_eval>(model, node_ranges, n);
+  poll.check();
+  hess_all = std::make_unique<ihess_eval>(model, node_ranges, static_cast<int>(model->number_of_variables()));
+  poll.check();
   m = set_cstr_data();
   set_kjder_cstr_data();
   const auto V = model->number_of_variables();
@@ -77,11 +83,18 @@ qix_engine::qix_engine(gptr<zeph::work_node> const& node, std::function<void()> 
   hessian = matrix_type(n, n);
   cstr_ranges.assign(m, interval(0.0));
   point.assign(n, interval(0.0));
-  set_sparsity_data(zeph::load_poll(check));
-  step();
+  set_sparsity_data(poll);
+  poll.check();
   prepare_partials(partials);
-  step();
+  poll.check();
   prepare_partials(kj_partials);
+}
+
+void qix_engine::leave_tables_to_exit() {
+  static_cast<void>(hess_orig.release());
+  static_cast<void>(hess_all.release());
+  static_cast<void>(new zeph::partials_store(std::move(partials)));
+  static_cast<void>(new zeph::partials_store(std::move(kj_partials)));
 }
 
 int qix_engine::set_var_data() {

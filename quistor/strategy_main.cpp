@@ -229,7 +229,9 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   // A limit reached during the set-up leaves the whole box unexplored.
   std::unique_ptr<zeph_im::qix_engine> made;
   try {
-    made = std::make_unique<zeph_im::qix_engine>(node, [&params] { zeph_hcs::stop_before_search_if_limited(params); });
+    made = std::make_unique<zeph_im::qix_engine>(
+        node, zeph::load_poll([&params] { zeph_hcs::stop_before_search_if_limited(params); },
+                              zeph_hcs::problem_session::memory_left_to_exit()));
   } catch (zeph_hcs::stopped_before_search const&) {
     print_statistics(stats);
     return 0;

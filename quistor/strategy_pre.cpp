@@ -35,9 +35,6 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   if (limit_reached(params)) return 0;
   zeph_hcs::kj_generation(params, node);
   if (limit_reached(params)) return 0;
-  zeph::full_model_management module(&node, &db);
-  zeph::control_data cd;
-  cd.service("model update");
-  module.manage(cd);
+  zeph_hcs::model_update(params, node, db);
   return 0;
 }

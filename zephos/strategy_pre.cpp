@@ -49,9 +49,6 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
     zeph_hcs::certify_box_centre(*node);
     return 1;
   }
-  zeph::full_model_management full_model(&node, &db);
-  zeph::control_data cd;
-  cd.service("model update");
-  full_model.manage(cd);
+  zeph_hcs::model_update(params, node, db);
   return 0;
 }

@@ -408,7 +408,7 @@ void model::set_objective(walker node, int factor, sense s) {
   }
 }
 
-std::vector<unsigned> model::topological_order() const {
+std::vector<unsigned> model::topological_order(load_poll poll) const {
   std::vector<unsigned> order;
   order.reserve(nodes_.size());
   std::vector<char> state(nodes_.size(), 0);  // 0 new, 1 open, 2 done
@@ -430,6 +430,7 @@ std::vector<unsigned> model::topological_order() const {
       } else {
         state[n->node_num] = 2;
         order.push_back(n->node_num);
+        poll.tick();
         stack.pop_back();
       }
     }

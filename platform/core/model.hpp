@@ -15,6 +15,7 @@
 #include "platform/core/dag_walker.hpp"
 #include "platform/core/expression_node.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph {
 
@@ -70,8 +71,9 @@ class model {
   expression_node& node(unsigned num) const;
   walker node_walker(unsigned num) const { return walker(&node(num)); }
   // Every node once, each child before all of its parents; freed slots are
-  // left out.
-  std::vector<unsigned> topological_order() const;
+  // left out. The poll, when given, counts each node placed: ordering a
+  // model of a million nodes takes tenths of a second.
+  std::vector<unsigned> topological_order(load_poll poll = {}) const;
   // Changes whenever a node is added, linked, unlinked or removed, or the
   // graph is simplified, and is never the same for two models: code that
   // keeps data derived from the graph (an evaluation order) compares it to

@@ -15,7 +15,7 @@ int full_model_management::manage(control_data const& data) {
   if (!node.model_handle) throw api_exception(api_data_error, name + ": the work node has no model");
   model const& m = **node.model_handle;
   extend_ranges(m, node.ranges);
-  node.index_list = m.topological_order();
+  node.index_list = m.topological_order(poll_);
   return 0;
 }
 

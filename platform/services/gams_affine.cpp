@@ -41,6 +41,7 @@ affine affine_algebra::sum(std::vector<affine> parts) {
       r.terms.emplace_back(1.0, model_.constant(part.constant));
     }
     for (auto& [k, w] : part.terms) {
+      tick();
       auto [it, added] = position.emplace(w.get(), r.terms.size());
       if (!added) {
         if (auto s = exact_sum(r.terms[it->second].first, k)) {
@@ -95,6 +96,7 @@ affine affine_algebra::scale(const affine& a, double k) {
   bool exact = c.has_value();
   if (exact) r.constant = *c;
   for (const auto& [ka, w] : a.terms) {
+    tick();
     auto p = exact_product(ka, k);
     if (!p) {
       exact = false;
@@ -111,7 +113,10 @@ model::walker affine_algebra::materialize(const affine& a) {
   if (a.is_scaled_node() && a.terms[0].first == 1.0) return a.terms[0].second;
   std::vector<model::walker> children;
   std::vector<double> coeffs;
+  children.reserve(a.terms.size());
+  coeffs.reserve(a.terms.size());
   for (const auto& [k, w] : a.terms) {
+    tick();
     children.push_back(w);
     coeffs.push_back(k);
   }

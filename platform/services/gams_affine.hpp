@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph::gams {
@@ -34,7 +35,9 @@ std::optional<double> exact_quotient(double a, double b);
 // Arithmetic on affine forms over one model, and their conversion to nodes.
 class affine_algebra {
  public:
-  explicit affine_algebra(model& m) : model_(m) {}
+  // A poll, when given, counts each term merged or copied: one sum over a
+  // whole file's terms takes tenths of a second.
+  explicit affine_algebra(model& m, load_poll* poll = nullptr) : model_(m), poll_(poll) {}
 
   model& target() { return model_; }
 
@@ -74,7 +77,12 @@ class affine_algebra {
   affine apply(int kind, const std::vector<affine>& operands, const basic_alltype& params = {});
 
  private:
+  void tick() {
+    if (poll_ != nullptr) poll_->tick();
+  }
+
   model& model_;
+  load_poll* poll_;
   std::unordered_map<const expression_node*, bool> restricted_;
 };
 

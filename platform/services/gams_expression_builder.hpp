@@ -15,10 +15,11 @@ class expression_builder {
  public:
   // variables: lower-case name -> variable node of the model; scalars:
   // lower-case name -> the constant expression it stands for.
-  // A poll, when given, counts each expression built.
+  // A poll, when given, counts each expression built and each term of
+  // the forms it adds up.
   expression_builder(model& m, const std::string& file, const std::map<std::string, model::walker>& variables,
                      const std::map<std::string, expr_ptr>& scalars, load_poll* poll = nullptr)
-      : algebra_(m), file_(file), variables_(variables), scalars_(scalars), poll_(poll) {}
+      : algebra_(m, poll), file_(file), variables_(variables), scalars_(scalars), poll_(poll) {}
 
   affine build(const expr& e);
   // As build, but leaves out the operand `skip` of a top-level sum (or the

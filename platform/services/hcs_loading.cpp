@@ -53,26 +53,32 @@ void init_from_file(hcs_parameters& params, std::string const& path, int level, 
   restore_budget(params);
   // Reading a large file takes seconds: a limit reached meanwhile ends the
   // file with nothing searched.
+  zeph::load_poll const poll([&params] { stop_before_search_if_limited(params); },
+                             problem_session::memory_left_to_exit());
   std::unique_ptr<zeph::model> m;
+  problem_session* s = nullptr;
   try {
-    m = zeph::gams::read_model(path, zeph::load_poll([&params] { stop_before_search_if_limited(params); },
-                                                     problem_session::memory_left_to_exit()));
+    m = zeph::gams::read_model(path, poll);
+    // A point file NAME.inc beside the problem gives its known optimum.
+    if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
+      zeph::gams::read_known_optimum(*m, known);
+    poll.check();
+    // Ordering the nodes of a large model takes tenths of a second as well.
+    s = &problem_session::open(std::move(m), path, poll);
   } catch (...) {
     // What an ended load read is freed but still held by the allocator: the
     // next file's memory limit is to count its own memory only. The last
     // problem of a run leaves it to the exit; trimming the heap costs tenths
     // of a second there.
-    if (!problem_session::memory_left_to_exit()) release_freed_memory();
+    if (!problem_session::memory_left_to_exit()) {
+      m.reset();
+      release_freed_memory();
+    }
     throw;
   }
-  // A point file NAME.inc beside the problem gives its known optimum.
-  if (std::string const known = known_point_file(path); std::filesystem::is_regular_file(known))
-    zeph::gams::read_known_optimum(*m, known);
-  stop_before_search_if_limited(params);
-  problem_session& s = problem_session::open(std::move(m), path);
-  db = s.db_handle;
-  node = s.node_handle;
-  graph = s.graph_handle;
+  db = s->db_handle;
+  node = s->node_handle;
+  graph = s->graph_handle;
 }
 
 void init(hcs_parameters&, int level, gptr<kelp::database>& db, gptr<zeph::work_node>& node,

@@ -171,6 +171,19 @@ bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   }
 }
 
+bool model_update(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
+  zeph::full_model_management module(&node, &db, nullptr,
+                                     zeph::load_poll([&params] { stop_before_search_if_limited(params); }));
+  zeph::control_data cd;
+  cd.service("model update");
+  try {
+    module.manage(cd);
+  } catch (stopped_before_search const&) {
+    return false;
+  }
+  return true;
+}
+
 void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::search_graph_walker& walker,
                    gptr<zeph::search_graph>& graph, gptr<kelp::database>& db) {
   honour_limits(params);

@@ -98,6 +98,12 @@ bool search_box_reduction(hcs_parameters const& params, gptr<zeph::work_node>& n
 // error stream and the answer is false: the rows are an aid, not a need.
 bool kj_generation(hcs_parameters const& params, gptr<zeph::work_node>& node);
 
+// Brings the work node to its model after the model grew ("model update").
+// Ordering the nodes of a large model takes tenths of a second: a limit
+// reached meanwhile ends it, and the answer is false. The work node then
+// keeps its former order, and the search is to stop before it starts.
+bool model_update(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db);
+
 // Makes the split branches applied to the work node children of the
 // walker's node; each child holds the work node's box narrowed by its branch
 // and the hooks' changes, and becomes a leaf. A box the splitter marked as

@@ -5,7 +5,10 @@
 // the service was done and raises api_exception (type 1) for a service it does
 // not have.
 
+#include <utility>
+
 #include "api/management_module.hpp"
+#include "platform/core/load_poll.hpp"
 
 namespace zeph {
 
@@ -55,13 +58,18 @@ class best_point_management : public management_module {
 };
 
 // "model update": brings the work node and the search graph's nodes to the
-// model after it grew (Karush-John system).
+// model after it grew (Karush-John system). The poll, when given, counts
+// each node ordered and may end the update by throwing: the work node then
+// keeps its former order, which covers the nodes it had.
 class full_model_management : public management_module {
  public:
   full_model_management(ptr<work_node>* wnode, gptr<kelp::database>* database,
-                        ptr<search_graph>* sgraph = nullptr)
-      : management_module("Full Model Management", wnode, nullptr, database, sgraph) {}
+                        ptr<search_graph>* sgraph = nullptr, load_poll poll = {})
+      : management_module("Full Model Management", wnode, nullptr, database, sgraph), poll_(std::move(poll)) {}
   int manage(control_data const& data) override;
+
+ private:
+  load_poll poll_;
 };
 
 // "add": records the work node's box as a solution box. "add/remove": the

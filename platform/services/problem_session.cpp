@@ -22,7 +22,7 @@ std::map<kelp::database const*, std::unique_ptr<problem_session>>& sessions() {
 
 }  // namespace
 
-problem_session& problem_session::open(std::unique_ptr<zeph::model> m, std::string source) {
+problem_session& problem_session::open(std::unique_ptr<zeph::model> m, std::string source, zeph::load_poll poll) {
   std::unique_ptr<problem_session> s(new problem_session());
   s->source = std::move(source);
   s->problem = std::move(m);
@@ -31,7 +31,12 @@ problem_session& problem_session::open(std::unique_ptr<zeph::model> m, std::stri
   s->db_handle = ptr<kelp::database>(s->database.get());
   s->node = std::make_unique<zeph::work_node>();
   ptr<zeph::model> model_handle(s->problem.get());
-  s->node->bind_model(model_handle);
+  try {
+    s->node->bind_model(model_handle, poll);
+  } catch (...) {
+    if (poll.leaves_to_exit()) static_cast<void>(s.release());
+    throw;
+  }
   s->node->bind_database(s->db_handle, search_user);
   s->node->log_volume = zeph::box_log_volume(*s->problem, s->node->ranges);
   s->graph = std::make_unique<zeph::search_graph>(*s->node);

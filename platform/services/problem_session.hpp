@@ -15,6 +15,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/core/kelp_database.hpp"
+#include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/bound_lp_budget.hpp"
 #include "platform/services/bound_lp_schedule.hpp"
@@ -72,8 +73,10 @@ struct step_memory {
 class problem_session {
  public:
   // Opens a session on m: fresh database with the problem tables, work node
-  // on the declared bounds, search graph rooted at that box.
-  static problem_session& open(std::unique_ptr<zeph::model> m, std::string source);
+  // on the declared bounds, search graph rooted at that box. The poll, when
+  // given, may end the opening by throwing; what was made is then freed,
+  // or left to the exit when the poll says so.
+  static problem_session& open(std::unique_ptr<zeph::model> m, std::string source, zeph::load_poll poll = {});
   // The session of db, or null.
   static problem_session* find(kelp::database const* db);
   // The session of db; api_exception (type 1) when there is none.
