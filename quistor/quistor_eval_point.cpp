@@ -26,10 +26,18 @@ constexpr int longest_local_optimization = 300;
 // Nor more iterations than this, unless the caller asks for fewer.
 constexpr int longest_iterations = 10000;
 
+// How long one local optimization may run: wall-clock seconds (what is left
+// of the caller's time) and seconds of processor time (the caller's cap on
+// the solve).
+struct solve_time {
+  double seconds;
+  double processor_seconds;
+};
+
 // The local optimum from start, or nothing when none was found within the
-// given seconds, MB (beyond the program's own memory) and iterations.
+// given time, MB (beyond the program's own memory) and iterations.
 std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node> node,
-                                  std::vector<double> const& start, int n, double seconds, double megabytes,
+                                  std::vector<double> const& start, int n, solve_time time, double megabytes,
                                   int iterations) {
   ptr<zeph::work_node> handle(*node);
   ipopt_engine optimizer(handle);
@@ -39,7 +47,8 @@ std::optional<std::vector<double>> local_optimum(std::unique_ptr<zeph::work_node
   request.set("x_start", zeph::basic_alltype(start));
   request.set("global", zeph::basic_alltype(false));
   request.set("iterma", zeph::basic_alltype(iterations));
-  request.set("maxtimereal", zeph::basic_alltype(seconds));
+  request.set("maxtimereal", zeph::basic_alltype(time.seconds));
+  request.set("maxtimecpu", zeph::basic_alltype(time.processor_seconds));
   request.set("maxmemory", zeph::basic_alltype(megabytes));
   request.set("provide Hessian", zeph::basic_alltype(true));
   const zeph::ie_return_type result = optimizer.infer(request);
@@ -105,14 +114,17 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
     std::vector<double> const* start = nullptr;
     data.assign("x_start", start);
     // What is left of the caller's time budget bounds the optimization, to
-    // the fraction of a second.
-    double const seconds = std::clamp(time_entry(data, longest_local_optimization), 0.001,
-                                      static_cast<double>(longest_local_optimization));
+    // the fraction of a second, and the caller's cap its processor time.
+    auto const within = [](double seconds) {
+      return std::clamp(seconds, 0.001, static_cast<double>(longest_local_optimization));
+    };
+    double const seconds = within(time_entry(data, longest_local_optimization));
+    solve_time const time{seconds, within(processor_time_entry(data, seconds))};
     int iterations = 0;
     data.assign("iterma", iterations, longest_iterations);
     iterations = std::clamp(iterations, 1, longest_iterations);
     double const megabytes = memory_entry(data);
-    const auto e = local_optimum(scratch_node(), *start, n, seconds, megabytes, iterations);
+    const auto e = local_optimum(scratch_node(), *start, n, time, megabytes, iterations);
     if (!e) {
       answer.state = "no point is returned by locopt";
       answer.code = 3;
@@ -126,7 +138,7 @@ void qix_engine::point_analyze(zeph::control_data const& data, zeph::ie_return_t
     std::optional<box_type> const ranges = off_bound_ranges(*model, *inside, *e);
     if (!ranges) return;
     inside->ranges = *ranges;
-    if (const auto f = local_optimum(std::move(inside), *e, n, seconds, megabytes, iterations))
+    if (const auto f = local_optimum(std::move(inside), *e, n, time, megabytes, iterations))
       analyse_optimum(*f, with_gradient, answer);
     return;
   } else {

@@ -18,10 +18,10 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Seconds one local optimization of +locopt may take; the engine bounds it
-// by the same.
+// Seconds of processor time one local optimization of +locopt may take;
+// the engine bounds it by the same.
 constexpr int longest_local_solve = 300;
-// Seconds and iterations one of the search's own local solves
+// Seconds of processor time and iterations one of the search's own local solves
 // (seek_local_point) may take. A solve that converges needs far fewer
 // iterations; one that does not (an optimizer wandering in restoration on
 // complementarity rows) otherwise ran to the time limit, at a cost that
@@ -69,18 +69,21 @@ void update_fbest(search_context& s, double v) {
 }
 
 // A local optimization from x_start (the box's point when empty), given
-// at most seconds (or what is left of the time budget), what is left of the
-// memory budget and iterations; true when it proposed a point that the
-// engine proved.
+// at most most_seconds of processor time and what is left of the time
+// budget, what is left of the memory budget and iterations; true when it
+// proposed a point that the engine proved. The cap counts processor time:
+// in wall-clock time it ended solves early on a busy machine, and the run
+// then took another course than on an idle one.
 bool local_solve(search_context& s, int most_seconds, int iterations, std::vector<double> x_start = {}) {
   // A fraction of a second left is passed on as such.
-  double const seconds = std::min(zeph_hcs::seconds_left(s.params), static_cast<double>(most_seconds));
+  double const seconds = zeph_hcs::seconds_left(s.params);
   if (seconds <= 0.0) return false;
   if (x_start.empty())
     for (zeph::interval const& c : s.box.center) x_start.push_back(c.mid());
   engine_request locopt(s, zeph_im::qix_service::point_analyze);
   locopt.with("mthd", zeph::basic_alltype("locopt")).with("x_start", zeph::basic_alltype(x_start));
   locopt.with("maxtimereal", zeph::basic_alltype(seconds));
+  locopt.with("maxtimecpu", zeph::basic_alltype(most_seconds));
   locopt.with("maxmemory", zeph::basic_alltype(zeph_hcs::megabytes_left(s.params)));
   locopt.with("iterma", zeph::basic_alltype(iterations));
   return locopt.ask() == 100;

@@ -36,14 +36,17 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // holds to this relative tolerance (Ipopt's own is 1e-4); only
 // verification makes it count.
 constexpr double feasibility_tolerance = 1e-5;
-// Seconds one local optimization may take, within what is left of the
-// time limit.
-// A fraction of a second is passed on as such: rounded up to a whole
-// second, the optimization could end a second past the limit.
+// Seconds of processor time one local optimization may take. Counted in
+// wall-clock time, the cap ended solves early on a busy machine only, and
+// the search then went on from other points.
+constexpr double most_lopt_seconds = 20.0;
+
+// What is left of the time limit, which ends a local optimization in
+// wall-clock time. A fraction of a second is passed on as such: rounded up
+// to a whole second, the optimization could end a second past the limit.
 double lopt_seconds(hcs_parameters const& params) {
-  constexpr double most = 20.0;
   constexpr double least = 0.001;  // 0 would mean no limit
-  return std::clamp(seconds_left(params), least, most);
+  return std::max(seconds_left(params), least);
 }
 
 std::vector<unsigned> original_variables(zeph::model const& m) {
@@ -200,6 +203,7 @@ std::optional<std::vector<double>> local_optimum(zeph::work_node& wn, std::vecto
   request.set("global", zeph::basic_alltype(global));
   request.set("iterma", zeph::basic_alltype(3000));
   request.set("maxtimereal", zeph::basic_alltype(lopt_seconds(params)));
+  request.set("maxtimecpu", zeph::basic_alltype(most_lopt_seconds));
   request.set("maxmemory", zeph::basic_alltype(megabytes_left(params)));
   request.set("provide Hessian", zeph::basic_alltype(exact_hessian));
   zeph::ie_return_type const result = optimizer.infer(request);

@@ -114,6 +114,10 @@ double number_entry(zeph::control_data const& data, char const* name, double def
 
 double time_entry(zeph::control_data const& data, double def) { return number_entry(data, "maxtimereal", def); }
 
+double processor_time_entry(zeph::control_data const& data, double def) {
+  return number_entry(data, "maxtimecpu", def);
+}
+
 double memory_entry(zeph::control_data const& data) {
   return number_entry(data, "maxmemory", std::numeric_limits<double>::infinity());
 }
@@ -127,6 +131,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   data.assign("global", global, false);
   data.assign("iterma", iterations, 3000);
   const double seconds = time_entry(data, 0.0);
+  const double processor_seconds = processor_time_entry(data, seconds);
   const double megabytes = memory_entry(data);
   data.assign("provide Hessian", hessian, true);
 
@@ -147,7 +152,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   options->SetIntegerValue("max_iter", std::max(iterations, 0));
   // The solver is kept from solve to solve: a solve without a limit must
   // not inherit the last one's (1e6 is the solver's own default).
-  options->SetNumericValue("max_cpu_time", seconds > 0 ? seconds : 1e6);
+  options->SetNumericValue("max_cpu_time", processor_seconds > 0 ? processor_seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
   try {

@@ -17,7 +17,8 @@ namespace zeph_im {
 // variable, required), "global" (bool, default false: the variables keep to
 // the box of the work node; true: to the problem's bounds), "iterma" (int,
 // iteration limit, default 3000), "maxtimereal" (int or double, seconds of
-// processor time and of wall-clock time, 0 for none; default 0), "maxmemory"
+// wall-clock time, 0 for none; default 0), "maxtimecpu" (int or double,
+// seconds of processor time the solve may take; default "maxtimereal"), "maxmemory"
 // (int or double, MB the solve may hold beyond the program's own memory;
 // default none), "provide Hessian" (bool, default true; false lets Ipopt
 // approximate it).
@@ -36,9 +37,16 @@ namespace zeph_im {
 // problem is solved in a copy of the process that is killed then. The copy
 // is killed too once it holds "maxmemory", and the memory budget is then
 // noted as reached (zeph_hcs::note_copy_reached_memory_budget).
+// A caller passes what is left of the run's time as "maxtimereal" and its
+// own cap on one solve as "maxtimecpu": a wall-clock cap would end a solve
+// early whenever the machine is busy, and the search would take another
+// course under load than on an idle machine; processor time hardly moves
+// with the load.
 // The entry "maxtimereal" of data, in seconds, as a whole number or a
 // fraction (a caller's budget may end within a second); def when absent.
 double time_entry(zeph::control_data const& data, double def);
+// The entry "maxtimecpu" of data, in seconds; def when absent.
+double processor_time_entry(zeph::control_data const& data, double def);
 // The entry "maxmemory" of data, in MB; infinity when absent.
 double memory_entry(zeph::control_data const& data);
 

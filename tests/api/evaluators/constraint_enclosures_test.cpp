@@ -2,10 +2,13 @@
 // nodes below a changed variable are enclosed again: over a run of boxes that
 // change none, one, a few or all variables (some going back to earlier
 // ranges), across a change of the graph and alternating with another model,
-// each enclosure is the one a walk over the whole graph gives.
+// each enclosure is the one a walk over the whole graph gives; and a model
+// made where a freed one stood (a following problem file) is enclosed as
+// itself, not through what was kept for its predecessor.
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <random>
 #include <string>
 
@@ -74,6 +77,32 @@ TEST(constraint_enclosures, follow_every_change_of_the_box_and_the_graph) {
       m.add_constraint(m.nary({m.var(0), m.var(5)}, EXPRINFO_PROD, {}, 1.0), {-1, 1});
     }
   }
+}
+
+// The kept enclosures are found by the model's address, which a freed
+// model hands on to the next one made in its place. Both models here have
+// the same node numbers and box, and differ only in their functions.
+TEST(constraint_enclosures, a_model_made_where_a_freed_one_stood_is_enclosed_as_itself) {
+  alignas(model) unsigned char place[sizeof(model)];
+  std::vector<interval> const box(2, interval(1, 2));
+  auto const make = [&](bool product) {
+    model* m = new (place) model();
+    W x = m->add_variable("x", {1, 2}), y = m->add_variable("y", {1, 2});
+    m->add_constraint(product ? m->nary({x, y}, EXPRINFO_PROD, {}, 1.0)
+                              : m->nary({x, y}, EXPRINFO_SUM, {1.0, 1.0}, 0.0),
+                      {-10, 10});
+    return m;
+  };
+  model* first = make(true);
+  expect_whole_walk(*first, box, "the first model");
+  first->~model();
+  model* second = make(false);
+  ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+  std::vector<interval> const got = constraint_enclosures(*second, box);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].lo, 2.0);
+  EXPECT_EQ(got[0].hi, 4.0);
+  second->~model();
 }
 
 }  // namespace
