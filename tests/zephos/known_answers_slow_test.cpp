@@ -141,8 +141,8 @@ struct crafted {
   // the whole budget.
   bool ends = false;
   // The search must end by itself (as with ends) with an enclosure within
-  // the default gap (1e-7 absolute): a minimum where the natural enclosure
-  // of the small boxes around it stays wider than that.
+  // the default gap (1e-3 of the best value, or 1e-7): a minimum where the
+  // natural enclosure of the small boxes around it stays wider than that.
   bool meets_gap = false;
   // Under every option set that narrows each box by its linear relaxation
   // and looks for points, the search must end by itself (as with ends): a
@@ -532,8 +532,13 @@ std::vector<crafted> const problems{
        return c["x"];
      }},
     // One variable, where a local solver gets nowhere: kinks at the
-    // optimum, and steps of one unit at 2^53, where no double is
-    // 9007199254740993 (the optimum 1 lies between the doubles).
+    // optimum, which the search must still enclose within the gap; and
+    // steps of one unit at 2^53, where no double is 9007199254740993 (the
+    // optimum 1 lies between the doubles). There the reader encloses the
+    // bound in [2^53, 2^53 + 2]; the least double point that satisfies it is
+    // 2^53 + 2 (value 2) and no box with double bounds that holds the
+    // optimum keeps x above 2^53 (value 0), so [0, 2] is the enclosure a
+    // search over doubles proves, wider than the gap.
     {"kinks_one_variable",
      "Variables x, objvar; Equations f;\nf.. objvar =E= max(x, 0.3) - min(x, 0.1) + abs(x - 0.2);\n"
      "x.lo = -1; x.up = 1;\n" SOLVE_MIN,
@@ -541,6 +546,7 @@ std::vector<crafted> const problems{
      in_interval("-1", "1", kinks),
      {},
      false,
+     true,
      true},
     {"beyond_two_to_53",
      "Variables x, objvar; Equations f, g;\nf.. objvar =E= x - 9007199254740992;\ng.. x =G= 9007199254740993;\n"
@@ -880,10 +886,14 @@ std::vector<std::map<std::string, std::pair<double, double>>> printed_boxes(std:
 // than the default gap (1e-3 of the best value, or 1e-7), and only then.
 // Enclosures within a hair of the allowance (the printed bounds are
 // rounded outward) are left alone.
+double default_gap(zeph_test::certified_bounds const& b) {
+  double const best = b.maximum ? b.lo : b.hi;
+  return std::fmax(1e-7, 1e-3 * std::fabs(best));
+}
+
 void expect_gap_line_when_missed(std::string const& out, zeph_test::certified_bounds const& b) {
   if (!b.found || b.no_point || out.find("Search: complete.") == std::string::npos) return;
-  double const best = b.maximum ? b.lo : b.hi;
-  double const allowance = std::fmax(1e-7, 1e-3 * std::fabs(best));
+  double const allowance = default_gap(b);
   double const width = b.hi - b.lo;
   if (std::fabs(width - allowance) <= 1e-6 * allowance) return;
   bool const said = out.find("\nRequested gap not met: ") != std::string::npos;
@@ -923,7 +933,7 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     }
     expect_gap_line_when_missed(run.out, b);
     if (must_meet_gap) {
-      EXPECT_LE(b.hi - b.lo, 1e-7) << "the search ended wider than the gap";
+      EXPECT_LE(b.hi - b.lo, default_gap(b)) << "the search ended wider than the gap";
       EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr("Requested gap not met")));
     }
   }
