@@ -14,6 +14,7 @@
 #include "platform/services/bounded_child.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/ipopt_nlp.hpp"
+#include "platform/services/processor_time.hpp"
 
 namespace zeph_im {
 
@@ -131,7 +132,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   data.assign("global", global, false);
   data.assign("iterma", iterations, 3000);
   const double seconds = time_entry(data, 0.0);
-  const double processor_seconds = processor_time_entry(data, seconds);
+  const double cpu_seconds = processor_time_entry(data, seconds);
   const double megabytes = memory_entry(data);
   data.assign("provide Hessian", hessian, true);
 
@@ -152,7 +153,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   options->SetIntegerValue("max_iter", std::max(iterations, 0));
   // The solver is kept from solve to solve: a solve without a limit must
   // not inherit the last one's (1e6 is the solver's own default).
-  options->SetNumericValue("max_cpu_time", processor_seconds > 0 ? processor_seconds : 1e6);
+  options->SetNumericValue("max_cpu_time", cpu_seconds > 0 ? cpu_seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
 
   try {
@@ -177,9 +178,10 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   }
   // Ipopt looks at its limits between iterations only, and one
   // factorisation of a large problem takes minutes: such a solve runs in a
-  // copy of the process that is killed at the deadline or at an interrupt.
-  // A small one runs here, where an iteration ends long before a copy would
-  // be made.
+  // copy of the process that is killed at the deadline or at an interrupt,
+  // and ends itself once it has used the solve's processor time. A small
+  // one runs here, where an iteration ends long before a copy would be
+  // made.
   zeph::ipopt_nlp& solved = *nlp;
   Ipopt::IpoptApplication& app = *solver_->app;
   // What the copy allocates counts against the memory budget with what the
@@ -190,7 +192,12 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   zeph::child_answer const copy =
       problem_->n() + problem_->m() <= in_place_dimension
           ? zeph::child_answer{solve()}
-          : zeph::run_in_child(solve, seconds > 0 ? std::optional(deadline) : std::nullopt,
+          : zeph::run_in_child(
+                [&] {
+                  zeph::end_after_processor_time(cpu_seconds);
+                  return solve();
+                },
+                seconds > 0 ? std::optional(deadline) : std::nullopt,
                                [] { return zeph_hcs::interrupt_noted(); }, allowance);
   if (copy.over_memory) {
     zeph_hcs::note_copy_reached_memory_budget();

@@ -1,6 +1,10 @@
 #include "platform/services/processor_time.hpp"
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
 
 namespace zeph {
 
@@ -16,5 +20,15 @@ double seconds_of(int who) {
 }  // namespace
 
 double processor_seconds() { return seconds_of(RUSAGE_SELF) + seconds_of(RUSAGE_CHILDREN); }
+
+void end_after_processor_time(double seconds) {
+  if (!(seconds > 0.0) || !std::isfinite(seconds)) return;
+  // The signal at the limit would dump a core: the process ends without
+  // one. The hard limit a second later ends it should the signal be held.
+  std::signal(SIGXCPU, [](int) { _exit(1); });
+  auto const whole = static_cast<rlim_t>(std::ceil(seconds));
+  rlimit const limit{whole, whole + 1};
+  setrlimit(RLIMIT_CPU, &limit);
+}
 
 }  // namespace zeph

@@ -25,4 +25,19 @@ TEST(ProcessorTime, CountsTheCopiesThatAnswered) {
   EXPECT_GE(zeph::processor_seconds() - before, 0.1);
 }
 
+// Work that looks at no clock (here it never ends by itself) still ends
+// once its copy has used the processor time it was given.
+TEST(ProcessorTime, ACopyEndsOnceItHasUsedItsProcessorTime) {
+  auto const reply = zeph::run_in_child(
+      [] {
+        zeph::end_after_processor_time(0.5);
+        volatile double sink = 0;
+        while (sink >= 0) sink = sink + 1.0;
+        return std::vector<double>{sink};
+      },
+      std::nullopt, [] { return false; });
+  EXPECT_FALSE(reply.values);
+  EXPECT_FALSE(reply.over_memory);
+}
+
 }  // namespace
