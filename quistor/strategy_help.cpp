@@ -21,11 +21,11 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // Seconds of processor time one local optimization of +locopt may take;
 // the engine bounds it by the same.
 constexpr int longest_local_solve = 300;
-// Seconds of processor time and iterations one of the search's own local solves
-// (seek_local_point) may take. A solve that converges needs far fewer
-// iterations; one that does not (an optimizer wandering in restoration on
-// complementarity rows) otherwise ran to the time limit, at a cost that
-// depended on the machine's load.
+// Seconds of processor time and iterations one of the search's own local
+// solves (seek_local_point) may take. A solve that converges needs far
+// fewer iterations; one that does not (an optimizer wandering in
+// restoration on complementarity rows) otherwise ran to the time limit, at
+// a cost that depended on the machine's load.
 constexpr int quick_local_solve = 2;
 constexpr int quick_iterations = 300;
 // Iterations of the local optimization after an improved point.

@@ -197,8 +197,8 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
                   zeph::end_after_processor_time(cpu_seconds);
                   return solve();
                 },
-                seconds > 0 ? std::optional(deadline) : std::nullopt,
-                               [] { return zeph_hcs::interrupt_noted(); }, allowance);
+                seconds > 0 ? std::optional(deadline) : std::nullopt, [] { return zeph_hcs::interrupt_noted(); },
+                allowance);
   if (copy.over_memory) {
     zeph_hcs::note_copy_reached_memory_budget();
     status = static_cast<int>(Ipopt::User_Requested_Stop);

@@ -18,10 +18,10 @@ namespace zeph_im {
 // the box of the work node; true: to the problem's bounds), "iterma" (int,
 // iteration limit, default 3000), "maxtimereal" (int or double, seconds of
 // wall-clock time, 0 for none; default 0), "maxtimecpu" (int or double,
-// seconds of processor time the solve may take; default "maxtimereal"), "maxmemory"
-// (int or double, MB the solve may hold beyond the program's own memory;
-// default none), "provide Hessian" (bool, default true; false lets Ipopt
-// approximate it).
+// seconds of processor time the solve may take; default "maxtimereal"),
+// "maxmemory" (int or double, MB the solve may hold beyond the program's own
+// memory; default none), "provide Hessian" (bool, default true; false lets
+// Ipopt approximate it).
 // On success the answer's information holds "x", the local optimum (one value
 // per original variable), with code 0; otherwise there is no "x" and code 1.
 // The problem's structures (Jacobian and Hessian patterns, colouring,
