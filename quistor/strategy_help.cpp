@@ -181,26 +181,46 @@ bool has_unbounded_variable(search_context const& s) {
 
 // Rounds on one box at most: each solves two LPs a variable.
 constexpr int most_relaxation_rounds = 4;
+// The passes whose boxes all get the LP bounds, whatever their back-off
+// says. A short search then takes the same course as with the LPs on every
+// box, and so do the first points a search certifies, which come from the
+// centres of boxes the LPs narrowed and decide what it can drop later: on
+// ex8_5_3, backing off from the second pass on left the search at a poor
+// point for forty thousand passes, against three hundred so.
+constexpr int every_box_passes = 64;
 
 // Propagation to a fixed point and the LP bounds over the box's linear
 // relaxation, in turn, while a round narrows some range by a tenth:
 // propagation carries the LP bounds through the rows, and the rows of a
-// narrower box are tighter. The centre of a narrowed box is analysed again
-// (and proved whatever the back-off says when a local solve starts from
-// it). box_kept, or box_discarded when either proved the box holds no
-// feasible point better than the best one.
+// narrower box are tighter. A box the LPs' back-off passes over is
+// propagated once. The centre of a narrowed box is analysed again (and
+// proved whatever the back-off says when a local solve starts from it).
+// box_kept, or box_discarded when either proved the box holds no feasible
+// point better than the best one.
 int contract_by_relaxation(search_context& s, bool seek) {
   std::vector<zeph::interval> const start = s.node->ranges;
   zeph::model const& m = **s.node->model_handle;
+  bool const lps = s.stats.it <= every_box_passes || s.relaxation_lps.due();
+  bool paid = false;
   for (int round = 0; round < most_relaxation_rounds; ++round) {
     std::vector<zeph::interval> const before = s.node->ranges;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
     commit_deltas(s.node, s.walker, s.graph, s.db);
-    if (!narrow_by_relaxation(s.params, s.node)) return box_discarded;
+    if (!lps) break;
+    std::vector<zeph::interval> const propagated = s.node->ranges;
+    if (!narrow_by_relaxation(s.params, s.node)) {
+      s.relaxation_lps.succeeded();
+      return box_discarded;
+    }
     commit_deltas(s.node, s.walker, s.graph, s.db);
+    paid = paid || relaxation_paid(m, propagated, s.node->ranges);
     if (!narrowed_by_a_tenth(m, before, s.node->ranges)) break;
   }
+  if (paid)
+    s.relaxation_lps.succeeded();
+  else if (lps)
+    s.relaxation_lps.failed();
   if (!zeph::same_bounds(start, s.node->ranges)) analyse_point(s, seek);
   return box_kept;
 }
