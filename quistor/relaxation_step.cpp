@@ -72,11 +72,13 @@ bool narrowed_by_a_tenth(zeph::model const& m, std::vector<zeph::interval> const
 }
 
 bool relaxation_paid(zeph::model const& m, std::vector<zeph::interval> const& before,
-                     std::vector<zeph::interval> const& after) {
+                     std::vector<zeph::interval> const& after, double best) {
   if (m.objective_factor() == 0 || m.objective().empty()) return narrowed_by_a_tenth(m, before, after);
   zeph::interval const f0 = zeph::objective_range(m, before), f1 = zeph::objective_range(m, after);
-  // Only the lower side: the range the objective would have kept had the
-  // LPs moved nothing but its lower end.
-  if (f1.is_empty() || lost_a_tenth(f0, zeph::interval(std::fmax(f0.inf(), f1.inf()), f0.sup()))) return true;
+  if (f1.is_empty()) return true;
+  // Only the lower side, as far as the best value: the range the
+  // objective would have kept had the LPs moved nothing but its lower end.
+  zeph::interval const reach(f0.inf(), std::fmax(f0.inf(), std::fmin(f0.sup(), best)));
+  if (lost_a_tenth(reach, zeph::interval(std::fmax(f0.inf(), f1.inf()), reach.sup()))) return true;
   return variable_lost_a_tenth(m, before, after, m.objective()->node_num);
 }

@@ -47,10 +47,14 @@ struct search_context {
   // Whether a quick local solve has started from the problem file's levels.
   bool levels_tried = false;
   // Which boxes the LP bounds over the linear relaxation narrow once the
-  // search's first passes are done: after a run of boxes where they paid
-  // nothing (see relaxation_paid), one box in two, four, eight, at most
-  // sixteen; a box where they paid brings every box back.
-  zeph_im::failure_backoff relaxation_lps{1, 3};
+  // search's first passes are done: after four boxes in a row where they
+  // paid nothing (see relaxation_paid; a narrowing that lets the tests
+  // after it finish the box pays too), one box in two, four, eight, at
+  // most sixty-four; a box where they paid brings every box back. On the
+  // chain of 100 variables they never pay; on ex8_1_7 they prove every
+  // other box empty, where skipping after a single failure tripled the
+  // passes.
+  zeph_im::failure_backoff relaxation_lps{4, 5};
 };
 
 // One box: feasibility, point analysis, propagation, objective enclosure,

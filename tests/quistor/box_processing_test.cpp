@@ -176,7 +176,8 @@ TEST(ProcessBox, TheRelaxationNarrowsWhatPropagationCannot) {
     p.params.strat.cp = 4;
     p.params.strat.linrel = c.relaxed;
     p.stats.it = c.pass;
-    if (c.backed_off) p.s.relaxation_lps.failed();
+    // A long run of LP steps that paid nothing.
+    for (int i = 0; c.backed_off && i < 10; ++i) p.s.relaxation_lps.failed();
     p.fbest = 1e300;
     zeph::tristate_e feas = zeph::undetermined;
     bool first = false;
@@ -189,27 +190,30 @@ TEST(ProcessBox, TheRelaxationNarrowsWhatPropagationCannot) {
 }
 
 // What makes a round of LP bounds worth its cost: a lower objective bound
-// raised by a tenth of the objective's width, or a variable narrowed by a
-// tenth; not the objective's upper side, which the best value caps anyway.
+// that closed a tenth of its distance to the range's upper end or the best
+// value, or a variable narrowed by a tenth; not the objective's upper side,
+// which the best value caps anyway.
 TEST(RelaxationPaid, ARaisedObjectiveBoundOrANarrowedVariable) {
   zeph_test::loaded_problem p(problems + "lp_corner.gms");
   zeph::model const& m = p.model();
-  unsigned const f = m.objective()->node_num;
+  unsigned const f = m.objective()->node_num, x1 = m.var(0)->node_num;
   std::vector<interval> before = p.node->ranges;
   before[f] = interval(0.0, 1.0);
-  before[m.var(0)->node_num] = interval(0.0, 1.0);
+  before[x1] = interval(0.0, 1.0);
   struct {
     unsigned node;
     interval after;
+    double best;
     bool paid;
-  } const cases[] = {{f, interval(0.0, 1.0), false},  {f, interval(0.0, 0.5), false},
-                     {f, interval(0.05, 1.0), false}, {f, interval(0.2, 1.0), true},
-                     {f, interval::empty(), true},    {m.var(0)->node_num, interval(0.0, 0.85), true},
-                     {m.var(0)->node_num, interval(0.05, 1.0), false}};
+  } const cases[] = {{f, interval(0.0, 1.0), inf, false},   {f, interval(0.0, 0.5), inf, false},
+                     {f, interval(0.05, 1.0), inf, false},  {f, interval(0.2, 1.0), inf, true},
+                     {f, interval(0.06, 1.0), 0.5, true},   {f, interval(0.04, 1.0), 0.5, false},
+                     {f, interval::empty(), inf, true},     {x1, interval(0.0, 0.85), inf, true},
+                     {x1, interval(0.05, 1.0), inf, false}};
   for (auto const& c : cases) {
     std::vector<interval> after = before;
     after[c.node] = c.after;
-    EXPECT_EQ(relaxation_paid(m, before, after), c.paid) << c.node << ' ' << c.after;
+    EXPECT_EQ(relaxation_paid(m, before, after, c.best), c.paid) << c.node << ' ' << c.after << ' ' << c.best;
   }
 }
 

@@ -27,12 +27,13 @@ std::vector<int> gaps_while_failing(zeph_im::failure_backoff& b, int chances) {
 }
 
 TEST(FailureBackoff, GapsDoubleAfterFreeFailuresUpToACap) {
-  // The centre proofs' schedule and the relaxation LPs'.
+  // The schedule of the centre proofs and the relaxation LPs, and a
+  // shorter one.
   struct {
     unsigned free_failures, doublings;
     std::vector<int> start;
     int cap;
-  } const cases[] = {{4, 5, {0, 0, 0, 0, 1, 3, 7, 15, 31, 63}, 63}, {1, 3, {0, 1, 3, 7, 15, 15}, 15}};
+  } const cases[] = {{4, 5, {0, 0, 0, 0, 1, 3, 7, 15, 31, 63}, 63}, {1, 2, {0, 1, 3, 7, 7}, 7}};
   for (auto const& c : cases) {
     zeph_im::failure_backoff b{c.free_failures, c.doublings};
     std::vector<int> const gaps = gaps_while_failing(b, 1000);
