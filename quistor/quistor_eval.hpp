@@ -25,7 +25,7 @@
 #include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/point_verification.hpp"
-#include "quistor/proof_backoff.hpp"
+#include "quistor/failure_backoff.hpp"
 
 namespace zeph {
 class work_node;
@@ -190,8 +190,9 @@ class qix_engine : public zeph::inference_engine {
 
  private:
   // Proofs of points near box centres (not of local optima) are tried on
-  // this schedule.
-  proof_backoff centre_proofs;
+  // this schedule: one centre in every 64 at most after a long run of
+  // failures.
+  failure_backoff centre_proofs{4, 5};
 
   // The objective's enclosure at `point` (a box centre or a local optimum),
   // then point_analyze's two tests of it: its own (every constraint's

@@ -5,11 +5,13 @@
 #include "quistor/relaxation_step.hpp"
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 #include "api/work_node.hpp"
 #include "engines/tressel/linrel_engine.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "quistor/strategy_parameters.hpp"
@@ -48,12 +50,35 @@ bool narrow_by_relaxation(strategy_parameters const& params, ptr<zeph::work_node
   return !node->infeasible;
 }
 
-bool narrowed_by_a_tenth(zeph::model const& m, std::vector<zeph::interval> const& before,
-                         std::vector<zeph::interval> const& after) {
+namespace {
+
+// Whether an original variable other than the one at node except lost a
+// tenth of its range.
+bool variable_lost_a_tenth(zeph::model const& m, std::vector<zeph::interval> const& before,
+                           std::vector<zeph::interval> const& after, unsigned except) {
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     unsigned const k = m.var(j)->node_num;
-    if (lost_a_tenth(before.at(k), after.at(k))) return true;
+    if (k != except && lost_a_tenth(before.at(k), after.at(k))) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool narrowed_by_a_tenth(zeph::model const& m, std::vector<zeph::interval> const& before,
+                         std::vector<zeph::interval> const& after) {
+  return variable_lost_a_tenth(m, before, after, std::numeric_limits<unsigned>::max());
+}
+
+bool relaxation_paid(zeph::model const& m, std::vector<zeph::interval> const& before,
+                     std::vector<zeph::interval> const& after, double best) {
+  if (m.objective_factor() == 0 || m.objective().empty()) return narrowed_by_a_tenth(m, before, after);
+  zeph::interval const f0 = zeph::objective_range(m, before), f1 = zeph::objective_range(m, after);
+  if (f1.is_empty()) return true;
+  // Only the lower side, as far as the best value: the range the
+  // objective would have kept had the LPs moved nothing but its lower end.
+  zeph::interval const reach(f0.inf(), std::fmax(f0.inf(), std::fmin(f0.sup(), best)));
+  if (lost_a_tenth(reach, zeph::interval(std::fmax(f0.inf(), f1.inf()), reach.sup()))) return true;
+  return variable_lost_a_tenth(m, before, after, m.objective()->node_num);
 }

@@ -33,3 +33,12 @@ bool narrow_by_relaxation(strategy_parameters const& params, ptr<zeph::work_node
 // box are tighter, and propagation takes them further.
 bool narrowed_by_a_tenth(zeph::model const& m, std::vector<zeph::interval> const& before,
                          std::vector<zeph::interval> const& after);
+
+// Whether the LP bounds that took before to after paid for their cost: the
+// objective's lower bound closed more than a tenth of its distance to the
+// upper end of its range or to best (the best certified value), whichever
+// is lower, or became finite; or some other original variable lost a tenth
+// as in narrowed_by_a_tenth. The objective's upper side does not count:
+// the relaxation caps it at the best value, which the search knows anyway.
+bool relaxation_paid(zeph::model const& m, std::vector<zeph::interval> const& before,
+                     std::vector<zeph::interval> const& after, double best);

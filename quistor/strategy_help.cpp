@@ -184,28 +184,67 @@ bool has_unbounded_variable(search_context const& s) {
 
 // Rounds on one box at most: each solves two LPs a variable.
 constexpr int most_relaxation_rounds = 4;
+// The passes whose boxes all get the LP bounds, whatever their back-off
+// says. A short search then takes the same course as with the LPs on every
+// box, and so do the first points a search certifies, which come from the
+// centres of boxes the LPs narrowed and decide what it can drop later: on
+// ex8_5_3, backing off from the second pass on left the search at a poor
+// point for forty thousand passes, against three hundred so.
+constexpr int every_box_passes = 64;
+
+// What the LP bounds did on a box, for their back-off.
+struct relaxation_outcome {
+  bool ran = false;
+  // relaxation_paid, or the box proved empty.
+  bool paid = false;
+  // Some range narrowed.
+  bool moved = false;
+};
 
 // Propagation to a fixed point and the LP bounds over the box's linear
 // relaxation, in turn, while a round narrows some range by a tenth:
 // propagation carries the LP bounds through the rows, and the rows of a
-// narrower box are tighter. The centre of a narrowed box is analysed again
-// (and proved whatever the back-off says when a local solve starts from
-// it). box_kept, or box_discarded when either proved the box holds no
-// feasible point better than the best one.
-int contract_by_relaxation(search_context& s, bool seek) {
+// narrower box are tighter. A box the LPs' back-off passes over is
+// propagated once. The centre of a narrowed box is analysed again (and
+// proved whatever the back-off says when a local solve starts from it).
+// box_kept, or box_discarded when either proved the box holds no feasible
+// point better than the best one; lp tells what the LPs did.
+int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp) {
   std::vector<zeph::interval> const start = s.node->ranges;
   zeph::model const& m = **s.node->model_handle;
+  bool const due = s.stats.it <= every_box_passes || s.relaxation_lps.due();
   for (int round = 0; round < most_relaxation_rounds; ++round) {
     std::vector<zeph::interval> const before = s.node->ranges;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
     commit_deltas(s.node, s.walker, s.graph, s.db);
-    if (!narrow_by_relaxation(s.params, s.node)) return box_discarded;
+    if (!due) break;
+    std::vector<zeph::interval> const propagated = s.node->ranges;
+    lp.ran = true;
+    if (!narrow_by_relaxation(s.params, s.node)) {
+      lp.paid = true;
+      return box_discarded;
+    }
     commit_deltas(s.node, s.walker, s.graph, s.db);
+    lp.paid = lp.paid || relaxation_paid(m, propagated, s.node->ranges, s.fbest);
+    lp.moved = lp.moved || !zeph::same_bounds(propagated, s.node->ranges);
     if (!narrowed_by_a_tenth(m, before, s.node->ranges)) break;
   }
   if (!zeph::same_bounds(start, s.node->ranges)) analyse_point(s, seek);
   return box_kept;
+}
+
+// Tells the LPs' back-off whether they paid on a box whose processing
+// ended in result: beside what relaxation_paid sees, a narrowing too small
+// for it pays when the tests after it finish the box (the objective's
+// centred form over the narrower box lies above the best value).
+void judge_relaxation(search_context& s, relaxation_outcome const& lp, int result) {
+  if (!lp.ran) return;
+  bool const finished = result == box_infeasible || result == box_discarded || result == box_eliminated;
+  if (lp.paid || (lp.moved && finished))
+    s.relaxation_lps.succeeded();
+  else
+    s.relaxation_lps.failed();
 }
 
 // The levels the problem file gives its original variables, when every one
@@ -308,7 +347,11 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     // the back-off of centre proofs says: it is where the solve starts.
     if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s, seek);
   }
-  if (s.params.strat.linrel && contract_by_relaxation(s, seek) != box_kept) return box_discarded;
+  relaxation_outcome lp;
+  if (s.params.strat.linrel && contract_by_relaxation(s, seek, lp) != box_kept) {
+    judge_relaxation(s, lp, box_discarded);
+    return box_discarded;
+  }
   if (seek) seek_local_point(s);
 
   if (s.params.eval.gradient) {
@@ -326,7 +369,9 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     s.box.gradient.assign(s.box.gradient.size(), zeph::interval(-infinity, infinity));
   }
   s.box.f = s.engine.f;
-  return tests_and_finish(s, feas);
+  int const result = tests_and_finish(s, feas);
+  judge_relaxation(s, lp, result);
+  return result;
 }
 
 int ProcessBox2(search_context& s, zeph::tristate_e feas) {

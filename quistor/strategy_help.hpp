@@ -7,6 +7,7 @@
 #include "api/handles.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/services/search_graph.hpp"
+#include "quistor/failure_backoff.hpp"
 #include "quistor/local_point_schedule.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_strategy.hpp"
@@ -45,6 +46,15 @@ struct search_context {
   zeph_im::local_point_schedule local_points{};
   // Whether a quick local solve has started from the problem file's levels.
   bool levels_tried = false;
+  // Which boxes the LP bounds over the linear relaxation narrow once the
+  // search's first passes are done: after four boxes in a row where they
+  // paid nothing (see relaxation_paid; a narrowing that lets the tests
+  // after it finish the box pays too), one box in two, four, eight, at
+  // most sixty-four; a box where they paid brings every box back. On the
+  // chain of 100 variables they never pay; on ex8_1_7 they prove every
+  // other box empty, where skipping after a single failure tripled the
+  // passes.
+  zeph_im::failure_backoff relaxation_lps{4, 5};
 };
 
 // One box: feasibility, point analysis, propagation, objective enclosure,

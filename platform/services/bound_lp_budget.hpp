@@ -21,7 +21,7 @@ class bound_lp_budget {
   // quarter still gives every variable its turn, in four times the passes.
   explicit bound_lp_budget(double share = 0.25, std::size_t floor = 64) : share_(share), floor_(floor) {}
 
-  // Starts a step over variables variables at processor time now (seconds);
+  // Starts a step over variables variables at time now (seconds);
   // answers the variable the step's LPs start from.
   std::size_t start(double now, std::size_t variables);
   // Whether a further variable's LPs may run at time now, after done

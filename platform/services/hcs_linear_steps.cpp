@@ -6,6 +6,7 @@
 // the box as it is. A bound is taken only as the engine proves it, and a box
 // is discarded only on its proof.
 
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -19,7 +20,6 @@
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/problem_session.hpp"
-#include "platform/services/processor_time.hpp"
 
 namespace zeph_hcs {
 
@@ -104,6 +104,15 @@ double width_cut(zeph::interval const& before, zeph::interval const& after) {
   double const w0 = before.sup() - before.inf(), w1 = after.sup() - after.inf();
   if (!std::isfinite(w0)) return std::isfinite(w1) ? 1.0 : 0.0;
   return w0 > 0.0 ? 1.0 - w1 / w0 : 0.0;
+}
+
+// The LP budget's clock in seconds: monotonic wall time. The budget weighs
+// the LPs' time against the rest of the search's, which wall time measures
+// alike (a local solve in a copy of the process counts either way), and
+// reading it takes no system call, where the processor time of the process
+// and its copies takes two: they were a tenth of a box of ex2_1_9.
+double budget_clock() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Keeps the basis of the engine's last LP with the box.
@@ -197,14 +206,14 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
   bound_lp_budget& budget = mem.lp_budget;
-  std::size_t const first = budget.start(zeph::processor_seconds(), originals.size());
+  std::size_t const first = budget.start(budget_clock(), originals.size());
   // One variable's LPs at a time: a large model has thousands, so the budget
   // is looked at before each; every bound proved so far is kept.
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, originals.size());
   std::size_t bounded = 0, visited = 0;
   for (; visited < originals.size() && !stop_requested(params); ++visited) {
-    if (!budget.allows(zeph::processor_seconds(), bounded)) break;
+    if (!budget.allows(budget_clock(), bounded)) break;
     std::size_t const at = (first + visited) % originals.size();
     unsigned const j = originals[at];
     zeph::interval& r = ranges.at(m.var(j)->node_num);
@@ -217,7 +226,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
-  budget.finish(zeph::processor_seconds(), first + visited);
+  budget.finish(budget_clock(), first + visited);
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {

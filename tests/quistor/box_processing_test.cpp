@@ -156,22 +156,64 @@ TEST(ProcessBox, PropagatesAsTheModeSays) {
 
 // The LP bounds over the relaxation narrow x1 to [0, 0.5], where
 // propagation leaves the whole box; the box keeps every feasible point
-// (x1 = x2 = 0.5 among them).
+// (x1 = x2 = 0.5 among them). Past the search's first passes a box the
+// LPs' back-off passes over (the box before gained nothing by them) is
+// propagated only.
 TEST(ProcessBox, TheRelaxationNarrowsWhatPropagationCannot) {
   register_relaxation_engine();
-  for (bool const relaxed : {false, true}) {
+  struct {
+    bool relaxed, backed_off;
+    int pass;
+    bool narrowed;
+    char const* name;
+  } const cases[] = {{false, false, 1, false, "propagated only"},
+                     {true, false, 1, true, "relaxed"},
+                     {true, true, 1, true, "LPs backed off in a first pass"},
+                     {true, true, 1000, false, "LPs backed off"}};
+  for (auto const& c : cases) {
     prepared_problem p(problems + "lp_corner.gms");
     ASSERT_EQ(p.pre, 0);
     p.params.strat.cp = 4;
-    p.params.strat.linrel = relaxed;
+    p.params.strat.linrel = c.relaxed;
+    p.stats.it = c.pass;
+    // A long run of LP steps that paid nothing.
+    for (int i = 0; c.backed_off && i < 10; ++i) p.s.relaxation_lps.failed();
     p.fbest = 1e300;
     zeph::tristate_e feas = zeph::undetermined;
     bool first = false;
-    SCOPED_TRACE(relaxed ? "relaxed" : "propagated only");
+    SCOPED_TRACE(c.name);
     ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
-    EXPECT_EQ(p.var_range(0).sup() < 0.6, relaxed) << p.var_range(0);
+    EXPECT_EQ(p.var_range(0).sup() < 0.6, c.narrowed) << p.var_range(0);
     EXPECT_TRUE(p.var_range(0).inf() <= 0.5 && 0.5 <= p.var_range(0).sup()) << p.var_range(0);
     EXPECT_TRUE(p.var_range(1).inf() <= 0.5 && 0.5 <= p.var_range(1).sup()) << p.var_range(1);
+  }
+}
+
+// What makes a round of LP bounds worth its cost: a lower objective bound
+// that closed a tenth of its distance to the range's upper end or the best
+// value, or a variable narrowed by a tenth; not the objective's upper side,
+// which the best value caps anyway.
+TEST(RelaxationPaid, ARaisedObjectiveBoundOrANarrowedVariable) {
+  zeph_test::loaded_problem p(problems + "lp_corner.gms");
+  zeph::model const& m = p.model();
+  unsigned const f = m.objective()->node_num, x1 = m.var(0)->node_num;
+  std::vector<interval> before = p.node->ranges;
+  before[f] = interval(0.0, 1.0);
+  before[x1] = interval(0.0, 1.0);
+  struct {
+    unsigned node;
+    interval after;
+    double best;
+    bool paid;
+  } const cases[] = {{f, interval(0.0, 1.0), inf, false},   {f, interval(0.0, 0.5), inf, false},
+                     {f, interval(0.05, 1.0), inf, false},  {f, interval(0.2, 1.0), inf, true},
+                     {f, interval(0.06, 1.0), 0.5, true},   {f, interval(0.04, 1.0), 0.5, false},
+                     {f, interval::empty(), inf, true},     {x1, interval(0.0, 0.85), inf, true},
+                     {x1, interval(0.05, 1.0), inf, false}};
+  for (auto const& c : cases) {
+    std::vector<interval> after = before;
+    after[c.node] = c.after;
+    EXPECT_EQ(relaxation_paid(m, before, after, c.best), c.paid) << c.node << ' ' << c.after << ' ' << c.best;
   }
 }
 
