@@ -197,18 +197,20 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
   bound_lp_budget& budget = mem.lp_budget;
-  std::size_t const first = budget.start(zeph::processor_seconds(), originals.size());
+  std::size_t const first = budget.start(zeph::processor_seconds, originals.size());
   // One variable's LPs at a time: a large model has thousands, so the budget
-  // is looked at before each; every bound proved so far is kept.
+  // is looked at before each that would run (before the schedule counts a
+  // round of its pause); every bound proved so far is kept.
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, originals.size());
   std::size_t bounded = 0, visited = 0;
   for (; visited < originals.size() && !stop_requested(params); ++visited) {
-    if (!budget.allows(zeph::processor_seconds(), bounded)) break;
     std::size_t const at = (first + visited) % originals.size();
     unsigned const j = originals[at];
     zeph::interval& r = ranges.at(m.var(j)->node_num);
-    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0) || !schedule.due(at)) continue;
+    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0)) continue;
+    if (!budget.allows(zeph::processor_seconds, bounded)) break;
+    if (!schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
     zeph::interval const before = r;
@@ -217,7 +219,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
-  budget.finish(zeph::processor_seconds(), first + visited);
+  budget.finish(zeph::processor_seconds, first + visited);
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {
