@@ -84,6 +84,16 @@ zeph::control_data lp_request(char const* service, std::vector<zeph::interval> c
   return request;
 }
 
+// A request for the bounds of a nonlinear objective through its lines over
+// the box: the lower side only. The search discards a box by its lower
+// bound; the upper one (at most the best certified value, which caps it)
+// cut next to nothing and cost a further LP on every round of every box.
+zeph::control_data objective_request(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start) {
+  zeph::control_data request = lp_request("objective bound", box, start);
+  request.set("only lower", zeph::basic_alltype(true));
+  return request;
+}
+
 // Narrows r to the engine's rigorous bounds of c.x + constant over the box;
 // false when the engine proves that no point of the box meets the relaxation.
 // start: the LP basis the engine's first LP over this box starts from, or
@@ -182,8 +192,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   auto narrow = [&](linalg::sparse_vector<double> const* c, double constant, zeph::interval& r) {
     zeph::interval const before = r;
     bool const feasible = c != nullptr ? narrow_by_lp(*mem.relaxation, box, *c, constant, r, start)
-                                       : narrow_by_answer(*mem.relaxation, lp_request("objective bound", box, start),
-                                                          0.0, r);
+                                       : narrow_by_answer(*mem.relaxation, objective_request(box, start), 0.0, r);
     start.clear();
     if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
