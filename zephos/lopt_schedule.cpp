@@ -45,8 +45,9 @@ bool holds_candidate(zeph::work_node const& node) {
 
 }  // namespace
 
-lopt_schedule::lopt_schedule(strategy_parameters const& params, double best_known)
-    : params_(params), best_end_(best_known) {}
+lopt_schedule::lopt_schedule(strategy_parameters const& params, double best_known) : params_(params) {
+  if (std::isfinite(best_known)) ends_.push_back(best_known);
+}
 
 bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) const {
   if (params_.lopt_every_pass_given) return params_.lopt_period != 0 && pass % params_.lopt_period == 0;
@@ -54,10 +55,15 @@ bool lopt_schedule::due(unsigned pass, zeph::work_node const& node) const {
 }
 
 void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
-  bool const better_end =
-      outcome.end_value && (outcome.certified_known || better_than(*outcome.end_value, best_end_));
-  if (outcome.end_value) best_end_ = std::fmin(best_end_, *outcome.end_value);
-  if (outcome.certified_better || better_end) {
+  bool new_end = false;
+  if (outcome.end_value) {
+    double const end = *outcome.end_value;
+    auto const same = [end](double earlier) { return !better_than(end, earlier) && !better_than(earlier, end); };
+    bool const known = std::ranges::any_of(ends_, same);
+    new_end = outcome.certified_known ? !known : std::ranges::all_of(ends_, [end](double e) { return better_than(end, e); });
+    if (!known) ends_.push_back(end);
+  }
+  if (outcome.certified_better || new_end) {
     next_ = pass + 1;
     wait_ = 1;
     return;

@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "zephos/strategy_parameters.hpp"
 
@@ -56,25 +57,26 @@ class lopt_schedule {
   // there would most likely end on it again).
   bool due(unsigned pass, zeph::work_node const& node) const;
   // Records a run that due allowed on pass number pass and what it found.
-  // A run pays when it certifies a better point or ends at a point better
-  // than every point known before it (best_known and the earlier ends);
-  // the next run may then come on the next pass. A run that reports no end
-  // point (it found none feasible, or none better than the best certified)
-  // says little about the next box and start: the wait doubles (1, 2, 4,
-  // ... passes, up to longest_wait), so that the runs keep trying while no
+  // A run pays when it certifies a better point or ends at a new point:
+  // while no point is certified, one better than every point known before
+  // it (best_known and the earlier ends); once one is, one where no earlier
+  // run ended (an earlier end that could not be certified is no upper
+  // bound, and a run ending elsewhere below the certified value may give
+  // the point that is: ex5_4_2 closes its enclosure only so). The next run
+  // may then come on the next pass. A run that reports no end point (it
+  // found none feasible, or none better than the best certified) says
+  // little about the next box and start: the wait doubles (1, 2, 4, ...
+  // passes, up to longest_wait), so that the runs keep trying while no
   // point is certified (ex8_5_3 certifies its first point on the search's
   // second run). A run that ends where an earlier one ended (the same local
-  // optimum, or one no better) has found a known basin again: the wait is
-  // multiplied by repeat_growth before it is taken (4, 16, 64, ... passes).
-  // While no point is certified every feasible end point is a candidate,
-  // so without the comparison with earlier ends the runs would go on every
-  // pass: a model whose points resist verification (ex8_1_7: an equality
-  // written as two inequalities) spent four fifths of its search in runs
-  // that found no better point than the pre-phase's. Once a point is
-  // certified, a run that ends below it pays whatever earlier runs ended
-  // at: an earlier end that could not be certified is no upper bound, and
-  // a later run near it may give the point that is (ex5_4_2 closes its
-  // enclosure only so).
+  // optimum, or while none is certified one no better) has found a known
+  // basin again: the wait is multiplied by repeat_growth before it is taken
+  // (4, 16, 64, ... passes). Without that the runs would go on every pass:
+  // a model whose points resist verification (ex8_1_7: an equality written
+  // as two inequalities) spent four fifths of its search in runs that found
+  // no better point than the pre-phase's, and ex9_2_2, once its point was
+  // certified, ran on every second pass to the same uncertified point
+  // below it, three fifths of its search.
   void ran(unsigned pass, lopt_outcome const& outcome);
 
  private:
@@ -84,9 +86,9 @@ class lopt_schedule {
   unsigned wait_ = 1;
   // The first pass that may run the local optimizer.
   unsigned next_ = 1;
-  // The least objective value of a point a run ended at (or of the best
-  // point known before the first run).
-  double best_end_;
+  // The objective values of the points the runs ended at (and of the best
+  // point known before the first run), each once: a few local optima.
+  std::vector<double> ends_;
 };
 
 // How many times the pre-phase runs the local optimizer again from random

@@ -85,7 +85,9 @@ zeph::ie_return_type slope_relaxation_engine::objective_bound(zeph::control_data
   using outcome = lp_bound::outcome;
   lp_bound const lo = lp.minimize(objective_->lower);
   if (lo.status == outcome::infeasible) return infeasible();
-  lp_bound const hi = lp.maximize(objective_->upper);
+  bool only_lower = false;
+  data.assign("only lower", only_lower, false);
+  lp_bound const hi = only_lower ? lp_bound{} : lp.maximize(objective_->upper);
   if (hi.status == outcome::infeasible) return infeasible();
   if (lo.status == outcome::bounded) {
     double const v = (zeph::interval(lo.value) + zeph::interval(objective_->lower_constant)).lo;

@@ -79,6 +79,20 @@ interval residual_sum(std::vector<relaxation_row> const& rows, std::vector<inter
   return sum;
 }
 
+// A solver with no problem and no output, which every LP's solver copies:
+// making one from nothing builds the solver's whole message table, some ten
+// times the instructions of the copy, and a small model makes a new LP for
+// every round of every box (on ex5_4_2 the making was a twentieth of the
+// search).
+ClpSimplex const& blank_solver() {
+  static ClpSimplex const blank = [] {
+    ClpSimplex s;
+    s.setLogLevel(0);
+    return s;
+  }();
+  return blank;
+}
+
 bool usable(std::vector<double> const& y, std::size_t n) {
   if (y.size() != n) return false;
   for (double v : y)
@@ -152,8 +166,7 @@ ClpSimplex& relaxation_lp::solver() const {
     clo.push_back(solver_column_bound(x.lo));
     chi.push_back(solver_column_bound(x.hi));
   }
-  lp_ = std::make_unique<ClpSimplex>();
-  lp_->setLogLevel(0);
+  lp_ = std::make_unique<ClpSimplex>(blank_solver());
   lp_->loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
   // A basis of the right shape is a valid start whatever the rows' values
   // (the solver repairs a singular or infeasible one); it is used once.

@@ -7,6 +7,11 @@
 // fixed number of variables (which covers a small model whole); the next
 // step starts where this one stopped, so that every variable gets its turn
 // over the passes. Leaving an LP out proves nothing and claims nothing.
+// The clock is read only where it can decide something: a model with no
+// more variables than the fixed number never reads it (its LPs all run, and
+// its search takes the same course in every run), and a larger one reads it
+// only before an LP past the fixed number. A read costs two system calls,
+// on a small model as much as a few of its LPs.
 
 #include <cstddef>
 
@@ -21,15 +26,18 @@ class bound_lp_budget {
   // quarter still gives every variable its turn, in four times the passes.
   explicit bound_lp_budget(double share = 0.25, std::size_t floor = 64) : share_(share), floor_(floor) {}
 
-  // Starts a step over variables variables at time now (seconds);
+  // The processor time in seconds, read when needed.
+  using clock = double (*)();
+
+  // Starts a step over variables variables at the time now answers;
   // answers the variable the step's LPs start from.
-  std::size_t start(double now, std::size_t variables);
-  // Whether a further variable's LPs may run at time now, after done
-  // variables' LPs in this step.
-  bool allows(double now, std::size_t done) const;
-  // The step ended at time now; the next one starts from variable next
-  // (wrapped around).
-  void finish(double now, std::size_t next);
+  std::size_t start(clock now, std::size_t variables);
+  // Whether a further variable's LPs may run at the time now answers, after
+  // done variables' LPs in this step.
+  bool allows(clock now, std::size_t done) const;
+  // The step ended at the time now answers; the next one starts from
+  // variable next (wrapped around).
+  void finish(clock now, std::size_t next);
 
  private:
   double share_;
@@ -39,6 +47,10 @@ class bound_lp_budget {
   double last_end_ = -1.0;   // when the last step ended; < 0: none yet
   std::size_t next_ = 0;     // the variable the next step starts from
   std::size_t variables_ = 0;
+
+  // Whether this step's variables are more than the fixed number, so that
+  // time decides how many of their LPs run.
+  bool timed() const { return variables_ > floor_; }
 };
 
 }  // namespace zeph_hcs

@@ -6,7 +6,6 @@
 // the box as it is. A bound is taken only as the engine proves it, and a box
 // is discarded only on its proof.
 
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -20,6 +19,7 @@
 #include "platform/services/hcs_step_support.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/processor_time.hpp"
 
 namespace zeph_hcs {
 
@@ -84,6 +84,16 @@ zeph::control_data lp_request(char const* service, std::vector<zeph::interval> c
   return request;
 }
 
+// A request for the bounds of a nonlinear objective through its lines over
+// the box: the lower side only. The search discards a box by its lower
+// bound; the upper one (at most the best certified value, which caps it)
+// cut next to nothing and cost a further LP on every round of every box.
+zeph::control_data objective_request(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start) {
+  zeph::control_data request = lp_request("objective bound", box, start);
+  request.set("only lower", zeph::basic_alltype(true));
+  return request;
+}
+
 // Narrows r to the engine's rigorous bounds of c.x + constant over the box;
 // false when the engine proves that no point of the box meets the relaxation.
 // start: the LP basis the engine's first LP over this box starts from, or
@@ -104,15 +114,6 @@ double width_cut(zeph::interval const& before, zeph::interval const& after) {
   double const w0 = before.sup() - before.inf(), w1 = after.sup() - after.inf();
   if (!std::isfinite(w0)) return std::isfinite(w1) ? 1.0 : 0.0;
   return w0 > 0.0 ? 1.0 - w1 / w0 : 0.0;
-}
-
-// The LP budget's clock in seconds: monotonic wall time. The budget weighs
-// the LPs' time against the rest of the search's, which wall time measures
-// alike (a local solve in a copy of the process counts either way), and
-// reading it takes no system call, where the processor time of the process
-// and its copies takes two: they were a tenth of a box of ex2_1_9.
-double budget_clock() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // Keeps the basis of the engine's last LP with the box.
@@ -191,8 +192,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   auto narrow = [&](linalg::sparse_vector<double> const* c, double constant, zeph::interval& r) {
     zeph::interval const before = r;
     bool const feasible = c != nullptr ? narrow_by_lp(*mem.relaxation, box, *c, constant, r, start)
-                                       : narrow_by_answer(*mem.relaxation, lp_request("objective bound", box, start),
-                                                          0.0, r);
+                                       : narrow_by_answer(*mem.relaxation, objective_request(box, start), 0.0, r);
     start.clear();
     if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
@@ -206,18 +206,20 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
   bound_lp_budget& budget = mem.lp_budget;
-  std::size_t const first = budget.start(budget_clock(), originals.size());
+  std::size_t const first = budget.start(zeph::processor_seconds, originals.size());
   // One variable's LPs at a time: a large model has thousands, so the budget
-  // is looked at before each; every bound proved so far is kept.
+  // is looked at before each that would run (before the schedule counts a
+  // round of its pause); every bound proved so far is kept.
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, originals.size());
   std::size_t bounded = 0, visited = 0;
   for (; visited < originals.size() && !stop_requested(params); ++visited) {
-    if (!budget.allows(budget_clock(), bounded)) break;
     std::size_t const at = (first + visited) % originals.size();
     unsigned const j = originals[at];
     zeph::interval& r = ranges.at(m.var(j)->node_num);
-    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0) || !schedule.due(at)) continue;
+    if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0)) continue;
+    if (!budget.allows(zeph::processor_seconds, bounded)) break;
+    if (!schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
     zeph::interval const before = r;
@@ -226,7 +228,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
-  budget.finish(budget_clock(), first + visited);
+  budget.finish(zeph::processor_seconds, first + visited);
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {

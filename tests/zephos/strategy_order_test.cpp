@@ -200,10 +200,11 @@ TEST_F(StrategyOrder, LocalOptimizationEndingAtTheSamePointBacksOff) {
 // certified one and do not hold the best point found so far, and only once
 // the wait after the last run is over. A run pays when it certifies a
 // better point or ends at a point better than every point known before it
-// (best_known and the earlier ends); the next run may then come on the next
-// pass. A run that ends nowhere doubles the wait (1, 2, 4, ... passes, at
-// most longest_wait); one that ends at a point no better than a known one
-// multiplies it by 4 before it is taken. outcomes lists what the runs of
+// (best_known and the earlier ends), or, once a point is certified, ends
+// where no run ended before; the next run may then come on the next pass.
+// A run that ends nowhere doubles the wait (1, 2, 4, ... passes, at most
+// longest_wait); one that ends at a known point (or, while none is
+// certified, one no better) multiplies it by 4 before it is taken. outcomes lists what the runs of
 // some passes find; the others find nothing.
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
@@ -218,7 +219,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   std::vector<unsigned> const backing_off{1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 768, 1024};
   double const none = INFINITY;
   lopt_outcome const at_5{false, 5.0}, at_4{false, 4.0}, certified{true, std::nullopt};
-  lopt_outcome const below_certified{false, 5.0, true};
+  lopt_outcome const below_certified{false, 5.0, true}, below_certified_elsewhere{false, 6.0, true};
   for (schedule_case const& c :
        {schedule_case{"nothing found", none, false, {}, none, {}, backing_off},
         schedule_case{"a certified value", 1e30, false, {}, none, {}, backing_off},
@@ -241,15 +242,17 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
                       5.0,
                       {{1, at_5}, {5, at_5}, {21, certified}},
                       {1, 5, 21, 22, 23, 25, 29, 37, 53, 85, 149, 277, 533, 789}},
-        // Once a point is certified, ends below it pay again and again,
-        // though they are no better than the pre-phase's uncertified point.
+        // Once a point is certified, an end below it pays where no run
+        // ended before (6), though it is no better than the pre-phase's
+        // uncertified point (5); an end where one did (at the pre-phase's
+        // point, at 6 again) does not.
         schedule_case{"ends below the certified value",
                       1e30,
                       false,
                       {},
                       5.0,
-                      {{1, below_certified}, {2, below_certified}},
-                      {1, 2, 3, 4, 6, 10, 18, 34, 66, 130, 258, 514, 770}},
+                      {{1, below_certified}, {5, below_certified_elsewhere}, {6, below_certified_elsewhere}},
+                      {1, 5, 6, 10, 14, 22, 38, 70, 134, 262, 518, 774}},
         schedule_case{"the box holds the candidate", 1e30, false, {1.0, 2.0}, none, {}, {}},
         schedule_case{"a box above the certified value", 5.0, true, {}, none, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));

@@ -114,6 +114,13 @@ TEST(slope_relaxation_engine, objective_bounds_hold_every_sampled_feasible_point
     ASSERT_FALSE(lo.empty());
     ASSERT_FALSE(hi.empty());
     EXPECT_LE(lo.nd(), 0.5);
+    // Asked for the lower side only, the engine gives the same lower bound
+    // (up to the LP's last basis) and no upper one.
+    request.set("only lower", zeph::basic_alltype(true));
+    zeph::ie_return_type const lower_only = engine.infer(request);
+    ASSERT_EQ(lower_only.code, 0) << lower_only.state;
+    EXPECT_NEAR(lower_only.information.sfind("lower").nd(), lo.nd(), 1e-9);
+    EXPECT_TRUE(lower_only.information.sfind("upper").empty());
     // Over the small box alone the objective's least value is 1/8 (at
     // (1.75, 0.75), beyond the row): a bound above it comes from the row.
     if (&b == &boxes.back()) {
