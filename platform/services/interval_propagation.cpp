@@ -165,7 +165,8 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
     last_ranges_ = ranges;
     kept_ = true;
   }
-  return eliminate(ranges, clock) && monotone_rows_may_hold(m_, roots_of_rows_, ranges);
+  return eliminate(ranges, clock) &&
+         monotone_rows_may_hold(m_, roots_of_rows_, ranges, [&clock] { return clock.out_of_time(); });
 }
 
 const interval_propagation::root_index& interval_propagation::roots() const {
@@ -191,7 +192,7 @@ bool interval_propagation::run_from(std::vector<interval>& ranges, const std::ve
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
   return settle(ranges, changed, sweep_limit_, clock) && eliminate(ranges, clock) &&
-         monotone_rows_may_hold(m_, roots_of_rows_, ranges);
+         monotone_rows_may_hold(m_, roots_of_rows_, ranges, [&clock] { return clock.out_of_time(); });
 }
 
 bool interval_propagation::eliminate(std::vector<interval>& r, clock_watch& clock) const {

@@ -62,7 +62,7 @@ std::pair<std::vector<interval>, std::vector<interval>> end_boxes(model const& m
 }  // namespace
 
 bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& roots,
-                            std::vector<interval> const& ranges) {
+                            std::vector<interval> const& ranges, std::function<bool()> const& out_of_time) {
   unsigned const n = m.number_of_variables();
   std::vector<interval> box(n);
   variable_indicator unbounded(static_cast<int>(n));
@@ -75,6 +75,7 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
   variable_indicator const all = all_variables(m);
   std::optional<interval_gradients> gradients;
   for (model::walker const& root : roots) {
+    if (out_of_time && out_of_time()) return true;
     interval const& allowed = ranges.at(root->node_num);
     // Rows whose variables are all bounded were enclosed by the sweeps; a
     // root allowed every value cannot miss its range.

@@ -10,6 +10,7 @@
 // ranges are, and a row whose bounds so found miss its allowed range holds
 // nowhere on the box.
 
+#include <functional>
 #include <vector>
 
 #include "platform/core/interval.hpp"
@@ -23,7 +24,11 @@ namespace zeph {
 // box. False only when a root is proved to miss its range everywhere on the
 // box where the model is defined, or when a variable's range is the point
 // minus or plus infinity ([-inf, -DBL_MAX] or [DBL_MAX, inf]).
+// out_of_time, when given, is asked before each row: a model of thousands
+// of rows and variables takes seconds, and once it answers true the rows
+// not yet looked at are taken to hold (nothing is proved of them).
 bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& roots,
-                            std::vector<interval> const& ranges);
+                            std::vector<interval> const& ranges,
+                            std::function<bool()> const& out_of_time = {});
 
 }  // namespace zeph
