@@ -35,19 +35,6 @@ double volume_ratio(double old_log, double new_log) {
 constexpr std::size_t exclusion_variables = 4;
 constexpr double slab_part = 0.25;
 
-// The propagation over the model, kept while the model's graph is the same
-// (graph versions are unique across models): its orders are computed once,
-// not once per box.
-zeph::interval_propagation const& propagation_of(zeph::model const& m) {
-  thread_local std::unique_ptr<zeph::interval_propagation> kept;
-  thread_local std::uint64_t version = 0;
-  if (!kept || version != m.graph_version()) {
-    kept = std::make_unique<zeph::interval_propagation>(m);
-    version = m.graph_version();
-  }
-  return *kept;
-}
-
 }  // namespace
 
 void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>& node) {
@@ -57,7 +44,7 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
   std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
-  if (!propagation_of(m).run(ranges, budget_end(params), interrupt_noted)) {
+  if (!zeph::kept_propagation(m).run(ranges, budget_end(params), interrupt_noted)) {
     mark_infeasible(wn);
     wn.second_factor = 0.0;
     return;
@@ -90,7 +77,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   std::sort(nodes.begin(), nodes.end(),
             [&](unsigned a, unsigned b) { return wn.ranges[a].width() > wn.ranges[b].width(); });
   if (nodes.size() > exclusion_variables) nodes.resize(exclusion_variables);
-  zeph::interval_propagation const& propagation = propagation_of(m);
+  zeph::interval_propagation const& propagation = zeph::kept_propagation(m);
   std::vector<zeph::interval> box = wn.ranges;
   // The box was propagated before this step: a slab differs from it in its
   // own range, the objective's cap and the slabs cut off so far, so only the

@@ -146,6 +146,18 @@ interval_propagation::interval_propagation(const model& m)
 
 interval_propagation::~interval_propagation() = default;
 
+interval_propagation& kept_propagation(const model& m, int sweeps) {
+  thread_local std::unique_ptr<interval_propagation> kept;
+  thread_local std::uint64_t version = 0;
+  if (!kept || version != m.graph_version()) {
+    kept.reset();  // first: two at once would double the peak on a large model
+    kept = std::make_unique<interval_propagation>(m);
+    version = m.graph_version();
+  }
+  kept->limit_sweeps(sweeps);
+  return *kept;
+}
+
 bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);

@@ -108,4 +108,10 @@ class interval_propagation {
   mutable std::vector<interval> sweep_start_;  // scratch of run
 };
 
+// The propagation over m that this thread keeps while m's graph stays the
+// same (graph versions are unique across models), limited to sweeps sweeps:
+// its orders are built once, not once per box, and each run skips the work
+// the thread's last run already did, whoever asked for it.
+interval_propagation& kept_propagation(const model& m, int sweeps = interval_propagation::max_sweeps);
+
 }  // namespace zeph

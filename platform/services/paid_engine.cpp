@@ -39,7 +39,7 @@ paid_engine::paid_engine(gptr<zeph::work_node> const& node)
 
 paid_engine::~paid_engine() { free_parms(); }
 
-void paid_engine::free_parms() { propagation_.reset(); }
+void paid_engine::free_parms() {}
 
 const zeph::model& paid_engine::bound_model() const {
   const zeph::work_node& node = **wnode;
@@ -55,15 +55,9 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
 
   const zeph::work_node& node = **wnode;
   const zeph::model& m = bound_model();
-  if (!propagation_ || propagation_model_ != &m || propagation_version_ != m.graph_version()) {
-    propagation_ = std::make_unique<zeph::interval_propagation>(m);
-    propagation_model_ = &m;
-    propagation_version_ = m.graph_version();
-  }
-  propagation_->limit_sweeps(sweep_limit);
   std::vector<zeph::interval> ranges = node.ranges;
   // Stopped by a limit, the propagation keeps what it narrowed so far.
-  const bool feasible = propagation_->run(ranges, 0, zeph_hcs::interrupt_noted);
+  const bool feasible = zeph::kept_propagation(m, sweep_limit).run(ranges, 0, zeph_hcs::interrupt_noted);
   ranges.resize(node.ranges.size());
 
   zeph::ie_return_type answer;

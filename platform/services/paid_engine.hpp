@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "api/inference_engine.hpp"
@@ -39,7 +37,8 @@ class paid_engine : public zeph::inference_engine {
   zeph::statistic_info cumulative_stat() override { return cumulative_stats; }
 
   // Releases the working data of the last call; safe to call any number of
-  // times.
+  // times. There is none: the propagation is the thread's kept one
+  // (kept_propagation).
   void free_parms();
 
   // The most forward-backward sweeps of one call; by default the sweeps go
@@ -52,12 +51,6 @@ class paid_engine : public zeph::inference_engine {
 
  private:
   const zeph::model& bound_model() const;
-
-  // The propagation of the last call, kept while the model's graph is the
-  // same: its evaluation order is computed once, not once per box.
-  std::unique_ptr<zeph::interval_propagation> propagation_;
-  const zeph::model* propagation_model_ = nullptr;
-  std::uint64_t propagation_version_ = 0;
 };
 
 }  // namespace zeph_im

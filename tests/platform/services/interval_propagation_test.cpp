@@ -208,14 +208,15 @@ std::vector<interval> full_sweeps(const model& m, std::vector<interval> r, int s
 // A propagation that skips the work its last run already did must end
 // exactly where sweeps over every node end, on the next box alike (a child
 // of the last result, the last box again, or an unrelated box) and with any
-// sweep limit; every result keeps the feasible point p.
+// sweep limit, also one that differs from the last run's (callers of the
+// thread's kept propagation ask for different limits); every result keeps
+// the feasible point p.
 TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
   std::mt19937_64 rng(5);
   for (int model_trial = 0; model_trial < 20; ++model_trial) {
     const chain_model c(rng);
     for (int sweeps : {1, 3, zeph::interval_propagation::max_sweeps}) {
       zeph::interval_propagation kept(c.m);
-      kept.limit_sweeps(sweeps);
       std::vector<interval> last = c.box_around_p(rng), last_box = last;
       for (int step = 0; step < 16; ++step) {
         std::vector<interval> box = c.box_around_p(rng);
@@ -228,14 +229,16 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
           xi = c.p[i] <= mid ? interval(xi.inf(), mid) : interval(mid, xi.sup());
         }
         last_box = box;
+        const int limit = step % 3 == 2 ? 1 : sweeps;
         std::vector<interval> fresh_result = box, kept_result = box;
         zeph::interval_propagation fresh(c.m);
-        fresh.limit_sweeps(sweeps);
+        fresh.limit_sweeps(limit);
+        kept.limit_sweeps(limit);
         ASSERT_TRUE(fresh.run(fresh_result));
         ASSERT_TRUE(kept.run(kept_result));
-        EXPECT_TRUE(same(fresh_result, kept_result)) << "model " << model_trial << " sweeps " << sweeps << " step " << step;
-        EXPECT_TRUE(same(full_sweeps(c.m, box, sweeps), kept_result))
-            << "model " << model_trial << " sweeps " << sweeps << " step " << step;
+        EXPECT_TRUE(same(fresh_result, kept_result)) << "model " << model_trial << " sweeps " << limit << " step " << step;
+        EXPECT_TRUE(same(full_sweeps(c.m, box, limit), kept_result))
+            << "model " << model_trial << " sweeps " << limit << " step " << step;
         c.expect_holds_p(kept_result, "run");
         last = kept_result;
       }
