@@ -236,7 +236,10 @@ class qix_engine : public zeph::inference_engine {
   // True when no constraint with ranges r can be active: each range lies
   // strictly inside its constraint's bounds (true for m = 0).
   bool strictly_inside(box_type const& r) const;
-  void prepare_partials(zeph::partials_store& store) const;
+  // Gives every node below the model's entry its slots of partials (nodes
+  // that have them are passed over). Root by root, poll ticking between
+  // them: a model of 10^5 rows takes a good part of a second.
+  void prepare_partials(zeph::partials_store& store, zeph::load_poll poll = {}) const;
   // The pattern pair (max(r, c), min(r, c)), or the pattern's size when the
   // pattern has no such pair.
   std::size_t pattern_pair(int r, int c) const;

@@ -85,9 +85,9 @@ void qix_engine::build_tables(zeph::load_poll const& poll) {
   point.assign(n, interval(0.0));
   set_sparsity_data(poll);
   poll.check();
-  prepare_partials(partials);
+  prepare_partials(partials, poll);
   poll.check();
-  prepare_partials(kj_partials);
+  prepare_partials(kj_partials, poll);
 }
 
 void qix_engine::leave_tables_to_exit() {
@@ -197,8 +197,13 @@ std::size_t qix_engine::pattern_pair(int r, int c) const {
   return at != last && *at == col ? static_cast<std::size_t>(at - hess_cols.begin()) : hess_rows.size();
 }
 
-void qix_engine::prepare_partials(zeph::partials_store& store) const {
+void qix_engine::prepare_partials(zeph::partials_store& store, zeph::load_poll poll) const {
   if (store.size() < model->number_of_nodes()) store.resize(model->number_of_nodes());
+  if (!model->objective().empty()) zeph::recursive_short_cut_walk(model->objective(), zeph::prep_id_eval(store));
+  for (zeph::model::walker const& c : model->constraints()) {
+    zeph::recursive_short_cut_walk(c, zeph::prep_id_eval(store));
+    poll.tick();
+  }
   zeph::recursive_short_cut_walk(model->entry(), zeph::prep_id_eval(store));
 }
 

@@ -12,6 +12,7 @@
 #include "engines/tressel/linrel_engine.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/box_quantities.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_plugins.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "quistor/strategy_parameters.hpp"
@@ -32,7 +33,7 @@ bool lost_a_tenth(zeph::interval const& b, zeph::interval const& a) {
 
 void register_relaxation_engine() {
   zeph_hcs::register_engine(zeph_hcs::linear_relaxation_engine, [](gptr<zeph::work_node> const& node) {
-    return std::make_unique<zeph_im::slope_relaxation_engine>(node);
+    return std::make_unique<zeph_im::slope_relaxation_engine>(node, zeph_hcs::interrupt_noted);
   });
 }
 

@@ -9,6 +9,7 @@
 #include "api/work_node.hpp"
 #include "platform/core/same_bounds.hpp"
 #include "platform/services/box_quantities.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
@@ -213,12 +214,12 @@ int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp)
   std::vector<zeph::interval> const start = s.node->ranges;
   zeph::model const& m = **s.node->model_handle;
   bool const due = s.stats.it <= every_box_passes || s.relaxation_lps.due();
-  for (int round = 0; round < most_relaxation_rounds; ++round) {
+  for (int round = 0; round < most_relaxation_rounds && !zeph_hcs::limit_reached(s.params); ++round) {
     std::vector<zeph::interval> const before = s.node->ranges;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
     commit_deltas(s.node, s.walker, s.graph, s.db);
-    if (!due) break;
+    if (!due || zeph_hcs::limit_reached(s.params)) break;
     std::vector<zeph::interval> const propagated = s.node->ranges;
     lp.ran = true;
     if (!narrow_by_relaxation(s.params, s.node)) {
@@ -230,7 +231,7 @@ int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp)
     lp.moved = lp.moved || !zeph::same_bounds(propagated, s.node->ranges);
     if (!narrowed_by_a_tenth(m, before, s.node->ranges)) break;
   }
-  if (!zeph::same_bounds(start, s.node->ranges)) analyse_point(s, seek);
+  if (!zeph::same_bounds(start, s.node->ranges) && !zeph_hcs::limit_reached(s.params)) analyse_point(s, seek);
   return box_kept;
 }
 
@@ -336,6 +337,10 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
   if (check_box_infeas(s.params, s.node, s.db, &s.graph, s.walker)) return box_infeasible;
 
   if (analyse_point(s) == 100) update_best_value(s);
+  // Each step below may take a good part of a second on a large model: once
+  // a limit is reached they are left undone, and the box is kept as the
+  // steps before narrowed it, bounded below by its objective range.
+  if (zeph_hcs::limit_reached(s.params)) return box_kept;
 
   // The relaxation's contraction propagates the box fully itself.
   if (propagate && !s.params.strat.linrel) {
@@ -352,7 +357,9 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     judge_relaxation(s, lp, box_discarded);
     return box_discarded;
   }
+  if (zeph_hcs::limit_reached(s.params)) return box_kept;
   if (seek) seek_local_point(s);
+  if (zeph_hcs::limit_reached(s.params)) return box_kept;
 
   if (s.params.eval.gradient) {
     engine_request objective(s, zeph_im::qix_service::obj_fgeval);

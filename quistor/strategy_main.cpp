@@ -90,7 +90,7 @@ class main_pass {
     // A box costs seconds on a large model: once a limit is reached the
     // children not yet worked on stay unexplored, at the ranges of the split.
     for (unsigned const c : children) {
-      if (zeph_hcs::honour_limits(s_.params) != zeph_hcs::stop_cause::none) break;
+      if (zeph_hcs::limit_reached(s_.params)) break;
       work_on(c);
     }
     // A purge of the rows the last one left changes nothing, and the best
@@ -130,7 +130,8 @@ class main_pass {
       killed_ = true;
       return;
     }
-    if (feas_ != zeph::certainly_feasible || !s_.params.eval.hessian || !interior()) {
+    if (feas_ != zeph::certainly_feasible || !s_.params.eval.hessian || zeph_hcs::limit_reached(s_.params) ||
+        !interior()) {
       keep();
       return;
     }
@@ -264,7 +265,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   // was chosen but not worked on, and stays.
   for (bool more = true; more; more = pass.run()) {
     advise_heap_growth();
-    if (zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none) break;
+    if (zeph_hcs::limit_reached(params)) break;
     if (gap.reached()) {
       zeph_hcs::problem_session::of(db.get_local_copy()).ended_within_gap = true;
       break;

@@ -10,14 +10,6 @@
 #include "quistor/quistor_strategy.hpp"
 #include "quistor/strategy_utils.hpp"
 
-namespace {
-
-bool limit_reached(strategy_parameters& params) {
-  return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
-}
-
-}  // namespace
-
 int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db) {
   update_global_best_point(node, nullptr, db, std::numeric_limits<double>::infinity());
   // Without a graph these checks use no walker.
@@ -32,9 +24,9 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
   params.setting_49 = false;
   // The Karush-John system and the model update take seconds on a large
   // model: a limit reached before either leaves the whole box unexplored.
-  if (limit_reached(params)) return 0;
+  if (zeph_hcs::limit_reached(params)) return 0;
   zeph_hcs::kj_generation(params, node);
-  if (limit_reached(params)) return 0;
+  if (zeph_hcs::limit_reached(params)) return 0;
   zeph_hcs::model_update(params, node, db);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include "engines/brindle/interval_inference.hpp"
 #include "engines/parvane/locopt_chooser.hpp"
 #include "engines/tressel/linrel_engine.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_plugins.hpp"
 
 void register_zephos_engines() {
@@ -23,6 +24,6 @@ void register_zephos_engines() {
     return chooser;
   });
   zeph_hcs::register_engine(zeph_hcs::linear_relaxation_engine, [](gptr<zeph::work_node> const& node) {
-    return std::make_unique<zeph_im::slope_relaxation_engine>(node);
+    return std::make_unique<zeph_im::slope_relaxation_engine>(node, zeph_hcs::interrupt_noted);
   });
 }

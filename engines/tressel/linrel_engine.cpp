@@ -14,8 +14,8 @@ zeph::ie_return_type infeasible() { return zeph::ie_return_type("INFEASIBLE", 1)
 
 }  // namespace
 
-slope_relaxation_engine::slope_relaxation_engine(gptr<zeph::work_node> const& node)
-    : inference_engine(node, "Slope Relaxation") {}
+slope_relaxation_engine::slope_relaxation_engine(gptr<zeph::work_node> const& node, bool (*stop)())
+    : inference_engine(node, "Slope Relaxation"), stop_(stop) {}
 
 zeph::ie_return_type slope_relaxation_engine::infer(zeph::control_data const& data) {
   if (data.check_service("relax")) return relax(data);
@@ -36,9 +36,16 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
   gen.source_model = &**wn.model_handle;
   gen.ranges = &ranges;
   gen.copy_linear = true;
-  if (gen.lr_rows(false, data.sfind("center").d(), rows_) != 0) return infeasible();
-  objective_ = std::move(gen.objective_lines);
+  gen.stop = stop_;
+  int const code = gen.lr_rows(false, data.sfind("center").d(), rows_);
+  if (code == 1) return infeasible();
   zeph::ie_return_type answer;
+  if (code == 2) {
+    answer.state = "STOPPED";
+    answer.code = 2;
+    return answer;
+  }
+  objective_ = std::move(gen.objective_lines);
   answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
   answer.set_information("objective", zeph::basic_alltype(objective_.has_value()), false);
   return answer;

@@ -7,7 +7,9 @@
 // node's model, the objective already capped) and "center" (double vector,
 // one per variable). Code 0 with information "rows" (unsigned, the number of
 // rows held), or state "INFEASIBLE", code 1, when the rows prove that the
-// box holds no feasible point (no rows are held then). A node kind without a
+// box holds no feasible point, or state "STOPPED", code 2, when the stop the
+// engine was made with answered true while the rows were built (no rows are
+// held then). A node kind without a
 // slope rule or linear copy leaves the generator's exception to the caller.
 // Information "objective" (bool) tells whether the engine holds lines that
 // enclose the objective over the box (finite slopes there).
@@ -44,7 +46,8 @@ namespace zeph_im {
 
 class slope_relaxation_engine : public zeph::inference_engine {
 public:
-  explicit slope_relaxation_engine(gptr<zeph::work_node> const& node);
+  // stop, when given, is asked while a relaxation is built.
+  explicit slope_relaxation_engine(gptr<zeph::work_node> const& node, bool (*stop)() = nullptr);
 
   zeph::ie_return_type infer(zeph::control_data const& data) override;
 
@@ -56,6 +59,7 @@ private:
   relaxation_lp& lp_over(zeph::control_data const& data);
   zeph::ie_return_type basis() const;
 
+  bool (*stop_)();
   std::vector<relaxation_row> rows_;
   std::optional<slope_lines> objective_;
   // The LP over rows_ and the box of the last "bound", kept while later

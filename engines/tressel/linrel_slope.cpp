@@ -84,6 +84,7 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
                                 std::vector<relaxation_row>& rows) {
   rows.clear();
   objective_lines.reset();
+  if (stop != nullptr && stop()) return 2;
   zeph::model& src = *source_model;
   const unsigned n = src.number_of_nodes();
   const unsigned m = src.number_of_variables();
@@ -113,9 +114,14 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
     // still bound it over the rows of the constraints.
     objective_lines = relax(src.objective(), z, work, merged);
   }
+  unsigned looked = 0;
   for (walker const& c : src.constraints()) {
     if (c->is(zeph::ex_linear_constraint)) continue;
     if (c->is(zeph::ex_kj_derivative) && !include_kj) continue;
+    if (stop != nullptr && ++looked % 64 == 0 && stop()) {
+      objective_lines.reset();
+      return 2;
+    }
     relax(c, z, work, merged);
   }
   if (copy_linear) copy_linear_constraints(merged);
@@ -133,7 +139,7 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
 
 int linear_relax_slope::lr_gen(bool include_kj, std::vector<double> const& center) {
   std::vector<relaxation_row> rows;
-  if (lr_rows(include_kj, center, rows) != 0) return 1;
+  if (int const code = lr_rows(include_kj, center, rows); code != 0) return code;
   for (auto const& row : rows) register_constraint(make_lin(row.first), row.second);
   zeph::model& tgt = *target_model;
   if (!tgt.objective().empty())

@@ -19,6 +19,8 @@ bool interrupt_noted();
 // While the search may go on, it also frees a slice of what the problems
 // before left (free_retired_slice).
 stop_cause honour_limits(hcs_parameters& params);
+// Whether honour_limits decides that the current problem must stop.
+inline bool limit_reached(hcs_parameters& params) { return honour_limits(params) != stop_cause::none; }
 // Why the current problem's search stopped early, for its reports: the
 // cause decided, else an interrupt or alarm noted since, else the time
 // limit when it has passed; none when nothing stopped it.

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <random>
 
 #include "api/exceptions.hpp"
+#include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/problem_session.hpp"
 #include "quistor/relaxation_step.hpp"
 #include "quistor/strategy_help.hpp"
@@ -250,6 +253,25 @@ TEST(ProcessBox, AnObjectiveRangeMissingTheEnclosureFinishesTheBox) {
     EXPECT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), disjoint ? box_infeasible : box_kept);
     EXPECT_TRUE(zeph_hcs::problem_session::of(p.db.get_local_copy()).solutions.empty());
   }
+}
+
+// Past the time limit the steps after the centre's analysis are left
+// undone: a large model's would run on for seconds. The box is kept as it
+// came (propagation would take x2 to about [0, 2]), with no gradient
+// enclosed.
+TEST(ProcessBox, PastTheTimeLimitTheBoxIsKeptAsItCame) {
+  prepared_problem p(problems + "product_budget.gms");
+  ASSERT_EQ(p.pre, 0);
+  p.params.start_time = std::time(nullptr) - 100;
+  p.params.clock_start = std::chrono::steady_clock::now() - std::chrono::seconds(100);
+  p.params.time_limit = 1;
+  zeph::tristate_e feas = zeph::undetermined;
+  bool first = true;
+  EXPECT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
+  EXPECT_EQ(p.params.stop, zeph_hcs::stop_cause::time_limit);
+  EXPECT_EQ(p.stats.ngev, 0);
+  EXPECT_EQ(p.var_range(1).sup(), 4.0) << p.var_range(1);
+  zeph_hcs::restore_budget(p.params);
 }
 
 TEST(ProcessBox2, RefusedWithoutAHigherOrderForm) {

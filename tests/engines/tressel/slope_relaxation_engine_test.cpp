@@ -1,6 +1,7 @@
 // The slope relaxation engine: the bounds it answers over the relaxation it
 // built hold every feasible point of the box (sampled), a contradicting
-// problem is proved empty, and malformed requests are refused.
+// problem is proved empty, a stopped relaxation claims nothing, and
+// malformed requests are refused.
 
 #include <gtest/gtest.h>
 
@@ -152,6 +153,19 @@ TEST(slope_relaxation_engine, contradicting_problem_is_proved_empty) {
   zeph::ie_return_type const answer = engine.infer(bound_request(box, {0}, {1.0}));
   EXPECT_EQ(answer.code, 1);
   EXPECT_EQ(answer.state, "INFEASIBLE");
+}
+
+// A relaxation its stop gave up holds no rows and proves nothing, on a
+// problem its rows would prove empty alike.
+TEST(slope_relaxation_engine, a_stopped_relaxation_claims_nothing) {
+  for (char const* problem : {toolkit_test::inequality, toolkit_test::contradicting}) {
+    loaded_problem p(problem);
+    zeph_im::slope_relaxation_engine engine(p.node, [] { return true; });
+    zeph::ie_return_type const relaxed = engine.infer(relax_request(p));
+    EXPECT_EQ(relaxed.code, 2);
+    EXPECT_EQ(relaxed.state, "STOPPED");
+    EXPECT_TRUE(relaxed.information.sfind("rows").empty());
+  }
 }
 
 TEST(slope_relaxation_engine, malformed_requests_are_refused) {
