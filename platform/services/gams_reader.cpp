@@ -1,5 +1,6 @@
 #include "platform/services/gams_reader.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,10 +28,16 @@ std::string slurp(const std::string& path, const load_poll& poll) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw api_exception(api_data_error, path + ": cannot open the file");
   constexpr std::size_t piece = std::size_t{1} << 22;
+  // A regular file smaller than a piece is read into a piece of its own size
+  // (one byte more ends the read at once): a whole piece, zeroed and faulted
+  // in page by page, was most of the processor time of a small run. The
+  // size of a device or a pipe is unknown (-1): whole pieces.
+  std::uintmax_t const known = std::filesystem::file_size(path, ignored);
+  std::size_t next = known < piece ? static_cast<std::size_t>(known) + 1 : piece;
   std::vector<std::string> pieces;
   std::size_t total = 0;
   while (in) {
-    std::string& p = pieces.emplace_back(piece, '\0');
+    std::string& p = pieces.emplace_back(std::exchange(next, piece), '\0');
     in.read(p.data(), static_cast<std::streamsize>(piece));
     p.resize(static_cast<std::size_t>(in.gcount()));
     total += p.size();

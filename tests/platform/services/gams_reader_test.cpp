@@ -463,6 +463,25 @@ INSTANTIATE_TEST_SUITE_P(table, gams_text_forms,
                                            text_form{"mark, CR", "\xEF\xBB\xBF", "\r"}),
                          [](const auto& info) { return "form" + std::to_string(info.index); });
 
+// A file is read in pieces of 4 MB, a small regular file in one of its own
+// size: files on either side of a piece's size, and of two pieces, hold the
+// same model, its last line (the bound of x) read whole.
+TEST(gams_reader, files_of_every_size_read_whole) {
+  const std::string model_text =
+      "Variables x, z;\nEquations e;\ne.. z =E= x;\nModel m / all /;\nSolve m using NLP minimizing z;\nx.lo = 2;\n";
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / "zeph_reader_sizes.gms";
+  constexpr std::size_t piece = std::size_t{1} << 22;
+  for (std::size_t size : {model_text.size(), piece - 1, piece, piece + 1, 2 * piece + 7}) {
+    std::string padding(size - model_text.size(), ' ');
+    if (!padding.empty()) padding.back() = '\n';
+    std::ofstream(path, std::ios::binary) << padding << model_text;
+    ASSERT_EQ(std::filesystem::file_size(path), size);
+    auto m = zeph::gams::read_model(path.string());
+    EXPECT_EQ(m->var(0)->bounds.inf(), 2.0) << size << " bytes";
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(gams_reader, a_file_without_end_is_read_only_while_the_poll_lets_it) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
   int checks = 0;
