@@ -31,14 +31,16 @@ std::string slurp(const std::string& path, const load_poll& poll) {
   // A regular file smaller than a piece is read into a piece of its own size
   // (one byte more ends the read at once): a whole piece, zeroed and faulted
   // in page by page, was most of the processor time of a small run. The
-  // size of a device or a pipe is unknown (-1): whole pieces.
+  // size of a device or a pipe is unknown (-1): whole pieces. A size is only
+  // a first guess (a file may grow, a /proc file says 0): each read fills
+  // its own piece, no more.
   std::uintmax_t const known = std::filesystem::file_size(path, ignored);
   std::size_t next = known < piece ? static_cast<std::size_t>(known) + 1 : piece;
   std::vector<std::string> pieces;
   std::size_t total = 0;
   while (in) {
     std::string& p = pieces.emplace_back(std::exchange(next, piece), '\0');
-    in.read(p.data(), static_cast<std::streamsize>(piece));
+    in.read(p.data(), static_cast<std::streamsize>(p.size()));
     p.resize(static_cast<std::size_t>(in.gcount()));
     total += p.size();
     poll.check();

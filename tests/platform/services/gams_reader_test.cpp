@@ -482,6 +482,20 @@ TEST(gams_reader, files_of_every_size_read_whole) {
   std::filesystem::remove(path);
 }
 
+// A file whose size the system gives as 0 while it has text (/proc) is read
+// whole, past the size it gave: its first line, "Name:", is no model, and the
+// error names the file and the character after the name.
+TEST(gams_reader, a_file_longer_than_its_given_size_is_read_whole) {
+  const std::string path = "/proc/self/status";
+  if (!std::filesystem::exists(path) || std::filesystem::file_size(path) != 0) GTEST_SKIP() << "no such /proc here";
+  try {
+    zeph::gams::read_model(path);
+    FAIL() << "accepted";
+  } catch (const zeph::api_exception& e) {
+    EXPECT_THAT(e.what(), ::testing::HasSubstr(path + ":1: unexpected character ':'")) << e.what();
+  }
+}
+
 TEST(gams_reader, a_file_without_end_is_read_only_while_the_poll_lets_it) {
   if (!std::filesystem::exists("/dev/zero")) GTEST_SKIP() << "no /dev/zero here";
   int checks = 0;
