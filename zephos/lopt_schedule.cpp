@@ -60,7 +60,8 @@ void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
     double const end = *outcome.end_value;
     auto const same = [end](double earlier) { return !better_than(end, earlier) && !better_than(earlier, end); };
     bool const known = std::ranges::any_of(ends_, same);
-    new_end = outcome.certified_known ? !known : std::ranges::all_of(ends_, [end](double e) { return better_than(end, e); });
+    new_end = outcome.certified_known ? !known
+                                      : std::ranges::all_of(ends_, [end](double e) { return better_than(end, e); });
     if (!known) ends_.push_back(end);
   }
   if (outcome.certified_better || new_end) {

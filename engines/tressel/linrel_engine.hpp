@@ -9,8 +9,8 @@
 // rows held), or state "INFEASIBLE", code 1, when the rows prove that the
 // box holds no feasible point, or state "STOPPED", code 2, when the stop the
 // engine was made with answered true while the rows were built (no rows are
-// held then). A node kind without a
-// slope rule or linear copy leaves the generator's exception to the caller.
+// held then). A node kind without a slope rule or linear copy leaves the
+// generator's exception to the caller.
 // Information "objective" (bool) tells whether the engine holds lines that
 // enclose the objective over the box (finite slopes there).
 //

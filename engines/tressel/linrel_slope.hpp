@@ -62,16 +62,17 @@ public:
   // Builds the relaxation of the source model over `ranges` at `center` and
   // adds it to the target model. Returns 1 when the rows prove that the box
   // holds no feasible point, 2 when stop gave it up (nothing is added then),
-  // 0 otherwise. A centre with
-  // fewer coordinates than variables is refused (api_exception type 1); a
-  // coordinate outside the box (or NaN) is clamped into it.
+  // 0 otherwise. A centre with fewer coordinates than variables is refused
+  // (api_exception type 1); a coordinate outside the box (or NaN) is clamped
+  // into it.
   int lr_gen(bool include_kj, std::vector<double> const& center);
   // The rows lr_gen adds, in the order the target lists them, without
   // writing them into a target: building a model only to read its rows back
   // cost more than the slopes. Returns 1 when the rows prove that the box
-  // holds no feasible point (rows is then empty), 2 when stop gave it up
-  // (rows is then empty), 0 otherwise; the same centre checks as lr_gen. The target model may be null; a target that is
-  // set still has its variables narrowed by bare-variable constraints.
+  // holds no feasible point, 2 when stop gave it up (rows is empty in both
+  // cases), 0 otherwise; the same centre checks as lr_gen. The target model
+  // may be null; a target that is set still has its variables narrowed by
+  // bare-variable constraints.
   int lr_rows(bool include_kj, std::vector<double> const& center, std::vector<relaxation_row>& rows);
 
   // The lines of a function with centre enclosure F and slopes S at centre

@@ -204,8 +204,8 @@ TEST_F(StrategyOrder, LocalOptimizationEndingAtTheSamePointBacksOff) {
 // where no run ended before; the next run may then come on the next pass.
 // A run that ends nowhere doubles the wait (1, 2, 4, ... passes, at most
 // longest_wait); one that ends at a known point (or, while none is
-// certified, one no better) multiplies it by 4 before it is taken. outcomes lists what the runs of
-// some passes find; the others find nothing.
+// certified, one no better) multiplies it by 4 before it is taken. outcomes
+// lists what the runs of some passes find; the others find nothing.
 TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   struct schedule_case {
     char const* what;

@@ -236,7 +236,8 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
         kept.limit_sweeps(limit);
         ASSERT_TRUE(fresh.run(fresh_result));
         ASSERT_TRUE(kept.run(kept_result));
-        EXPECT_TRUE(same(fresh_result, kept_result)) << "model " << model_trial << " sweeps " << limit << " step " << step;
+        EXPECT_TRUE(same(fresh_result, kept_result))
+            << "model " << model_trial << " sweeps " << limit << " step " << step;
         EXPECT_TRUE(same(full_sweeps(c.m, box, limit), kept_result))
             << "model " << model_trial << " sweeps " << limit << " step " << step;
         c.expect_holds_p(kept_result, "run");
