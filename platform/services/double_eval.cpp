@@ -183,15 +183,24 @@ bool double_evaluator::evaluate(const std::vector<double>& x, bool with_partials
   return true;
 }
 
-void double_evaluator::add_gradient(std::size_t r, double weight, std::vector<double>& g) {
+std::vector<unsigned>& double_evaluator::gradient_order(std::size_t r) {
   std::vector<unsigned>& order = root_order_[r];
   if (order.empty()) {
     if (!orderer_) orderer_.emplace(model_);
     order = orderer_->below(*roots_[r]);
     for (unsigned& k : order) k = step_of_node_[k];
   }
+  return order;
+}
+
+void double_evaluator::add_gradient(std::size_t r, double weight, std::vector<double>& g) {
   adjoint_[root_step_[r]] = weight;
-  backward(order, adjoint_, partials_, &g);
+  backward(gradient_order(r), adjoint_, partials_, &g);
+}
+
+void double_evaluator::prepare_gradients() {
+  if (model_.graph_version() != laid_out_for_) lay_out();
+  for (std::size_t r = 0; r < roots_.size(); ++r) gradient_order(r);
 }
 
 void double_evaluator::hessian_vector(const std::vector<double>& x, const std::vector<double>& weights,

@@ -42,6 +42,11 @@ class double_evaluator {
   // weight times the gradient of root r at the last evaluated point, added
   // into g (one entry per model variable).
   void add_gradient(std::size_t r, double weight, std::vector<double>& g);
+  // Makes now the order below every root that a gradient walks, which
+  // add_gradient would make at each root's first gradient. A caller that
+  // evaluates in copies of the process makes them once before the copies:
+  // what a copy makes is lost with it.
+  void prepare_gradients();
   // The sum over roots r of weights[r] times (Hessian of root r) times dir at
   // point x, written to hv (one entry per model variable).
   void hessian_vector(const std::vector<double>& x, const std::vector<double>& weights,
@@ -93,6 +98,8 @@ class double_evaluator {
   std::optional<subgraph_orderer> orderer_;
   std::vector<std::vector<unsigned>> root_order_;  // the steps below one root, children first; empty until needed
   std::vector<double> value_, args_, partials_, adjoint_;
+  // The order below root r, made if it is not yet.
+  std::vector<unsigned>& gradient_order(std::size_t r);
   // Sized by the first Hessian-vector product.
   std::vector<unsigned> all_steps_;
   std::vector<dual> dual_value_, dual_args_, dual_partials_, dual_adjoint_;

@@ -69,6 +69,10 @@ ipopt_problem::ipopt_problem(const model& m, const std::vector<interval>& box)
   hess_groups_ = hessian_groups(n_, hess_rows_, hess_cols_);
   entries_of_group_.resize(hess_groups_.groups().size());
   for (std::size_t t = 0; t < hess_rows_.size(); ++t) entries_of_group_[hess_groups_.group_of(t)].push_back(t);
+  // The solves of a large problem run in copies of the process; made here,
+  // the gradients' orders serve every copy.
+  step();
+  eval_.prepare_gradients();
 }
 
 void ipopt_problem::set_box(const std::vector<interval>& box) {
