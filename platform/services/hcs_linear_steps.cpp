@@ -205,8 +205,10 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   std::vector<unsigned> originals;
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
+  // The budget follows the search's own work: a local optimization run in
+  // a copy of the process (seconds at 10^5 variables) is no part of it.
   bound_lp_budget& budget = mem.lp_budget;
-  std::size_t const first = budget.start(zeph::processor_seconds, originals.size());
+  std::size_t const first = budget.start(zeph::own_processor_seconds, originals.size());
   // One variable's LPs at a time: a large model has thousands, so the budget
   // is looked at before each that would run (before the schedule counts a
   // round of its pause); every bound proved so far is kept.
@@ -218,7 +220,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     unsigned const j = originals[at];
     zeph::interval& r = ranges.at(m.var(j)->node_num);
     if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0)) continue;
-    if (!budget.allows(zeph::processor_seconds, bounded)) break;
+    if (!budget.allows(zeph::own_processor_seconds, bounded)) break;
     if (!schedule.due(at)) continue;
     linalg::sparse_vector<double> c;
     c[static_cast<int>(j)] = 1.0;
@@ -228,7 +230,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     ++bounded;
     schedule.solved(at, lp_moved(before.inf(), before.sup(), r.inf(), r.sup()));
   }
-  budget.finish(zeph::processor_seconds, first + visited);
+  budget.finish(zeph::own_processor_seconds, first + visited);
   schedule.keep(wn.node_id);
   if (!stop_requested(params) && m.objective_factor() != 0 && !m.objective().empty() &&
       m.objective()->node_num < ranges.size()) {

@@ -21,6 +21,8 @@ double seconds_of(int who) {
 
 double processor_seconds() { return seconds_of(RUSAGE_SELF) + seconds_of(RUSAGE_CHILDREN); }
 
+double own_processor_seconds() { return seconds_of(RUSAGE_SELF); }
+
 void end_after_processor_time(double seconds) {
   if (!(seconds > 0.0) || !std::isfinite(seconds)) return;
   // The signal at the limit would dump a core: the process ends without

@@ -7,6 +7,8 @@ namespace zeph {
 // large problem runs in such a copy (bounded_child.hpp), and a report of
 // the processor time a run took counts it.
 double processor_seconds();
+// The same without the copies: the work of this process alone.
+double own_processor_seconds();
 
 // Ends this process quietly once it has used seconds of processor time,
 // rounded up to a whole second (the system's limit counts whole seconds);

@@ -8,9 +8,11 @@
 namespace {
 
 // The processor time a copy spent on a local optimization is the run's
-// own: a report of it must not drop the copy's share.
+// own: a report of it must not drop the copy's share. The process's own
+// count leaves it out.
 TEST(ProcessorTime, CountsTheCopiesThatAnswered) {
   double const before = zeph::processor_seconds();
+  double const own_before = zeph::own_processor_seconds();
   auto const reply = zeph::run_in_child(
       [] {
         // Busy until the copy, whose count starts at 0, has used a tenth
@@ -22,7 +24,10 @@ TEST(ProcessorTime, CountsTheCopiesThatAnswered) {
       },
       std::nullopt, [] { return false; });
   ASSERT_TRUE(reply.values);
-  EXPECT_GE(zeph::processor_seconds() - before, 0.1);
+  double const own = zeph::own_processor_seconds() - own_before;
+  double const all = zeph::processor_seconds() - before;
+  EXPECT_GE(all, 0.1);
+  EXPECT_GE(all - own, 0.1);
 }
 
 // Work that looks at no clock (here it never ends by itself) still ends
