@@ -69,9 +69,10 @@ void lopt_schedule::ran(unsigned pass, lopt_outcome const& outcome) {
     wait_ = 1;
     return;
   }
-  if (outcome.end_value) wait_ = std::min(repeat_growth * wait_, longest_wait);
+  bool const known_basin = outcome.end_value || outcome.ended_no_better;
+  if (known_basin) wait_ = std::min(repeat_growth * wait_, longest_wait);
   next_ = pass + wait_;
-  if (!outcome.end_value) wait_ = std::min(2 * wait_, longest_wait);
+  if (!known_basin) wait_ = std::min(2 * wait_, longest_wait);
 }
 
 unsigned pre_phase_retries(unsigned variables, unsigned least) {

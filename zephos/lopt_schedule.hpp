@@ -26,6 +26,9 @@ struct lopt_outcome {
   std::optional<double> end_value;
   // Whether a certified point is known after the run.
   bool certified_known = false;
+  // Whether the run ended at a feasible point no better than the best
+  // certified one (so with no end_value).
+  bool ended_no_better = false;
 };
 
 class lopt_schedule {
@@ -63,15 +66,18 @@ class lopt_schedule {
   // run ended (an earlier end that could not be certified is no upper
   // bound, and a run ending elsewhere below the certified value may give
   // the point that is: ex5_4_2 closes its enclosure only so). The next run
-  // may then come on the next pass. A run that reports no end point (it
-  // found none feasible, or none better than the best certified) says
-  // little about the next box and start: the wait doubles (1, 2, 4, ...
-  // passes, up to longest_wait), so that the runs keep trying while no
+  // may then come on the next pass. A run that ends at no feasible point
+  // says little about the next box and start: the wait doubles (1, 2, 4,
+  // ... passes, up to longest_wait), so that the runs keep trying while no
   // point is certified (ex8_5_3 certifies its first point on the search's
   // second run). A run that ends where an earlier one ended (the same local
-  // optimum, or while none is certified one no better) has found a known
-  // basin again: the wait is multiplied by repeat_growth before it is taken
-  // (4, 16, 64, ... passes). Without that the runs would go on every pass:
+  // optimum, or while none is certified one no better) or at a feasible
+  // point no better than the best certified has found a known basin, or a
+  // worse one: the wait is multiplied by repeat_growth before it is taken
+  // (4, 16, 64, ... passes). On the chain of 10^5 variables, where a run
+  // costs about as much as a pass, the runs of its first ten passes all
+  // ended above the pre-phase's certified point, a quarter of the search
+  // on doubling waits. Without the growth the runs would go on every pass:
   // a model whose points resist verification (ex8_1_7: an equality written
   // as two inequalities) spent four fifths of its search in runs that found
   // no better point than the pre-phase's, and ex9_2_2, once its point was

@@ -89,7 +89,9 @@ class search_pass {
       if (found) tk_.best_point_update(p_, node_, &graph_, db_);
       double const now_certified = zeph_hcs::best_verified_value(*node_);
       lopt_outcome outcome{now_certified < certified, std::nullopt, std::isfinite(now_certified)};
-      if (found) outcome.end_value = zeph_hcs::session_of(*node_).steps.candidate_value;
+      zeph_hcs::step_memory const& steps = zeph_hcs::session_of(*node_).steps;
+      if (found) outcome.end_value = steps.candidate_value;
+      outcome.ended_no_better = !found && steps.last_lopt_end.has_value();
       lopt_.ran(pass, outcome);
     }
     if (p_.exclbox && exclusion_.due()) {

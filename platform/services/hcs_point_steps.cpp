@@ -285,14 +285,16 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node) 
 
 bool local_optimization(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   zeph::work_node& wn = *node;
-  if (stop_requested(params)) return false;
   step_memory& mem = session_of(wn).steps;
+  mem.last_lopt_end.reset();
+  if (stop_requested(params)) return false;
   bool const exact_hessian = lopt_setup(params, node, mem) == 1;
   point_judge judge(model_of(wn));
   std::vector<double> const start = lopt_start(params, wn, mem, judge.originals());
   std::optional<std::vector<double>> x = local_optimum(wn, start, false, params, exact_hessian);
   if (!x) return false;
   std::optional<double> const v = judge.value(*x, wn.ranges);
+  mem.last_lopt_end = v;
   if (!v || !improves(*v, best_verified_value(wn))) return false;
   take_candidate(mem, *x, *v);
   return true;

@@ -148,7 +148,8 @@ void heuristic_glopt(hcs_parameters const& params, gptr<zeph::work_node>& node);
 // on the first call in this mode for a box and random points of the box
 // after, 1 a random point, 2 the sampling's candidate (the midpoint when
 // none), 3 the best stored point. True when it found a feasible point (to
-// 1e-5) better than the best verified value, which becomes the candidate.
+// 1e-5) better than the best verified value, which becomes the candidate;
+// the value of any feasible end, better or not, is kept as last_lopt_end.
 // Ipopt runs with the problem's set-up (1 exact second derivatives, 2 a
 // limited-memory Hessian): setting_61 when it fixes one, else the answer
 // "choice" of the registered chooser engine (hcs_plugins.hpp; "choose" with

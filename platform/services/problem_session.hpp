@@ -6,6 +6,7 @@
 // session frees all of it, and nothing carries over to the next problem.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,10 @@ struct step_memory {
   // with its objective value in double (minimization sense); empty when none.
   std::vector<double> candidate;
   double candidate_value = 0.0;
+  // The objective value of the feasible point the last local optimization
+  // ended at, better than the best verified value or not; none when it
+  // ended at no feasible point.
+  std::optional<double> last_lopt_end;
   // The box the contraction rounds and local optimizations were counted on.
   unsigned rounds_box = 0;
   unsigned contraction_rounds = 0;

@@ -220,6 +220,7 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
   double const none = INFINITY;
   lopt_outcome const at_5{false, 5.0}, at_4{false, 4.0}, certified{true, std::nullopt};
   lopt_outcome const below_certified{false, 5.0, true}, below_certified_elsewhere{false, 6.0, true};
+  lopt_outcome const above_certified{false, std::nullopt, true, true};
   for (schedule_case const& c :
        {schedule_case{"nothing found", none, false, {}, none, {}, backing_off},
         schedule_case{"a certified value", 1e30, false, {}, none, {}, backing_off},
@@ -253,6 +254,21 @@ TEST_F(StrategyOrder, LocalOptimizationWithoutPeriodRunsWhereItMayPay) {
                       5.0,
                       {{1, below_certified}, {5, below_certified_elsewhere}, {6, below_certified_elsewhere}},
                       {1, 5, 6, 10, 14, 22, 38, 70, 134, 262, 518, 774}},
+        // Feasible ends no better than the certified point are a known
+        // basin, or a worse one: the wait grows by 4, not 2.
+        schedule_case{"ends above the certified value",
+                      1e30,
+                      false,
+                      {},
+                      none,
+                      {{1, above_certified},
+                       {5, above_certified},
+                       {21, above_certified},
+                       {85, above_certified},
+                       {341, above_certified},
+                       {597, above_certified},
+                       {853, above_certified}},
+                      {1, 5, 21, 85, 341, 597, 853}},
         schedule_case{"the box holds the candidate", 1e30, false, {1.0, 2.0}, none, {}, {}},
         schedule_case{"a box above the certified value", 5.0, true, {}, none, {}, {}}}) {
     if (std::isfinite(c.best)) zeph::write_global_info(**node->dbase, "fmin", zeph::basic_alltype(c.best));
