@@ -24,8 +24,10 @@ void set_heap_thresholds() {
   constexpr int mmap_threshold = 32 << 20;
   mallopt(M_TRIM_THRESHOLD, trim_threshold);
   mallopt(M_MMAP_THRESHOLD, mmap_threshold);
-  // The heap grows ahead of its use by as much as it keeps at its top.
-  constexpr int top_pad = trim_threshold;
+  // The heap grows ahead of its use by as much as it keeps at its top: a
+  // gigabyte, so that the set-up of a large model (which calls no
+  // advise_heap_growth) lands on huge pages too.
+  constexpr int top_pad = 1 << 30;
   mallopt(M_TOP_PAD, top_pad);
   auto const page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
   // The heap's start: its end less what the library took for it. The

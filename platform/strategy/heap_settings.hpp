@@ -3,12 +3,17 @@
 
 // The search frees and allocates again, many times a box, more than the
 // library's default trim threshold at the top of the heap: that memory is
-// kept (up to 256 MB) instead of given back and faulted in again, and
-// blocks up to 32 MB come from the heap instead of their own mappings.
-// Neither can raise the resident set above the peak of the memory in use.
-// The heap grows by 256 MB beyond each request (address space only: no
-// page is faulted in before it is used), and grows so once at the start, so
-// that advise_heap_growth finds the new part before its pages are used.
+// kept instead of given back and faulted in again, and blocks up to 32 MB
+// come from the heap instead of their own mappings. Neither can raise the
+// resident set above the peak of the memory in use. The heap grows by 1 GB
+// beyond each request (address space only: no page is faulted in before it
+// is used), and grows so once at the start, so that advise_heap_growth
+// finds the new part before its pages are used: a part grown without the
+// advice stays on small pages, and each of them costs a fault when it is
+// first written and again after each copy of the process (a local solve of
+// a large model). On the chain of 10^5 variables, whose set-up takes a
+// gigabyte, ten zephos passes made 0.82 M page faults on a 256 MB growth
+// and 0.32 M on this one, and ended 5-12 s sooner of 65-72 s.
 // Called first thing in main: the settings hold for the blocks allocated
 // after them. Where the environment sets the library's tunables, the
 // user's choice stands and nothing is changed.
