@@ -75,9 +75,9 @@ class lopt_schedule {
   // point no better than the best certified has found a known basin, or a
   // worse one: the wait is multiplied by repeat_growth before it is taken
   // (4, 16, 64, ... passes). On the chain of 10^5 variables, where a run
-  // costs about as much as a pass, the runs of its first ten passes all
-  // ended above the pre-phase's certified point, a quarter of the search
-  // on doubling waits. Without the growth the runs would go on every pass:
+  // costs about as much as a pass, three runs in its first ten passes all
+  // ended above the pre-phase's certified point on doubling waits, a fifth
+  // of the search. Without the growth the runs would go on every pass:
   // a model whose points resist verification (ex8_1_7: an equality written
   // as two inequalities) spent four fifths of its search in runs that found
   // no better point than the pre-phase's, and ex9_2_2, once its point was
