@@ -168,7 +168,7 @@ int finish_box(search_context& s, zeph::tristate_e feas) {
   }
   if (!short_of_gap(s) && check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker))
     return box_small;
-  s.objgrads[s.node->node_id] = s.box.gradient;
+  s.objgrads[s.node->node_id] = gradient_magnitudes(s.box.gradient);
   return box_kept;
 }
 

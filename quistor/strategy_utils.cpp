@@ -1,6 +1,7 @@
 // The strategy's calls of the management modules and the outside engines.
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -136,13 +137,26 @@ void purge_point_table(ptr<zeph::work_node>& node, ptr<zeph::search_graph>* grap
   update_global_best_point(node, graph, db, get_best_point(node));
 }
 
+std::vector<double> gradient_magnitudes(std::vector<zeph::interval> const& gradient) {
+  std::vector<double> m;
+  m.reserve(gradient.size());
+  for (zeph::interval const& g : gradient) m.push_back(std::max(std::fabs(g.inf()), std::fabs(g.sup())));
+  return m;
+}
+
 int do_basic_split(ptr<zeph::work_node>& node, strategy_stats& stats, objgrad_map const& objgrads) {
   zeph_im::basic_split splitter(node);
   zeph::control_data cd;
   cd.service("split");
   cd.set("direction selection rule", zeph::basic_alltype("B"));
-  if (auto const g = objgrads.find(node->node_id); g != objgrads.end())
-    cd.set("objgrad", zeph::basic_alltype(g->second));
+  if (auto const g = objgrads.find(node->node_id); g != objgrads.end()) {
+    // [-m, m] has the magnitude m of the enclosure it stands for (an empty
+    // one's NaN included), so the split chooses as it would from that.
+    std::vector<zeph::interval> gradient;
+    gradient.reserve(g->second.size());
+    for (double m : g->second) gradient.emplace_back(-m, m);
+    cd.set("objgrad", zeph::basic_alltype(gradient));
+  }
   zeph::ie_return_type const ans = splitter.infer(cd);
   stats.nfev += splitter.last_call.nfev;
   stats.ngev += splitter.last_call.ngev;

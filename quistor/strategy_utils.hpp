@@ -39,8 +39,14 @@ class check_infeas : public zeph::inference_engine {
 
 }  // namespace zeph_im
 
-// Objective gradient of each kept box, by search-node id, for its split.
-using objgrad_map = std::map<unsigned, std::vector<zeph::interval>>;
+// The magnitude of each component of the objective gradient of each kept
+// box, by search-node id, for its split: the split weighs a range by its
+// gradient's magnitude alone, and half the bytes of the enclosure matter
+// when tens of thousands of boxes are kept.
+using objgrad_map = std::map<unsigned, std::vector<double>>;
+
+// The magnitudes kept for a box's split.
+std::vector<double> gradient_magnitudes(std::vector<zeph::interval> const& gradient);
 
 // The deltas applied to the work node so far stay with its search node.
 void commit_deltas(ptr<zeph::work_node>& node, zeph::search_graph_walker& walker,

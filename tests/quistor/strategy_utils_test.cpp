@@ -50,6 +50,35 @@ TEST(BasicSplit, APointBoxCannotBeSplit) {
   EXPECT_EQ(do_basic_split(p.node, stats, {}), 0);
 }
 
+// A kept box keeps its gradient's magnitudes only; its split must choose
+// the variable the gradient's enclosure would have chosen (range width
+// times the larger end in absolute value), a negative end the larger
+// included; an empty enclosure scores by the width alone.
+TEST(BasicSplit, TheKeptGradientMagnitudesChooseAsTheEnclosureWould) {
+  using zeph::interval;
+  struct split_case {
+    std::vector<interval> gradient;  // x1, x2 (each 2 wide), objvar
+    unsigned split;
+  };
+  for (split_case const& c : {split_case{{interval(-5, 1), interval(0, 2), interval(0)}, 0},
+                              split_case{{interval(0, 1), interval(-3, -2), interval(0)}, 1},
+                              split_case{{interval(-1, 4), interval(-inf, 0), interval(0)}, 0},
+                              split_case{{interval::empty(), interval(0.5), interval(0)}, 0}}) {
+    zeph_test::loaded_problem p(corner);
+    zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
+    objgrad_map const kept{{p.node->node_id, gradient_magnitudes(c.gradient)}};
+    strategy_stats stats;
+    ASSERT_EQ(do_basic_split(p.node, stats, kept), 1);
+    zeph_hcs::perform_split(p.params, p.node, walker, p.graph, p.db);
+    std::vector<unsigned> children;
+    get_children_vector(walker, children);
+    ASSERT_EQ(children.size(), 2u);
+    move_focus(p.node, walker, p.graph, p.db, children[0]);
+    EXPECT_EQ(p.var_range(c.split).width(), 1.0) << c.gradient[0] << " " << c.gradient[1];
+    EXPECT_EQ(p.var_range(1 - c.split).width(), 2.0) << c.gradient[0] << " " << c.gradient[1];
+  }
+}
+
 TEST(FocusMoves, MoveKillAndDeleteWorkOnTheSearchGraph) {
   zeph_test::loaded_problem p(corner);
   zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
