@@ -1,7 +1,6 @@
 // The strategy's calls of the management modules and the outside engines.
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -140,7 +139,7 @@ void purge_point_table(ptr<zeph::work_node>& node, ptr<zeph::search_graph>* grap
 std::vector<double> gradient_magnitudes(std::vector<zeph::interval> const& gradient) {
   std::vector<double> m;
   m.reserve(gradient.size());
-  for (zeph::interval const& g : gradient) m.push_back(std::max(std::fabs(g.inf()), std::fabs(g.sup())));
+  for (zeph::interval const& g : gradient) m.push_back(zeph_im::gradient_magnitude(g));
   return m;
 }
 

@@ -19,8 +19,6 @@ namespace {
 // side it splits.
 constexpr double width_ratio_limit = 10.0;
 
-double magnitude(zeph::interval const& g) { return std::max(std::fabs(g.inf()), std::fabs(g.sup())); }
-
 struct candidate {
   int index = -1;
   unsigned node = 0;
@@ -43,6 +41,8 @@ double outward_cut(double end) {
 bool far(double end) { return !(std::fabs(end) < std::numeric_limits<double>::max()); }
 
 }  // namespace
+
+double gradient_magnitude(zeph::interval const& g) { return std::max(std::fabs(g.inf()), std::fabs(g.sup())); }
 
 double split_point(zeph::interval const& r) {
   double const nan = std::numeric_limits<double>::quiet_NaN();
@@ -96,7 +96,7 @@ zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
     candidate c{k, v.node_num, r.sup() - r.inf(), 0.0};
     c.score = c.width;
     if (static_cast<std::size_t>(k) < gradient.size()) {
-      double const smear = c.width * magnitude(gradient[k]);
+      double const smear = c.width * gradient_magnitude(gradient[k]);
       if (std::isfinite(smear)) c.score = smear;
     }
     if (c.width > widest.width || widest.index < 0) widest = c;

@@ -24,6 +24,10 @@ class basic_split_statistics : public zeph::statistic_info {
   int ncgev = 0;
 };
 
+// The magnitude the split weighs a gradient component by: the larger end
+// in absolute value (NaN for an empty one).
+double gradient_magnitude(zeph::interval const& g);
+
 // "split", "direction selection rule" (string, "B"), optional "objgrad"
 // (vector of interval, by original-variable index): one split delta that
 // bisects an original variable whose range can be cut. The variable is the
