@@ -83,6 +83,8 @@ class double_evaluator {
   template <class T>
   void backward(const std::vector<unsigned>& order, std::vector<T>& adjoint, const std::vector<T>& partials,
                 std::vector<T>* variables) const;
+  // The order below root r, made if it is not yet.
+  std::vector<unsigned>& gradient_order(std::size_t r);
 
   const model& model_;
   std::vector<walker> roots_;
@@ -98,8 +100,6 @@ class double_evaluator {
   std::optional<subgraph_orderer> orderer_;
   std::vector<std::vector<unsigned>> root_order_;  // the steps below one root, children first; empty until needed
   std::vector<double> value_, args_, partials_, adjoint_;
-  // The order below root r, made if it is not yet.
-  std::vector<unsigned>& gradient_order(std::size_t r);
   // Sized by the first Hessian-vector product.
   std::vector<unsigned> all_steps_;
   std::vector<dual> dual_value_, dual_args_, dual_partials_, dual_adjoint_;
