@@ -1,0 +1,97 @@
+# The outside numerical libraries: Ipopt (with MUMPS, BLAS and LAPACK) and
+# CLP. Libraries link them through zeph_ipopt and zeph_clp.
+#
+# The two programs take them from their archives where the system has every
+# one of them: bound from some twenty shared objects, their thousands of
+# symbols and relocations cost a small problem's run about a third of its
+# processor time, before the search begins (bench/program_start_bench).
+# Tests and benchmarks keep the shared objects, which link faster. A target
+# opts in with zeph_link_numerical_archives(target).
+
+pkg_check_modules(IPOPT REQUIRED IMPORTED_TARGET ipopt)
+pkg_check_modules(CLP REQUIRED IMPORTED_TARGET clp)
+
+option(ZEPH_PROGRAM_ARCHIVES "Link the programs with the numerical libraries' archives where present" ON)
+
+# Each archive's path in out_var, or nothing when one of them is missing.
+function(zeph_find_archives out_var)
+  set(found "")
+  foreach(name IN LISTS ARGN)
+    find_library(ZEPH_ARCHIVE_${name} NAMES lib${name}.a)
+    if(NOT ZEPH_ARCHIVE_${name})
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=lib${name}.a
+                      OUTPUT_VARIABLE from_compiler OUTPUT_STRIP_TRAILING_WHITESPACE)
+      if(IS_ABSOLUTE "${from_compiler}" AND EXISTS "${from_compiler}")
+        set(ZEPH_ARCHIVE_${name} "${from_compiler}" CACHE FILEPATH "" FORCE)
+      endif()
+    endif()
+    if(NOT ZEPH_ARCHIVE_${name})
+      message(STATUS "No lib${name}.a: the programs link the numerical libraries' shared objects")
+      set(${out_var} "" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND found ${ZEPH_ARCHIVE_${name}})
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The shared objects the archives still need (MUMPS's orderings and the
+# compression CoinUtils reads with), each by any of its names.
+function(zeph_find_shared out_var)
+  set(found "")
+  foreach(names IN LISTS ARGN)
+    string(REPLACE "|" ";" names "${names}")
+    list(GET names 0 first)
+    find_library(ZEPH_SHARED_${first} NAMES ${names})
+    if(NOT ZEPH_SHARED_${first})
+      message(STATUS "No lib${first}: the programs link the numerical libraries' shared objects")
+      set(${out_var} "" PARENT_SCOPE)
+      return()
+    endif()
+    list(APPEND found ${ZEPH_SHARED_${first}})
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+set(zeph_ipopt_archives "")
+set(zeph_clp_archives "")
+if(ZEPH_PROGRAM_ARCHIVES)
+  zeph_find_archives(fortran gfortran quadmath)
+  zeph_find_archives(ipopt_archives ipopt dmumps_seq mumps_common_seq pord_seq mpiseq_seq lapack blas)
+  zeph_find_archives(clp_archives Clp CoinUtils lapack blas)
+  zeph_find_shared(ipopt_shared "esmumps|esmumps-7.0" "scotch|scotch-7.0" "scotcherr|scotcherr-7.0")
+  zeph_find_shared(clp_shared "bz2" "z")
+  if(fortran AND ipopt_archives AND clp_archives AND ipopt_shared AND clp_shared)
+    set(zeph_ipopt_archives ${ipopt_archives} ${fortran} ${ipopt_shared} m dl)
+    set(zeph_clp_archives ${clp_archives} ${fortran} ${clp_shared} m)
+  endif()
+endif()
+
+# zeph_ipopt and zeph_clp: the archives for a target whose ZEPH_ARCHIVES
+# property is set, the shared objects for every other.
+foreach(lib ipopt clp)
+  string(TOUPPER ${lib} pkg)
+  add_library(zeph_${lib} INTERFACE)
+  target_include_directories(zeph_${lib} SYSTEM INTERFACE ${${pkg}_INCLUDE_DIRS})
+  target_compile_options(zeph_${lib} INTERFACE ${${pkg}_CFLAGS_OTHER})
+  if(zeph_${lib}_archives)
+    set(archives "$<BOOL:$<TARGET_PROPERTY:ZEPH_ARCHIVES>>")
+    target_link_libraries(zeph_${lib} INTERFACE "$<${archives}:${zeph_${lib}_archives}>"
+                                                "$<$<NOT:${archives}>:PkgConfig::${pkg}>")
+  else()
+    target_link_libraries(zeph_${lib} INTERFACE PkgConfig::${pkg})
+  endif()
+endforeach()
+
+# target links the archives where they were found. Where the sanitizers are
+# on, the C++ runtime stays shared: a copy of operator new in the program
+# would hide its allocations from the sanitizer's own.
+function(zeph_link_numerical_archives target)
+  if(NOT zeph_ipopt_archives)
+    return()
+  endif()
+  set_target_properties(${target} PROPERTIES ZEPH_ARCHIVES ON)
+  if(NOT ZEPH_SANITIZE)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
