@@ -5,7 +5,9 @@
 #include "platform/core/model.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
+#include "platform/services/hcs_step_support.hpp"
 #include "platform/services/management_modules.hpp"
+#include "platform/services/problem_session.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
 #include "zephos/toolkit_calls.hpp"
@@ -17,6 +19,16 @@ namespace {
 // and leaves the whole box unexplored.
 bool limit_reached(strategy_parameters& params) {
   return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
+}
+
+// Whether the last local run ended at a feasible point no better than the
+// best certified one (a point the file gives, say): it found that point's
+// basin or a worse one. Restarts from random points then seldom pay before
+// the search has a bound; the passes run local solves in the boxes that can
+// still hold a better point. The restarts are for a run that ends at no
+// feasible point.
+bool ended_at_known_basin(zeph::work_node const& node) {
+  return zeph_hcs::session_of(node).steps.last_lopt_end.has_value();
 }
 
 }  // namespace
@@ -34,7 +46,7 @@ int strategy_pre(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<ke
     params.hcs_mode_b = 0;
     unsigned const retries =
         pre_phase_retries((**node->model_handle).number_of_variables(), static_cast<unsigned>(params.lopt_retries));
-    for (unsigned i = 0; !found && i < retries && !limit_reached(params); ++i) {
+    for (unsigned i = 0; !found && !ended_at_known_basin(*node) && i < retries && !limit_reached(params); ++i) {
       found = tk.local_optimization(params, node);
       if (found) tk.best_point_update(params, node, nullptr, db);
     }

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/work_node.hpp"
 #include "platform/services/hcs_step_support.hpp"
+#include "platform/services/problem_session.hpp"
 #include "zephos/toolkit_calls.hpp"
 
 namespace zeph_test {
@@ -29,6 +31,9 @@ class recording_toolkit : public toolkit_calls {
   // Called with the number of the good_contraction call (from 1).
   std::function<void(strategy_parameters&, int)> on_contraction;
   std::vector<int> lopt_modes;  // hcs_mode_b at each local optimization
+  // The value of the feasible point each local optimization ends at; none
+  // (no feasible end) once the script runs dry.
+  std::deque<std::optional<double>> lopt_ends;
   std::vector<bool> decision_graphs;  // whether each decision had a graph
   bool steps_change_box = true;
 
@@ -41,8 +46,14 @@ class recording_toolkit : public toolkit_calls {
     return note("check_box_dm", decisions);
   }
   void heuristic_glopt(strategy_parameters&, node_handle&) override { calls.push_back("heuristic_glopt"); }
-  bool local_optimization(strategy_parameters& p, node_handle&) override {
+  bool local_optimization(strategy_parameters& p, node_handle& n) override {
     lopt_modes.push_back(p.hcs_mode_b);
+    std::optional<double>& end = zeph_hcs::session_of(*n).steps.last_lopt_end;
+    end.reset();
+    if (!lopt_ends.empty()) {
+      end = lopt_ends.front();
+      lopt_ends.pop_front();
+    }
     return note("local_optimization", lopt);
   }
   void best_point_update(strategy_parameters&, node_handle&, graph_handle* g, db_handle&) override {

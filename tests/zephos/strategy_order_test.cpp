@@ -92,6 +92,16 @@ TEST_F(StrategyOrder, PrePhaseRetriesLocalOptimizationUntilOneSucceeds) {
                                     "check_box_dm"));
 }
 
+// A run that ends at a feasible point no better than the certified one has
+// found a known basin: the restarts are for runs that end at no feasible
+// point.
+TEST_F(StrategyOrder, PrePhaseStopsRetryingAtAFeasibleEndNoBetter) {
+  tk.lopt_ends = {std::nullopt, std::nullopt, 5.0};
+  strategy_pre(params, node, db);
+  EXPECT_THAT(tk.calls, ElementsAre("heuristic_glopt", "local_optimization", "local_optimization",
+                                    "local_optimization", "kj_generation", "check_box_dm"));
+}
+
 // One retry per variable, at least the given count, and as many as a fixed
 // amount of work allows: fewer, not more, as the model grows past it.
 TEST(PrePhaseRetries, OnePerVariableWithinAWorkBudget) {
