@@ -48,6 +48,10 @@ class datamap : protected std::map<std::string, basic_alltype, std::less<>> {
   // The same, moving v in instead of copying it.
   bool sinsert(std::string_view name, basic_alltype&& v, bool keep_old);
 
+  // Makes this a copy of from without the entries named in left_out; the
+  // left-out values are never copied.
+  void assign_without(const datamap& from, const std::vector<std::string>& left_out);
+
   // Entry i of the indexed family `name` lives under encode(name, i) ("name[i]").
   std::string encode(const std::string& name, int i) const;
   // Registers (present) or withdraws (!present) index i of the family `name`.

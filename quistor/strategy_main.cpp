@@ -54,6 +54,7 @@ void register_hooks(ptr<zeph::search_graph>& graph) {
   graph->register_hook(zeph::work_node_comp_hook(zeph::logvol_comp_hook("logvol")));
   graph->register_hook(zeph::work_node_comp_hook(zeph::objbounds_comp_hook("objbounds", false, false)));
   graph->register_hook(zeph::work_node_comp_hook(zeph::pending_status_comp_hook("pending_status")));
+  graph->leave_unstored(zeph::constraint_enclosures_entry);
 }
 
 std::size_t original_variables(zeph::model const& m) {

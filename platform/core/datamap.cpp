@@ -1,5 +1,6 @@
 #include "api/datamap.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace zeph {
@@ -28,6 +29,13 @@ bool datamap::sinsert(std::string_view name, basic_alltype&& v, bool keep_old) {
   if (keep_old) return false;
   it->second = std::move(v);
   return true;
+}
+
+void datamap::assign_without(const datamap& from, const std::vector<std::string>& left_out) {
+  entries::clear();
+  for (const auto& [name, value] : from)
+    if (std::find(left_out.begin(), left_out.end(), name) == left_out.end()) emplace(name, value);
+  indices_ = from.indices_;
 }
 
 std::string datamap::encode(const std::string& name, int i) const {

@@ -118,7 +118,7 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   n.ranges = stored_box(**model_, node.ranges, n.ranges);
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
-  n.info = node.info;
+  n.info.assign_without(node.info, unstored_info_);
   std::list<delta> proposed;
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);

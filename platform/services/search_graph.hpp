@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "api/datamap.hpp"
@@ -114,6 +115,11 @@ class search_graph {
   // at once takes seconds of small frees.
   bool release_some(std::size_t count);
 
+  // Information entries that go with a work node to the hooks of its commits
+  // and to the children split from it, but not into the stored state: a box
+  // taken up again makes them afresh. name is one from now on.
+  void leave_unstored(std::string name) { unstored_info_.push_back(std::move(name)); }
+
   // Keeps a copy of hook; from now on every new or committed node gets the
   // hook's values in its row of "search info".
   void register_hook(work_node_comp_hook const& hook);
@@ -158,6 +164,7 @@ class search_graph {
   std::list<search_graph_walker> leaves_;
   std::unordered_map<search_graph_node const*, std::list<search_graph_walker>::iterator> leaf_entry_;
   std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;
+  std::vector<std::string> unstored_info_;
   std::vector<work_node_comp_hook> hooks_;
   std::unique_ptr<kelp::_KELP_context> context_;
   std::unique_ptr<kelp::viewdbase> view_;

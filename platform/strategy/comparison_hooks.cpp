@@ -15,6 +15,11 @@
 
 namespace zeph {
 
+// The box the enclosures were computed over (one range per variable), then
+// one enclosure per evaluated constraint (the model's own rows, not the
+// Karush-John rows).
+char const* const constraint_enclosures_entry = "constraint enclosures";
+
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -44,11 +49,6 @@ interval enclose(work_node const& node, std::vector<interval> const& x, model::w
   return recursive_short_cut_walk(w, interval_eval(x, nullptr, model_of(node), &all, intersect_bounds));
 }
 
-// The information entry of keep_constraint_enclosures: the box they were
-// computed over (one range per variable), then one enclosure per evaluated
-// constraint (the model's own rows, not the Karush-John rows).
-char const* const kept_enclosures = "constraint enclosures";
-
 std::size_t evaluated_constraints(model const& m) {
   std::size_t k = 0;
   for (model::walker const& c : m.constraints()) k += c->is(ex_evaluated_constraint);
@@ -58,7 +58,7 @@ std::size_t evaluated_constraints(model const& m) {
 // The enclosures of the evaluated constraints the node carries, when they
 // were computed over a box that holds the node's; null otherwise.
 interval const* kept_enclosures_over(work_node const& node) {
-  basic_alltype const& entry = node.info.sfind(kept_enclosures);
+  basic_alltype const& entry = node.info.sfind(constraint_enclosures_entry);
   if (entry.empty()) return nullptr;
   std::vector<interval> const& kept = entry.i();
   model const& m = model_of(node);
@@ -182,7 +182,7 @@ void pending_status_comp_hook::operator()(work_node const& node, dbt_row& row, s
 void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures) {
   std::vector<interval> kept = box_of(node);
   kept.insert(kept.end(), enclosures.begin(), enclosures.end());
-  node.info.sinsert(kept_enclosures, basic_alltype(kept), false);
+  node.info.sinsert(constraint_enclosures_entry, basic_alltype(kept), false);
 }
 
 }  // namespace zeph

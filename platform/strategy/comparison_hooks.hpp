@@ -83,4 +83,10 @@ class pending_status_comp_hook : public wnc_hook_base {
 // instead of enclosing every constraint again.
 void keep_constraint_enclosures(work_node& node, std::vector<interval> const& enclosures);
 
+// The information entry keep_constraint_enclosures writes: n + m intervals,
+// more than the rest of a stored box. The children of a split read it at
+// their first commit and a box taken up again makes it afresh, so a search
+// graph need not store it (search_graph::leave_unstored).
+extern char const* const constraint_enclosures_entry;
+
 }  // namespace zeph

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -176,6 +177,39 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
   p.focus(cd);
   EXPECT_EQ(info->row_count(), 1u);
   EXPECT_FALSE(p.graph->holds(kids[0]));
+}
+
+// An entry left unstored reaches the hooks of the commits that create the
+// children of a split, but neither their stored state nor a box taken up.
+TEST(SearchGraph, AnUnstoredEntryReachesTheHooksButNotTheStoredState) {
+  struct entry_hook : zeph::wnc_hook_base {
+    explicit entry_hook(std::shared_ptr<int> seen) : wnc_hook_base("entry"), seen(std::move(seen)) {}
+    wnc_hook_base* new_copy() const override { return new entry_hook(*this); }
+    void operator()(zeph::work_node const& n, zeph::dbt_row&, std::list<zeph::delta>*,
+                    std::list<zeph::certificate>*) const override {
+      *seen += !n.info.sfind("scratch").empty();
+    }
+    bool init_columns(kelp::standard_table&) override { return false; }
+    std::shared_ptr<int> seen;
+  };
+  loaded_problem p(box_problem);
+  p.focus("focus");
+  auto const seen = std::make_shared<int>(0);
+  p.graph->register_hook(zeph::work_node_comp_hook(entry_hook(seen)));
+  p.graph->leave_unstored("scratch");
+  p.node->info.sinsert("scratch", zeph::basic_alltype(std::vector<double>{1.0, 2.0}), false);
+  p.node->info.sinsert("kept", zeph::basic_alltype(7.0), false);
+  p.split();
+  EXPECT_EQ(*seen, 2) << "both children's commits";
+  std::vector<unsigned> const kids = p.children();
+  for (unsigned const kid : kids) {
+    zeph::datamap const& stored = p.graph->find(kid)->info;
+    EXPECT_TRUE(stored.sfind("scratch").empty());
+    EXPECT_EQ(stored.sfind("kept").nd(), 7.0);
+  }
+  p.move(kids[0]);
+  EXPECT_TRUE(p.node->info.sfind("scratch").empty());
+  EXPECT_EQ(p.node->info.sfind("kept").nd(), 7.0);
 }
 
 TEST(SearchGraph, PurgeDropsLeavesAboveTheBestValueButNeverTheNodeUnderWork) {
