@@ -34,6 +34,12 @@ double volume_ratio(double old_log, double new_log) {
 // range one slab takes.
 constexpr std::size_t exclusion_variables = 4;
 constexpr double slab_part = 0.25;
+// The sweeps' worth of projections a slab's propagation may make. A slab
+// whose propagation proves it empty mostly does so within a few; with the
+// full 50 the step took more than half of a zephos pass on the chain of 100
+// variables, where the changes of a slab travel the whole chain. Stopping
+// early cuts nothing it should not: only a proof cuts a slab off.
+constexpr int slab_sweeps = 4;
 
 }  // namespace
 
@@ -77,7 +83,7 @@ void exclusion_box(hcs_parameters const& params, gptr<zeph::work_node>& node) {
   std::sort(nodes.begin(), nodes.end(),
             [&](unsigned a, unsigned b) { return wn.ranges[a].width() > wn.ranges[b].width(); });
   if (nodes.size() > exclusion_variables) nodes.resize(exclusion_variables);
-  zeph::interval_propagation const& propagation = zeph::kept_propagation(m);
+  zeph::interval_propagation const& propagation = zeph::kept_propagation(m, slab_sweeps);
   std::vector<zeph::interval> box = wn.ranges;
   // The box was propagated before this step: a slab differs from it in its
   // own range, the objective's cap and the slabs cut off so far, so only the
