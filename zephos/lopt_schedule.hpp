@@ -98,7 +98,7 @@ class lopt_schedule {
 };
 
 // How many times the pre-phase runs the local optimizer again from random
-// points while no run has found a better feasible point, on a model of
+// points while the runs end at no feasible point, on a model of
 // variables variables: one per variable but at least least, and within a
 // budget of retry_work variables over all retries. A run's cost grows with
 // the model, so n runs of a model of 10^5 variables would take minutes

@@ -21,9 +21,9 @@ bool limit_reached(strategy_parameters& params) {
   return zeph_hcs::honour_limits(params) != zeph_hcs::stop_cause::none;
 }
 
-// Whether the last local run ended at a feasible point no better than the
-// best certified one (a point the file gives, say): it found that point's
-// basin or a worse one. Restarts from random points then seldom pay before
+// Whether the last local run, which found no better point, ended at a
+// feasible one: no better than the best certified point (a point the file
+// gives, say), so it found that point's basin or a worse one. Restarts from random points then seldom pay before
 // the search has a bound; the passes run local solves in the boxes that can
 // still hold a better point. The restarts are for a run that ends at no
 // feasible point.
