@@ -19,11 +19,12 @@
 namespace {
 
 constexpr double infinity = std::numeric_limits<double>::infinity();
-// Seconds of processor time one local optimization of +locopt may take;
-// the engine bounds it by the same.
+// Seconds of processor time one local optimization of +locopt may take
+// where the engine solves in a copy of the process (a large model); a small
+// model's solve is bounded by its iterations.
 constexpr int longest_local_solve = 300;
-// Seconds of processor time and iterations one of the search's own local
-// solves (seek_local_point) may take. A solve that converges needs far
+// Seconds of processor time (on a large model, as above) and iterations one
+// of the search's own local solves (seek_local_point) may take. A solve that converges needs far
 // fewer iterations; one that does not (an optimizer wandering in
 // restoration on complementarity rows) otherwise ran to the time limit, at
 // a cost that depended on the machine's load.

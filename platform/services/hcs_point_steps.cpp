@@ -36,9 +36,10 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 // holds to this relative tolerance (Ipopt's own is 1e-4); only
 // verification makes it count.
 constexpr double feasibility_tolerance = 1e-5;
-// Seconds of processor time one local optimization may take. Counted in
-// wall-clock time, the cap ended solves early on a busy machine only, and
-// the search then went on from other points.
+// Seconds of processor time one local optimization of a large model (solved
+// in a copy of the process) may take; a small model's is bounded by its
+// iterations. Counted in wall-clock time, the cap ended solves early on a
+// busy machine only, and the search then went on from other points.
 constexpr double most_lopt_seconds = 20.0;
 
 // What is left of the time limit, which ends a local optimization in

@@ -149,13 +149,6 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   for (std::size_t i = 0; i < box.size(); ++i) x0[i] = std::clamp(x0[i], box[i].inf(), box[i].sup());
 
   create_nlp();
-  auto options = solver_->app->Options();
-  options->SetIntegerValue("max_iter", std::max(iterations, 0));
-  // The solver is kept from solve to solve: a solve without a limit must
-  // not inherit the last one's (1e6 is the solver's own default).
-  options->SetNumericValue("max_cpu_time", cpu_seconds > 0 ? cpu_seconds : 1e6);
-  options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
-
   try {
     if (problem_ && problem_->made_for(m)) {
       problem_->set_box(box);
@@ -167,6 +160,19 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
     answer.state = "no local optimum found (no time left)";
     return answer;
   }
+  bool const in_place = problem_->n() + problem_->m() <= in_place_dimension;
+  auto options = solver_->app->Options();
+  options->SetIntegerValue("max_iter", std::max(iterations, 0));
+  // A solve in the process is small: its iterations bound its work, and the
+  // request's processor time is no cap of its own. The processor time a
+  // process is charged grows with the machine's load where processors are
+  // shared (a virtual machine's are), and a quick solve of a two-variable
+  // model capped at 2 s was cut short once in some 240 runs beside 24 others:
+  // the search then took another course than on an idle machine. The
+  // solver is kept from solve to solve: a solve without a cap must not
+  // inherit the last one's (1e6 is the solver's own default).
+  options->SetNumericValue("max_cpu_time", cpu_seconds > 0 && !in_place ? cpu_seconds : 1e6);
+  options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(problem_, x0);
   auto const deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -190,8 +196,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   std::optional<std::size_t> const allowance =
       std::isfinite(megabytes) ? std::optional(static_cast<std::size_t>(std::max(megabytes, 0.0))) : std::nullopt;
   zeph::child_answer const copy =
-      problem_->n() + problem_->m() <= in_place_dimension
-          ? zeph::child_answer{solve()}
+      in_place ? zeph::child_answer{solve()}
           : zeph::run_in_child(
                 [&] {
                   zeph::end_after_processor_time(cpu_seconds);

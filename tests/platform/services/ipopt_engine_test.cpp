@@ -5,6 +5,7 @@
 #include <csignal>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/exceptions.hpp"
@@ -168,6 +169,26 @@ TEST(IpoptEngine, ASolvePastItsDeadlineOrAfterAnInterruptGivesNoPoint) {
     expect_no_point(f.solve(start));
     zeph_hcs::hcs_catch_standard_signals("engine.tim", "engine");
     ASSERT_EQ(f.solve(start).code, 0);
+  }
+}
+
+// A request's processor-time cap holds where the solve runs in a copy of
+// the process; a small solve, in the process, is bounded by its iterations
+// only: the processor time a process is charged grows with the load where
+// processors are shared, and a cut-short solve would change the search's
+// course on a busy machine.
+TEST(IpoptEngine, OnlyASolveInACopyIsCutByItsProcessorTimeCap) {
+  const std::string small = "Variables x, obj; x.lo = -1; x.up = 1; Equations e;\n"
+                            "e.. obj =e= sqr(x - 0.5);\nModel m /all/; Solve m using nlp minimizing obj;";
+  for (auto const& [text, cut] : {std::pair{small, false}, {chain_text(400), true}}) {
+    solve_fixture f(text);
+    zeph_im::ipopt_engine engine(f.handle);
+    engine.create_nlp();
+    zeph::control_data request = solve_request(std::vector<double>(f.m->number_of_variables(), 0.0));
+    request.set("maxtimecpu", zeph::basic_alltype(1e-9));
+    zeph::ie_return_type const answer = engine.infer(request);
+    EXPECT_EQ(answer.code, cut ? 1 : 0) << f.m->number_of_variables() << " variables";
+    EXPECT_EQ(answer.information.sfind("x").empty(), cut);
   }
 }
 
