@@ -23,10 +23,10 @@ bool limit_reached(strategy_parameters& params) {
 
 // Whether the last local run, which found no better point, ended at a
 // feasible one: no better than the best certified point (a point the file
-// gives, say), so it found that point's basin or a worse one. Restarts from random points then seldom pay before
-// the search has a bound; the passes run local solves in the boxes that can
-// still hold a better point. The restarts are for a run that ends at no
-// feasible point.
+// gives, say), so it found that point's basin or a worse one. Restarts from
+// random points then seldom pay before the search has a bound; the passes
+// run local solves in the boxes that can still hold a better point. The
+// restarts are for a run that ends at no feasible point.
 bool ended_at_known_basin(zeph::work_node const& node) {
   return zeph_hcs::session_of(node).steps.last_lopt_end.has_value();
 }
