@@ -227,6 +227,13 @@ model::walker model::add_variable(const std::string& name, const interval& bound
   return walker(&v);
 }
 
+void model::set_anchor(unsigned index, double a) {
+  var(index);
+  if (!std::isfinite(a)) data_error("model: an anchor must be finite");
+  if (anchors_.size() <= index) anchors_.resize(index + 1, 0.0);
+  anchors_[index] = a;
+}
+
 model::walker model::variable(unsigned index) {
   while (variables_.size() <= index) add_variable("", interval(-inf, inf), 0);
   return walker(variables_[index]);

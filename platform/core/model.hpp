@@ -102,6 +102,14 @@ class model {
   // Names of the variables that have one, by variable number (may be shorter
   // than the variable count).
   const std::vector<std::string>& variable_names() const { return variable_names_; }
+  // The problem's own variable number index is anchor(index) plus this
+  // variable (0 unless set): a variable whose range lies far from 0 against
+  // its width is carried as its offset from a round double in that range, so
+  // that constants near it combine with it exactly and its points may lie
+  // between the doubles of its own magnitude. Points and ranges shown to the
+  // user, and points read from the user, are shifted by it.
+  double anchor(unsigned index) const { return index < anchors_.size() ? anchors_[index] : 0.0; }
+  void set_anchor(unsigned index, double a);
 
   // --- nodes -------------------------------------------------------------
   // A constant node with value v; equal values share one node.
@@ -218,6 +226,7 @@ class model {
   std::uint64_t graph_version_ = 0;
   std::vector<expression_node*> variables_;
   std::vector<std::string> variable_names_;
+  std::vector<double> anchors_;
   std::map<std::uint64_t, unsigned> constants_;
   std::unordered_map<share_key, unsigned, share_key_hash> shared_;
   std::vector<unsigned> freed_nodes_;        // max-heap

@@ -1,6 +1,7 @@
 #include <ostream>
 #include <utility>
 
+#include "platform/core/decimal_text.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -37,6 +38,7 @@ void write_node(std::ostream& os, const expression_node& n, const model& m) {
     os << " variable " << k;
     if (static_cast<std::size_t>(k) < m.variable_names().size() && !m.variable_names()[k].empty())
       os << " '" << m.variable_names()[k] << "'";
+    if (m.anchor(static_cast<unsigned>(k)) != 0.0) os << " anchor " << e2D(m.anchor(static_cast<unsigned>(k)));
   } else if (!n.params.empty()) {
     os << " params ";
     write_params(os, n.params);

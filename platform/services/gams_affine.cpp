@@ -42,6 +42,15 @@ affine affine_algebra::sum(std::vector<affine> parts) {
     }
     for (auto& [k, w] : part.terms) {
       tick();
+      // A constant that was no double beside the others (2^53 + 1 is 9e15
+      // and a node 7199254740993) joins them once their sum is exact again.
+      if (w->function_type == EXPRINFO_CONSTANT) {
+        if (auto p = exact_product(k, w->params.nd()))
+          if (auto c = exact_sum(r.constant, *p)) {
+            r.constant = *c;
+            continue;
+          }
+      }
       auto [it, added] = position.emplace(w.get(), r.terms.size());
       if (!added) {
         if (auto s = exact_sum(r.terms[it->second].first, k)) {

@@ -43,9 +43,12 @@ class affine_algebra {
 
   affine constant(double v) const { return affine{v, {}}; }
   affine node(model::walker w) const { return affine{0.0, {{1.0, w}}}; }
+  // The problem's variable whose node is v: the node plus its anchor.
+  affine variable(model::walker v) const { return affine{model_.anchor(v->params.nn()), {{1.0, v}}}; }
 
   affine add(affine a, const affine& b) { return sum({std::move(a), b}); }
-  // All forms added up; terms over the same node merge where that is exact.
+  // All forms added up; terms over the same node merge, and terms over
+  // constant nodes join the constant, where that is exact.
   affine sum(std::vector<affine> parts);
   // k * a; for k = 0 the terms whose nodes have a restricted domain stay
   // with coefficient 0.

@@ -3,7 +3,9 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zeph::gams {
@@ -40,6 +42,11 @@ struct variable_decl {
   double level = 0.0;
   int line = 0;        // declaration
   int bound_line = 0;  // last bound assignment, 0 if none
+  // The enclosures of the values the bounds were last set from (.fx sets
+  // both): when they are one, the bounds enclose one value, however many
+  // doubles lie between them.
+  std::optional<std::pair<double, double>> lo_source, up_source;
+  bool fixed() const { return lo_source && lo_source == up_source; }
 };
 
 struct equation_decl {

@@ -40,7 +40,7 @@ affine expression_builder::build_without(const expr& e, const expr* skip) {
 
 affine expression_builder::name(const expr& e) {
   if (auto v = variables_.find(e.name); v != variables_.end())
-    return algebra_.scale(algebra_.node(v->second), power_of_ten(shift_));
+    return algebra_.scale(algebra_.variable(v->second), power_of_ten(shift_));
   auto s = scalars_.find(e.name);
   if (s == scalars_.end()) fail(file_, e.line, "'" + e.name + "' is a variable: a constant is expected here");
   affine value = build(*s->second);

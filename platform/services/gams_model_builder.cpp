@@ -4,6 +4,7 @@
 #include <limits>
 #include <sstream>
 
+#include "platform/services/gams_anchor.hpp"
 #include "platform/services/gams_decimal.hpp"
 #include "platform/services/gams_error.hpp"
 #include "platform/services/gams_expression_builder.hpp"
@@ -99,8 +100,12 @@ void fill_model(const problem& p, model& m, load_poll* poll) {
       fail(p.file, v.bound_line ? v.bound_line : v.line,
            "bounds of '" + v.name + "' are inconsistent: lower " + number_text(v.lo) + " above upper " +
                number_text(v.up));
-    model::walker w = m.add_variable(v.name, interval(v.lo, v.up));
-    m.start_point()[w->params.nn()] = v.level;
+    const std::optional<double> anchor = v.fixed() ? std::nullopt : anchor_for_range(v.lo, v.up);
+    const double a = anchor.value_or(0.0);
+    model::walker w = m.add_variable(v.name, interval(v.lo - a, v.up - a));
+    const auto index = static_cast<unsigned>(w->params.nn());
+    if (anchor) m.set_anchor(index, a);
+    m.start_point()[index] = v.level - a;
     variables.emplace(key, w);
   }
 
@@ -145,7 +150,7 @@ void fill_model(const problem& p, model& m, load_poll* poll) {
     objective = alg.scale(rest, -sub.sign);
     if (k > 0) objective = alg.apply(EXPRINFO_DIV, {objective, alg.constant(power_of_ten(k))}, basic_alltype(1.0));
   } else {
-    objective = alg.node(variables.at(p.objective));
+    objective = alg.variable(variables.at(p.objective));
   }
   if (p.maximize) objective = alg.negate(objective);
   m.set_objective(alg.materialize(objective), 1, sense);

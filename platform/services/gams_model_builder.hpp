@@ -15,8 +15,10 @@ namespace zeph::gams {
 // An objective variable that is free and occurs only once, as a term +-z of
 // an equality, is replaced by the expression that equality gives for it, and
 // that equality is dropped. A maximized objective is negated, so the model
-// always minimizes; its sense is recorded for showing results. A poll, when
-// given, counts each expression built.
+// always minimizes; its sense is recorded for showing results. A variable
+// not fixed at one value whose range is too narrow for the doubles of its
+// magnitude is carried as its offset from an anchor (gams_anchor.hpp), which
+// the model records. A poll, when given, counts each expression built.
 std::unique_ptr<model> build_model(const problem& p, load_poll* poll = nullptr);
 
 }  // namespace zeph::gams

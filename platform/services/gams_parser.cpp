@@ -142,10 +142,11 @@ class parser {
       // twice in one list is a slip.
       if (!listed.insert(key).second) fail(file_, n.line, "variable '" + n.text() + "' is declared twice");
       auto [it, added] = prob_.variable_index.emplace(key, prob_.variables.size());
-      if (added) prob_.variables.push_back(variable_decl{n.text(), -inf, inf, 0.0, n.line, 0});
+      if (added) prob_.variables.emplace_back();
       variable_decl& v = prob_.variables[it->second];
-      if (kind == "positive") v.lo = 0.0, v.up = inf;
-      if (kind == "negative") v.lo = -inf, v.up = 0.0;
+      if (added) v.name = n.text(), v.line = n.line;
+      if (kind == "positive") v.lo = 0.0, v.up = inf, v.lo_source.reset(), v.up_source.reset();
+      if (kind == "negative") v.lo = -inf, v.up = 0.0, v.lo_source.reset(), v.up_source.reset();
     } while (accept(token_kind::comma) || at(token_kind::ident));
     end_statement();
   }
@@ -322,6 +323,8 @@ class parser {
         var.up = up;
       }
       var.bound_line = a.line;
+      if (attr != "up") var.lo_source = std::pair{lo, up};
+      if (attr != "lo") var.up_source = std::pair{lo, up};
     } else if (attr == "l") {
       // A start point only: never a bound.
       const double level = lo == up ? lo : interval(lo, up).mid();

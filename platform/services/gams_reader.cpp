@@ -80,7 +80,8 @@ void read_known_optimum(model& m, const std::string& path, int key) {
   std::vector<double> point(m.number_of_variables(), 0.0);
   const auto& names = m.variable_names();
   for (std::size_t k = 0; k < names.size(); ++k) {
-    if (auto it = levels.find(lower(names[k])); it != levels.end()) point[k] = it->second;
+    if (auto it = levels.find(lower(names[k])); it != levels.end())
+      point[k] = it->second - m.anchor(static_cast<unsigned>(k));
   }
   m.known_optima()[key] = std::move(point);
 }

@@ -37,8 +37,9 @@
 //
 // Values are in the model's own sense, bounds rounded outward with 10
 // significant digits; the point and its value with 17, which read back to
-// the very doubles the solution report prints, so that the point can be
-// checked again exactly.
+// the very doubles the solution report prints (or, for a variable with an
+// anchor, with the same digits as there), so that the point can be checked
+// again exactly.
 
 #include <cfenv>
 #include <limits>
@@ -47,6 +48,7 @@
 #include "api/work_node.hpp"
 #include "platform/services/c_numbers.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/problem_values.hpp"
 #include "platform/services/report_modules.hpp"
 #include "platform/services/search_end.hpp"
 #include "platform/services/solution_findings.hpp"
@@ -115,7 +117,7 @@ std::ostream& gams_report::print(zeph::control_data const& data, std::ostream& o
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
     out << variable_label(m, j) << " = "
-        << (f.best && k < f.best->x.size() ? exact_decimal(f.best->x[k]) : "NA") << "\n";
+        << (f.best && k < f.best->x.size() ? problem_value(m, j, f.best->x[k]) : "NA") << "\n";
     ++k;
   }
   return out;

@@ -46,7 +46,9 @@
 // values are negated back and the enclosure is one of the maximum. Bounds
 // are printed with 10 significant digits rounded outward; the best point and
 // its objective value with 17, which read back to the very doubles, so that a
-// certified point can be checked again bit for bit. A box whose objective
+// certified point can be checked again bit for bit (a variable carried as an
+// offset from an anchor, whose value need not be a double, with every digit
+// of its value: problem_values.hpp). A box whose objective
 // range is empty has no enclosure to show: its range prints as [-inf, inf],
 // as the lower bound of the report counts it.
 
@@ -64,6 +66,7 @@
 #include "platform/services/c_numbers.hpp"
 #include "platform/services/point_records.hpp"
 #include "platform/services/problem_session.hpp"
+#include "platform/services/problem_values.hpp"
 #include "platform/services/report_modules.hpp"
 #include "platform/services/run_limits.hpp"
 #include "platform/services/search_end.hpp"
@@ -116,7 +119,7 @@ void write_best_point(std::ostream& out, zeph_hcs::solution_findings const& f, z
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables(); ++j) {
     if (!m.var(j)->is(zeph::ex_original)) continue;
-    if (k < f.best->x.size()) out << "  " << variable_label(m, j) << " = " << exact_decimal(f.best->x[k]) << "\n";
+    if (k < f.best->x.size()) out << "  " << variable_label(m, j) << " = " << problem_value(m, j, f.best->x[k]) << "\n";
     ++k;
   }
   if (has_objective(m)) out << "  objective value: " << exact_decimal(maximize ? -f.best->f : f.best->f) << "\n";
@@ -168,7 +171,8 @@ void write_box(std::ostream& out, std::string const& title, zeph::interval const
   out << "\n";
   unsigned k = 0;
   for (unsigned j = 0; j < m.number_of_variables() && k < variables.size(); ++j)
-    if (m.var(j)->is(zeph::ex_original)) out << "    " << variable_label(m, j) << " in " << enclosure(variables[k++]) << "\n";
+    if (m.var(j)->is(zeph::ex_original))
+      out << "    " << variable_label(m, j) << " in " << enclosure(problem_range(m, j, variables[k++])) << "\n";
 }
 
 // The smallest box holding every solution box, with the hull of their

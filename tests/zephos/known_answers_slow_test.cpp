@@ -12,7 +12,7 @@
 // be moved or snapped before it can be certified; optima on linear and
 // bilinear equalities, a pooling problem among them; a nonlinear objective
 // over a simplex; decimal data that no
-// double holds; one-variable problems on which a local solver gets nowhere
+// double holds; optima between the doubles of a variable's magnitude; one-variable problems on which a local solver gets nowhere
 // (the search must still end by itself); minima where the natural
 // enclosure of small boxes stays wider than the gap (a complete search must
 // meet it, or say why it cannot); problems without objective and
@@ -69,7 +69,10 @@ class point_check {
  public:
   // proved: the distance within which the report says the equalities hold
   // exactly (0 when the point itself satisfies them).
-  explicit point_check(std::map<std::string, double> x, double proved = 0.0) : x_(std::move(x)), proved_(proved) {}
+  // x: each variable's value as printed, read in high precision (a value
+  // need not be a double).
+  explicit point_check(std::map<std::string, std::string> x, double proved = 0.0)
+      : x_(std::move(x)), proved_(proved) {}
 
   // A variable's printed value; one the program did not print fails.
   mpfr_real operator[](std::string const& name) {
@@ -78,7 +81,7 @@ class point_check {
       fail(name + " was not printed");
       return mpfr_real();
     }
-    return mpfr_real(it->second);
+    return dec(it->second.c_str());
   }
   // lo <= v <= hi, exactly.
   void within(std::string const& name, mpfr_real const& lo, mpfr_real const& hi) {
@@ -116,7 +119,7 @@ class point_check {
   static bool defined(mpfr_real const& v) { return mpfr_number_p(v.get()) != 0; }
   void fail(std::string const& why) { failures_ += why + "\n"; }
 
-  std::map<std::string, double> x_;
+  std::map<std::string, std::string> x_;
   double proved_;
   std::string failures_;
 };
@@ -534,11 +537,9 @@ std::vector<crafted> const problems{
     // One variable, where a local solver gets nowhere: kinks at the
     // optimum, which the search must still enclose within the gap; and
     // steps of one unit at 2^53, where no double is 9007199254740993 (the
-    // optimum 1 lies between the doubles). There the reader encloses the
-    // bound in [2^53, 2^53 + 2]; the least double point that satisfies it is
-    // 2^53 + 2 (value 2) and no box with double bounds that holds the
-    // optimum keeps x above 2^53 (value 0), so [0, 2] is the enclosure a
-    // search over doubles proves, wider than the gap.
+    // optimum 1 lies between the doubles): over doubles the best a search
+    // could prove is [0, 2]; the optimum and its point 2^53 + 1 must be
+    // found all the same.
     {"kinks_one_variable",
      "Variables x, objvar; Equations f;\nf.. objvar =E= max(x, 0.3) - min(x, 0.1) + abs(x - 0.2);\n"
      "x.lo = -1; x.up = 1;\n" SOLVE_MIN,
@@ -558,7 +559,25 @@ std::vector<crafted> const problems{
        return c["x"] - dec("9007199254740992");
      },
      {},
-     false,
+     true,
+     true,
+     true},
+    // A square about 10^16 + 5, which no double is, over a range where the
+    // doubles are 2 apart: the minimum 1 is met only between them.
+    {"square_between_doubles",
+     "Variables x, z, objvar; Equations f, g;\nf.. objvar =E= sqr(x - 10000000000000005) + sqr(z - 0.5) + 1;\n"
+     "g.. x - 10000000000000000 + z =G= 5.25;\nx.lo = 10000000000000000; x.up = 10000000000000064;\n"
+     "z.lo = 0; z.up = 1;\n" SOLVE_MIN,
+     1.0,
+     [](point_check& c) {
+       c.within("x", dec("10000000000000000"), dec("10000000000000064"));
+       c.within("z", dec("0"), dec("1"));
+       c.at_most(dec("5.25"), c["x"] - dec("10000000000000000") + c["z"], "g");
+       return power(c["x"] - dec("10000000000000005"), 2) + power(c["z"] - dec("0.5"), 2) + dec("1");
+     },
+     {},
+     true,
+     true,
      true},
     // Every variable fixed: the box is one point, which must be certified.
     {"all_fixed", "Variables x1, x2, objvar; Equations f;\nf.. objvar =E= x1 + x2;\nx1.fx = 1; x2.fx = 2;\n" SOLVE_MIN,
@@ -825,20 +844,20 @@ std::vector<crafted> const problems{
 };
 
 // "name = value" lines after a heading, up to the first other line.
-std::map<std::string, double> named_values(std::string const& text, std::string const& heading,
-                                           std::regex const& line_form) {
-  std::map<std::string, double> x;
+std::map<std::string, std::string> named_values(std::string const& text, std::string const& heading,
+                                                std::regex const& line_form) {
+  std::map<std::string, std::string> x;
   auto const start = text.find(heading);
   if (start == std::string::npos) return x;
   std::istringstream in(text.substr(start + heading.size()));
   std::smatch m;
   for (std::string line; std::getline(in, line) && std::regex_match(line, m, line_form);)
-    x[m[1]] = zeph_test::number(m[2]);
+    x[m[1]] = m[2];
   return x;
 }
 
 // The best point, or for a model without objective the feasible point.
-std::map<std::string, double> printed_best_point(std::string const& out) {
+std::map<std::string, std::string> printed_best_point(std::string const& out) {
   bool const no_objective = out.find("\nFeasible point:\n") != std::string::npos;
   return named_values(out, no_objective ? "Feasible point:\n" : "Best point:\n", std::regex("  (\\S+) = (\\S+)"));
 }
@@ -938,7 +957,7 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
     }
   }
 
-  std::map<std::string, double> const x = printed_best_point(run.out);
+  std::map<std::string, std::string> const x = printed_best_point(run.out);
   if (!x.empty()) {
     point_check c(x, printed_proved_distance(run.out));
     mpfr_real const f = p.check(c);
@@ -977,7 +996,7 @@ void expect_sound_report(crafted const& p, zeph_test::process_result const& run,
 // The report file's keys against the solution report it sits beside.
 void expect_report_file_agrees(std::string const& out, std::string const& res) {
   SCOPED_TRACE(out + "\n" + res);
-  std::map<std::string, double> const x = printed_best_point(out);
+  std::map<std::string, std::string> const x = printed_best_point(out);
   std::map<std::string, std::string> keys;
   std::istringstream in(res);
   std::smatch m;
@@ -995,7 +1014,7 @@ void expect_report_file_agrees(std::string const& out, std::string const& res) {
   } else {
     EXPECT_EQ(keys["objective value"], "NA");
   }
-  for (auto const& [name, v] : x) EXPECT_TRUE(near(keys[name], v)) << name << " differs";
+  for (auto const& [name, v] : x) EXPECT_EQ(keys[name], v) << name << " differs";
   zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(out);
   if (b.found && !b.maximum) {
     EXPECT_TRUE(near(keys["certified lower bound"], b.lo)) << "lower bound differs";

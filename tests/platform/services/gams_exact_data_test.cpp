@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -295,6 +296,73 @@ Model m / all /; Solve m using NLP minimizing objvar;)");
       }
     }
   }
+}
+
+// A variable whose range holds a handful of doubles (2^53 + [-10, 8], where
+// the doubles are 2 apart) is carried as its offset from 2^53, and the rows
+// over it hold the problem as written at every offset, 2^53 + 1 among them,
+// which no double is: each row's enclosure at an offset contains the row's
+// value at 2^53 + offset, and the linear rows, whose constants differ from
+// 2^53 by whole numbers, are exact there.
+TEST(gams_exact_data, a_variable_far_from_zero_is_carried_as_its_offset_from_an_anchor) {
+  struct row_case {
+    const char* row;  // F in "e.. F =G= 0"
+    std::function<mpfr_real(const mpfr_real&)> value;
+    bool exact;
+  };
+  const mpfr_real two53 = decimal("9007199254740992");
+  const std::vector<row_case> rows = {
+      {"x - 9007199254740993", [&](const mpfr_real& x) { return x - two53 - decimal("1"); }, true},
+      {"3*x - 27021597764222979", [&](const mpfr_real& x) { return decimal("3") * x - decimal("27021597764222979"); },
+       true},
+      {"9007199254741001 - x + 2", [&](const mpfr_real& x) { return decimal("9007199254741003") - x; }, true},
+      {"sqr(x - 9007199254740993.5)",
+       [&](const mpfr_real& x) {
+         const mpfr_real d = x - decimal("9007199254740993.5");
+         return d * d;
+       },
+       false},
+      {"exp(x - 9007199254740995)", [&](const mpfr_real& x) { return zeph::test::exp(x - decimal("9007199254740995")); },
+       false},
+      {"x*x/9007199254740992 - 9007199254740994",
+       [&](const mpfr_real& x) { return x * x / two53 - decimal("9007199254740994"); }, false},
+  };
+  for (const row_case& c : rows) {
+    auto m = load(std::string("Variables x, objvar; Equations e, o;\ne.. ") + c.row +
+                  " =G= 0;\no.. objvar =E= x - 9007199254740992;\n"
+                  "x.lo = 9007199254740982; x.up = 9007199254741000;\nModel m / all /; Solve m using NLP minimizing objvar;");
+    ASSERT_EQ(m->anchor(0), 9007199254740992.0) << c.row;
+    EXPECT_EQ(m->var(0)->bounds.inf(), -10.0);
+    EXPECT_EQ(m->var(0)->bounds.sup(), 8.0);
+    const model::walker row = m->constraints()[0];
+    for (double y = -10.0; y <= 8.0; y += 0.25) {
+      m->var(0)->bounds = interval(y);
+      const mpfr_real x = two53 + mpfr_real(y);
+      const interval value = zeph::gams::node_enclosure(row);
+      EXPECT_TRUE(zeph::test::encloses(value, c.value(x))) << c.row << " at offset " << y;
+      if (c.exact) {
+        EXPECT_EQ(value.inf(), value.sup()) << c.row << " at offset " << y << ": " << zeph::test::bounds_text(value);
+      }
+      // The objective is the offset itself: 2^53 is its constant.
+      EXPECT_TRUE(zeph::test::encloses(zeph::gams::node_enclosure(m->objective()), x - two53));
+    }
+  }
+}
+
+// Ranges that are not carried as offsets: wide enough for the doubles,
+// around zero, unbounded, or one step wide (a fixed value no double holds).
+TEST(gams_exact_data, only_ranges_too_narrow_for_their_doubles_get_an_anchor) {
+  for (const char* bounds : {"x.lo = 1e15; x.up = 1.000001e15;", "x.lo = -1; x.up = 1;", "x.lo = 9007199254740990;",
+                             "x.fx = 9007199254740993;", "x.fx = 0.1;"}) {
+    auto m = load(std::string("Variables x, objvar; Equations o;\no.. objvar =E= x;\n") + bounds +
+                  "\nModel m / all /; Solve m using NLP minimizing objvar;");
+    EXPECT_EQ(m->anchor(0), 0.0) << bounds;
+  }
+  auto m = load("Variables x, objvar; Equations o;\no.. objvar =E= x;\n"
+                "x.lo = -1e300; x.up = -9.999999999999e299;\nModel m / all /; Solve m using NLP minimizing objvar;");
+  const double a = m->anchor(0);
+  EXPECT_TRUE(a < 0.0 && m->var(0)->bounds.inf() <= 0.0 && m->var(0)->bounds.sup() >= 0.0) << a;
+  EXPECT_TRUE(zeph::test::encloses(zeph::gams::node_enclosure(m->objective()), mpfr_real(a)));
 }
 
 }  // namespace

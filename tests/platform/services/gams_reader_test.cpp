@@ -530,4 +530,17 @@ TEST(gams_reader, point_file_gives_known_optimum_by_variable) {
   EXPECT_EQ(m->known_optima().at(0), (std::vector<double>{0.0, 1.5}));
 }
 
+// A variable carried as its offset from an anchor gets the point's offset,
+// and its start level likewise.
+TEST(gams_reader, point_file_and_levels_of_an_anchored_variable_are_offsets) {
+  auto m = load("Variables a, b, z; Equations e; e.. z =E= a + b;\n"
+                "a.lo = 9007199254740990; a.up = 9007199254741000; a.l = 9007199254740998;" SOLVE);
+  ASSERT_EQ(m->anchor(0), 9007199254740992.0);
+  EXPECT_EQ(m->start_point()[0], 6.0);
+  const std::string path = std::string(ZEPH_BINARY_DIR) + "/gams_reader_test_anchored_point.inc";
+  std::ofstream(path) << " a.L = 9007199254740996;\n b.L = 2;\n";
+  zeph::gams::read_known_optimum(*m, path);
+  EXPECT_EQ(m->known_optima().at(0), (std::vector<double>{4.0, 2.0}));
+}
+
 }  // namespace
