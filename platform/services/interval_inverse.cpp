@@ -12,8 +12,18 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 // below correct it, and give up (soundly) if something is badly off.
 constexpr int max_steps = 64;
 
+// Square roots, the most common inverse a propagation takes, are rounded
+// outward exactly and at once: std::sqrt is correctly rounded, and the sign
+// of r * r - a from one FMA (exact while r * r - a stays above the
+// subnormals, hence the floor) says on which side of the root r lies.
+constexpr double exact_square_residual_floor = 0x1p-900;
+
 double root_down(double a, int n) {
   if (a == 0.0 || std::isinf(a)) return a;
+  if (n == 2 && a >= exact_square_residual_floor) {
+    const double r = std::sqrt(a);
+    return std::fma(r, r, -a) > 0.0 ? std::nextafter(r, 0.0) : r;
+  }
   double r = std::pow(a, 1.0 / n);
   for (int s = 0; power(interval(r), n).sup() > a; ++s) {
     if (s == max_steps) return 0.0;
@@ -24,6 +34,10 @@ double root_down(double a, int n) {
 
 double root_up(double b, int n) {
   if (b == 0.0 || std::isinf(b)) return b;
+  if (n == 2 && b >= exact_square_residual_floor) {
+    const double r = std::sqrt(b);
+    return std::fma(r, r, -b) < 0.0 ? std::nextafter(r, inf) : r;
+  }
   double r = std::pow(b, 1.0 / n);
   for (int s = 0; power(interval(r), n).inf() < b; ++s) {
     if (s == max_steps) return inf;
