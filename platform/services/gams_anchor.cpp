@@ -1,6 +1,5 @@
 #include "platform/services/gams_anchor.hpp"
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/services/gams_affine.hpp"
@@ -31,7 +30,8 @@ std::optional<double> anchor_for_range(double lo, double hi) {
   const bool negative = hi < 0.0;
   if (!negative && !(lo > 0.0)) return std::nullopt;
   const double low = negative ? -hi : lo, high = negative ? -lo : hi;
-  const double ulp = std::nextafter(high, INFINITY) - high;
+  // The step below the top end (finite even at the largest double).
+  const double ulp = high - std::nextafter(high, 0.0);
   // One step is how a fixed value that no double holds is enclosed: there
   // is no point between its ends to gain.
   if (high - low > coarse_steps * ulp || std::nextafter(low, INFINITY) == high) return std::nullopt;

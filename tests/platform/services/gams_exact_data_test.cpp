@@ -353,6 +353,7 @@ TEST(gams_exact_data, a_variable_far_from_zero_is_carried_as_its_offset_from_an_
 // around zero, unbounded, or one step wide (a fixed value no double holds).
 TEST(gams_exact_data, only_ranges_too_narrow_for_their_doubles_get_an_anchor) {
   for (const char* bounds : {"x.lo = 1e15; x.up = 1.000001e15;", "x.lo = -1; x.up = 1;", "x.lo = 9007199254740990;",
+                             "x.lo = 1e308; x.up = 1.7976931348623157e308;",
                              "x.fx = 9007199254740993;", "x.fx = 0.1;"}) {
     auto m = load(std::string("Variables x, objvar; Equations o;\no.. objvar =E= x;\n") + bounds +
                   "\nModel m / all /; Solve m using NLP minimizing objvar;");
