@@ -11,12 +11,12 @@
 // a zero factor; optima on scaled rows and on a curve, where a point has to
 // be moved or snapped before it can be certified; optima on linear and
 // bilinear equalities, a pooling problem among them; a nonlinear objective
-// over a simplex; decimal data that no
-// double holds; optima between the doubles of a variable's magnitude; one-variable problems on which a local solver gets nowhere
-// (the search must still end by itself); minima where the natural
-// enclosure of small boxes stays wider than the gap (a complete search must
-// meet it, or say why it cannot); problems without objective and
-// with a constant one; =N= rows; free variables; every variable fixed; a
+// over a simplex; decimal data that no double holds; optima between the
+// doubles of a variable's magnitude; one-variable problems on which a local
+// solver gets nowhere (the search must still end by itself); minima where
+// the natural enclosure of small boxes stays wider than the gap (a complete
+// search must meet it, or say why it cannot); problems without objective
+// and with a constant one; =N= rows; free variables; every variable fixed; a
 // byte-order mark, CR line ends and a subnormal literal.
 
 #include <gmock/gmock.h>
