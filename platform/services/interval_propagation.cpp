@@ -94,6 +94,11 @@ void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
 // ranges are exactly those of working on every node. A projection's own
 // narrowing of an operand counts as a change after it (projecting again on
 // narrowed operands may narrow further), as it does for a full sweep.
+//
+// A settle starts from a box already propagated but for a few changed
+// ranges: every node counts as enclosed and projected on the ranges it
+// starts with (the floor stamp), so a constraint taken up again only works
+// on what the changes reach, not on its whole graph.
 class interval_propagation::work_stamps {
  public:
   // Starts a run on r. After a complete run of the same propagation that
@@ -102,6 +107,7 @@ class interval_propagation::work_stamps {
   // enclosed anew from its operands. Otherwise every node is worked on.
   void start_run(const std::vector<interval>& r, const std::vector<unsigned>& order,
                  const std::vector<interval>* last) {
+    floor_ = 0;
     if (last == nullptr || last->size() != r.size() || changed_.size() != r.size()) {
       changed_.assign(r.size(), 1);
       evaluated_.assign(r.size(), 0);
@@ -116,12 +122,24 @@ class interval_propagation::work_stamps {
       if (r[k].is_empty() || r[k].inf() < before.inf() || r[k].sup() > before.sup()) evaluated_[k] = 0;
     }
   }
+  // Starts a settle over nodes ranges, which differ from a propagated box
+  // only in the changed ones.
+  void start_settle(std::size_t nodes, const std::vector<unsigned>& changed) {
+    if (changed_.size() != nodes) {
+      changed_.assign(nodes, 0);
+      evaluated_.assign(nodes, 0);
+      projected_.assign(nodes, 0);
+    }
+    floor_ = ++now_;
+    for (unsigned k : changed)
+      if (k < nodes) changed_[k] = ++now_;
+  }
   bool enclosure_due(const expression_node& node) const {
-    const std::uint64_t e = evaluated_[node.node_num];
+    const std::uint64_t e = std::max(evaluated_[node.node_num], floor_);
     return e == 0 || latest_operand_change(node) > e;
   }
   bool projection_due(const expression_node& node) const {
-    const std::uint64_t p = projected_[node.node_num];
+    const std::uint64_t p = std::max(projected_[node.node_num], floor_);
     return changed_[node.node_num] > p || latest_operand_change(node) > p;
   }
   void enclosing(unsigned k) { evaluated_[k] = ++now_; }
@@ -137,12 +155,14 @@ class interval_propagation::work_stamps {
   // 64 bits: a few stamps per node and sweep never wrap.
   std::vector<std::uint64_t> changed_, evaluated_, projected_;
   std::uint64_t now_ = 1;
+  // Work stamped below it counts as done (0 outside a settle).
+  std::uint64_t floor_ = 0;
 };
 
 interval_propagation::interval_propagation(const model& m)
     : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
       order_(order_below(m, roots_of_rows_)),
-      stamps_(std::make_unique<work_stamps>()) {}
+      stamps_(std::make_unique<work_stamps>()), settle_stamps_(std::make_unique<work_stamps>()) {}
 
 interval_propagation::~interval_propagation() = default;
 
@@ -236,6 +256,8 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
     }
   };
   for (unsigned k : changed) list_users(k, index.order.size());
+  work_stamps& stamps = *settle_stamps_;
+  stamps.start_settle(r.size(), changed);
   // As many projections as that many sweeps over every constraint make.
   std::size_t budget = static_cast<std::size_t>(std::max(sweeps, 0)) * index.order.size();
   std::vector<interval> before;
@@ -246,7 +268,7 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
     const std::vector<unsigned>& order = index.order[i];
     before.clear();
     for (unsigned k : order) before.push_back(r[k]);
-    if (!forward(order, r, clock) || !backward(order, r, clock)) return false;
+    if (!forward(order, r, clock, &stamps) || !backward(order, r, clock, &stamps)) return false;
     for (std::size_t t = 0; t < order.size(); ++t)
       if (shrink(before[t], r[order[t]]) >= noticeable) list_users(order[t], i);
   }

@@ -49,9 +49,11 @@ class interval_propagation {
   // The same narrowing, started from the constraints (and the objective)
   // that use one of the changed nodes: each constraint is projected on its
   // own, and one whose nodes shrink noticeably puts every other constraint
-  // that uses them back on the work list. For ranges that differ from an
-  // already propagated box only in the changed nodes this costs the part of
-  // the model those changes reach, not the whole model. Each projection keeps
+  // that uses them back on the work list; within a constraint, only the
+  // nodes whose operands (or own range) changed since the run began are
+  // enclosed or projected again. For ranges that differ from an already
+  // propagated box only in the changed nodes this costs the part of the
+  // model those changes reach, not the whole model. Each projection keeps
   // every such point, so the result is as sound as run's; it may be wider,
   // since constraints no change reaches are not projected again.
   bool run_from(std::vector<interval>& ranges, const std::vector<unsigned>& changed, std::time_t deadline = 0,
@@ -103,6 +105,9 @@ class interval_propagation {
   // The work done so far and where the last complete run ended (kept_):
   // the next run skips the work that would repeat it.
   std::unique_ptr<work_stamps> stamps_;
+  // Those of settle, apart: a settle works on copies (the slabs of a box),
+  // which must not count as work done on the box itself.
+  std::unique_ptr<work_stamps> settle_stamps_;
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
   mutable std::vector<interval> sweep_start_;  // scratch of run

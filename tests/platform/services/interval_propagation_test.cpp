@@ -248,7 +248,9 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
 }
 
 // Starting from a propagated box, projecting only the rows a halved
-// variable reaches keeps p, and does narrow the other variables.
+// variable reaches keeps p, and does narrow the other variables. The half
+// without p goes first, as the slabs of one box follow each other: what
+// its run did (or the proof that ended it) must not count for the next.
 TEST(IntervalPropagation, RunFromKeepsFeasiblePoints) {
   std::mt19937_64 rng(9);
   int narrowed = 0;
@@ -261,6 +263,9 @@ TEST(IntervalPropagation, RunFromKeepsFeasiblePoints) {
       const unsigned k = c.x[i]->node_num;
       const interval xi = box[k];
       const double mid = 0.5 * (xi.inf() + xi.sup());
+      std::vector<interval> other = box;
+      other[k] = c.p[i] <= mid ? interval(mid, xi.sup()) : interval(xi.inf(), mid);
+      propagation.run_from(other, {k});
       std::vector<interval> half = box;
       half[k] = c.p[i] <= mid ? interval(xi.inf(), mid) : interval(mid, xi.sup());
       ASSERT_TRUE(propagation.run_from(half, {k})) << "model " << model_trial << " x" << i;
