@@ -108,11 +108,9 @@ model::model() {
 
 model::~model() = default;
 
-expression_node& model::node(unsigned num) const {
-  if (num >= nodes_.size())
-    data_error("model: node number " + std::to_string(num) + " out of range (" +
-               std::to_string(nodes_.size()) + " nodes)");
-  return *nodes_[num];
+void model::node_out_of_range(unsigned num) const {
+  data_error("model: node number " + std::to_string(num) + " out of range (" + std::to_string(nodes_.size()) +
+             " nodes)");
 }
 
 void model::graph_changed() { graph_version_ = ++last_graph_version; }

@@ -68,7 +68,11 @@ class model {
   walker exit() const { return walker(nodes_[1].get()); }
   unsigned number_of_nodes() const { return static_cast<unsigned>(nodes_.size()); }
   // The node with that number; a number out of range is a data error.
-  expression_node& node(unsigned num) const;
+  // Inline: the propagation and the evaluators ask for a node at every step.
+  expression_node& node(unsigned num) const {
+    if (num >= nodes_.size()) [[unlikely]] node_out_of_range(num);
+    return *nodes_[num];
+  }
   walker node_walker(unsigned num) const { return walker(&node(num)); }
   // Every node once, each child before all of its parents; freed slots are
   // left out. The poll, when given, counts each node placed: ordering a
@@ -222,6 +226,7 @@ class model {
   std::vector<char> reached_from_roots() const;
   void keep_only(const std::vector<char>& keep);
 
+  [[noreturn]] void node_out_of_range(unsigned num) const;
   std::vector<std::unique_ptr<expression_node>> nodes_;
   std::uint64_t graph_version_ = 0;
   std::vector<expression_node*> variables_;
