@@ -21,8 +21,11 @@ class lp_basis_store {
   explicit lp_basis_store(std::size_t budget = std::size_t{64} << 20) : budget_(budget) {}
 
   // The basis the LP of box starts from; empty when none is kept. Asking for
-  // a new box drops the basis of the box asked for before, which was split
-  // (its children hold theirs) or finished.
+  // a new box drops the basis of the box asked for before, which zephos has
+  // split (its children hold theirs) or finished. quistor works on both
+  // children of a split before it splits one of them: there the first
+  // child's basis goes when its sibling's LPs start, and its own children
+  // start cold.
   basis const& start_of(unsigned box);
   // Keeps the basis box's last LP ended on.
   void keep(unsigned box, basis b);
