@@ -41,14 +41,20 @@ stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stor
   }
   variable_ranges const& shared = *like.variables_;
   std::size_t const most = shared.size() / 3;
+  // Counted first, so that the changes take exactly their room: grown one
+  // by one they took up to twice as much, on every stored box.
+  std::size_t changed = 0;
   for (unsigned j = 0; j < shared.size(); ++j) {
-    interval const r = range_of(m, ranges, m.var(j)->node_num);
-    if (identical(r, shared[j])) continue;
-    if (changes_.size() == most) {
+    if (identical(range_of(m, ranges, m.var(j)->node_num), shared[j])) continue;
+    if (changed++ == most) {
       *this = stored_box(m, ranges);
       return;
     }
-    changes_.emplace_back(j, r);
+  }
+  changes_.reserve(changed);
+  for (unsigned j = 0; j < shared.size(); ++j) {
+    interval const r = range_of(m, ranges, m.var(j)->node_num);
+    if (!identical(r, shared[j])) changes_.emplace_back(j, r);
   }
   variables_ = like.variables_;
   keep_objective(m, ranges);
