@@ -68,6 +68,15 @@ if(ZEPH_PROGRAM_ARCHIVES)
   endif()
 endif()
 
+# Whether Ipopt's loader of outside linear solvers takes entry points from the
+# program: the dense solver of small Newton systems goes in through it
+# (platform/services/ipopt_dense_kkt.hpp). Without it every solve uses MUMPS.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LIBRARIES ${IPOPT_LINK_LIBRARIES})
+check_cxx_source_compiles("extern \"C\" void LSL_setMA27(void*, void*, void*, void*);
+int main() { LSL_setMA27(nullptr, nullptr, nullptr, nullptr); }" ZEPH_IPOPT_SOLVER_LOADER)
+unset(CMAKE_REQUIRED_LIBRARIES)
+
 # zeph_ipopt and zeph_clp: the archives for a target whose ZEPH_ARCHIVES
 # property is set, the shared objects for every other.
 foreach(lib ipopt clp)
@@ -83,6 +92,9 @@ foreach(lib ipopt clp)
     target_link_libraries(zeph_${lib} INTERFACE PkgConfig::${pkg})
   endif()
 endforeach()
+if(ZEPH_IPOPT_SOLVER_LOADER)
+  target_compile_definitions(zeph_ipopt INTERFACE ZEPH_IPOPT_SOLVER_LOADER)
+endif()
 
 # target links the archives where they were found. Where the sanitizers are
 # on, the C++ runtime stays shared: a copy of operator new in the program

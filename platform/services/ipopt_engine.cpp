@@ -13,6 +13,7 @@
 #include "api/exceptions.hpp"
 #include "platform/services/bounded_child.hpp"
 #include "platform/services/hcs_interrupt.hpp"
+#include "platform/services/ipopt_dense_kkt.hpp"
 #include "platform/services/ipopt_nlp.hpp"
 #include "platform/services/processor_time.hpp"
 
@@ -173,6 +174,10 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   // inherit the last one's (1e6 is the solver's own default).
   options->SetNumericValue("max_cpu_time", cpu_seconds > 0 && !in_place ? cpu_seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
+  // The solver is kept from solve to solve: each sets its own linear solver.
+  std::string const dense = zeph::dense_kkt_solver_option();
+  bool const small = problem_->n() + problem_->m() <= zeph::dense_kkt_dimension;
+  options->SetStringValue("linear_solver", small && !dense.empty() ? dense : "mumps");
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(problem_, x0);
   auto const deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(

@@ -54,6 +54,11 @@ TEST(IpoptEngine, ReachesKnownLocalMinimaSilently) {
        "e.. obj =e= -x*y; c.. x + 2*y =e= 4;\nModel m /all/; Solve m using nlp minimizing obj;",
        {3.5, 0.2},
        {2.0, 1.0}},
+      // The same constraint twice: the Newton systems are singular.
+      {"Variables x, y, obj; Equations e, c1, c2;\ne.. obj =e= sqr(x - 2) + sqr(y);\n"
+       "c1.. x + y =e= 1; c2.. 2*x + 2*y =e= 2;\nModel m /all/; Solve m using nlp minimizing obj;",
+       {0.0, 0.0},
+       {1.5, -0.5}},
   };
   for (const auto& c : cases) {
     solve_fixture f(c.text);
