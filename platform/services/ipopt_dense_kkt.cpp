@@ -43,9 +43,10 @@ constexpr int bad_order = -1, short_integers = -3, short_reals = -4, singular = 
 constexpr int largest_order = 2000;
 
 // Where the factor lives: in the real array after the matrix's own entries,
-// followed by the rows' scales; in the integer array after two header
-// entries (the factor's offset and its order), P and D's block structure.
-long real_room(int n, int nz) { return static_cast<long>(nz) + static_cast<long>(n) * n + n; }
+// followed by its scale and room for the factorization's work; in the integer
+// array after two header entries (the factor's offset and its order), P and
+// D's block structure.
+long real_room(int n, int nz) { return static_cast<long>(nz) + static_cast<long>(n) * n + 2L * n; }
 long integer_room(int n) { return 2 + 2L * n; }
 
 void clear(int* info) { std::fill(info, info + info_size, 0); }
@@ -91,20 +92,18 @@ void factorize(const int* n_in, const int* nz_in, const int* irn, const int* icn
   // The entries, in either triangle and repeated ones summed, into the
   // lower triangle of the dense matrix (entries out of range are ignored).
   double* dense = a + nz;
-  double* row_scale = dense + static_cast<long>(n) * n;
-  std::fill(dense, row_scale + n, 0.0);
+  double* scale = dense + static_cast<long>(n) * n;
+  std::fill(dense, scale, 0.0);
   for (int e = 0; e < nz; ++e) {
     const int i = std::max(irn[e], icn[e]) - 1, j = std::min(irn[e], icn[e]) - 1;
     if (j < 0 || i >= n) continue;
     dense[static_cast<long>(i) * n + j] += a[e];
-    row_scale[i] = std::max(row_scale[i], std::fabs(a[e]));
-    row_scale[j] = std::max(row_scale[j], std::fabs(a[e]));
   }
   iw[0] = nz;
   iw[1] = n;
   int* order = iw + 2;
   int* block = order + n;
-  const symmetric_inertia inertia = factor_symmetric_indefinite(dense, n, order, block, row_scale);
+  const symmetric_inertia inertia = factor_symmetric_indefinite(dense, n, order, block, scale, scale + n);
   *maxfrt = n;  // the solve's work array
   info[info_negative] = inertia.negative;
   if (inertia.zero > 0) {
@@ -116,7 +115,9 @@ void factorize(const int* n_in, const int* nz_in, const int* irn, const int* icn
 void solve(const int* n, const double* a, const int*, const int* iw, const int*, double* w, const int*, double* rhs,
            const int*, const int*, const int*, int*) {
   if (*n != iw[1]) return;
-  solve_symmetric_indefinite(a + iw[0], *n, iw + 2, iw + 2 + *n, rhs, w);
+  double const* dense = a + iw[0];
+  double const* scale = dense + static_cast<long>(*n) * *n;
+  solve_symmetric_indefinite(dense, *n, iw + 2, iw + 2 + *n, scale, rhs, w);
 }
 
 }  // namespace

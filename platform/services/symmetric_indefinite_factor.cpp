@@ -23,6 +23,41 @@ private:
   int n_;
 };
 
+// The largest magnitude in each row of the symmetric matrix whose lower
+// triangle is dense.
+void row_maxima(double const* dense, int n, double* largest) {
+  std::fill(largest, largest + n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      const double v = std::fabs(dense[static_cast<long>(i) * n + j]);
+      largest[i] = std::max(largest[i], v);
+      largest[j] = std::max(largest[j], v);
+    }
+}
+
+// Scales the matrix to E A E: a few rounds of dividing each row and column
+// by the square root of its largest magnitude, rounded to a power of two so
+// that the scaling itself is exact. scale receives E.
+void equilibrate(double* dense, int n, double* scale, double* largest) {
+  std::fill(scale, scale + n, 1.0);
+  constexpr int rounds = 10;
+  for (int round = 0; round < rounds; ++round) {
+    row_maxima(dense, n, largest);
+    bool moved = false;
+    for (int i = 0; i < n; ++i) {
+      int exponent = 0;
+      if (largest[i] > 0.0) std::frexp(largest[i], &exponent);
+      // largest[i] lies in [2^(exponent - 1), 2^exponent).
+      largest[i] = std::ldexp(1.0, -exponent / 2);
+      moved = moved || largest[i] != 1.0;
+      scale[i] *= largest[i];
+    }
+    if (!moved) return;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j <= i; ++j) dense[static_cast<long>(i) * n + j] *= largest[i] * largest[j];
+  }
+}
+
 // Exchanges rows and columns p < q of the matrix still to be factored and
 // rows p and q of L's columns made so far, so that P keeps collecting the
 // exchanges: the lower triangle stays the lower triangle of P A P^T.
@@ -72,7 +107,13 @@ void eliminate_two(lower_triangle m, int n, int k, double det, int const* order,
 
 }  // namespace
 
-symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int* block, double* row_scale) {
+symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int* block, double* scale,
+                                              double* work) {
+  equilibrate(a, n, scale, work);
+  // The magnitudes each row held, to which the elimination adds what it
+  // subtracts from the row.
+  double* row_scale = work;
+  row_maxima(a, n, row_scale);
   lower_triangle m(a, n);
   symmetric_inertia inertia;
   for (int k = 0; k < n; ++k) order[k] = k;
@@ -137,10 +178,11 @@ symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int*
   return inertia;
 }
 
-void solve_symmetric_indefinite(double const* a, int n, int const* order, int const* block, double* rhs,
-                                double* work) {
+void solve_symmetric_indefinite(double const* a, int n, int const* order, int const* block, double const* scale,
+                                double* rhs, double* work) {
   const lower_triangle m(const_cast<double*>(a), n);
-  for (int k = 0; k < n; ++k) work[k] = rhs[order[k]];
+  // E A E y = E b, and x = E y.
+  for (int k = 0; k < n; ++k) work[k] = scale[order[k]] * rhs[order[k]];
   // L z = P b, column by column.
   for (int k = 0; k < n; k += block[k] == 2 ? 2 : 1) {
     const int below = k + (block[k] == 2 ? 2 : 1);
@@ -172,7 +214,7 @@ void solve_symmetric_indefinite(double const* a, int n, int const* order, int co
       for (int i = k + 1; i < n; ++i) work[c] -= m(i, c) * work[i];
     k = first - 1;
   }
-  for (int k = 0; k < n; ++k) rhs[order[k]] = work[k];
+  for (int k = 0; k < n; ++k) rhs[order[k]] = scale[order[k]] * work[k];
 }
 
 }  // namespace zeph

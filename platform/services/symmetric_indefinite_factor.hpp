@@ -16,20 +16,23 @@ struct symmetric_inertia {
   int zero = 0;  // pivots found zero: the matrix is singular
 };
 
-// Factors a in place. order (n entries) receives P: the k-th pivot row is
-// row order[k] of A. block (n entries) receives D's block structure: 1 for a
-// block of order 1, 2 and 0 for the two rows of a block of order 2.
-// row_scale (n entries) holds on entry the largest magnitude in each row of
-// A; the factorization adds to it the magnitudes of what the elimination
-// subtracts from the row. A pivot column whose entries are all within n
-// units in the last place of its row's scale counts as a zero pivot: what
-// is left of it is rounding error. (A Newton system's rows differ in scale
-// by many orders of magnitude, so one threshold for all rows would not do.)
-symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int* block, double* row_scale);
+// Factors a in place, as E A E = P^T L D L^T P with E a positive diagonal
+// that brings every row's largest magnitude near 1: a Newton system near a
+// solution mixes rows many orders of magnitude apart, and the pivot choice
+// compares magnitudes across rows. (A congruence by a positive diagonal
+// keeps the inertia.) order (n entries) receives P: the k-th pivot row is
+// row order[k] of A. block (n entries) receives D's block structure: 1 for
+// a block of order 1, 2 and 0 for the two rows of a block of order 2.
+// scale (n entries) receives E, which the solve needs; work holds n doubles.
+// A pivot column whose entries are all within n units in the last place of
+// what its row held and had subtracted from it counts as a zero pivot: what
+// is left of it is rounding error.
+symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int* block, double* scale,
+                                              double* work);
 
 // Solves A x = b with the factor: rhs holds b on entry and x on return; work
 // holds n doubles. A zero pivot's component of x is zero.
-void solve_symmetric_indefinite(double const* a, int n, int const* order, int const* block, double* rhs,
-                                double* work);
+void solve_symmetric_indefinite(double const* a, int n, int const* order, int const* block, double const* scale,
+                                double* rhs, double* work);
 
 }  // namespace zeph

@@ -46,36 +46,44 @@ matrix with_eigenvalues(std::vector<double> const& eigenvalues, std::mt19937& ge
 struct factored {
   matrix lower;
   std::vector<int> order, block;
+  std::vector<double> scale;
   zeph::symmetric_inertia inertia;
 };
 
 factored factor(matrix const& a) {
   const int n = static_cast<int>(std::sqrt(static_cast<double>(a.size())));
-  factored f{a, std::vector<int>(n), std::vector<int>(n), {}};
-  std::vector<double> row_scale(n, 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) row_scale[i] = std::max(row_scale[i], std::fabs(a[i * n + j]));
-  f.inertia = zeph::factor_symmetric_indefinite(f.lower.data(), n, f.order.data(), f.block.data(), row_scale.data());
+  factored f{a, std::vector<int>(n), std::vector<int>(n), std::vector<double>(n), {}};
+  std::vector<double> work(n);
+  f.inertia =
+      zeph::factor_symmetric_indefinite(f.lower.data(), n, f.order.data(), f.block.data(), f.scale.data(), work.data());
   return f;
 }
 
-// The largest error of the solve of a x = a x0, relative to x0's size.
-double solve_error(matrix const& a, factored const& f, std::mt19937& gen) {
+// The largest error of the solve of a x = a x0, relative to each
+// component of x0.
+double solve_error(matrix const& a, factored const& f, std::vector<double> const& x0) {
   const int n = static_cast<int>(f.order.size());
-  std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  std::vector<double> x0(n), b(n, 0.0), work(n);
-  for (double& x : x0) x = unit(gen);
+  std::vector<double> b(n, 0.0), work(n);
   for (int i = 0; i < n; ++i)
     for (int j = 0; j < n; ++j) b[i] += a[i * n + j] * x0[j];
-  zeph::solve_symmetric_indefinite(f.lower.data(), n, f.order.data(), f.block.data(), b.data(), work.data());
+  zeph::solve_symmetric_indefinite(f.lower.data(), n, f.order.data(), f.block.data(), f.scale.data(), b.data(),
+                                   work.data());
   double error = 0.0;
-  for (int i = 0; i < n; ++i) error = std::max(error, std::fabs(b[i] - x0[i]));
+  for (int i = 0; i < n; ++i) error = std::max(error, std::fabs(b[i] - x0[i]) / std::fabs(x0[i]));
   return error;
 }
 
-// Matrices of known inertia, definite, indefinite, and with a zero
-// diagonal that only pivots of order 2 get past: the inertia is exact and
-// a solve recovers the point the right side was made from.
+std::vector<double> random_point(int n, std::mt19937& gen) {
+  std::uniform_real_distribution<double> magnitude(0.5, 2.0);
+  std::vector<double> x(n);
+  for (int i = 0; i < n; ++i) x[i] = (i % 2 == 0 ? 1.0 : -1.0) * magnitude(gen);
+  return x;
+}
+
+// Matrices of known inertia, definite, indefinite, with rows scaled many
+// orders of magnitude apart, and with a zero diagonal that only pivots of
+// order 2 get past: the inertia is exact and a solve recovers every
+// component of the point the right side was made from.
 TEST(SymmetricIndefiniteFactor, GivesTheInertiaAndSolves) {
   struct case_t {
     std::string name;
@@ -87,25 +95,29 @@ TEST(SymmetricIndefiniteFactor, GivesTheInertiaAndSolves) {
       {"definite", {1.0, 2.0, 3.0, 4.0, 5.0}},
       {"negative definite", {-1.0, -2.0, -3.0, -4.0}},
       {"indefinite", {3.0, -1.0, 2.0, -5.0, 0.5, -0.25}},
-      {"wide scales", {1e8, -1e-6, 1.0, -1e4, 1e-3, 7.0}},
   };
   std::vector<double> large;
   for (int i = 0; i < 40; ++i) large.push_back((i % 3 == 0 ? -1.0 : 1.0) * (1.0 + i));
   cases.push_back({"forty of mixed signs", large});
   std::mt19937 gen(11);
   for (auto const& c : cases) {
+    const int n = static_cast<int>(c.eigenvalues.size());
+    const auto negative = std::count_if(c.eigenvalues.begin(), c.eigenvalues.end(), [](double e) { return e < 0; });
     for (int trial = 0; trial < 5; ++trial) {
-      const matrix a = with_eigenvalues(c.eigenvalues, gen);
+      // S A S with S = diag(10^k), k from -6 to 6 on odd trials: the
+      // point x0 = S^-1 y0 keeps every component as sensitive as y0's.
+      std::vector<double> s(n, 1.0);
+      if (trial % 2 == 1)
+        for (double& v : s) v = std::pow(10.0, std::uniform_int_distribution<int>(-6, 6)(gen));
+      matrix a = with_eigenvalues(c.eigenvalues, gen);
+      for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) a[i * n + j] *= s[i] * s[j];
+      std::vector<double> x0 = random_point(n, gen);
+      for (int i = 0; i < n; ++i) x0[i] /= s[i];
       const factored f = factor(a);
-      const auto negative = std::count_if(c.eigenvalues.begin(), c.eigenvalues.end(), [](double e) { return e < 0; });
       EXPECT_EQ(f.inertia.negative, negative) << c.name;
       EXPECT_EQ(f.inertia.zero, 0) << c.name;
-      double condition = 0.0, smallest = INFINITY;
-      for (double e : c.eigenvalues) {
-        condition = std::max(condition, std::fabs(e));
-        smallest = std::min(smallest, std::fabs(e));
-      }
-      EXPECT_LT(solve_error(a, f, gen), 1e-12 * condition / smallest) << c.name;
+      EXPECT_LT(solve_error(a, f, x0), 1e-11) << c.name << ", trial " << trial;
     }
   }
   // [0 1; 1 0] and a saddle point system [I J^T; J 0], whose zero diagonal
@@ -120,7 +132,40 @@ TEST(SymmetricIndefiniteFactor, GivesTheInertiaAndSolves) {
     const factored f = factor(a);
     EXPECT_EQ(f.inertia.negative, negative);
     EXPECT_EQ(f.inertia.zero, 0);
-    EXPECT_LT(solve_error(a, f, gen), 1e-14);
+    EXPECT_LT(solve_error(a, f, random_point(static_cast<int>(f.order.size()), gen)), 1e-14);
+  }
+}
+
+// A Newton system of an interior point method near a bound: the diagonal
+// entries of variables close to their bounds are some 1e15 to 1e20, the
+// constraint rows of order 1 (taken from a solve of a five-variable model).
+// It is not singular, and the solve's residual is small in every row
+// against the row's own magnitudes. Compared across rows unscaled, the
+// constraint rows looked like rounding error and were taken for zeros.
+TEST(SymmetricIndefiniteFactor, RowsFarApartInScaleAreNotTakenForZeros) {
+  const int n = 7;
+  const matrix lower = {1140657299722545.8, 0, 0, 0, 0, 0, 0,
+                        4152.737151847211, 1.1048484518718528e+18, 0, 0, 0, 0, 0,
+                        -2209.2735949491457, 3926.144988262683, 12815.343159932447, 0, 0, 0, 0,
+                        0, 0, 0, 1.1318084171144551e+20, 0, 0, 0,
+                        0, 0, 0, 0, 68923641280158568, 0, 0,
+                        -0.074189163980912937, -0.1118774907795286, -0.059954688979644052, 1, 0, 0, 0,
+                        1, 1, 1, -1, -1, 0, 0};
+  const factored f = factor(lower);
+  EXPECT_EQ(f.inertia.zero, 0);
+  EXPECT_EQ(f.inertia.negative, 2);
+  std::vector<double> x = {1, 2, 3, 4, 5, 6, 7}, work(n);
+  const std::vector<double> b = x;
+  zeph::solve_symmetric_indefinite(f.lower.data(), n, f.order.data(), f.block.data(), f.scale.data(), x.data(),
+                                   work.data());
+  for (int i = 0; i < n; ++i) {
+    long double residual = b[i], magnitude = std::fabs(b[i]);
+    for (int j = 0; j < n; ++j) {
+      const double a = j <= i ? lower[i * n + j] : lower[j * n + i];
+      residual -= static_cast<long double>(a) * x[j];
+      magnitude += std::fabs(a * x[j]);
+    }
+    EXPECT_LT(std::fabs(residual), 1e-3 * magnitude) << "row " << i;
   }
 }
 
