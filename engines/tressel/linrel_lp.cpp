@@ -1,5 +1,7 @@
 #include "engines/tressel/linrel_lp.hpp"
 
+#include "engines/tressel/dense_simplex.hpp"
+
 #include <ClpSimplex.hpp>
 #include <CoinPackedMatrix.hpp>
 
@@ -130,7 +132,7 @@ bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<i
 }
 
 relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box, lp_basis start)
-    : box_(std::move(box)), start_(std::move(start)) {
+    : box_(std::move(box)), start_(std::move(start)), at_lower_(box_.size(), false), at_upper_(box_.size(), false) {
   for (auto& row : rows)
     if (solver_friendly(row)) rows_.push_back(std::move(row));
 }
@@ -170,15 +172,35 @@ ClpSimplex& relaxation_lp::solver() const {
   lp_->loadProblem(a, clo.data(), chi.data(), obj.data(), rlo.data(), rhi.data());
   // A basis of the right shape is a valid start whatever the rows' values
   // (the solver repairs a singular or infeasible one); it is used once.
-  if (start_.size() == box_.size() + rows_.size()) lp_->copyinStatus(start_.data());
+  const lp_basis first = dense_ ? dense_->basis() : start_;
+  if (first.size() == box_.size() + rows_.size()) lp_->copyinStatus(first.data());
   start_ = lp_basis();
-  at_lower_.assign(box_.size(), false);
-  at_upper_.assign(box_.size(), false);
   return *lp_;
 }
 
-void relaxation_lp::note_ends() const {
-  const double* x = lp_->primalColumnSolution();
+dense_simplex& relaxation_lp::dense() const {
+  if (dense_) return *dense_;
+  const std::size_t n = box_.size();
+  std::vector<double> a(rows_.size() * n, 0.0), rlo, rhi, clo, chi;
+  for (std::size_t k = 0; k < rows_.size(); ++k) {
+    auto const& row = rows_[k].first;
+    for (std::size_t e = 0; e < row.indices().size(); ++e)
+      a[k * n + static_cast<std::size_t>(row.indices()[e])] += row.values()[e];
+    rlo.push_back(rows_[k].second.lo);
+    rhi.push_back(rows_[k].second.hi);
+  }
+  for (auto const& x : box_) {
+    clo.push_back(solver_column_bound(x.lo));
+    chi.push_back(solver_column_bound(x.hi));
+  }
+  dense_ = std::make_unique<dense_simplex>(static_cast<int>(n), std::move(a), rlo, rhi, std::move(clo),
+                                           std::move(chi));
+  if (start_.size() == n + rows_.size()) dense_->start_from(start_);
+  start_ = lp_basis();
+  return *dense_;
+}
+
+void relaxation_lp::note_ends(double const* x) const {
   for (std::size_t j = 0; j < box_.size(); ++j) {
     // Only true ends the solver saw unchanged count.
     if (std::fabs(box_[j].lo) <= largest_solver_column && x[j] == box_[j].lo) at_lower_[j] = true;
@@ -193,22 +215,25 @@ bool relaxation_lp::narrow_to(std::vector<interval> const& box) {
   for (std::size_t j = 0; j < box.size(); ++j) {
     if (box[j].lo == box_[j].lo && box[j].hi == box_[j].hi) continue;
     box_[j] = box[j];
-    if (!lp_) continue;
-    lp_->setColumnBounds(static_cast<int>(j), solver_column_bound(box[j].lo), solver_column_bound(box[j].hi));
     // An end the variable reached before is no longer its end.
     at_lower_[j] = at_upper_[j] = false;
+    const double lo = solver_column_bound(box[j].lo), hi = solver_column_bound(box[j].hi);
+    if (lp_) lp_->setColumnBounds(static_cast<int>(j), lo, hi);
+    if (dense_) dense_->set_column_bounds(static_cast<int>(j), lo, hi);
   }
   return true;
 }
 
 lp_basis relaxation_lp::basis() const {
-  if (!lp_ || solves_ == 0 || lp_->statusArray() == nullptr) return {};
+  if (solves_ == 0) return {};
+  if (last_dense_) return dense_->basis();
+  if (!lp_ || lp_->statusArray() == nullptr) return {};
   const unsigned char* s = lp_->statusArray();
   return lp_basis(s, s + box_.size() + rows_.size());
 }
 
 bool relaxation_lp::known_end(linalg::sparse_vector<double> const& c, double& bound) const {
-  if (c.indices().size() != 1 || !lp_) return false;
+  if (c.indices().size() != 1) return false;
   const auto j = static_cast<std::size_t>(c.indices()[0]);
   const double cj = c.values()[0];
   if (j >= box_.size() || cj == 0.0 || !(cj > 0.0 ? at_lower_[j] : at_upper_[j])) return false;
@@ -224,16 +249,39 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
     result.status = lp_bound::outcome::bounded;
     return result;
   }
+  for (std::size_t e = 0; e < c.indices().size(); ++e)
+    if (c.indices()[e] < 0 || static_cast<std::size_t>(c.indices()[e]) >= box_.size())
+      throw std::out_of_range("relaxation_lp: an objective coefficient beyond the box");
+  if (small() && solve_dense(c, result)) return result;
+  return solve_outside(c);
+}
+
+bool relaxation_lp::solve_dense(linalg::sparse_vector<double> const& c, lp_bound& result) const {
+  dense_simplex& lp = dense();
+  std::vector<double> cost(box_.size(), 0.0);
+  for (std::size_t e = 0; e < c.indices().size(); ++e) cost[static_cast<std::size_t>(c.indices()[e])] += c.values()[e];
+  const int before = lp.iterations();
+  const dense_simplex::outcome o = lp.minimize(cost);
+  iterations_ += static_cast<unsigned>(lp.iterations() - before);
+  if (o == dense_simplex::outcome::failed) return false;
+  const lp_bound answer = o == dense_simplex::outcome::optimal ? optimal(c, lp.solution().data(), lp.duals())
+                                                               : checked_infeasible(lp.infeasibility_ray());
+  // An infeasibility the ray does not prove goes to the outside solver.
+  if (o == dense_simplex::outcome::infeasible && answer.status != lp_bound::outcome::infeasible) return false;
+  ++solves_;
+  last_dense_ = true;
+  result = answer;
+  return true;
+}
+
+lp_bound relaxation_lp::solve_outside(linalg::sparse_vector<double> const& c) const {
   ClpSimplex& lp = solver();
   // Only the columns of the last objective and of c change.
   for (int j : objective_columns_) lp.setObjectiveCoefficient(j, 0.0);
   objective_columns_.clear();
   for (std::size_t e = 0; e < c.indices().size(); ++e) {
-    const int j = c.indices()[e];
-    if (j < 0 || static_cast<std::size_t>(j) >= box_.size())
-      throw std::out_of_range("relaxation_lp: an objective coefficient beyond the box");
-    lp.setObjectiveCoefficient(j, c.values()[e]);
-    objective_columns_.push_back(j);
+    lp.setObjectiveCoefficient(c.indices()[e], c.values()[e]);
+    objective_columns_.push_back(c.indices()[e]);
   }
   // Only the objective changes between the solves of one LP: the solver
   // keeps its work areas and factorization from solve to solve instead of
@@ -241,23 +289,36 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
   constexpr int keep_work_areas = 1, reuse_factorization = 2;
   lp.primal(0, keep_work_areas | reuse_factorization);
   ++solves_;
+  last_dense_ = false;
   iterations_ += static_cast<unsigned>(std::max(0, lp.numberIterations()));
   if (lp.isProvenOptimal()) {
-    note_ends();
     const double* d = lp.dualRowSolution();
-    std::vector<double> y(d, d + rows_.size());
-    result.value = dual_lower_bound(rows_, box_, c, y);
-    if (std::isfinite(result.value)) result.status = lp_bound::outcome::bounded;
-  } else if (lp.isProvenPrimalInfeasible()) {
-    std::unique_ptr<double[]> ray(lp.infeasibilityRay());
-    if (ray) {
-      std::vector<double> y(ray.get(), ray.get() + rows_.size());
-      std::vector<double> minus_y(y.size());
-      for (std::size_t k = 0; k < y.size(); ++k) minus_y[k] = -y[k];
-      if (certifies_infeasible(rows_, box_, y) || certifies_infeasible(rows_, box_, minus_y))
-        result.status = lp_bound::outcome::infeasible;
-    }
+    return optimal(c, lp.primalColumnSolution(), std::vector<double>(d, d + rows_.size()));
   }
+  if (lp.isProvenPrimalInfeasible()) {
+    std::unique_ptr<double[]> ray(lp.infeasibilityRay());
+    if (ray) return checked_infeasible(std::vector<double>(ray.get(), ray.get() + rows_.size()));
+  }
+  return {};
+}
+
+lp_bound relaxation_lp::optimal(linalg::sparse_vector<double> const& c, double const* x,
+                                std::vector<double> const& y) const {
+  note_ends(x);
+  lp_bound result;
+  result.value = dual_lower_bound(rows_, box_, c, y);
+  if (std::isfinite(result.value)) result.status = lp_bound::outcome::bounded;
+  return result;
+}
+
+lp_bound relaxation_lp::checked_infeasible(std::vector<double> y) const {
+  lp_bound result;
+  if (certifies_infeasible(rows_, box_, y)) {
+    result.status = lp_bound::outcome::infeasible;
+    return result;
+  }
+  for (double& v : y) v = -v;
+  if (certifies_infeasible(rows_, box_, y)) result.status = lp_bound::outcome::infeasible;
   return result;
 }
 

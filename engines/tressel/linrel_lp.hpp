@@ -15,6 +15,10 @@
 class ClpSimplex;
 
 namespace zeph_im {
+class dense_simplex;
+}
+
+namespace zeph_im {
 
 struct lp_bound {
   enum class outcome { bounded, infeasible, unknown };
@@ -72,11 +76,26 @@ public:
   lp_basis basis() const;
 
 private:
-  // The solver with the rows and the box loaded, made on the first solve.
+  // An LP of at most this many columns and rows is solved by the dense
+  // simplex (dense_simplex.hpp), the others by the outside solver, which is
+  // also what a dense solve that gives up falls back on.
+  static constexpr std::size_t dense_columns = 30, dense_rows = 40;
+  bool small() const { return box_.size() <= dense_columns && rows_.size() <= dense_rows; }
+
+  // The solvers with the rows and the box loaded, each made on its first
+  // solve from the starting basis (the outside one, when the dense one came
+  // first, from the dense one's).
   ClpSimplex& solver() const;
-  // Records which variables the solver's last solution puts at an end of
-  // their range.
-  void note_ends() const;
+  dense_simplex& dense() const;
+  // A solve by each: the dense one false when it gave up.
+  bool solve_dense(linalg::sparse_vector<double> const& c, lp_bound& result) const;
+  lp_bound solve_outside(linalg::sparse_vector<double> const& c) const;
+  // The bound from an optimal solution x and its multipliers y.
+  lp_bound optimal(linalg::sparse_vector<double> const& c, double const* x, std::vector<double> const& y) const;
+  // Infeasible when the multipliers y, or -y, prove it.
+  lp_bound checked_infeasible(std::vector<double> y) const;
+  // Records which variables a solution x puts at an end of their range.
+  void note_ends(double const* x) const;
   // The bound of c.x when c is one variable's multiple and an earlier
   // solution reached that variable's end in c's direction.
   bool known_end(linalg::sparse_vector<double> const& c, double& bound) const;
@@ -85,6 +104,8 @@ private:
   std::vector<zeph::interval> box_;
   mutable lp_basis start_;  // used by the first solve, then dropped
   mutable std::unique_ptr<ClpSimplex> lp_;
+  mutable std::unique_ptr<dense_simplex> dense_;
+  mutable bool last_dense_ = false;  // which solver made the last solve
   // The columns whose objective coefficient the last solve set non-zero.
   mutable std::vector<int> objective_columns_;
   // Per variable: an optimal solution seen so far lies at its lower (upper)

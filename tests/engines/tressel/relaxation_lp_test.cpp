@@ -45,10 +45,12 @@ relaxation_row row_through(linalg::sparse_vector<double> const& a, std::vector<d
 }
 
 // Rows through (or a hair beside) a point, many of them nearly parallel.
-random_relaxation make(std::mt19937_64& rng) {
+// Problems of a few columns go to the dense simplex; with extra columns,
+// past its size, to the outside solver.
+random_relaxation make(std::mt19937_64& rng, int extra_columns = 0) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   random_relaxation r;
-  const int n = 2 + static_cast<int>(rng() % 5);
+  const int n = 2 + static_cast<int>(rng() % 5) + extra_columns;
   for (int j = 0; j < n; ++j) {
     const double lo = -1.0 - std::fabs(u(rng)), hi = 1.0 + std::fabs(u(rng));
     r.box.emplace_back(lo, hi);
@@ -64,6 +66,9 @@ random_relaxation make(std::mt19937_64& rng) {
   }
   return r;
 }
+
+// The extra columns of the problems the outside solver takes.
+constexpr int large = 30;
 
 // The bounds of every variable, then of three random directions.
 std::vector<linalg::sparse_vector<double>> objectives(std::size_t n, std::mt19937_64& rng) {
@@ -104,8 +109,8 @@ TEST(relaxation_lp, bounds_never_cut_off_a_feasible_point) {
   std::mt19937_64 rng(77);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   int bounded = 0;
-  for (int t = 0; t < 300; ++t) {
-    const random_relaxation r = make(rng);
+  for (int t = 0; t < 330; ++t) {
+    const random_relaxation r = make(rng, t < 300 ? 0 : large);
     for (auto const& row : r.rows) ASSERT_TRUE(testing::row_holds(row, r.point));
     linalg::sparse_vector<double> c;
     for (std::size_t j = 0; j < r.box.size(); ++j) c[static_cast<int>(j)] = u(rng);
@@ -137,9 +142,9 @@ TEST(relaxation_lp, bounds_never_cut_off_a_feasible_point) {
 TEST(relaxation_lp, warm_started_bounds_agree_with_cold_ones_and_stay_rigorous) {
   std::mt19937_64 rng(2024);
   unsigned asked = 0, solved = 0, compared = 0;
-  for (int t = 0; t < 200; ++t) {
+  for (int t = 0; t < 220; ++t) {
     SCOPED_TRACE("problem " + std::to_string(t));
-    const random_relaxation r = make(rng);
+    const random_relaxation r = make(rng, t < 200 ? 0 : large);
     const zeph_im::relaxation_lp warm(r.rows, r.box);
     for (auto const& c : objectives(r.box.size(), rng)) {
       const double at_point = value_exact_lower(c, r.point);
@@ -161,16 +166,16 @@ TEST(relaxation_lp, warm_started_bounds_agree_with_cold_ones_and_stay_rigorous) 
 // child is the half of the parent's widest range that holds the point, and
 // its rows are the parent's with some replaced by other rows through the
 // point (a relaxation over a smaller box has new coefficients). Its bounds
-// agree with a cold start's and hold the point's exact value; over all
-// problems the parent's basis saves simplex iterations. A basis of another
+// agree with a cold start's and hold the point's exact value; over the
+// small problems the parent's basis saves simplex iterations. A basis of another
 // shape (one row more) is not used: the LP starts cold and is as right.
 TEST(relaxation_lp, a_child_box_starts_from_its_parents_basis) {
   std::mt19937_64 rng(4711);
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   unsigned asked = 0, compared = 0, warm_iterations = 0, cold_iterations = 0;
-  for (int t = 0; t < 200; ++t) {
+  for (int t = 0; t < 220; ++t) {
     SCOPED_TRACE("problem " + std::to_string(t));
-    random_relaxation r = make(rng);
+    random_relaxation r = make(rng, t < 200 ? 0 : large);
     const zeph_im::relaxation_lp parent(r.rows, r.box);
     for (auto const& c : objectives(r.box.size(), rng)) {
       parent.minimize(c);
@@ -207,6 +212,9 @@ TEST(relaxation_lp, a_child_box_starts_from_its_parents_basis) {
       }
     }
     EXPECT_EQ(misfit.iterations(), misfit_cold.iterations());
+    // Large problems, half of whose rows are new, are a poor test of a
+    // start: only the small ones count.
+    if (t >= 200) continue;
     warm_iterations += warm.iterations();
     cold_iterations += cold.iterations();
   }
@@ -222,9 +230,9 @@ TEST(relaxation_lp, a_child_box_starts_from_its_parents_basis) {
 TEST(relaxation_lp, a_box_narrowed_in_place_keeps_the_point_and_matches_a_fresh_lp) {
   std::mt19937_64 rng(31337);
   unsigned asked = 0, compared = 0, narrowed = 0;
-  for (int t = 0; t < 200; ++t) {
+  for (int t = 0; t < 220; ++t) {
     SCOPED_TRACE("problem " + std::to_string(t));
-    const random_relaxation r = make(rng);
+    const random_relaxation r = make(rng, t < 200 ? 0 : large);
     std::vector<interval> box = r.box;
     zeph_im::relaxation_lp lp(r.rows, box);
     for (std::size_t j = 0; j < box.size(); ++j) {
