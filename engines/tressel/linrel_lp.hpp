@@ -76,11 +76,12 @@ public:
   lp_basis basis() const;
 
 private:
-  // An LP of at most this many columns and rows is solved by the dense
-  // simplex (dense_simplex.hpp), the others by the outside solver, which is
-  // also what a dense solve that gives up falls back on.
-  static constexpr std::size_t dense_columns = 30, dense_rows = 40;
-  bool small() const { return box_.size() <= dense_columns && rows_.size() <= dense_rows; }
+  // An LP of at most this many rows, and entries in all, is solved by the
+  // dense simplex (dense_simplex.hpp), the others by the outside solver,
+  // which is also what a dense solve that gives up falls back on. A pivot
+  // of the dense one costs some rows times columns operations.
+  static constexpr std::size_t dense_rows = 40, dense_entries = 4000;
+  bool small() const { return rows_.size() <= dense_rows && rows_.size() * box_.size() <= dense_entries; }
 
   // The solvers with the rows and the box loaded, each made on its first
   // solve from the starting basis (the outside one, when the dense one came

@@ -45,8 +45,8 @@ relaxation_row row_through(linalg::sparse_vector<double> const& a, std::vector<d
 }
 
 // Rows through (or a hair beside) a point, many of them nearly parallel.
-// Problems of a few columns go to the dense simplex; with extra columns,
-// past its size, to the outside solver.
+// Problems of a few columns go to the dense simplex; with 40 extra columns
+// (and so more than 40 rows), past its size, to the outside solver.
 random_relaxation make(std::mt19937_64& rng, int extra_columns = 0) {
   std::uniform_real_distribution<double> u(-1.0, 1.0);
   random_relaxation r;
@@ -68,7 +68,7 @@ random_relaxation make(std::mt19937_64& rng, int extra_columns = 0) {
 }
 
 // The extra columns of the problems the outside solver takes.
-constexpr int large = 30;
+constexpr int large = 40;
 
 // The bounds of every variable, then of three random directions.
 std::vector<linalg::sparse_vector<double>> objectives(std::size_t n, std::mt19937_64& rng) {
