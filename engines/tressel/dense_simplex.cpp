@@ -325,6 +325,10 @@ dense_simplex::outcome dense_simplex::primal() {
       step_length = leaving >= 0 ? blocking(leaving, false) : inf;
     }
     if (!std::isfinite(step_length)) return outcome::failed;  // unbounded: not from a box
+    // The step moves the basic variables along the column's image; they are
+    // computed afresh from the others only with a new inverse.
+    for (int p = 0; p < m_; ++p) value_[head_[p]] -= dir * alpha[p] * step_length;
+    value_[entering] += dir * step_length;
     if (leaving < 0) {
       // The entering variable reaches its other bound first.
       status_[entering] = dir > 0 ? at_upper : at_lower;
@@ -336,9 +340,11 @@ dense_simplex::outcome dense_simplex::primal() {
       status_[v] = to_lower ? at_lower : at_upper;
       value_[v] = to_lower ? lower_[v] : upper_[v];
       pivot(leaving, entering, alpha);
-      if (pivots_since_refactor_ >= refactor_every && !refactor()) return outcome::failed;
+      if (pivots_since_refactor_ >= refactor_every) {
+        if (!refactor()) return outcome::failed;
+        compute_values();
+      }
     }
-    compute_values();
   }
   return outcome::failed;
 }
@@ -350,8 +356,8 @@ dense_simplex::outcome dense_simplex::primal() {
 dense_simplex::outcome dense_simplex::dual() {
   const int budget = 10 * (n_ + m_) + 50;
   std::vector<double> alpha, row_alpha;
+  compute_values();
   for (int step = 0; step < budget; ++step) {
-    compute_values();
     compute_duals();
     int leaving = -1;
     double worst = 0.0;
@@ -393,12 +399,21 @@ dense_simplex::outcome dense_simplex::dual() {
       std::copy(rho, rho + m_, multipliers_.begin());
       return outcome::infeasible;
     }
-    status_[v] = increase ? at_lower : at_upper;
-    value_[v] = increase ? lower_[v] : upper_[v];
     column_image(entering, alpha);
     if (std::fabs(alpha[leaving]) <= pivot_tolerance) return outcome::failed;
+    // The entering variable moves until the leaving one sits at the bound
+    // it left by; the other basic variables move with it.
+    const double bound = increase ? lower_[v] : upper_[v];
+    const double move = (value_[v] - bound) / alpha[leaving];
+    for (int p = 0; p < m_; ++p) value_[head_[p]] -= alpha[p] * move;
+    value_[entering] += move;
+    status_[v] = increase ? at_lower : at_upper;
+    value_[v] = bound;
     pivot(leaving, entering, alpha);
-    if (pivots_since_refactor_ >= refactor_every && !refactor()) return outcome::failed;
+    if (pivots_since_refactor_ >= refactor_every) {
+      if (!refactor()) return outcome::failed;
+      compute_values();
+    }
   }
   return outcome::failed;
 }
