@@ -15,10 +15,8 @@
 class ClpSimplex;
 
 namespace zeph_im {
-class dense_simplex;
-}
 
-namespace zeph_im {
+class dense_simplex;
 
 struct lp_bound {
   enum class outcome { bounded, infeasible, unknown };
