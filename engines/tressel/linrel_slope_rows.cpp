@@ -74,6 +74,10 @@ std::optional<slope_lines> linear_relax_slope::lines(interval const& F, std::vec
   const unsigned m = src.number_of_variables();
   if (m == 0 || !finite(F.lo) || !finite(F.hi) || slopes.size() < m || center.size() < m) return std::nullopt;
   slope_lines l;
+  // The lines' coefficients are appended in the variables' order: room for
+  // all at once, not a reallocation at every doubling.
+  l.upper.reserve(variables.size());
+  l.lower.reserve(variables.size());
   interval above = interval(F.hi), below = interval(F.lo);
   bool contributed = false;
   for (unsigned i : variables) {
