@@ -280,8 +280,12 @@ bool dense_simplex::make_dual_feasible() {
 dense_simplex::outcome dense_simplex::primal() {
   const int budget = 10 * (n_ + m_) + 50;
   std::vector<double> alpha;
+  // A variable that only moves to its other bound leaves the basis, and so
+  // the multipliers and reduced costs, as they were.
+  bool duals_current = false;
   for (int step = 0; step < budget; ++step) {
-    compute_duals();
+    if (!duals_current) compute_duals();
+    duals_current = true;
     int entering = -1;
     double gain = optimality_tolerance;
     for (int k = 0; k < n_ + m_; ++k) {
@@ -340,6 +344,7 @@ dense_simplex::outcome dense_simplex::primal() {
       status_[v] = to_lower ? at_lower : at_upper;
       value_[v] = to_lower ? lower_[v] : upper_[v];
       pivot(leaving, entering, alpha);
+      duals_current = false;
       if (pivots_since_refactor_ >= refactor_every) {
         if (!refactor()) return outcome::failed;
         compute_values();
@@ -437,7 +442,7 @@ dense_simplex::outcome dense_simplex::minimize(std::vector<double> const& c) {
     factored_ = false;
     return o;
   }
-  if (o == outcome::optimal) compute_duals();
+  // An optimum is the primal method's, whose multipliers are current.
   x_.assign(value_.begin(), value_.begin() + n_);
   y_.resize(static_cast<std::size_t>(m_));
   double largest = 0.0;
