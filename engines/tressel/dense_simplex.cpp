@@ -73,6 +73,7 @@ void dense_simplex::set_column_bounds(int j, double lo, double hi) {
   lower_[j] = lo;
   upper_[j] = hi;
   if (status_[j] != basic) value_[j] = status_[j] == at_upper ? hi : lo;
+  values_current_ = false;
 }
 
 // The rows' variables make the basis, whose matrix is -I; every column sits
@@ -89,6 +90,7 @@ void dense_simplex::start_cold() {
     value_[j] = status_[j] == at_upper ? upper_[j] : lower_[j];
   }
   factored_ = true;
+  values_current_ = false;
   pivots_since_refactor_ = 0;
 }
 
@@ -160,6 +162,7 @@ bool dense_simplex::start_from(std::vector<unsigned char> const& basis) {
   for (std::size_t k = 0; k < status_.size(); ++k)
     if (status_[k] != basic) value_[k] = status_[k] == at_upper ? upper_[k] : lower_[k];
   factored_ = true;
+  values_current_ = false;
   return true;
 }
 
@@ -187,6 +190,7 @@ void dense_simplex::compute_values() {
     for (int i = 0; i < m_; ++i) v += row[i] * rhs[i];
     value_[head_[p]] = v;
   }
+  values_current_ = true;
 }
 
 // y = c_B B^-1 and the reduced costs c - M^T y.
@@ -427,7 +431,8 @@ dense_simplex::outcome dense_simplex::minimize(std::vector<double> const& c) {
   std::copy(c.begin(), c.begin() + std::min<std::ptrdiff_t>(n_, static_cast<std::ptrdiff_t>(c.size())),
             cost_.begin());
   if (!factored_) start_cold();
-  compute_values();
+  // A new objective alone leaves the point where the last solve left it.
+  if (!values_current_) compute_values();
   outcome o;
   if (primal_feasible()) {
     o = primal();

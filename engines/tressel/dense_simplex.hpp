@@ -77,6 +77,8 @@ private:
   std::vector<double> multipliers_;  // of the scaled rows
   std::vector<double> x_, y_;
   bool factored_ = false;
+  // value_ holds the basic variables of the current basis and bounds.
+  bool values_current_ = false;
   int pivots_since_refactor_ = 0;
   int iterations_ = 0;
 };
