@@ -10,7 +10,6 @@ namespace zeph_im {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-constexpr double missing_bound = 1e15;
 
 // Rows are scaled so that their largest coefficient lies in [1, 2): the
 // tolerances below are then on one scale for every row.
@@ -25,8 +24,6 @@ constexpr int refactor_every = 50;
 
 // How far a variable may lie outside its bound b and count as within it.
 double tolerance(double b) { return feasibility_tolerance * (1.0 + std::fabs(b)); }
-
-double row_bound(double b) { return std::fabs(b) > missing_bound ? (b < 0 ? -inf : inf) : b; }
 
 // The codes of a basis passed in and out, those of the outside LP solver.
 constexpr unsigned char code_basic = 1, code_at_upper = 2, code_at_lower = 3, code_fixed = 5;
@@ -52,8 +49,8 @@ dense_simplex::dense_simplex(int columns, std::vector<double> a, std::vector<dou
     const double factor = largest > 0.0 ? std::ldexp(1.0, -std::ilogb(largest)) : 1.0;
     for (int j = 0; j < n_; ++j) row[j] *= factor;
     row_factor_[i] = factor;
-    lower_[n_ + i] = row_bound(row_lo[i]) * factor;
-    upper_[n_ + i] = row_bound(row_hi[i]) * factor;
+    lower_[n_ + i] = row_lo[i] * factor;
+    upper_[n_ + i] = row_hi[i] * factor;
   }
   value_.assign(total, 0.0);
   cost_.assign(total, 0.0);

@@ -22,8 +22,8 @@ namespace zeph_im {
 
 class dense_simplex {
 public:
-  // a holds the rows one after the other, columns entries each. A row bound
-  // beyond 1e15 in magnitude is missing.
+  // a holds the rows one after the other, columns entries each. A missing
+  // row bound is infinite.
   dense_simplex(int columns, std::vector<double> a, std::vector<double> const& row_lo,
                 std::vector<double> const& row_hi, std::vector<double> col_lo, std::vector<double> col_hi);
 

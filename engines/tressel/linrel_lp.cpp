@@ -20,13 +20,14 @@ namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
-// Bounds beyond this magnitude only upset the solver's numerics: it sees
+// Bounds beyond this magnitude only upset the solvers' numerics: they see
 // them as missing (the rigorous bound still uses the true ones).
 constexpr double largest_solver_bound = 1e15;
 
-// Rows with the solver's convention for a missing side.
-double solver_bound(double b) {
-  return std::fabs(b) > largest_solver_bound ? (b < 0 ? -COIN_DBL_MAX : COIN_DBL_MAX) : b;
+// A row's bound as a solver sees it: beyond the largest, missing, which
+// the outside solver writes COIN_DBL_MAX and the dense simplex infinity.
+double solver_bound(double b, double missing) {
+  return std::fabs(b) > largest_solver_bound ? (b < 0 ? -missing : missing) : b;
 }
 
 // The solver sees every column bounded by this: an unbounded LP can trip
@@ -158,8 +159,8 @@ ClpSimplex& relaxation_lp::solver() const {
     length.push_back(static_cast<int>(row.first.indices().size()));
     index.insert(index.end(), row.first.indices().begin(), row.first.indices().end());
     value.insert(value.end(), row.first.values().begin(), row.first.values().end());
-    rlo.push_back(solver_bound(row.second.lo));
-    rhi.push_back(solver_bound(row.second.hi));
+    rlo.push_back(solver_bound(row.second.lo, COIN_DBL_MAX));
+    rhi.push_back(solver_bound(row.second.hi, COIN_DBL_MAX));
   }
   const CoinPackedMatrix a(false, n, static_cast<int>(rows_.size()), static_cast<CoinBigIndex>(index.size()),
                            value.data(), index.data(), start.data(), length.data());
@@ -186,8 +187,8 @@ dense_simplex& relaxation_lp::dense() const {
     auto const& row = rows_[k].first;
     for (std::size_t e = 0; e < row.indices().size(); ++e)
       a[k * n + static_cast<std::size_t>(row.indices()[e])] += row.values()[e];
-    rlo.push_back(rows_[k].second.lo);
-    rhi.push_back(rows_[k].second.hi);
+    rlo.push_back(solver_bound(rows_[k].second.lo, inf));
+    rhi.push_back(solver_bound(rows_[k].second.hi, inf));
   }
   for (auto const& x : box_) {
     clo.push_back(solver_column_bound(x.lo));
