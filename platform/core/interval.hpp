@@ -200,6 +200,10 @@ interval acos(interval const& x);
 interval pow(interval const& x, interval const& y);
 // x^n for an integer n, negative n and negative x included.
 interval power(interval const& x, int n);
+// a^n for a >= 0 and n >= 1, rounded down and up: one end of a power
+// where only one is needed.
+double power_down(double a, unsigned long long n);
+double power_up(double a, unsigned long long n);
 interval imin(interval const& a, interval const& b);
 interval imax(interval const& a, interval const& b);
 

@@ -11,7 +11,8 @@ namespace {
 
 // Bounds of a^n for a >= 0 and n >= 1. All factors are nonnegative, so
 // rounding every partial product down (up) bounds the power from below (above).
-double positive_power(double a, unsigned long long n, double (*mul)(double, double))
+template <double (*mul)(double, double)>
+double positive_power(double a, unsigned long long n)
 {
     double result = 1.0;
     double base = a;
@@ -25,18 +26,19 @@ double positive_power(double a, unsigned long long n, double (*mul)(double, doub
 
 interval natural_power(interval const& x, unsigned long long n)
 {
-    using directed::mul_down;
-    using directed::mul_up;
     if (n % 2 == 1) {  // increasing: (-a)^n = -(a^n)
-        double l = x.lo >= 0.0 ? positive_power(x.lo, n, mul_down) : -positive_power(-x.lo, n, mul_up);
-        double h = x.hi >= 0.0 ? positive_power(x.hi, n, mul_up) : -positive_power(-x.hi, n, mul_down);
+        double l = x.lo >= 0.0 ? power_down(x.lo, n) : -power_up(-x.lo, n);
+        double h = x.hi >= 0.0 ? power_up(x.hi, n) : -power_down(-x.hi, n);
         return interval(l, h);
     }
     interval a = abs(x);
-    return interval(positive_power(a.lo, n, mul_down), positive_power(a.hi, n, mul_up));
+    return interval(power_down(a.lo, n), power_up(a.hi, n));
 }
 
 }  // namespace
+
+double power_down(double a, unsigned long long n) { return positive_power<directed::mul_down>(a, n); }
+double power_up(double a, unsigned long long n) { return positive_power<directed::mul_up>(a, n); }
 
 interval power(interval const& x, int n)
 {

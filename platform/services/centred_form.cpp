@@ -46,7 +46,7 @@ interval centred_objective(model const& m, std::vector<interval> const& box) {
     c[i] = interval(box[i].safeguarded_mid());
   }
   interval const fc = recursive_short_cut_walk(m.objective(), interval_eval(c, nullptr, m, &all));
-  return mean_value_form(fc, c, interval_gradients(m).of(m.objective(), box), box);
+  return mean_value_form(fc, c, kept_gradients(m).of(m.objective(), box), box);
 }
 
 }  // namespace zeph

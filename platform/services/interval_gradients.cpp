@@ -1,6 +1,8 @@
 #include "platform/services/interval_gradients.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <memory>
 
 #include "api/evaluators/func_id_eval.hpp"
 #include "api/evaluators/ider_eval.hpp"
@@ -26,6 +28,17 @@ std::vector<interval> interval_gradients::of(model::walker const& root, std::vec
   std::vector<interval> gradient(m_.number_of_variables(), interval(0.0));
   recursive_short_cut_walk(root, ider_eval(partials_, gradient, box, m_));
   return gradient;
+}
+
+interval_gradients& kept_gradients(model const& m) {
+  thread_local std::unique_ptr<interval_gradients> kept;
+  thread_local std::uint64_t version = 0;
+  if (!kept || version != m.graph_version()) {
+    kept.reset();
+    kept = std::make_unique<interval_gradients>(m);
+    version = m.graph_version();
+  }
+  return *kept;
 }
 
 }  // namespace zeph

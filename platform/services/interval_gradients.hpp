@@ -33,4 +33,9 @@ class interval_gradients {
   std::vector<interval> const unnarrowed_;
 };
 
+// The gradients over m that this thread keeps while m's graph stays the same
+// (graph versions are unique across models): for a caller that takes one
+// gradient a box, whose store would otherwise be made anew every time.
+interval_gradients& kept_gradients(model const& m);
+
 }  // namespace zeph

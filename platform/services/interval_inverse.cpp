@@ -8,43 +8,34 @@ namespace zeph {
 namespace {
 
 constexpr double inf = std::numeric_limits<double>::infinity();
-// std::pow is accurate to a few units in the last place; the outward steps
-// below correct it, and give up (soundly) if something is badly off.
+// std::cbrt and std::pow are accurate to a few units in the last place; the
+// outward steps below correct them, and give up (soundly) if something is
+// badly off.
 constexpr int max_steps = 64;
 
-// Square roots, the most common inverse a propagation takes, are rounded
-// outward exactly and at once: std::sqrt is correctly rounded, and the sign
-// of r * r - a from one FMA (exact while r * r - a stays above the
-// subnormals, hence the floor) says on which side of the root r lies.
-constexpr double exact_square_residual_floor = 0x1p-900;
-
-double root_down(double a, int n) {
+// The n-th root of a >= 0 rounded in direction D. Square roots, the most
+// common inverse a propagation takes, are rounded exactly and at once from
+// the correctly rounded std::sqrt; fourth roots are square roots of square
+// roots, each rounded the same way, so the composition stays on that side.
+// Other roots start from an estimate and step outward until the candidate's
+// power, rounded the other way, confirms it.
+template <directed::toward D>
+double root(double a, int n) {
   if (a == 0.0 || std::isinf(a)) return a;
-  if (n == 2 && a >= exact_square_residual_floor) {
-    const double r = std::sqrt(a);
-    return std::fma(r, r, -a) > 0.0 ? std::nextafter(r, 0.0) : r;
-  }
-  double r = std::pow(a, 1.0 / n);
-  for (int s = 0; power(interval(r), n).sup() > a; ++s) {
-    if (s == max_steps) return 0.0;
-    r = std::nextafter(r, 0.0);
+  if (n == 2) return directed::root<D>(a);
+  if (n == 4) return directed::root<D>(directed::root<D>(a));
+  double r = n == 3 ? std::cbrt(a) : std::pow(a, 1.0 / n);
+  constexpr bool down = D == directed::toward::down;
+  const auto m = static_cast<unsigned long long>(n);
+  for (int s = 0; down ? power_up(r, m) > a : power_down(r, m) < a; ++s) {
+    if (s == max_steps) return down ? 0.0 : inf;
+    r = directed::step<D>(r);
   }
   return r;
 }
 
-double root_up(double b, int n) {
-  if (b == 0.0 || std::isinf(b)) return b;
-  if (n == 2 && b >= exact_square_residual_floor) {
-    const double r = std::sqrt(b);
-    return std::fma(r, r, -b) < 0.0 ? std::nextafter(r, inf) : r;
-  }
-  double r = std::pow(b, 1.0 / n);
-  for (int s = 0; power(interval(r), n).inf() < b; ++s) {
-    if (s == max_steps) return inf;
-    r = std::nextafter(r, inf);
-  }
-  return r;
-}
+double root_down(double a, int n) { return root<directed::toward::down>(a, n); }
+double root_up(double b, int n) { return root<directed::toward::up>(b, n); }
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
-#include <deque>
 #include <functional>
 #include <limits>
 
@@ -243,8 +242,12 @@ bool interval_propagation::eliminate(std::vector<interval>& r, clock_watch& cloc
 bool interval_propagation::settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps,
                                   clock_watch& clock) const {
   const root_index& index = roots();
-  std::deque<unsigned> work;
-  std::vector<char> listed(index.order.size(), 0);
+  // The work list is consumed from its head and only grows within one
+  // settle (by at most the budget), so a vector serves as the queue.
+  std::vector<unsigned>& work = work_;
+  std::vector<char>& listed = listed_;
+  work.clear();
+  listed.assign(index.order.size(), 0);
   auto list_users = [&](unsigned k, std::size_t except) {
     if (k + 1 >= index.user_start.size()) return;
     for (unsigned u = index.user_start[k]; u < index.user_start[k + 1]; ++u) {
@@ -260,10 +263,9 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   stamps.start_settle(r.size(), changed);
   // As many projections as that many sweeps over every constraint make.
   std::size_t budget = static_cast<std::size_t>(std::max(sweeps, 0)) * index.order.size();
-  std::vector<interval> before;
-  while (!work.empty() && budget-- > 0 && !clock.late()) {
-    const unsigned i = work.front();
-    work.pop_front();
+  std::vector<interval>& before = before_;
+  for (std::size_t head = 0; head < work.size() && budget-- > 0 && !clock.late(); ++head) {
+    const unsigned i = work[head];
     listed[i] = 0;
     const std::vector<unsigned>& order = index.order[i];
     before.clear();
@@ -277,7 +279,7 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
 
 bool interval_propagation::forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
                                    work_stamps* stamps) const {
-  std::vector<interval> args;
+  std::vector<interval>& args = operands_;
   for (unsigned k : order) {
     if (clock.out_of_time()) return true;
     const expression_node& node = m_.node(k);
@@ -307,7 +309,7 @@ bool interval_propagation::forward(const std::vector<unsigned>& order, std::vect
 
 bool interval_propagation::backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
                                     work_stamps* stamps) const {
-  std::vector<interval> operands;
+  std::vector<interval>& operands = operands_;
   for (auto it = order.rbegin(); it != order.rend() && !clock.out_of_time(); ++it) {
     const expression_node& node = m_.node(*it);
     if (stamps == nullptr) {

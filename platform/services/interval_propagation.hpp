@@ -111,6 +111,14 @@ class interval_propagation {
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
   mutable std::vector<interval> sweep_start_;  // scratch of run
+  // Scratch of settle (its work list, which roots are listed, a root's
+  // ranges before its projection) and of one node's operands in a pass:
+  // a propagation runs thousands of times a second on a small model, and
+  // allocating these each time cost as much as projecting.
+  mutable std::vector<unsigned> work_;
+  mutable std::vector<char> listed_;
+  mutable std::vector<interval> before_;
+  mutable std::vector<interval> operands_;
 };
 
 // The propagation over m that this thread keeps while m's graph stays the
