@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/problem_tables.hpp"
@@ -67,8 +68,11 @@ zeph::leaf_ranking& ranking_by(zeph::search_graph& graph, hcs_parameters::_choos
   });
 }
 
+// Through the kept walk of the objective alone: the boxes asked about in
+// turn differ in a few ranges, and only what lies below those is enclosed
+// again (the same enclosure as a whole walk).
 zeph::interval natural_objective(zeph::model const& m, std::vector<zeph::interval> const& box) {
-  return zeph::enclosure_of(m, m.objective(), box);
+  return zeph::root_enclosures(m, {m.objective()}, box).front();
 }
 
 // The objective node's enclosure over a box of the variables by enclose. A
