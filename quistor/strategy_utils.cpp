@@ -1,6 +1,7 @@
 // The strategy's calls of the management modules and the outside engines.
 
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -136,10 +137,10 @@ void purge_point_table(ptr<zeph::work_node>& node, ptr<zeph::search_graph>* grap
   update_global_best_point(node, graph, db, get_best_point(node));
 }
 
-std::vector<double> gradient_magnitudes(std::vector<zeph::interval> const& gradient) {
-  std::vector<double> m;
+std::vector<float> gradient_magnitudes(std::vector<zeph::interval> const& gradient) {
+  std::vector<float> m;
   m.reserve(gradient.size());
-  for (zeph::interval const& g : gradient) m.push_back(zeph_im::gradient_magnitude(g));
+  for (zeph::interval const& g : gradient) m.push_back(static_cast<float>(std::log2(zeph_im::gradient_magnitude(g))));
   return m;
 }
 
@@ -153,7 +154,10 @@ int do_basic_split(ptr<zeph::work_node>& node, strategy_stats& stats, objgrad_ma
     // one's NaN included), so the split chooses as it would from that.
     std::vector<zeph::interval> gradient;
     gradient.reserve(g->second.size());
-    for (double m : g->second) gradient.emplace_back(-m, m);
+    for (float const log_m : g->second) {
+      double const m = std::exp2(static_cast<double>(log_m));
+      gradient.emplace_back(-m, m);
+    }
     cd.set("objgrad", zeph::basic_alltype(gradient));
   }
   zeph::ie_return_type const ans = splitter.infer(cd);

@@ -41,12 +41,15 @@ class check_infeas : public zeph::inference_engine {
 
 // The magnitude of each component of the objective gradient of each kept
 // box, by search-node id, for its split: the split weighs a range by its
-// gradient's magnitude alone, and half the bytes of the enclosure matter
-// when tens of thousands of boxes are kept.
-using objgrad_map = std::map<unsigned, std::vector<double>>;
+// gradient's magnitude alone. Tens of thousands of boxes are kept, so each
+// magnitude is kept as its base-2 logarithm in a float: a quarter of the
+// bytes of the enclosure, over the whole range of doubles (0, infinity and
+// the NaN of an empty enclosure as themselves), within a relative 1e-7 of
+// the exponent, which only a near tie of two ranges' scores can notice.
+using objgrad_map = std::map<unsigned, std::vector<float>>;
 
 // The magnitudes kept for a box's split.
-std::vector<double> gradient_magnitudes(std::vector<zeph::interval> const& gradient);
+std::vector<float> gradient_magnitudes(std::vector<zeph::interval> const& gradient);
 
 // The deltas applied to the work node so far stay with its search node.
 void commit_deltas(ptr<zeph::work_node>& node, zeph::search_graph_walker& walker,

@@ -53,7 +53,8 @@ TEST(BasicSplit, APointBoxCannotBeSplit) {
 // A kept box keeps its gradient's magnitudes only; its split must choose
 // the variable the gradient's enclosure would have chosen (range width
 // times the larger end in absolute value), a negative end the larger
-// included; an empty enclosure scores by the width alone.
+// included; an empty enclosure scores by the width alone. Magnitudes beyond
+// the range of a float still compare as they are.
 TEST(BasicSplit, TheKeptGradientMagnitudesChooseAsTheEnclosureWould) {
   using zeph::interval;
   struct split_case {
@@ -63,7 +64,9 @@ TEST(BasicSplit, TheKeptGradientMagnitudesChooseAsTheEnclosureWould) {
   for (split_case const& c : {split_case{{interval(-5, 1), interval(0, 2), interval(0)}, 0},
                               split_case{{interval(0, 1), interval(-3, -2), interval(0)}, 1},
                               split_case{{interval(-1, 4), interval(-inf, 0), interval(0)}, 0},
-                              split_case{{interval::empty(), interval(0.5), interval(0)}, 0}}) {
+                              split_case{{interval::empty(), interval(0.5), interval(0)}, 0},
+                              split_case{{interval(1e200), interval(-3e200, 0), interval(0)}, 1},
+                              split_case{{interval(0, 3e-200), interval(1e-200), interval(0)}, 0}}) {
     zeph_test::loaded_problem p(corner);
     zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
     objgrad_map const kept{{p.node->node_id, gradient_magnitudes(c.gradient)}};
