@@ -136,6 +136,7 @@ bool _KELP_standardtable::insert(std::vector<named_col> const& row, unsigned lon
   std::vector<unsigned long long> ids;
   if (!admit(row, ids)) return false;
   _KELP_row stored;
+  stored.columns.reserve(row.size());
   for (std::size_t k = 0; k < row.size(); ++k) stored.columns[ids[k]] = *row[k].second;
   new_id = file(std::move(stored));
   return true;
@@ -146,6 +147,7 @@ bool _KELP_standardtable::insert(zeph::dbt_row&& row, unsigned long long& new_id
   std::vector<unsigned long long> ids;
   if (!admit(entries_of(row), ids)) return false;
   _KELP_row stored;
+  stored.columns.reserve(row.columns.size());
   auto id = ids.begin();
   for (col_spec& spec : row.columns) stored.columns[*id++] = std::move(spec.column);
   new_id = file(std::move(stored));
