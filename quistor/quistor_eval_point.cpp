@@ -7,8 +7,7 @@
 #include <string>
 
 #include "api/delta_table.hpp"
-#include "api/evaluators/interval_eval.hpp"
-#include "api/evaluators/short_cut_walk.hpp"
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/basic_split.hpp"
 #include "platform/services/epigraph_value.hpp"
@@ -163,10 +162,9 @@ bool qix_engine::analyse_point(bool always, bool with_gradient, zeph::ie_return_
   } else if (with_gradient) {
     f = value_and_gradient(point, gradient);
   } else {
-    const zeph::variable_indicator vi = full_indicator();
-    f = zeph::recursive_short_cut_walk(model->objective(),
-                                       zeph::interval_eval(point, nullptr, *model, &vi)) *
-        objective_factor();
+    // Through the kept walk of the objective: its flat order costs less
+    // than a recursive walk of the whole graph, with the same enclosure.
+    f = zeph::root_enclosures(*model, {model->objective()}, point).front() * objective_factor();
     ++nfev;
   }
 
