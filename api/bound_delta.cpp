@@ -2,6 +2,8 @@
 // its current one, so a bound delta can only shrink the box: an enclosure
 // proposed by one engine never throws away what another has proven.
 
+#include <bit>
+#include <cstdint>
 #include <memory>
 
 #include "api/delta_bound.hpp"
@@ -58,6 +60,22 @@ bool bound_delta::apply(work_node& node, undelta_base*& undo,
   }
   undo = record.release();
   return true;
+}
+
+bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges) {
+  if (now.size() != ranges.size()) return bound_delta({}, ranges);
+  std::vector<unsigned> nodes;
+  std::vector<interval> changed;
+  for (unsigned k = 0; k < ranges.size(); ++k) {
+    // Bit for bit: a zero bound of the other sign is a change the
+    // intersection would make.
+    bool const same = std::bit_cast<std::uint64_t>(ranges[k].lo) == std::bit_cast<std::uint64_t>(now[k].lo) &&
+                      std::bit_cast<std::uint64_t>(ranges[k].hi) == std::bit_cast<std::uint64_t>(now[k].hi);
+    if (same && !ranges[k].is_empty()) continue;
+    nodes.push_back(k);
+    changed.push_back(ranges[k]);
+  }
+  return bound_delta(nodes, changed);
 }
 
 bool bound_delta::operator==(delta_base const& other) const {

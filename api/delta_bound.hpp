@@ -29,6 +29,13 @@ class bound_delta : public cloneable<bound_delta, delta_base> {
   std::vector<interval> new_ranges;
 };
 
+// The bound delta that takes a box from the ranges now to ranges (one per
+// node each): it names only the nodes whose range differs, bit for bit, or
+// is empty, so that a step narrowing a few nodes of a large graph carries,
+// applies and keeps those alone; applied, it leaves the box as the delta of
+// every node would. Lists of other lengths give the delta of every node.
+bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges);
+
 // Restores the ranges and the infeasible flag a bound delta changed.
 class bound_undelta : public cloneable<bound_undelta, undelta_base> {
  public:

@@ -38,7 +38,7 @@ std::vector<zeph::interval> variable_box(std::vector<zeph::interval> const& rang
 
 void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges) {
   zeph::ie_return_type answer;
-  zeph::bound_delta narrowed({}, ranges);
+  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges);
   answer += {&narrowed, 1.0};
   for (unsigned long long const id : answer.get(node, -std::numeric_limits<double>::infinity())) node += id;
   node.log_volume = zeph::box_log_volume(model_of(node), node.ranges);

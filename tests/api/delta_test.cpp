@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -56,6 +57,41 @@ TEST_F(applying, ABoundDeltaWithoutIndicesCoversTheWholeBoxAndMarksEmptiness) {
   EXPECT_TRUE(node.undeltas.at(id)->unapply(node, id));
   EXPECT_FALSE(node.infeasible);
   expect_range(node.ranges[1], -1, 1);
+}
+
+// The delta from the box to new ranges names only what differs (a zero
+// bound of the other sign included) and any empty range, and applied and
+// undone it does what the delta of every node does.
+TEST_F(applying, ANarrowingDeltaNamesWhatDiffersAndActsAsTheWholeBox) {
+  struct narrowing_case {
+    char const* what;
+    std::vector<interval> ranges;
+    std::vector<unsigned> named;
+  };
+  for (narrowing_case const& c :
+       {narrowing_case{"one node narrowed", {interval(0, 4), interval(-1, 0.5), interval(2, 3)}, {1}},
+        narrowing_case{"nothing changed", {interval(0, 4), interval(-1, 1), interval(2, 3)}, {}},
+        narrowing_case{"a zero of the other sign", {interval(-0.0, 4), interval(-1, 1), interval(2, 3)}, {0}},
+        narrowing_case{"an empty range", {interval(0, 4), interval::empty(), interval(2.5, 3)}, {1, 2}}}) {
+    std::vector<interval> const start = node.ranges;
+    bool const start_infeasible = node.infeasible;
+    bound_delta const d = narrowing_delta(node.ranges, c.ranges);
+    EXPECT_EQ(d.indices, c.named) << c.what;
+    unsigned long long const id = apply(d);
+    std::vector<interval> const partial = node.ranges;
+    bool const partial_infeasible = node.infeasible;
+    EXPECT_TRUE(node.undeltas.at(id)->unapply(node, id)) << c.what;
+    for (std::size_t k = 0; k < start.size(); ++k)
+      EXPECT_TRUE(std::memcmp(&node.ranges[k], &start[k], sizeof(interval)) == 0) << c.what << ", node " << k;
+    EXPECT_EQ(node.infeasible, start_infeasible) << c.what;
+    unsigned long long const whole = apply(bound_delta({}, c.ranges));
+    for (std::size_t k = 0; k < start.size(); ++k)
+      EXPECT_TRUE(std::memcmp(&node.ranges[k], &partial[k], sizeof(interval)) == 0) << c.what << ", node " << k;
+    EXPECT_EQ(node.infeasible, partial_infeasible) << c.what;
+    EXPECT_TRUE(node.undeltas.at(whole)->unapply(node, whole)) << c.what;
+  }
+  // Lists of another length give the delta of every node, which the box refuses.
+  EXPECT_TRUE(narrowing_delta(node.ranges, {interval(0, 1)}).indices.empty());
 }
 
 TEST_F(applying, ABoundDeltaOfNoNodeAppliesAndChangesNothing) {
