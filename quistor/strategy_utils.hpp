@@ -43,9 +43,10 @@ class check_infeas : public zeph::inference_engine {
 // box, by search-node id, for its split: the split weighs a range by its
 // gradient's magnitude alone. Tens of thousands of boxes are kept, so each
 // magnitude is kept as its base-2 logarithm in a float: a quarter of the
-// bytes of the enclosure, over the whole range of doubles (0, infinity and
-// the NaN of an empty enclosure as themselves), within a relative 1e-7 of
-// the exponent, which only a near tie of two ranges' scores can notice.
+// bytes of the enclosure, over the range of doubles (0, infinity and the
+// NaN of an empty enclosure as themselves; within 2e-5 of the largest double
+// it comes back as infinity), within a relative 1e-7 of the exponent, which
+// only a near tie of two ranges' scores can notice.
 using objgrad_map = std::map<unsigned, std::vector<float>>;
 
 // The magnitudes kept for a box's split.

@@ -242,8 +242,8 @@ bool interval_propagation::eliminate(std::vector<interval>& r, clock_watch& cloc
 bool interval_propagation::settle(std::vector<interval>& r, const std::vector<unsigned>& changed, int sweeps,
                                   clock_watch& clock) const {
   const root_index& index = roots();
-  // The work list is consumed from its head and only grows within one
-  // settle (by at most the budget), so a vector serves as the queue.
+  // The work list is consumed from its head and cleared by the next settle,
+  // so a vector serves as the queue.
   std::vector<unsigned>& work = work_;
   std::vector<char>& listed = listed_;
   work.clear();
