@@ -1,6 +1,7 @@
 #include "api/evaluators/constraint_enclosures.hpp"
 
 #include <map>
+#include <utility>
 
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/interval_eval.hpp"
@@ -20,20 +21,21 @@ struct kept_walk {
   std::vector<char> redo;  // per step, this walk
 };
 
-// A model's kept walks, by their roots' node numbers.
+// A model's kept walks, by whether each node's enclosure is intersected with
+// its bounds, and by their roots' node numbers.
 struct model_walks {
   explicit model_walks(model const&) {}
-  std::map<std::vector<unsigned>, kept_walk> by_roots;
+  std::map<std::pair<bool, std::vector<unsigned>>, kept_walk> by_roots;
 };
 
 }  // namespace
 
 std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
-                                      std::vector<interval> const& box) {
+                                      std::vector<interval> const& box, bool intersect_bounds) {
   unsigned const nvars = m.number_of_variables();
   variable_indicator all(static_cast<int>(nvars));
   all.set(0, static_cast<int>(nvars));
-  interval_eval eval(box, nullptr, m, &all, false);
+  interval_eval eval(box, nullptr, m, &all, intersect_bounds);
 
   thread_local per_model_store<model_walks> walks;
   std::vector<unsigned> key;
@@ -42,7 +44,7 @@ std::vector<interval> root_enclosures(model const& m, std::vector<model::walker>
     key.push_back(r->node_num);
     starts.push_back(&*r);
   }
-  auto [at, made] = walks.of(m).by_roots.try_emplace(std::move(key));
+  auto [at, made] = walks.of(m).by_roots.try_emplace(std::make_pair(intersect_bounds, std::move(key)));
   kept_walk& kept = at->second;
   if (made) kept.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
   flat_order const& order = kept.plan.order;

@@ -21,8 +21,11 @@ namespace zeph {
 // One enclosure per constraint of m, in model order; box holds one range per
 // variable of m.
 std::vector<interval> constraint_enclosures(model const& m, std::vector<interval> const& box);
-// One enclosure per root of m in roots, in their order.
+// One enclosure per root of m in roots, in their order; with
+// intersect_bounds each node's enclosure is intersected with its bounds on
+// the way up (the nodes' bounds, like their functions, are taken to change
+// only with the graph version).
 std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
-                                      std::vector<interval> const& box);
+                                      std::vector<interval> const& box, bool intersect_bounds = false);
 
 }  // namespace zeph

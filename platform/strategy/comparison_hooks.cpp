@@ -5,9 +5,6 @@
 
 #include "api/delta_bound.hpp"
 #include "api/evaluators/constraint_enclosures.hpp"
-#include "api/evaluators/interval_eval.hpp"
-#include "api/evaluators/short_cut_walk.hpp"
-#include "api/variable_indicator.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/model.hpp"
 #include "platform/core/same_bounds.hpp"
@@ -33,20 +30,6 @@ std::vector<interval> box_of(work_node const& node) {
   x.reserve(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j) x.push_back(node.ranges[m.var(j)->node_num]);
   return x;
-}
-
-// Every variable of m, to count them all as changed so that nothing cached
-// is reused; made once per box, as it grows with the model.
-variable_indicator all_variables(model const& m) {
-  variable_indicator all(static_cast<int>(m.number_of_variables()));
-  all.set(0, static_cast<int>(m.number_of_variables()));
-  return all;
-}
-
-// The enclosure of the expression at w over box x of the node.
-interval enclose(work_node const& node, std::vector<interval> const& x, model::walker const& w,
-                 variable_indicator const& all, bool intersect_bounds) {
-  return recursive_short_cut_walk(w, interval_eval(x, nullptr, model_of(node), &all, intersect_bounds));
 }
 
 std::size_t evaluated_constraints(model const& m) {
@@ -118,8 +101,10 @@ void objbounds_comp_hook::operator()(work_node const& node, dbt_row& row, std::l
     if (!reevaluate) {
       r = R * interval(factor);
     } else {
-      // The range of the objective node itself, before the factor.
-      r = enclose(node, box_of(node), m.objective(), all_variables(m), true);
+      // The range of the objective node itself, before the factor, through
+      // the kept walk: a child's box differs from the last one enclosed in a
+      // few ranges, and only what lies below those is enclosed again.
+      r = root_enclosures(m, {m.objective()}, box_of(node), true).front();
       r.intersectwith(R);
       if (propose_deltas && deltas != nullptr && certificates != nullptr && !same_bounds(r, R)) {
         deltas->push_back(delta(bound_delta({o}, {r})));

@@ -38,19 +38,29 @@ void build(model& m) {
   m.add_constraint(x[3], {-1, 1});
 }
 
-std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box) {
+std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box, bool intersect_bounds) {
   variable_indicator all(static_cast<int>(m.number_of_variables()));
   all.set(0, static_cast<int>(m.number_of_variables()));
-  return walk_each_root(m.constraints(), interval_eval(box, nullptr, m, &all, false));
+  return walk_each_root(m.constraints(), interval_eval(box, nullptr, m, &all, intersect_bounds));
 }
 
+// Both kept walks, the natural one and the one within the nodes' bounds
+// (kept apart, each from its own last box), against whole walks.
 void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where) {
-  std::vector<interval> const got = constraint_enclosures(m, box);
-  std::vector<interval> const want = whole_walk(m, box);
-  ASSERT_EQ(got.size(), want.size()) << where;
-  for (std::size_t k = 0; k < got.size(); ++k) {
-    EXPECT_EQ(got[k].lo, want[k].lo) << where << ", constraint " << k;
-    EXPECT_EQ(got[k].hi, want[k].hi) << where << ", constraint " << k;
+  for (bool const bounded : {false, true}) {
+    std::vector<interval> const got =
+        bounded ? root_enclosures(m, m.constraints(), box, true) : constraint_enclosures(m, box);
+    std::vector<interval> const want = whole_walk(m, box, bounded);
+    ASSERT_EQ(got.size(), want.size()) << where;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      std::string const what = where + ", constraint " + std::to_string(k) + (bounded ? ", within bounds" : "");
+      if (want[k].is_empty()) {
+        EXPECT_TRUE(got[k].is_empty()) << what;  // a range that misses the bounds
+        continue;
+      }
+      EXPECT_EQ(got[k].lo, want[k].lo) << what;
+      EXPECT_EQ(got[k].hi, want[k].hi) << what;
+    }
   }
 }
 
