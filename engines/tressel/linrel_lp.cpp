@@ -1,7 +1,5 @@
 #include "engines/tressel/linrel_lp.hpp"
 
-#include "engines/tressel/dense_simplex.hpp"
-
 #include <ClpSimplex.hpp>
 #include <CoinPackedMatrix.hpp>
 
@@ -11,6 +9,8 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
+
+#include "engines/tressel/dense_simplex.hpp"
 
 namespace zeph_im {
 
