@@ -336,6 +336,69 @@ const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term 
   return suffix_;
 }
 
+// c_i x_i = (v - nd) - (sum before i) - (sum after i), where the sum before i
+// holds the terms already narrowed and the sum after i those not yet.
+//
+// Most terms of a long sum are wider than nothing the rest leaves them: the
+// room between the target's upper end and the sum of the terms' lower ends
+// (and between the sum of the upper ends and the target's lower end) is at
+// least the term's width, so the term's projection holds the whole term and
+// narrows nothing. Those rooms are bounded from below in rounded arithmetic
+// (each narrowing spends some of them), and a term of finite width that fits
+// in both is passed over: its range is exactly what its projection gives.
+bool interval_propagation::project_sum(const expression_node& node, std::vector<interval>& r) const {
+  using directed::add_down;
+  using directed::add_up;
+  using directed::sub_down;
+  using directed::sub_up;
+  const auto& ch = node.child_nodes();
+  const auto& c = node.coeffs;
+  const std::size_t k = ch.size();
+  const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
+  const interval target = r[node.node_num] - interval(nd);
+  auto term = [&](std::size_t j) {
+    const interval& x = r[ch[j]->node_num];
+    return c[j] == 1.0 ? x : c[j] * x;
+  };
+  // A child may appear in more than one term: a term's range is taken anew
+  // when an earlier projection narrowed its child.
+  std::vector<interval>& terms = terms_;
+  std::vector<interval>& children = children_;
+  terms.resize(k);
+  children.resize(k);
+  double lows_up = 0.0, highs_down = 0.0, widest = 0.0;
+  for (std::size_t j = 0; j < k; ++j) {
+    children[j] = r[ch[j]->node_num];
+    terms[j] = term(j);
+    lows_up = add_up(lows_up, terms[j].lo);
+    highs_down = add_down(highs_down, terms[j].hi);
+    const double width = sub_up(terms[j].hi, terms[j].lo);
+    if (!(width <= widest)) widest = width;  // an empty term's NaN stays, and fits nothing
+  }
+  double room_above = sub_down(target.hi, lows_up), room_below = sub_down(highs_down, target.lo);
+  auto fits = [&](double width) { return width < inf && width <= room_above && width <= room_below; };
+  if (fits(widest)) return true;
+  std::vector<interval>& after = suffix_;
+  after.resize(k + 1);
+  after[k] = interval(0.0);
+  for (std::size_t j = k; j-- > 0;) after[j] = terms[j] + after[j + 1];
+  interval before(0.0);
+  for (std::size_t i = 0; i < k; ++i) {
+    const interval& t = terms[i];
+    interval& x = r[ch[i]->node_num];
+    if (!fits(sub_up(t.hi, t.lo)) && !narrow_affine(x, c[i], 0.0, target - (before + after[i + 1]))) return false;
+    if (same_bounds(x, children[i])) {
+      before += t;
+      continue;
+    }
+    const interval narrowed = term(i);
+    room_above = sub_down(room_above, sub_up(narrowed.lo, t.lo));
+    room_below = sub_down(room_below, sub_up(t.hi, narrowed.hi));
+    before += narrowed;
+  }
+  return true;
+}
+
 bool interval_propagation::project(const expression_node& node, std::vector<interval>& r) const {
   const auto& ch = node.child_nodes();
   const auto& c = node.coeffs;
@@ -346,19 +409,8 @@ bool interval_propagation::project(const expression_node& node, std::vector<inte
   switch (node.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
-    case EXPRINFO_LIN: {
-      // c_i x_i = (v - nd) - (sum before i) - (sum after i)
-      const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
-      const interval target = v - interval(nd);
-      auto term = [&](std::size_t j) { return c[j] == 1.0 ? at(j) : c[j] * at(j); };
-      const std::vector<interval>& after = suffixes(k, term, interval(0.0), std::plus<>());
-      interval before(0.0);
-      for (std::size_t i = 0; i < k; ++i) {
-        if (!narrow_affine(at(i), c[i], 0.0, target - (before + after[i + 1]))) return false;
-        before += term(i);
-      }
-      return true;
-    }
+    case EXPRINFO_LIN:
+      return project_sum(node, r);
     case EXPRINFO_PROD: {
       // Interval multiplication is the exact range of a product of
       // independent factors, so regrouping the other factors loses nothing;

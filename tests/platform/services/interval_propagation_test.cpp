@@ -85,6 +85,84 @@ TEST(IntervalPropagation, NaryNodesKeepSampledFeasiblePoints) {
   }
 }
 
+// One projection of a sum onto its terms, term by term without passing any
+// over: c_i x_i within (v - nd) - (the terms before i, as narrowed) - (the
+// terms after i).
+std::vector<interval> plain_sum_projection(const std::vector<interval>& x, const std::vector<std::size_t>& child,
+                                           const std::vector<double>& c, double nd, const interval& v) {
+  std::vector<interval> r = x;
+  auto term = [&](std::size_t j) { return c[j] == 1.0 ? r[child[j]] : c[j] * r[child[j]]; };
+  std::vector<interval> after(child.size() + 1, interval(0.0));
+  for (std::size_t j = child.size(); j-- > 0;) after[j] = term(j) + after[j + 1];
+  interval before(0.0);
+  for (std::size_t i = 0; i < child.size(); ++i) {
+    if (c[i] != 0.0) {
+      const interval u = (v - interval(nd)) - (before + after[i + 1]);
+      r[child[i]].intersectwith(c[i] == 1.0 ? u : u / interval(c[i]));
+      if (r[child[i]].is_empty()) return {};
+    }
+    before += term(i);
+  }
+  return r;
+}
+
+// A sum's projection passes over the terms it cannot narrow; what it gives
+// must be bit for bit the projection of every term, on sums whose bounds
+// narrow many terms, few or none, with unbounded and point ranges, unit and
+// other coefficients, and children that appear in more than one term.
+TEST(IntervalPropagation, SumProjectionEqualsProjectingEveryTerm) {
+  std::mt19937_64 rng(23);
+  std::uniform_real_distribution<double> coeff(-2.0, 2.0);
+  std::uniform_int_distribution<int> pick(0, 3);
+  int narrowing = 0, not_narrowing = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const std::size_t n = 1 + static_cast<std::size_t>(trial % 9), k = n + static_cast<std::size_t>(trial % 4);
+    const sampled_box b = random_box(n, rng);
+    model m;
+    std::vector<model::walker> x, children;
+    std::vector<std::size_t> child;
+    for (std::size_t i = 0; i < n; ++i) x.push_back(m.add_variable("x" + std::to_string(i), b.ranges[i]));
+    for (std::size_t j = 0; j < k; ++j) {
+      child.push_back(j < n ? j : static_cast<std::size_t>(rng() % n));
+      children.push_back(x[child.back()]);
+    }
+    std::vector<double> c(k, 1.0);
+    for (double& cj : c)
+      if (pick(rng) == 0) cj = coeff(rng);
+    const double nd = trial % 5 == 0 ? 0.0 : coeff(rng);
+    const model::walker sum = m.nary(children, zeph::EXPRINFO_SUM, c, zeph::basic_alltype(nd));
+    zeph::double_evaluator at_point(m, {sum});
+    at_point.evaluate(b.point);
+    const double value = at_point.value(0);
+    if (!std::isfinite(value)) continue;
+    // From a hair's breadth around the value to a hundred times the box.
+    const double slack = std::ldexp(1.0 + std::fabs(value), static_cast<int>(rng() % 40) - 33);
+    m.add_constraint(sum, trial % 7 == 3 ? interval(value - slack, inf) : interval(value - slack, value + slack));
+
+    std::vector<interval> ranges;
+    for (unsigned node = 0; node < m.number_of_nodes(); ++node) ranges.push_back(m.node(node).bounds);
+    zeph::interval_propagation one(m);
+    one.limit_sweeps(1);
+    const bool kept = one.run(ranges);
+    ASSERT_TRUE(kept) << "trial " << trial;
+    std::vector<interval> start;
+    for (std::size_t i = 0; i < n; ++i) start.push_back(b.ranges[i]);
+    const std::vector<interval> expected = plain_sum_projection(start, child, c, nd, ranges[sum->node_num]);
+    ASSERT_EQ(expected.size(), n) << "trial " << trial;
+    bool narrowed = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const interval& got = ranges[x[i]->node_num];
+      EXPECT_TRUE(got.inf() == expected[i].inf() && got.sup() == expected[i].sup())
+          << "trial " << trial << " x" << i << ": " << got << " against " << expected[i];
+      EXPECT_TRUE(got.contains(b.point[i])) << "trial " << trial << " x" << i;
+      narrowed = narrowed || got.inf() != start[i].inf() || got.sup() != start[i].sup();
+    }
+    ++(narrowed ? narrowing : not_narrowing);
+  }
+  EXPECT_GT(narrowing, 300);
+  EXPECT_GT(not_narrowing, 300);
+}
+
 // A stop request ends the sweeps with what was narrowed so far: no proof of
 // infeasibility, and every range holds the one the full run finds.
 TEST(IntervalPropagation, AStopKeepsEveryRangeSound) {
