@@ -15,6 +15,18 @@ namespace {
 // pi/2 lies strictly between these two neighbouring doubles.
 interval const half_pi(0x1.921fb54442d18p0, 0x1.921fb54442d19p0);
 
+// The least and the greatest real multiple of pi/2 that lo and hi can be:
+// the bounds of interval(lo) / half_pi and interval(hi) / half_pi, each the
+// one quotient that gives them, without the division's case analysis.
+double quarter_turns_down(double lo)
+{
+    return directed::div_down(lo, lo >= 0.0 ? half_pi.hi : half_pi.lo);
+}
+double quarter_turns_up(double hi)
+{
+    return directed::div_up(hi, hi >= 0.0 ? half_pi.lo : half_pi.hi);
+}
+
 // Beyond this the quadrant of a bound is no longer worth working out.
 constexpr double reduction_limit = 0x1p45;
 
@@ -43,8 +55,8 @@ interval periodic(interval const& x, double (*f)(double), phase ph)
     double l = r.lo, h = r.hi;
 
     if (x.lo != x.hi) {
-        double first = std::ceil((interval(x.lo) / half_pi).lo);
-        double last = std::floor((interval(x.hi) / half_pi).hi);
+        double first = std::ceil(quarter_turns_down(x.lo));
+        double last = std::floor(quarter_turns_up(x.hi));
         if (last - first >= 3.0) return whole;
         for (auto j = static_cast<long long>(first); j <= static_cast<long long>(last); ++j) {
             long long k = j - static_cast<long long>(ph);
@@ -78,8 +90,8 @@ interval tan(interval const& x)
     interval const whole(-directed::infinity, directed::infinity);
     if (x.lo == x.hi) return std::isinf(x.lo) ? whole : value_at(x.lo, tan_of);
     if (std::max(-x.lo, x.hi) > reduction_limit) return whole;
-    double first = std::ceil((interval(x.lo) / half_pi).lo);
-    double last = std::floor((interval(x.hi) / half_pi).hi);
+    double first = std::ceil(quarter_turns_down(x.lo));
+    double last = std::floor(quarter_turns_up(x.hi));
     for (auto j = static_cast<long long>(first); j <= static_cast<long long>(last); ++j)
         if (j % 2 != 0) return whole;
     interval r = value_at(x.lo, tan_of);

@@ -336,21 +336,37 @@ const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term 
   return suffix_;
 }
 
+// A running sum in plain arithmetic with the sum of its terms' magnitudes,
+// which bounds its rounding error: after k terms the computed sum lies within
+// 2 (k + 1) u times the computed magnitude of the exact one (u = 2^-53).
+// Infinite or overflowing terms make the bounds infinite on the safe side.
+class plain_sum {
+ public:
+  void add(double a) {
+    sum_ += a;
+    magnitude_ += std::fabs(a);
+  }
+  double upper(std::size_t k) const { return directed::add_up(sum_, error(k)); }
+  double lower(std::size_t k) const { return directed::sub_down(sum_, error(k)); }
+
+ private:
+  double error(std::size_t k) const {
+    return directed::mul_up(magnitude_, static_cast<double>(k + 1) * 0x1p-52);
+  }
+  double sum_ = 0.0, magnitude_ = 0.0;
+};
+
 // c_i x_i = (v - nd) - (sum before i) - (sum after i), where the sum before i
 // holds the terms already narrowed and the sum after i those not yet.
 //
-// Most terms of a long sum are wider than nothing the rest leaves them: the
-// room between the target's upper end and the sum of the terms' lower ends
-// (and between the sum of the upper ends and the target's lower end) is at
-// least the term's width, so the term's projection holds the whole term and
-// narrows nothing. Those rooms are bounded from below in rounded arithmetic
-// (each narrowing spends some of them), and a term of finite width that fits
-// in both is passed over: its range is exactly what its projection gives.
+// A term narrows only when the rest of the sum leaves it less room than its
+// width: the room between the target's upper end and the sum of the terms'
+// lower ends, and between the sum of their upper ends and the target's lower
+// end. Both rooms are bounded from below (each narrowing spends some of
+// them), and a term of finite width that fits in both is passed over: its
+// projection would hold the whole term, so its range is what the projection
+// gives. A sum none of whose terms can narrow is left at once.
 bool interval_propagation::project_sum(const expression_node& node, std::vector<interval>& r) const {
-  using directed::add_down;
-  using directed::add_up;
-  using directed::sub_down;
-  using directed::sub_up;
   const auto& ch = node.child_nodes();
   const auto& c = node.coeffs;
   const std::size_t k = ch.size();
@@ -366,17 +382,22 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
   std::vector<interval>& children = children_;
   terms.resize(k);
   children.resize(k);
-  double lows_up = 0.0, highs_down = 0.0, widest = 0.0;
+  plain_sum lows, highs;
+  double widest = 0.0;
   for (std::size_t j = 0; j < k; ++j) {
     children[j] = r[ch[j]->node_num];
-    terms[j] = term(j);
-    lows_up = add_up(lows_up, terms[j].lo);
-    highs_down = add_down(highs_down, terms[j].hi);
-    const double width = sub_up(terms[j].hi, terms[j].lo);
+    const interval& t = terms[j] = term(j);
+    lows.add(t.lo);
+    highs.add(t.hi);
+    const double width = t.hi - t.lo;
     if (!(width <= widest)) widest = width;  // an empty term's NaN stays, and fits nothing
   }
-  double room_above = sub_down(target.hi, lows_up), room_below = sub_down(highs_down, target.lo);
-  auto fits = [&](double width) { return width < inf && width <= room_above && width <= room_below; };
+  double room_above = target.hi == inf ? inf : directed::sub_down(target.hi, lows.upper(k));
+  double room_below = target.lo == -inf ? inf : directed::sub_down(highs.lower(k), target.lo);
+  // A width w computed in round to nearest is within a factor 1 + 2^-52 of
+  // the exact one: at most room (1 - 2^-50) keeps the exact width within room.
+  double fits_above = room_above * (1.0 - 0x1p-50), fits_below = room_below * (1.0 - 0x1p-50);
+  auto fits = [&](double width) { return width < inf && width <= fits_above && width <= fits_below; };
   if (fits(widest)) return true;
   std::vector<interval>& after = suffix_;
   after.resize(k + 1);
@@ -386,14 +407,16 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
   for (std::size_t i = 0; i < k; ++i) {
     const interval& t = terms[i];
     interval& x = r[ch[i]->node_num];
-    if (!fits(sub_up(t.hi, t.lo)) && !narrow_affine(x, c[i], 0.0, target - (before + after[i + 1]))) return false;
+    if (!fits(t.hi - t.lo) && !narrow_affine(x, c[i], 0.0, target - (before + after[i + 1]))) return false;
     if (same_bounds(x, children[i])) {
       before += t;
       continue;
     }
     const interval narrowed = term(i);
-    room_above = sub_down(room_above, sub_up(narrowed.lo, t.lo));
-    room_below = sub_down(room_below, sub_up(t.hi, narrowed.hi));
+    room_above = directed::sub_down(room_above, directed::sub_up(narrowed.lo, t.lo));
+    room_below = directed::sub_down(room_below, directed::sub_up(t.hi, narrowed.hi));
+    fits_above = room_above * (1.0 - 0x1p-50);
+    fits_below = room_below * (1.0 - 0x1p-50);
     before += narrowed;
   }
   return true;
