@@ -26,7 +26,7 @@ zeph::ie_return_type slope_relaxation_engine::infer(zeph::control_data const& da
 }
 
 zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& data) {
-  rows_.clear();
+  rows_ = solver_rows({});
   objective_.reset();
   lp_.reset();
   zeph::work_node const& wn = **wnode;
@@ -37,7 +37,10 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
   gen.ranges = &ranges;
   gen.copy_linear = true;
   gen.stop = stop_;
-  int const code = gen.lr_rows(false, data.sfind("center").d(), rows_);
+  std::vector<relaxation_row> rows;
+  int const code = gen.lr_rows(false, data.sfind("center").d(), rows);
+  auto const count = static_cast<unsigned>(rows.size());
+  rows_ = solver_rows(std::move(rows));
   if (code == 1) return infeasible();
   zeph::ie_return_type answer;
   if (code == 2) {
@@ -46,7 +49,7 @@ zeph::ie_return_type slope_relaxation_engine::relax(zeph::control_data const& da
     return answer;
   }
   objective_ = std::move(gen.objective_lines);
-  answer.set_information("rows", zeph::basic_alltype(static_cast<unsigned>(rows_.size())), false);
+  answer.set_information("rows", zeph::basic_alltype(count), false);
   answer.set_information("objective", zeph::basic_alltype(objective_.has_value()), false);
   return answer;
 }

@@ -60,7 +60,7 @@ private:
   zeph::ie_return_type basis() const;
 
   bool (*stop_)();
-  std::vector<relaxation_row> rows_;
+  lp_rows rows_ = solver_rows({});
   std::optional<slope_lines> objective_;
   // The LP over rows_ and the box of the last "bound", kept while later
   // boxes lie within it.

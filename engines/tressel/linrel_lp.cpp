@@ -132,11 +132,17 @@ bool certifies_infeasible(std::vector<relaxation_row> const& rows, std::vector<i
   return ax.lo > s.hi || ax.hi < s.lo;
 }
 
-relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box, lp_basis start)
-    : box_(std::move(box)), start_(std::move(start)), at_lower_(box_.size(), false), at_upper_(box_.size(), false) {
-  for (auto& row : rows)
-    if (solver_friendly(row)) rows_.push_back(std::move(row));
+lp_rows solver_rows(std::vector<relaxation_row> rows) {
+  std::erase_if(rows, [](relaxation_row const& row) { return !solver_friendly(row); });
+  return std::make_shared<const std::vector<relaxation_row>>(std::move(rows));
 }
+
+relaxation_lp::relaxation_lp(std::vector<relaxation_row> rows, std::vector<interval> box, lp_basis start)
+    : relaxation_lp(solver_rows(std::move(rows)), std::move(box), std::move(start)) {}
+
+relaxation_lp::relaxation_lp(lp_rows rows, std::vector<interval> box, lp_basis start)
+    : rows_(std::move(rows)), box_(std::move(box)), start_(std::move(start)), at_lower_(box_.size(), false),
+      at_upper_(box_.size(), false) {}
 
 relaxation_lp::~relaxation_lp() = default;
 
@@ -154,7 +160,7 @@ ClpSimplex& relaxation_lp::solver() const {
   std::vector<CoinBigIndex> start;
   std::vector<int> length, index;
   std::vector<double> value, rlo, rhi;
-  for (auto const& row : rows_) {
+  for (auto const& row : *rows_) {
     start.push_back(static_cast<CoinBigIndex>(index.size()));
     length.push_back(static_cast<int>(row.first.indices().size()));
     index.insert(index.end(), row.first.indices().begin(), row.first.indices().end());
@@ -162,7 +168,7 @@ ClpSimplex& relaxation_lp::solver() const {
     rlo.push_back(solver_bound(row.second.lo, COIN_DBL_MAX));
     rhi.push_back(solver_bound(row.second.hi, COIN_DBL_MAX));
   }
-  const CoinPackedMatrix a(false, n, static_cast<int>(rows_.size()), static_cast<CoinBigIndex>(index.size()),
+  const CoinPackedMatrix a(false, n, static_cast<int>(rows_->size()), static_cast<CoinBigIndex>(index.size()),
                            value.data(), index.data(), start.data(), length.data());
   std::vector<double> clo, chi, obj(static_cast<std::size_t>(n), 0.0);
   for (auto const& x : box_) {
@@ -174,7 +180,7 @@ ClpSimplex& relaxation_lp::solver() const {
   // A basis of the right shape is a valid start whatever the rows' values
   // (the solver repairs a singular or infeasible one); it is used once.
   const lp_basis first = dense_ ? dense_->basis() : start_;
-  if (first.size() == box_.size() + rows_.size()) lp_->copyinStatus(first.data());
+  if (first.size() == box_.size() + rows_->size()) lp_->copyinStatus(first.data());
   start_ = lp_basis();
   return *lp_;
 }
@@ -182,13 +188,13 @@ ClpSimplex& relaxation_lp::solver() const {
 dense_simplex& relaxation_lp::dense() const {
   if (dense_) return *dense_;
   const std::size_t n = box_.size();
-  std::vector<double> a(rows_.size() * n, 0.0), rlo, rhi, clo, chi;
-  for (std::size_t k = 0; k < rows_.size(); ++k) {
-    auto const& row = rows_[k].first;
+  std::vector<double> a(rows_->size() * n, 0.0), rlo, rhi, clo, chi;
+  for (std::size_t k = 0; k < rows_->size(); ++k) {
+    auto const& row = (*rows_)[k].first;
     for (std::size_t e = 0; e < row.indices().size(); ++e)
       a[k * n + static_cast<std::size_t>(row.indices()[e])] += row.values()[e];
-    rlo.push_back(solver_bound(rows_[k].second.lo, inf));
-    rhi.push_back(solver_bound(rows_[k].second.hi, inf));
+    rlo.push_back(solver_bound((*rows_)[k].second.lo, inf));
+    rhi.push_back(solver_bound((*rows_)[k].second.hi, inf));
   }
   for (auto const& x : box_) {
     clo.push_back(solver_column_bound(x.lo));
@@ -196,7 +202,7 @@ dense_simplex& relaxation_lp::dense() const {
   }
   dense_ = std::make_unique<dense_simplex>(static_cast<int>(n), std::move(a), rlo, rhi, std::move(clo),
                                            std::move(chi));
-  if (start_.size() == n + rows_.size()) dense_->start_from(start_);
+  if (start_.size() == n + rows_->size()) dense_->start_from(start_);
   start_ = lp_basis();
   return *dense_;
 }
@@ -230,7 +236,7 @@ lp_basis relaxation_lp::basis() const {
   if (last_dense_) return dense_->basis();
   if (!lp_ || lp_->statusArray() == nullptr) return {};
   const unsigned char* s = lp_->statusArray();
-  return lp_basis(s, s + box_.size() + rows_.size());
+  return lp_basis(s, s + box_.size() + rows_->size());
 }
 
 bool relaxation_lp::known_end(linalg::sparse_vector<double> const& c, double& bound) const {
@@ -294,11 +300,11 @@ lp_bound relaxation_lp::solve_outside(linalg::sparse_vector<double> const& c) co
   iterations_ += static_cast<unsigned>(std::max(0, lp.numberIterations()));
   if (lp.isProvenOptimal()) {
     const double* d = lp.dualRowSolution();
-    return optimal(c, lp.primalColumnSolution(), std::vector<double>(d, d + rows_.size()));
+    return optimal(c, lp.primalColumnSolution(), std::vector<double>(d, d + rows_->size()));
   }
   if (lp.isProvenPrimalInfeasible()) {
     std::unique_ptr<double[]> ray(lp.infeasibilityRay());
-    if (ray) return checked_infeasible(std::vector<double>(ray.get(), ray.get() + rows_.size()));
+    if (ray) return checked_infeasible(std::vector<double>(ray.get(), ray.get() + rows_->size()));
   }
   return {};
 }
@@ -307,19 +313,19 @@ lp_bound relaxation_lp::optimal(linalg::sparse_vector<double> const& c, double c
                                 std::vector<double> const& y) const {
   note_ends(x);
   lp_bound result;
-  result.value = dual_lower_bound(rows_, box_, c, y);
+  result.value = dual_lower_bound(*rows_, box_, c, y);
   if (std::isfinite(result.value)) result.status = lp_bound::outcome::bounded;
   return result;
 }
 
 lp_bound relaxation_lp::checked_infeasible(std::vector<double> y) const {
   lp_bound result;
-  if (certifies_infeasible(rows_, box_, y)) {
+  if (certifies_infeasible(*rows_, box_, y)) {
     result.status = lp_bound::outcome::infeasible;
     return result;
   }
   for (double& v : y) v = -v;
-  if (certifies_infeasible(rows_, box_, y)) result.status = lp_bound::outcome::infeasible;
+  if (certifies_infeasible(*rows_, box_, y)) result.status = lp_bound::outcome::infeasible;
   return result;
 }
 

@@ -36,6 +36,13 @@ double dual_lower_bound(std::vector<relaxation_row> const& rows, std::vector<zep
 bool certifies_infeasible(std::vector<relaxation_row> const& rows,
                           std::vector<zeph::interval> const& box, std::vector<double> const& y);
 
+// The rows of a relaxation that the LP solvers take, shared by every LP over
+// the relaxation: solver_rows keeps those without empty or huge bounds and
+// without coefficients too large or too far apart, which could drive a
+// solver into numerical trouble; leaving a row out only weakens the bounds.
+using lp_rows = std::shared_ptr<const std::vector<relaxation_row>>;
+lp_rows solver_rows(std::vector<relaxation_row> rows);
+
 // The status of every column, then of every row, in an LP's basis: what
 // the LP of a later relaxation of the same shape (the same box in a later
 // round, or a child box) starts from.
@@ -52,6 +59,7 @@ using lp_basis = std::vector<unsigned char>;
 class relaxation_lp {
 public:
   relaxation_lp(std::vector<relaxation_row> rows, std::vector<zeph::interval> box, lp_basis start = {});
+  relaxation_lp(lp_rows rows, std::vector<zeph::interval> box, lp_basis start = {});
   ~relaxation_lp();
 
   // A rigorous lower bound of c.x (minimize) or upper bound (maximize). The
@@ -79,7 +87,7 @@ private:
   // which is also what a dense solve that gives up falls back on. A pivot
   // of the dense one costs some rows times columns operations.
   static constexpr std::size_t dense_rows = 40, dense_entries = 4000;
-  bool small() const { return rows_.size() <= dense_rows && rows_.size() * box_.size() <= dense_entries; }
+  bool small() const { return rows_->size() <= dense_rows && rows_->size() * box_.size() <= dense_entries; }
 
   // The solvers with the rows and the box loaded, each made on its first
   // solve from the starting basis (the outside one, when the dense one came
@@ -99,7 +107,7 @@ private:
   // solution reached that variable's end in c's direction.
   bool known_end(linalg::sparse_vector<double> const& c, double& bound) const;
 
-  std::vector<relaxation_row> rows_;
+  lp_rows rows_;
   std::vector<zeph::interval> box_;
   mutable lp_basis start_;  // used by the first solve, then dropped
   mutable std::unique_ptr<ClpSimplex> lp_;
