@@ -199,12 +199,17 @@ void dense_simplex::compute_duals() {
     const double* row = inverse_.data() + static_cast<std::ptrdiff_t>(p) * m_;
     for (int i = 0; i < m_; ++i) multipliers_[i] += c * row[i];
   }
+  // Rows whose multiplier is zero add nothing to a reduced cost (at most
+  // the sign of a zero one, which no test reads).
+  priced_.clear();
+  for (int i = 0; i < m_; ++i)
+    if (multipliers_[i] != 0.0) priced_.push_back(i);
   for (int k = 0; k < n_ + m_; ++k) {
     if (status_[k] == basic) {
       reduced_[k] = 0.0;
     } else if (k < n_) {
       double d = cost_[k];
-      for (int i = 0; i < m_; ++i) d -= a_[static_cast<std::size_t>(i) * n_ + k] * multipliers_[i];
+      for (int i : priced_) d -= a_[static_cast<std::size_t>(i) * n_ + k] * multipliers_[i];
       reduced_[k] = d;
     } else {
       reduced_[k] = multipliers_[k - n_];

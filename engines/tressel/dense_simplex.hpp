@@ -75,6 +75,7 @@ private:
   std::vector<int> head_;          // the basic variable of each position
   std::vector<double> inverse_;    // of the basis matrix, m x m
   std::vector<double> multipliers_;  // of the scaled rows
+  std::vector<int> priced_;          // the rows of the non-zero ones
   std::vector<double> x_, y_;
   bool factored_ = false;
   // value_ holds the basic variables of the current basis and bounds.
