@@ -98,12 +98,22 @@ inline bool is_shifted(int kind) {
   }
 }
 
+// c x for an interval x and a point coefficient c: a unit one gives x as it
+// is (the product of intervals widens bounds below 2^-960 by an ulp, though
+// nothing is rounded), another scales x, which gives the product of
+// intervals without its case analysis.
+inline interval point_times(double c, interval const& x) { return c == 1.0 ? x : c * x; }
+
 // The argument of f(c_0 x + nd), the form of most kinds of one argument.
 // The point evaluator keeps c and nd beside its steps and calls the first
 // form, so that it need not read the node.
 template <class T>
 T shifted(double c, double nd, T const& x) {
-  return T(c) * x + T(nd);
+  if constexpr (std::is_same_v<T, interval>) {
+    return point_times(c, x) + T(nd);
+  } else {
+    return T(c) * x + T(nd);
+  }
 }
 template <class T>
 T shifted(expression_node const& n, T const& x) {
@@ -173,6 +183,9 @@ T fold_start(expression_node const& n) {
 // A sum's value after taking in a child of value x and coefficient c.
 template <class T>
 T add_term(T const& acc, T const& c, T const& x) {
+  if constexpr (std::is_same_v<T, interval>) {
+    if (c.lo == c.hi) return acc + point_times(c.lo, x);
+  }
   return acc + c * x;
 }
 

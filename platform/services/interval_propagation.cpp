@@ -36,7 +36,7 @@ bool narrow_affine(interval& x, double c, double nd, const interval& U) {
 }
 
 interval affine(const interval& x, double c, double nd) {
-  const interval scaled = c == 1.0 ? x : c * x;
+  const interval scaled = node_value::point_times(c, x);
   return nd == 0.0 ? scaled : scaled + interval(nd);
 }
 
@@ -373,8 +373,7 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
   const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
   const interval target = r[node.node_num] - interval(nd);
   auto term = [&](std::size_t j) {
-    const interval& x = r[ch[j]->node_num];
-    return c[j] == 1.0 ? x : c[j] * x;
+    return node_value::point_times(c[j], r[ch[j]->node_num]);
   };
   // A child may appear in more than one term: a term's range is taken anew
   // when an earlier projection narrowed its child.
