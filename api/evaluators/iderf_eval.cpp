@@ -158,7 +158,7 @@ void iderf_eval::combine(expression_node const& n, iderf_ret_type const& r) {
     case EXPRINFO_LINEAR: {
       double const c = n.coeffs.at(static_cast<std::size_t>(s.child_index));
       s.value = s.value + c * x;
-      g().add_mapped(gx, [c](interval const& e) { return interval(c) * e; });
+      g().add_mapped(gx, [c](interval const& e) { return node_value::point_times(c, e); });
       return;
     }
     case EXPRINFO_PROD:
