@@ -1,8 +1,10 @@
 #include "platform/services/symmetric_indefinite_factor.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace zeph {
@@ -35,6 +37,20 @@ void row_maxima(double const* dense, int n, double* largest) {
     }
 }
 
+// e with x in [2^(e - 1), 2^e), as frexp gives it, for x > 0 (0 otherwise);
+// read off the bits of a normal x, which is nearly every call.
+int binary_exponent(double x) {
+  if (!(x > 0.0)) return 0;
+  const auto biased = static_cast<int>((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff);
+  if (biased != 0 && biased != 0x7ff) return biased - 1022;
+  int exponent = 0;
+  std::frexp(x, &exponent);
+  return exponent;
+}
+
+// 2^k for k within the exponents of normal doubles.
+double power_of_two(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
+
 // Scales the matrix to E A E: a few rounds of dividing each row and column
 // by the square root of its largest magnitude, rounded to a power of two so
 // that the scaling itself is exact. scale receives E.
@@ -45,10 +61,9 @@ void equilibrate(double* dense, int n, double* scale, double* largest) {
     row_maxima(dense, n, largest);
     bool moved = false;
     for (int i = 0; i < n; ++i) {
-      int exponent = 0;
-      if (largest[i] > 0.0) std::frexp(largest[i], &exponent);
       // largest[i] lies in [2^(exponent - 1), 2^exponent).
-      largest[i] = std::ldexp(1.0, -exponent / 2);
+      const int exponent = binary_exponent(largest[i]);
+      largest[i] = power_of_two(-exponent / 2);
       moved = moved || largest[i] != 1.0;
       scale[i] *= largest[i];
     }
