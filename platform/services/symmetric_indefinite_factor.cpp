@@ -25,18 +25,6 @@ private:
   int n_;
 };
 
-// The largest magnitude in each row of the symmetric matrix whose lower
-// triangle is dense.
-void row_maxima(double const* dense, int n, double* largest) {
-  std::fill(largest, largest + n, 0.0);
-  for (int i = 0; i < n; ++i)
-    for (int j = 0; j <= i; ++j) {
-      const double v = std::fabs(dense[static_cast<long>(i) * n + j]);
-      largest[i] = std::max(largest[i], v);
-      largest[j] = std::max(largest[j], v);
-    }
-}
-
 // e with x in [2^(e - 1), 2^e), as frexp gives it, for x > 0 (0 otherwise);
 // read off the bits of a normal x, which is nearly every call.
 int binary_exponent(double x) {
@@ -51,25 +39,40 @@ int binary_exponent(double x) {
 // 2^k for k within the exponents of normal doubles.
 double power_of_two(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
 
+// Multiplies each entry (i, j) of the symmetric matrix whose lower triangle
+// is dense by the power of two 2^(shift(i) + shift(j)), which is exact, and
+// gives the largest magnitude in each row of the result.
+template <class Shift>
+void scale_rows_and_columns(double* dense, int n, Shift shift, double* largest) {
+  std::fill(largest, largest + n, 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j <= i; ++j) {
+      double& entry = dense[static_cast<long>(i) * n + j];
+      entry *= power_of_two(shift(i)) * power_of_two(shift(j));
+      const double v = std::fabs(entry);
+      largest[i] = std::max(largest[i], v);
+      largest[j] = std::max(largest[j], v);
+    }
+}
+
 // Scales the matrix to E A E: a few rounds of dividing each row and column
 // by the square root of its largest magnitude, rounded to a power of two so
-// that the scaling itself is exact. scale receives E.
-void equilibrate(double* dense, int n, double* scale, double* largest) {
+// that the scaling itself is exact. scale receives E, largest the largest
+// magnitude in each row of E A E; shift (n ints) is scratch.
+void equilibrate(double* dense, int n, double* scale, double* largest, int* shift) {
   std::fill(scale, scale + n, 1.0);
+  scale_rows_and_columns(dense, n, [](int) { return 0; }, largest);
   constexpr int rounds = 10;
   for (int round = 0; round < rounds; ++round) {
-    row_maxima(dense, n, largest);
     bool moved = false;
     for (int i = 0; i < n; ++i) {
-      // largest[i] lies in [2^(exponent - 1), 2^exponent).
-      const int exponent = binary_exponent(largest[i]);
-      largest[i] = power_of_two(-exponent / 2);
-      moved = moved || largest[i] != 1.0;
-      scale[i] *= largest[i];
+      // largest[i] lies in [2^(e - 1), 2^e): the row's factor is 2^-(e / 2).
+      shift[i] = -binary_exponent(largest[i]) / 2;
+      moved = moved || shift[i] != 0;
+      scale[i] *= power_of_two(shift[i]);
     }
     if (!moved) return;
-    for (int i = 0; i < n; ++i)
-      for (int j = 0; j <= i; ++j) dense[static_cast<long>(i) * n + j] *= largest[i] * largest[j];
+    scale_rows_and_columns(dense, n, [shift](int i) { return shift[i]; }, largest);
   }
 }
 
@@ -124,11 +127,10 @@ void eliminate_two(lower_triangle m, int n, int k, double det, int const* order,
 
 symmetric_inertia factor_symmetric_indefinite(double* a, int n, int* order, int* block, double* scale,
                                               double* work) {
-  equilibrate(a, n, scale, work);
   // The magnitudes each row held, to which the elimination adds what it
-  // subtracts from the row.
+  // subtracts from the row. order is free until the elimination starts.
   double* row_scale = work;
-  row_maxima(a, n, row_scale);
+  equilibrate(a, n, scale, row_scale, order);
   lower_triangle m(a, n);
   symmetric_inertia inertia;
   for (int k = 0; k < n; ++k) order[k] = k;
