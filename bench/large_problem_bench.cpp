@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/scratch_path.hpp"
 #include "tests/quistor/quistor_runs.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ long run_with_budget(std::string const& path) {
 
 void separable_with_budget(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
-  std::string const path = "/tmp/zeph_bench_separable_" + std::to_string(n) + ".gms";
+  std::string const path = zeph::bench::scratch_path("zeph_bench_separable_" + std::to_string(n), ".gms");
   std::ofstream(path) << zeph_test::separable_problem(n);
   long memory = 0;
   for (auto _ : state) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_path.hpp"
+
 namespace zeph::bench {
 
 struct program_run {
@@ -26,7 +28,7 @@ struct program_run {
 // Runs binary with args. Both streams go to temporary files, so that a
 // long output never blocks the child.
 inline program_run run_program(std::string const& binary, std::vector<std::string> args) {
-  std::string const stem = "/tmp/zeph_bench_run_" + std::to_string(getpid());
+  std::string const stem = scratch_path("zeph_bench_run");
   std::string const out_file = stem + ".out", err_file = stem + ".err";
   args.insert(args.begin(), binary);
   auto const start = std::chrono::steady_clock::now();

@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -33,7 +32,7 @@ std::string env_or(char const* name, std::string const& fallback) {
 }
 
 void whole_run(benchmark::State& state, std::string const& binary) {
-  fs::path const scratch = fs::temp_directory_path() / ("zeph_start_bench_" + std::to_string(getpid()));
+  fs::path const scratch = zeph::bench::scratch_path("zeph_start_bench");
   fs::create_directories(scratch);
   fs::path const model = scratch / "convex_quadratic.gms";
   fs::copy_file(fs::path(ZEPH_SOURCE_DIR) / "examples" / "convex_quadratic.gms", model,

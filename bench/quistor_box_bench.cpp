@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_path.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/gams_reader.hpp"
 #include "tests/quistor/quistor_runs.hpp"
@@ -66,7 +67,7 @@ struct child_run {
 // Runs quistor with args on path; its standard output is kept, its error
 // stream thrown away.
 child_run run_quistor(std::vector<std::string> args, std::string const& path) {
-  std::string const out_file = "/tmp/zeph_box_bench_" + std::to_string(getpid()) + ".out";
+  std::string const out_file = zeph::bench::scratch_path("zeph_box_bench", ".out");
   args.insert(args.begin(), quistor);
   for (std::string const& a : extra_args()) args.push_back(a);
   args.push_back(path);
@@ -173,7 +174,7 @@ std::string chain_problem(int n) {
 
 void generated_model(benchmark::State& state, std::string const& kind) {
   int const n = static_cast<int>(state.range(0));
-  std::string const path = "/tmp/zeph_box_bench_" + kind + "_" + std::to_string(n) + ".gms";
+  std::string const path = zeph::bench::scratch_path("zeph_box_bench_" + kind + "_" + std::to_string(n), ".gms");
   std::ofstream(path) << (kind == "chain" ? chain_problem(n) : zeph_test::separable_problem(n));
   one_box(state, path);
   std::remove(path.c_str());

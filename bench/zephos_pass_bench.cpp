@@ -175,7 +175,7 @@ std::map<long, pass_times> chain_times;
 void pass_cost(benchmark::State& state, std::string const& text, std::string const& name,
                unsigned passes = timed_passes, unsigned more_passes = later_passes, unsigned repeats = 1,
                pass_times* times = nullptr) {
-  fs::path const path = fs::temp_directory_path() / ("zephos_pass_bench_" + name + ".gms");
+  fs::path const path = zeph::bench::scratch_path("zephos_pass_bench_" + name, ".gms");
   std::ofstream(path) << text;
   least_evaluation sampled{text};
   for (auto _ : state) {
