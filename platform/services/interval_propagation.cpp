@@ -51,6 +51,26 @@ double shrink(const interval& before, const interval& after) {
   return (w0 - w1) / w0;
 }
 
+// A running sum in plain arithmetic with the sum of its terms' magnitudes,
+// which bounds its rounding error: after k terms the computed sum lies within
+// 2 (k + 1) u times the computed magnitude of the exact one (u = 2^-53).
+// Infinite or overflowing terms make the bounds infinite on the safe side.
+class plain_sum {
+ public:
+  void add(double a) {
+    sum_ += a;
+    magnitude_ += std::fabs(a);
+    ++terms_;
+  }
+  double upper() const { return directed::add_up(sum_, error()); }
+  double lower() const { return directed::sub_down(sum_, error()); }
+
+ private:
+  double error() const { return directed::mul_up(magnitude_, static_cast<double>(terms_ + 1) * 0x1p-52); }
+  double sum_ = 0.0, magnitude_ = 0.0;
+  std::size_t terms_ = 0;
+};
+
 std::vector<model::walker> propagation_roots(const model& m) {
   std::vector<model::walker> roots;
   if (m.objective_factor() != 0) roots.push_back(m.objective());
@@ -336,26 +356,6 @@ const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term 
   return suffix_;
 }
 
-// A running sum in plain arithmetic with the sum of its terms' magnitudes,
-// which bounds its rounding error: after k terms the computed sum lies within
-// 2 (k + 1) u times the computed magnitude of the exact one (u = 2^-53).
-// Infinite or overflowing terms make the bounds infinite on the safe side.
-class plain_sum {
- public:
-  void add(double a) {
-    sum_ += a;
-    magnitude_ += std::fabs(a);
-  }
-  double upper(std::size_t k) const { return directed::add_up(sum_, error(k)); }
-  double lower(std::size_t k) const { return directed::sub_down(sum_, error(k)); }
-
- private:
-  double error(std::size_t k) const {
-    return directed::mul_up(magnitude_, static_cast<double>(k + 1) * 0x1p-52);
-  }
-  double sum_ = 0.0, magnitude_ = 0.0;
-};
-
 // c_i x_i = (v - nd) - (sum before i) - (sum after i), where the sum before i
 // holds the terms already narrowed and the sum after i those not yet.
 //
@@ -372,9 +372,7 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
   const std::size_t k = ch.size();
   const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
   const interval target = r[node.node_num] - interval(nd);
-  auto term = [&](std::size_t j) {
-    return node_value::point_times(c[j], r[ch[j]->node_num]);
-  };
+  auto term = [&](std::size_t j) { return node_value::point_times(c[j], r[ch[j]->node_num]); };
   // A child may appear in more than one term: a term's range is taken anew
   // when an earlier projection narrowed its child.
   std::vector<interval>& terms = terms_;
@@ -391,8 +389,8 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
     const double width = t.hi - t.lo;
     if (!(width <= widest)) widest = width;  // an empty term's NaN stays, and fits nothing
   }
-  double room_above = target.hi == inf ? inf : directed::sub_down(target.hi, lows.upper(k));
-  double room_below = target.lo == -inf ? inf : directed::sub_down(highs.lower(k), target.lo);
+  double room_above = target.hi == inf ? inf : directed::sub_down(target.hi, lows.upper());
+  double room_below = target.lo == -inf ? inf : directed::sub_down(highs.lower(), target.lo);
   // A width w computed in round to nearest is within a factor 1 + 2^-52 of
   // the exact one: at most room (1 - 2^-50) keeps the exact width within room.
   double fits_above = room_above * (1.0 - 0x1p-50), fits_below = room_below * (1.0 - 0x1p-50);
