@@ -332,15 +332,14 @@ bool interval_propagation::backward(const std::vector<unsigned>& order, std::vec
   std::vector<interval>& operands = operands_;
   for (auto it = order.rbegin(); it != order.rend() && !clock.out_of_time(); ++it) {
     const expression_node& node = m_.node(*it);
-    if (stamps == nullptr) {
-      if (!project(node, r)) return false;
-      continue;
+    if (stamps != nullptr) {
+      if (!stamps->projection_due(node)) continue;
+      stamps->projecting(*it);
     }
-    if (!stamps->projection_due(node)) continue;
-    stamps->projecting(*it);
     operands.clear();
     for (const expression_node* c : node.child_nodes()) operands.push_back(r[c->node_num]);
-    if (!project(node, r)) return false;
+    if (!project(node, operands, r)) return false;
+    if (stamps == nullptr) continue;
     std::size_t i = 0;
     for (const expression_node* c : node.child_nodes())
       if (!same_bounds(operands[i++], r[c->node_num])) stamps->changed(c->node_num);
@@ -366,24 +365,20 @@ const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term 
 // them), and a term of finite width that fits in both is passed over: its
 // projection would hold the whole term, so its range is what the projection
 // gives. A sum none of whose terms can narrow is left at once.
-bool interval_propagation::project_sum(const expression_node& node, std::vector<interval>& r) const {
+bool interval_propagation::project_sum(const expression_node& node, const std::vector<interval>& operands,
+                                       std::vector<interval>& r) const {
   const auto& ch = node.child_nodes();
   const auto& c = node.coeffs;
   const std::size_t k = ch.size();
   const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
   const interval target = r[node.node_num] - interval(nd);
   auto term = [&](std::size_t j) { return node_value::point_times(c[j], r[ch[j]->node_num]); };
-  // A child may appear in more than one term: a term's range is taken anew
-  // when an earlier projection narrowed its child.
   std::vector<interval>& terms = terms_;
-  std::vector<interval>& children = children_;
   terms.resize(k);
-  children.resize(k);
   plain_sum lows, highs;
   double widest = 0.0;
   for (std::size_t j = 0; j < k; ++j) {
-    children[j] = r[ch[j]->node_num];
-    const interval& t = terms[j] = term(j);
+    const interval& t = terms[j] = node_value::point_times(c[j], operands[j]);
     lows.add(t.lo);
     highs.add(t.hi);
     const double width = t.hi - t.lo;
@@ -405,7 +400,9 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
     const interval& t = terms[i];
     interval& x = r[ch[i]->node_num];
     if (!fits(t.hi - t.lo) && !narrow_affine(x, c[i], 0.0, target - (before + after[i + 1]))) return false;
-    if (same_bounds(x, children[i])) {
+    // A child may appear in more than one term: a term's range is taken anew
+    // when an earlier projection narrowed its child.
+    if (same_bounds(x, operands[i])) {
       before += t;
       continue;
     }
@@ -419,7 +416,8 @@ bool interval_propagation::project_sum(const expression_node& node, std::vector<
   return true;
 }
 
-bool interval_propagation::project(const expression_node& node, std::vector<interval>& r) const {
+bool interval_propagation::project(const expression_node& node, const std::vector<interval>& operands,
+                                   std::vector<interval>& r) const {
   const auto& ch = node.child_nodes();
   const auto& c = node.coeffs;
   const std::size_t k = ch.size();
@@ -430,7 +428,7 @@ bool interval_propagation::project(const expression_node& node, std::vector<inte
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
     case EXPRINFO_LIN:
-      return project_sum(node, r);
+      return project_sum(node, operands, r);
     case EXPRINFO_PROD: {
       // Interval multiplication is the exact range of a product of
       // independent factors, so regrouping the other factors loses nothing;

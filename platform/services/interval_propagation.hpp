@@ -89,8 +89,9 @@ class interval_propagation {
                work_stamps* stamps = nullptr) const;
   bool backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
                 work_stamps* stamps = nullptr) const;
-  bool project(const expression_node& node, std::vector<interval>& r) const;
-  bool project_sum(const expression_node& node, std::vector<interval>& r) const;
+  // Narrows node's children in r; operands holds their ranges as it begins.
+  bool project(const expression_node& node, const std::vector<interval>& operands, std::vector<interval>& r) const;
+  bool project_sum(const expression_node& node, const std::vector<interval>& operands, std::vector<interval>& r) const;
   // suffix_[j] = term(j) combined with every later term (unit past the
   // last), so that an n-ary node narrows all its children in O(n).
   template <class Term, class Combine>
@@ -101,7 +102,7 @@ class interval_propagation {
   linear_eliminations eliminations_;
   std::vector<unsigned> order_;
   int sweep_limit_ = max_sweeps;
-  mutable std::vector<interval> suffix_, terms_, children_;  // scratch of one projection
+  mutable std::vector<interval> suffix_, terms_;  // scratch of one projection
   mutable std::unique_ptr<root_index> roots_;
   // The work done so far and where the last complete run ended (kept_):
   // the next run skips the work that would repeat it.
