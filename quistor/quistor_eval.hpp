@@ -25,7 +25,7 @@
 #include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/point_verification.hpp"
-#include "quistor/failure_backoff.hpp"
+#include "platform/strategy/failure_backoff.hpp"
 
 namespace zeph {
 class work_node;

@@ -7,7 +7,7 @@
 #include "api/handles.hpp"
 #include "platform/core/interval.hpp"
 #include "platform/services/search_graph.hpp"
-#include "quistor/failure_backoff.hpp"
+#include "platform/strategy/failure_backoff.hpp"
 #include "quistor/local_point_schedule.hpp"
 #include "quistor/quistor_eval.hpp"
 #include "quistor/quistor_strategy.hpp"

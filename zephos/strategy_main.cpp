@@ -16,6 +16,7 @@
 #include "platform/services/paid_engine.hpp"
 #include "platform/services/problem_session.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
+#include "platform/strategy/failure_backoff.hpp"
 #include "platform/strategy/heap_settings.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/gap_check_schedule.hpp"
@@ -78,6 +79,7 @@ class search_pass {
 
   // The steps after the box choice, for pass number pass.
   void run(unsigned pass) {
+    pass_ = pass;
     hard_box_.clear();
     if (p_.trace) tk_.trace_points(p_, node_);
     if (p_.cp1) propagate();
@@ -132,13 +134,29 @@ class search_pass {
         propagate();
         if (finished()) return false;
       }
-      if (p_.linrel) tk_.linear_relaxation(p_, node_);
+      bool const relax = p_.linrel && relaxation_due();
+      // The relaxation's rows may prove the box empty as they are built.
+      bool paid = false;
+      if (relax) {
+        tk_.linear_relaxation(p_, node_);
+        paid = node_->infeasible;
+      }
       if (p_.cp3) {
         propagate();
-        if (finished()) return false;
+        if (finished()) {
+          if (paid) relaxation_lps_.succeeded();
+          return false;
+        }
       }
-      if (p_.lp) tk_.linear_solve(p_, node_, hard_variables());
-      if (p_.linrel) tk_.linear_unrelaxation(p_, node_);
+      if (relax) {
+        box_mark const before = mark();
+        if (p_.lp) tk_.linear_solve(p_, node_, hard_variables());
+        tk_.linear_unrelaxation(p_, node_);
+        if (paid || node_->infeasible || !(mark() == before))
+          relaxation_lps_.succeeded();
+        else
+          relaxation_lps_.failed();
+      }
       if (finished()) return false;
       if (must_stop(p_) || !tk_.good_contraction(p_, node_)) return true;
     }
@@ -164,6 +182,18 @@ class search_pass {
     return {wn.node_id, wn.applied.size(), wn.applied.empty() ? 0 : wn.applied.back(),
             zeph_hcs::best_verified_value(wn)};
   }
+
+  // Whether this round builds the box's linear relaxation and runs its LPs.
+  // On every box of the first passes, whose boxes and first certified
+  // points decide much of what the search drops later; after them the LPs
+  // back off where they narrowed nothing, round after round. On the
+  // 100-variable generated models they never narrow a range and their
+  // relaxation is a fifth of a pass; on ex6_2_14 they stop paying after
+  // some two hundred rounds of nine thousand; on ex8_5_5 the first thirty
+  // rounds pay nothing and most later ones pay, and on ex14_1_5 one round
+  // in three pays, in runs of up to fourteen failures, which the sixteen
+  // free failures leave as they were.
+  bool relaxation_due() { return pass_ <= every_box_passes || relaxation_lps_.due(); }
 
   void propagate() {
     if (last_propagation_ && *last_propagation_ == mark()) return;
@@ -205,6 +235,9 @@ class search_pass {
   toolkit_calls& tk_;
   lopt_schedule lopt_;
   step_backoff exclusion_;
+  static constexpr unsigned every_box_passes = 64;
+  zeph_im::failure_backoff relaxation_lps_{16, 5};
+  unsigned pass_ = 0;  // the number of the pass under way
   std::optional<box_mark> last_propagation_;
   std::vector<unsigned> hard_;
   std::vector<zeph::interval> hard_box_;  // the box hard_ was flagged on, this pass

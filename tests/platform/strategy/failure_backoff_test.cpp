@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "quistor/failure_backoff.hpp"
+#include "platform/strategy/failure_backoff.hpp"
 
 namespace {
 

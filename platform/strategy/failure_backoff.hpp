@@ -7,12 +7,12 @@
 // machine's load. Passing a chance over only leaves work undone: what the
 // step would have proved is never claimed.
 //
-// Its users: the point proofs tried at box centres (on a model with
+// Its users: quistor's point proofs tried at box centres (on a model with
 // equalities a centre's proof is a Newton solve and a Krawczyk test, and
 // away from the solution set it nearly always fails: tens of thousands of
-// attempts for a handful of points), and the contraction of a box by the LP
-// bounds over its linear relaxation (most of a box's cost, and on many
-// models it narrows nothing box after box).
+// attempts for a handful of points), and in both programs the contraction
+// of a box by the LP bounds over its linear relaxation (most of a box's
+// cost, and on many models it narrows nothing box after box).
 
 namespace zeph_im {
 
