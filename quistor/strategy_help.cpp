@@ -193,6 +193,15 @@ constexpr int most_relaxation_rounds = 4;
 // ex8_5_3, backing off from the second pass on left the search at a poor
 // point for forty thousand passes, against three hundred so.
 constexpr int every_box_passes = 64;
+// The boxes a round of LP bounds that paid nothing is worth, for each
+// variable: the back-off may pass over up to that many boxes (beyond its own
+// cap of 63) after failures in a row. A round solves up to two LPs a
+// variable, each over rows for every constraint, while a box's own tests
+// grow with the model alone: on a chain of 100 variables, where the LPs
+// never pay, a round cost some hundred boxes, and with the cap alone the
+// LPs and their relaxations took a fifth of a ten-second search (a
+// fortieth with this).
+constexpr unsigned boxes_per_variable_round = 16;
 
 // What the LP bounds did on a box, for their back-off.
 struct relaxation_outcome {
@@ -246,7 +255,7 @@ void judge_relaxation(search_context& s, relaxation_outcome const& lp, int resul
   if (lp.paid || (lp.moved && finished))
     s.relaxation_lps.succeeded();
   else
-    s.relaxation_lps.failed();
+    s.relaxation_lps.failed(boxes_per_variable_round * (**s.node->model_handle).number_of_variables());
 }
 
 // The levels the problem file gives its original variables, when every one

@@ -14,6 +14,8 @@
 // of a box by the LP bounds over its linear relaxation (most of a box's
 // cost, and on many models it narrows nothing box after box).
 
+#include <algorithm>
+
 namespace zeph_im {
 
 class failure_backoff {
@@ -22,7 +24,7 @@ class failure_backoff {
   // free_failures + doublings failures in a row the gap stops growing at
   // 2^(doublings + 1) - 1 chances.
   constexpr failure_backoff(unsigned free_failures, unsigned doublings)
-      : free_failures_(free_failures), longest_run_(free_failures + doublings) {}
+      : free_failures_(free_failures), longest_gap_((1u << (doublings + 1)) - 1) {}
 
   // Counts one chance; true when the step is to be tried on it.
   bool due() {
@@ -30,16 +32,26 @@ class failure_backoff {
     --skip_left_;
     return false;
   }
-  // The outcome of the step last tried.
-  void failed() {
-    if (failures_ < longest_run_) ++failures_;
-    skip_left_ = failures_ < free_failures_ ? 0u : (1u << (failures_ - free_failures_ + 1)) - 1;
+  // The outcome of the step last tried. A try that costs the work of many
+  // chances lets the gaps go on doubling up to worth chances, past the
+  // usual cap: with the cap alone, a step a hundred times the cost of a
+  // chance that never pays would still take most of the work.
+  void failed(unsigned worth = 0) {
+    if (failures_ < free_failures_ + most_doublings) ++failures_;
+    if (failures_ < free_failures_) {
+      skip_left_ = 0;
+      return;
+    }
+    unsigned const doubled = (1u << (failures_ - free_failures_ + 1)) - 1;
+    skip_left_ = std::min(doubled, std::max(longest_gap_, worth));
   }
   void succeeded() { failures_ = skip_left_ = 0; }
 
  private:
+  // Gaps stay below 2^31 chances.
+  static constexpr unsigned most_doublings = 30;
   unsigned free_failures_;
-  unsigned longest_run_;
+  unsigned longest_gap_;
   unsigned failures_ = 0;
   unsigned skip_left_ = 0;
 };
