@@ -191,8 +191,14 @@ constexpr int most_relaxation_rounds = 4;
 // box, and so do the first points a search certifies, which come from the
 // centres of boxes the LPs narrowed and decide what it can drop later: on
 // ex8_5_3, backing off from the second pass on left the search at a poor
-// point for forty thousand passes, against three hundred so.
+// point for forty thousand passes, against three hundred so. Those first
+// passes give up once the LPs failed on 32 boxes in a row: on the shared
+// models the early failures come in runs of at most 20 where the LPs pay
+// at all (ex6_2_14, ex14_1_2), and the models where they fail on every box
+// (a chain of 100 variables, wall, ex14_1_8) spent the first passes on LPs
+// that never paid.
 constexpr int every_box_passes = 64;
+constexpr unsigned forced_failures = 32;
 // The boxes a round of LP bounds that paid nothing is worth, for each
 // variable: the back-off may pass over up to that many boxes (beyond its own
 // cap of 63) after failures in a row. A round solves up to two LPs a
@@ -223,7 +229,8 @@ struct relaxation_outcome {
 int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp) {
   std::vector<zeph::interval> const start = s.node->ranges;
   zeph::model const& m = **s.node->model_handle;
-  bool const due = s.stats.it <= every_box_passes || s.relaxation_lps.due();
+  bool const due = (s.stats.it <= every_box_passes && s.relaxation_lps.failures_in_a_row() < forced_failures) ||
+                   s.relaxation_lps.due();
   for (int round = 0; round < most_relaxation_rounds && !zeph_hcs::limit_reached(s.params); ++round) {
     std::vector<zeph::interval> const before = s.node->ranges;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);

@@ -46,6 +46,8 @@ class failure_backoff {
     skip_left_ = std::min(doubled, std::max(longest_gap_, worth));
   }
   void succeeded() { failures_ = skip_left_ = 0; }
+  // The failures since the last success, counted up to free_failures + 30.
+  unsigned failures_in_a_row() const { return failures_; }
 
  private:
   // Gaps stay below 2^31 chances.

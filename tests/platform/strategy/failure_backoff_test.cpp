@@ -55,10 +55,11 @@ TEST(FailureBackoff, GapsDoubleAfterFreeFailuresUpToACap) {
 
 TEST(FailureBackoff, SuccessGivesEveryChanceAgain) {
   zeph_im::failure_backoff b{4, 5};
-  gaps_while_failing(b, 500);
+  EXPECT_EQ(b.failures_in_a_row(), gaps_while_failing(b, 500).size());
   while (!b.due()) {
   }
   b.succeeded();
+  EXPECT_EQ(b.failures_in_a_row(), 0u);
   for (int i = 0; i < 3; ++i) {
     EXPECT_TRUE(b.due());
     b.failed();
