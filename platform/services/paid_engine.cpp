@@ -20,16 +20,24 @@ unsigned node_count(gptr<zeph::work_node> const& node) {
 paid_statistics::paid_statistics(unsigned nodes)
     : zeph::statistic_info(1.0, 0), narrowings(nodes, 0.0), reduction(nodes, 0.0), last_ratio(nodes, 1.0) {}
 
-void paid_statistics::record(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after) {
-  ++calls;
-  const std::size_t n = std::min({before.size(), after.size(), narrowings.size()});
+void paid_statistics::record_call(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after,
+                                  paid_statistics& total) {
+  calls = 1;
+  ++total.calls;
+  const std::size_t n = std::min({before.size(), after.size(), narrowings.size(), total.narrowings.size()});
+  std::fill(narrowings.begin(), narrowings.end(), 0.0);
+  std::fill(reduction.begin(), reduction.end(), 0.0);
+  std::fill(last_ratio.begin(), last_ratio.end(), 1.0);
   for (std::size_t k = 0; k < n; ++k) {
     const double w0 = before[k].sup() - before[k].inf();
     const double w1 = after[k].is_empty() ? 0.0 : after[k].sup() - after[k].inf();
-    last_ratio[k] = w0 > 0.0 && w1 < w0 ? w1 / w0 : 1.0;
-    if (last_ratio[k] < 1.0) {
-      narrowings[k] += 1.0;
-      reduction[k] += 1.0 - last_ratio[k];
+    const double ratio = w0 > 0.0 && w1 < w0 ? w1 / w0 : 1.0;
+    total.last_ratio[k] = last_ratio[k] = ratio;
+    if (ratio < 1.0) {
+      narrowings[k] = 1.0;
+      reduction[k] = 1.0 - ratio;
+      total.narrowings[k] += 1.0;
+      total.reduction[k] += 1.0 - ratio;
     }
   }
 }
@@ -69,9 +77,7 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
     answer.code = 1;
   }
   last_code = answer.code;
-  last_stats = paid_statistics(static_cast<unsigned>(node.ranges.size()));
-  last_stats.record(node.ranges, ranges);
-  cumulative_stats.record(node.ranges, ranges);
+  last_stats.record_call(node.ranges, ranges, cumulative_stats);
   return answer;
 }
 

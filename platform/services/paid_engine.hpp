@@ -14,8 +14,11 @@ class paid_statistics : public zeph::statistic_info {
  public:
   explicit paid_statistics(unsigned nodes);
 
-  // Adds one call that took the ranges from before to after.
-  void record(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after);
+  // Makes this the record of the one call that took the ranges from before
+  // to after, and adds that call to total, in one pass over the nodes and
+  // without allocating.
+  void record_call(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after,
+                   paid_statistics& total);
 
   std::vector<double> narrowings;  // calls in which the node's range shrank
   std::vector<double> reduction;   // summed relative shrink of the node's range

@@ -70,6 +70,33 @@ TEST(PaidEngine, NarrowsToTheConstraintAndProvesEmptiness) {
   EXPECT_TRUE(b.deltas.empty());
 }
 
+// The last call's statistics describe that call alone, and the cumulative
+// ones add every call: two calls on the same box narrow the same nodes.
+TEST(PaidEngine, StatisticsRecordTheLastCallAndAddAllCalls) {
+  bound_node f("Variables x, obj; x.lo = 0; x.up = 10; Equations e1, e2;\n"
+               "e1.. obj =e= sqr(x - 3); e2.. sqr(x) =l= 1;\nModel m /all/; Solve m using nlp minimizing obj;");
+  zeph_im::paid_engine engine(f.handle);
+  zeph::control_data cd;
+  cd.service("improve bounds");
+  engine.infer(cd);
+  const auto answer = engine.infer(cd);
+  ASSERT_EQ(answer.code, 0);
+  const zeph_im::paid_statistics& last = engine.last_stats;
+  const zeph_im::paid_statistics& all = engine.cumulative_stats;
+  EXPECT_EQ(last.calls, 1);
+  EXPECT_EQ(all.calls, 2);
+  // x goes from [0, 10] to [0, 1].
+  const unsigned k = f.m->var(0)->node_num;
+  ASSERT_EQ(f.node.ranges[k].sup(), 10.0);
+  EXPECT_DOUBLE_EQ(last.last_ratio[k], bound_node::narrowed(answer)[k].sup() / 10.0);
+  EXPECT_EQ(last.narrowings[k], 1.0);
+  for (std::size_t j = 0; j < last.narrowings.size(); ++j) {
+    EXPECT_EQ(all.narrowings[j], 2 * last.narrowings[j]) << j;
+    EXPECT_DOUBLE_EQ(all.reduction[j], 2 * last.reduction[j]) << j;
+    EXPECT_EQ(all.last_ratio[j], last.last_ratio[j]) << j;
+  }
+}
+
 // Nonlinear constraints and an objective cap on random boxes: every sampled
 // point that satisfies the constraints (with a margin) and the cap stays in
 // the narrowed box, and a box reported empty holds no such sample; so too
