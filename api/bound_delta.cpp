@@ -17,20 +17,14 @@ bound_delta::bound_delta(std::vector<unsigned> const& indices,
 
 namespace {
 
-// The node numbers a bound delta touches, or an empty list when it does not
-// fit the box (then it must not be applied at all).
-std::vector<unsigned> touched_nodes(bound_delta const& d, std::size_t box_size) {
-  std::vector<unsigned> nodes;
-  if (d.indices.empty()) {
-    if (d.new_ranges.size() != box_size) return {};
-    nodes.reserve(box_size);
-    for (unsigned i = 0; i < box_size; ++i) nodes.push_back(i);
-    return nodes;
-  }
-  if (d.indices.size() != d.new_ranges.size()) return {};
+// Whether a bound delta fits a box of box_size nodes; one that does not
+// must not be applied at all.
+bool fits(bound_delta const& d, std::size_t box_size) {
+  if (d.indices.empty()) return d.new_ranges.size() == box_size;
+  if (d.indices.size() != d.new_ranges.size()) return false;
   for (unsigned i : d.indices)
-    if (i >= box_size) return {};
-  return d.indices;
+    if (i >= box_size) return false;
+  return true;
 }
 
 bool same_interval(interval const& a, interval const& b) {
@@ -43,21 +37,30 @@ bool same_interval(interval const& a, interval const& b) {
 bool bound_delta::apply(work_node& node, undelta_base*& undo,
                         unsigned long long const&) const {
   undo = nullptr;
-  std::vector<unsigned> const nodes = touched_nodes(*this, node.ranges.size());
   // A change of no node at all (the one branch of a split over no node)
   // applies and changes nothing.
-  if (nodes.empty() && !(indices.empty() && new_ranges.empty())) return false;
-
-  std::vector<interval> old_ranges;
-  old_ranges.reserve(nodes.size());
-  for (unsigned i : nodes) old_ranges.push_back(node.ranges[i]);
-  auto record = std::make_unique<bound_undelta>(nodes, std::move(old_ranges), node.infeasible);
-
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
-    interval& range = node.ranges[nodes[k]];
-    range.intersectwith(new_ranges[k]);
-    if (range.is_empty()) node.infeasible = true;
+  if (indices.empty() && new_ranges.empty()) {
+    undo = new bound_undelta({}, {}, node.infeasible);
+    return true;
   }
+  if (!fits(*this, node.ranges.size())) return false;
+  auto narrow = [&node](interval& range, interval const& to) {
+    range.intersectwith(to);
+    if (range.is_empty()) node.infeasible = true;
+  };
+  bool const infeasible = node.infeasible;
+  if (indices.empty()) {
+    // Every node: the undo record keeps the whole box, in order.
+    auto record = std::make_unique<bound_undelta>(std::vector<unsigned>{}, node.ranges, infeasible);
+    for (std::size_t k = 0; k < new_ranges.size(); ++k) narrow(node.ranges[k], new_ranges[k]);
+    undo = record.release();
+    return true;
+  }
+  std::vector<interval> old_ranges;
+  old_ranges.reserve(indices.size());
+  for (unsigned i : indices) old_ranges.push_back(node.ranges[i]);
+  auto record = std::make_unique<bound_undelta>(indices, std::move(old_ranges), infeasible);
+  for (std::size_t k = 0; k < indices.size(); ++k) narrow(node.ranges[indices[k]], new_ranges[k]);
   undo = record.release();
   return true;
 }
@@ -95,6 +98,12 @@ bound_undelta::bound_undelta(std::vector<unsigned> indices, std::vector<interval
       old_infeasible(old_infeasible) {}
 
 bool bound_undelta::unapply(work_node& node, unsigned long long const&) const {
+  if (indices.empty() && !old_ranges.empty()) {
+    if (old_ranges.size() != node.ranges.size()) return false;
+    node.ranges = old_ranges;
+    node.infeasible = old_infeasible;
+    return true;
+  }
   for (unsigned i : indices)
     if (i >= node.ranges.size()) return false;
   // Backwards, so that a node listed twice ends with the range it had first.

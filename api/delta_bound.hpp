@@ -36,7 +36,9 @@ class bound_delta : public cloneable<bound_delta, delta_base> {
 // every node would. Lists of other lengths give the delta of every node.
 bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges);
 
-// Restores the ranges and the infeasible flag a bound delta changed.
+// Restores the ranges and the infeasible flag a bound delta changed. As in
+// the delta, an empty index list stands for every node, with one old range
+// per node.
 class bound_undelta : public cloneable<bound_undelta, undelta_base> {
  public:
   bound_undelta(std::vector<unsigned> indices, std::vector<interval> old_ranges,

@@ -48,6 +48,7 @@ TEST_F(applying, ABoundDeltaListingANodeTwiceIsUndoneToTheFirstRange) {
 }
 
 TEST_F(applying, ABoundDeltaWithoutIndicesCoversTheWholeBoxAndMarksEmptiness) {
+  std::vector<interval> const before = node.ranges;
   apply(bound_delta({}, {interval(1, 2), interval(5, 6), interval(-inf, inf)}));
   expect_range(node.ranges[0], 1, 2);
   EXPECT_TRUE(node.ranges[1].is_empty());
@@ -56,7 +57,10 @@ TEST_F(applying, ABoundDeltaWithoutIndicesCoversTheWholeBoxAndMarksEmptiness) {
   unsigned long long const id = node.applied.back();
   EXPECT_TRUE(node.undeltas.at(id)->unapply(node, id));
   EXPECT_FALSE(node.infeasible);
-  expect_range(node.ranges[1], -1, 1);
+  for (std::size_t k = 0; k < before.size(); ++k) expect_range(node.ranges[k], before[k].inf(), before[k].sup());
+  // The record of the whole box restores no box of another size.
+  node.ranges.pop_back();
+  EXPECT_FALSE(node.undeltas.at(id)->unapply(node, id));
 }
 
 // The delta from the box to new ranges names only what differs (a zero
