@@ -204,9 +204,9 @@ constexpr unsigned forced_failures = 32;
 // cap of 63) after failures in a row. A round solves up to two LPs a
 // variable, each over rows for every constraint, while a box's own tests
 // grow with the model alone: on a chain of 100 variables, where the LPs
-// never pay, a round cost some hundred boxes, and with the cap alone the
-// LPs and their relaxations took a fifth of a ten-second search (a
-// fortieth with this).
+// never pay, a round (68 LPs) cost as much as a dozen boxes, so that with
+// the cap alone (a round every 64 boxes) the LPs and their relaxations
+// took a fifth of a ten-second search (a fortieth with this).
 constexpr unsigned boxes_per_variable_round = 16;
 
 // What the LP bounds did on a box, for their back-off.

@@ -187,12 +187,12 @@ class search_pass {
   // On every box of the first passes, whose boxes and first certified
   // points decide much of what the search drops later; after them the LPs
   // back off where they narrowed nothing, round after round. On the
-  // 100-variable generated models they never narrow a range and their
-  // relaxation is a fifth of a pass; on ex6_2_14 they stop paying after
-  // some two hundred rounds of nine thousand; on ex8_5_5 the first thirty
-  // rounds pay nothing and most later ones pay, and on ex14_1_5 one round
-  // in three pays, in runs of up to fourteen failures, which the sixteen
-  // free failures leave as they were.
+  // 100-variable generated models they never narrow a range and building
+  // their relaxation was nearly a quarter of a pass; on ex6_2_14 they stop
+  // paying after some two hundred rounds of nine thousand; on ex8_5_5 the
+  // first thirty rounds pay nothing and most later ones pay, and on
+  // ex14_1_5 one round in three pays, in runs of up to fourteen failures,
+  // which the sixteen free failures leave as they were.
   bool relaxation_due() { return pass_ <= every_box_passes || relaxation_lps_.due(); }
 
   void propagate() {
