@@ -382,7 +382,8 @@ bool interval_propagation::project_sum(const expression_node& node, const std::v
     lows.add(t.lo);
     highs.add(t.hi);
     const double width = t.hi - t.lo;
-    if (!(width <= widest)) widest = width;  // an empty term's NaN stays, and fits nothing
+    // An empty term's NaN stays, and fits nothing.
+    if (!std::isnan(widest) && !(width <= widest)) widest = width;
   }
   double room_above = target.hi == inf ? inf : directed::sub_down(target.hi, lows.upper());
   double room_below = target.lo == -inf ? inf : directed::sub_down(highs.lower(), target.lo);
@@ -391,10 +392,8 @@ bool interval_propagation::project_sum(const expression_node& node, const std::v
   double fits_above = room_above * (1.0 - 0x1p-50), fits_below = room_below * (1.0 - 0x1p-50);
   auto fits = [&](double width) { return width < inf && width <= fits_above && width <= fits_below; };
   if (fits(widest)) return true;
-  std::vector<interval>& after = suffix_;
-  after.resize(k + 1);
-  after[k] = interval(0.0);
-  for (std::size_t j = k; j-- > 0;) after[j] = terms[j] + after[j + 1];
+  const std::vector<interval>& after =
+      suffixes(k, [&terms](std::size_t j) { return terms[j]; }, interval(0.0), std::plus<>());
   interval before(0.0);
   for (std::size_t i = 0; i < k; ++i) {
     const interval& t = terms[i];
