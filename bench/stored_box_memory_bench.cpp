@@ -1,8 +1,9 @@
 // What a stored box costs the search graph, at 10^2, 10^4 and 10^5
-// variables of the generated model family: the heap bytes one more graph
-// node holds (its box, bounds, flags, row of "search info" and indexes), and
-// the time freeing it takes once its problem is closed, in a graph grown by
-// splits. Each child differs from its parent in one variable, as after a
+// variables of the generated model family: the heap bytes the graph holds
+// for each box waiting to be explored (a leaf: its box, bounds, flags, row of
+// "search info" and indexes, with its share of the split nodes above the
+// leaves), and the time freeing a node takes once its problem is closed, in
+// a graph grown by splits. Each child differs from its parent in one variable, as after a
 // split (/1), or in every variable (/0), as after a contraction that moved
 // them all. Counters: bytes_per_box, bytes_per_variable (the first over n),
 // free_ns_per_box. A stored box should grow with n, not with the model's
@@ -57,9 +58,10 @@ void BM_StoredBox(benchmark::State& state) {
         }
         g.add_child(w, *s.node);
       }
+      g.release_split(w);
     }
     state.PauseTiming();
-    bytes = static_cast<double>(heap_in_use() - before) / static_cast<double>(g.size());
+    bytes = static_cast<double>(heap_in_use() - before) / static_cast<double>(g.leaves().size());
     std::size_t const stored = g.size();
     auto const start = std::chrono::steady_clock::now();
     zeph_hcs::problem_session::close(s.database.get());

@@ -200,6 +200,7 @@ void perform_split(hcs_parameters& params, gptr<zeph::work_node>& node, zeph::se
                                              : add_children_by_copy(wn, branches, walker, *graph);
   session_of(wn).steps.lp_bases.hand_down(wn.node_id, children);
   session_of(wn).steps.bound_lps.hand_down(wn.node_id, children);
+  if (!children.empty()) graph->release_split(walker);
   // The branches are children now; a second split step must not repeat them.
   wn.pending_splits.clear();
   wn.split_of_delta.clear();

@@ -82,6 +82,9 @@ std::unique_ptr<work_node> search_graph::extract(search_graph_walker const& w) c
 void search_graph::extract(work_node& into, search_graph_walker const& w) const {
   if (w.empty()) throw api_exception(api_data_error, "search_graph::extract: the walker stands on no node");
   search_graph_node const& n = *w;
+  if (!n.holds_box_)
+    throw api_exception(api_data_error, "search_graph::extract: node " + std::to_string(n.node_id) +
+                                            " was split, and its children hold its box");
   // The deltas of the box left behind are committed or dropped; their rows
   // would only grow the delta table.
   if (into.delta_table != nullptr)
@@ -116,6 +119,7 @@ std::vector<unsigned> const& search_graph::node_order() const {
 void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   search_graph_node& n = *w;
   n.ranges = stored_box(**model_, node.ranges, n.ranges);
+  n.holds_box_ = true;
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
   n.info.assign_without(node.info, unstored_info_);
@@ -156,6 +160,16 @@ search_graph_walker search_graph::add_child(search_graph_walker const& parent, w
   return search_graph_walker(&child);
 }
 
+void search_graph::release_split(search_graph_walker const& w) {
+  if (w.empty() || !holds(w->node_id) || w->children.empty())
+    throw api_exception(api_data_error, "search_graph::release_split: the walker stands on no split node");
+  search_graph_node& n = *w;
+  drop_info_row(n);
+  n.ranges = stored_box();
+  n.info = datamap();
+  n.holds_box_ = false;
+}
+
 void search_graph::remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep) {
   if (w.empty() || !holds(w->node_id)) return;
   search_graph_node* n = w.get();
@@ -173,7 +187,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   nodes_.erase(n->node_id);
   for (search_graph_node* p : parents) {
     if (!p->children.empty()) continue;
-    if (just_this || p == keep)
+    if (p->holds_box_ && (just_this || p == keep))
       add_leaf(p);
     else
       remove(search_graph_walker(p), false, keep);

@@ -47,6 +47,9 @@ class search_graph_node : public full_node {
 
   std::vector<search_graph_node*> const& child_nodes() const { return children; }
   std::vector<search_graph_node*> const& parent_nodes() const { return parents; }
+  // False once a split has handed the node's box to its children: the node
+  // then keeps only its place in the graph, and no box to extract.
+  bool holds_box() const { return holds_box_; }
 
   // The committed box, read by expression-graph node number.
   stored_box ranges;
@@ -58,6 +61,7 @@ class search_graph_node : public full_node {
   friend class search_graph;
   std::vector<search_graph_node*> children;
   std::vector<search_graph_node*> parents;
+  bool holds_box_ = true;
 };
 
 // The focus walker: it stands on one node of the search graph, or on none.
@@ -103,9 +107,15 @@ class search_graph {
   void commit(search_graph_walker const& w, work_node const& node);
   // A new child of parent holding the state of box.
   search_graph_walker add_child(search_graph_walker const& parent, work_node const& box);
+  // Lets go of the state of w's node, whose children a split has just made:
+  // they cover its box, which is never taken up again. Its box, its
+  // information and its row of "search info" go (they were half of what a
+  // search kept); the node stays as its children's parent.
+  void release_split(search_graph_walker const& w);
   // Removes w's node with its database rows; its children, if any, move up
   // to its parents. Unless just_this, parents left without children are
-  // removed as well (their boxes are fully explored), except keep.
+  // removed as well (their boxes are fully explored), except keep; a parent
+  // whose split released its box goes in any case, for it has none left.
   void remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep = nullptr);
 
   // Frees up to count nodes of a graph whose search has ended, leaves first,

@@ -149,17 +149,19 @@ TEST(SearchGraph, SplitChildrenPartitionTheParentBox) {
   }
 }
 
+// Fills a row of "search info" with the width of x1.
+struct width_hook : zeph::wnc_hook_base {
+  width_hook() : wnc_hook_base("width") {}
+  wnc_hook_base* new_copy() const override { return new width_hook(*this); }
+  void operator()(zeph::work_node const& n, zeph::dbt_row& row, std::list<zeph::delta>*,
+                  std::list<zeph::certificate>*) const override {
+    interval const& x1 = n.ranges[(**n.model_handle).var(0)->node_num];
+    row.add<double>("x1 width", x1.sup() - x1.inf());
+  }
+  bool init_columns(kelp::standard_table& t) override { return _init_column<double>(t, "x1 width", inf); }
+};
+
 TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
-  struct width_hook : zeph::wnc_hook_base {
-    width_hook() : wnc_hook_base("width") {}
-    wnc_hook_base* new_copy() const override { return new width_hook(*this); }
-    void operator()(zeph::work_node const& n, zeph::dbt_row& row, std::list<zeph::delta>*,
-                    std::list<zeph::certificate>*) const override {
-      interval const& x1 = n.ranges[(**n.model_handle).var(0)->node_num];
-      row.add<double>("x1 width", x1.sup() - x1.inf());
-    }
-    bool init_columns(kelp::standard_table& t) override { return _init_column<double>(t, "x1 width", inf); }
-  };
   loaded_problem p(box_problem);
   p.focus("focus");
   p.graph->register_hook(zeph::work_node_comp_hook(width_hook()));
@@ -177,6 +179,50 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
   p.focus(cd);
   EXPECT_EQ(info->row_count(), 1u);
   EXPECT_FALSE(p.graph->holds(kids[0]));
+}
+
+// A split node's children hold its box: the node keeps neither box nor row,
+// refuses to be taken up, and goes with its last child even where a removal
+// of just that child would make a childless parent a leaf again.
+TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
+  loaded_problem p(box_problem);
+  p.focus("focus");
+  p.graph->register_hook(zeph::work_node_comp_hook(width_hook()));
+  p.commit();
+  kelp::standard_table* info = p.db->table(zeph::search_info_table_name);
+  ASSERT_EQ(info->row_count(), 1u);
+  unsigned const root = p.node->node_id;
+  std::vector<interval> const box = p.node->ranges;
+  p.split();
+  std::vector<unsigned> const kids = p.children();
+  ASSERT_EQ(kids.size(), 2u);
+  EXPECT_FALSE(p.graph->find(root)->holds_box());
+  EXPECT_EQ(p.graph->find(root)->info_row, zeph::full_node::no_row);
+  EXPECT_EQ(info->row_count(), 2u) << "only the children keep rows";
+  EXPECT_THROW(p.graph->extract(p.graph->find(root)), zeph::api_exception);
+
+  // The children still cover the box: each variable's hull is the root's.
+  auto const a = p.graph->extract(p.graph->find(kids[0]));
+  auto const b = p.graph->extract(p.graph->find(kids[1]));
+  for (unsigned j = 0; j < p.model().number_of_variables(); ++j) {
+    unsigned const k = p.model().var(j)->node_num;
+    EXPECT_EQ(std::min(a->ranges[k].inf(), b->ranges[k].inf()), box[k].inf()) << j;
+    EXPECT_EQ(std::max(a->ranges[k].sup(), b->ranges[k].sup()), box[k].sup()) << j;
+  }
+
+  p.move(kids[0]);
+  zeph::control_data next;
+  next.service("move focus and kill");
+  next.set("#", zeph::basic_alltype(kids[1]));
+  next.set("just_this", zeph::basic_alltype(true));
+  p.focus(next);
+  EXPECT_TRUE(p.graph->holds(root));
+  zeph::control_data last;
+  last.service("kill focus");
+  last.set("just_this", zeph::basic_alltype(true));
+  p.focus(last);
+  EXPECT_TRUE(p.graph->empty()) << "the split root has no box to explore again";
+  EXPECT_EQ(info->row_count(), 0u);
 }
 
 // An entry left unstored reaches the hooks of the commits that create the

@@ -242,7 +242,10 @@ TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
   EXPECT_GT(nodes, before);
   EXPECT_EQ(p.node->ranges.size(), nodes);
   EXPECT_EQ(p.node->index_list, p.model().topological_order()) << "the evaluation order covers the new nodes";
-  for (auto const& [id, n] : p.graph->nodes()) EXPECT_EQ(n->ranges.size(), nodes) << id;
+  for (auto const& [id, n] : p.graph->nodes())
+    if (n->holds_box()) {
+      EXPECT_EQ(n->ranges.size(), nodes) << id;
+    }
   // The new nodes start at their declared bounds.
   for (unsigned k = static_cast<unsigned>(before); k < nodes; ++k)
     EXPECT_TRUE(same(p.node->ranges[k], p.model().node(k).bounds));
