@@ -39,6 +39,13 @@ int binary_exponent(double x) {
 // 2^k for k within the exponents of normal doubles.
 double power_of_two(int k) { return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52); }
 
+// x 2^k, exact unless the result leaves the normal doubles. Two rows whose
+// largest magnitudes are both subnormal (or both near the largest double)
+// scale their common entry by a 2^k that is itself no double.
+double times_power_of_two(double x, int k) {
+  return k >= -1022 && k <= 1023 ? x * power_of_two(k) : std::ldexp(x, k);
+}
+
 // Multiplies each entry (i, j) of the symmetric matrix whose lower triangle
 // is dense by the power of two 2^(shift(i) + shift(j)), which is exact, and
 // gives the largest magnitude in each row of the result.
@@ -48,7 +55,7 @@ void scale_rows_and_columns(double* dense, int n, Shift shift, double* largest) 
   for (int i = 0; i < n; ++i)
     for (int j = 0; j <= i; ++j) {
       double& entry = dense[static_cast<long>(i) * n + j];
-      entry *= power_of_two(shift(i)) * power_of_two(shift(j));
+      entry = times_power_of_two(entry, shift(i) + shift(j));
       const double v = std::fabs(entry);
       largest[i] = std::max(largest[i], v);
       largest[j] = std::max(largest[j], v);

@@ -169,6 +169,19 @@ TEST(SymmetricIndefiniteFactor, RowsFarApartInScaleAreNotTakenForZeros) {
   }
 }
 
+// Two rows whose largest magnitudes are subnormal both get a factor near
+// 2^512: their product is no double, and an entry scaled by it became
+// infinite, or NaN where it was zero.
+TEST(SymmetricIndefiniteFactor, RowsOfSubnormalMagnitudeScaleExactly) {
+  const matrix a = {4e-310, 1e-310, 0.0,  //
+                    1e-310, -3e-310, 0.0,  //
+                    0.0, 0.0, 1.0};
+  const factored f = factor(a);
+  EXPECT_EQ(f.inertia.zero, 0);
+  EXPECT_EQ(f.inertia.negative, 1);
+  EXPECT_LT(solve_error(a, f, {1.0, -2.0, 3.0}), 1e-9);
+}
+
 // A zero eigenvalue of a matrix made in floating point is a rounding error
 // of either sign, and so is the pivot left of it: it may count as zero or
 // as either sign, but the other eigenvalues keep theirs. Rows that are
