@@ -187,10 +187,13 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   nodes_.erase(n->node_id);
   for (search_graph_node* p : parents) {
     if (!p->children.empty()) continue;
-    if (p->holds_box_ && (just_this || p == keep))
-      add_leaf(p);
-    else
+    // keep stays even when a split released its box (a walker may stand
+    // on it); it is a leaf again only with a box to explore.
+    if (p == keep || (just_this && p->holds_box_)) {
+      if (p->holds_box_) add_leaf(p);
+    } else {
       remove(search_graph_walker(p), false, keep);
+    }
   }
 }
 

@@ -115,7 +115,8 @@ class search_graph {
   // Removes w's node with its database rows; its children, if any, move up
   // to its parents. Unless just_this, parents left without children are
   // removed as well (their boxes are fully explored), except keep; a parent
-  // whose split released its box goes in any case, for it has none left.
+  // whose split released its box goes even then, for it has none left,
+  // unless it is keep, which stays (no leaf) for the walker standing on it.
   void remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep = nullptr);
 
   // Frees up to count nodes of a graph whose search has ended, leaves first,

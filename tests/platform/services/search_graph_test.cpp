@@ -223,6 +223,15 @@ TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
   p.focus(last);
   EXPECT_TRUE(p.graph->empty()) << "the split root has no box to explore again";
   EXPECT_EQ(info->row_count(), 0u);
+
+  // A purge that removes every child of the node the walker stands on
+  // leaves that node in place, as no leaf.
+  loaded_problem q(box_problem);
+  q.focus("focus");
+  q.split();
+  for (unsigned kid : q.children()) q.graph->remove(q.graph->find(kid), false, q.walker.get());
+  ASSERT_TRUE(q.graph->holds(q.walker->node_id));
+  EXPECT_TRUE(q.graph->leaves().empty());
 }
 
 // An entry left unstored reaches the hooks of the commits that create the
