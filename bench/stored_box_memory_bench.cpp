@@ -3,10 +3,11 @@
 // for each box waiting to be explored (a leaf: its box, bounds, flags, row of
 // "search info" and indexes, with its share of the split nodes above the
 // leaves), and the time freeing a node takes once its problem is closed, in
-// a graph grown by splits. Each child differs from its parent in one variable, as after a
-// split (/1), or in every variable (/0), as after a contraction that moved
-// them all. Counters: bytes_per_box, bytes_per_variable (the first over n),
-// free_ns_per_box. A stored box should grow with n, not with the model's
+// a graph grown by splits. Each child differs from its parent in one
+// variable, as after a split (/1), or in every variable (/0), as after a
+// contraction that moved them all. Counters: bytes_per_box,
+// bytes_per_variable (the first over n), free_ns_per_box (the time to close
+// the problem over the graph's nodes). A stored box should grow with n, not with the model's
 // nodes, and one that differs from its parent in a single variable should
 // not grow with n; freeing it should not grow with the graph.
 
