@@ -7,9 +7,10 @@
 // variable, as after a split (/1), or in every variable (/0), as after a
 // contraction that moved them all. Counters: bytes_per_box,
 // bytes_per_variable (the first over n), free_ns_per_box (the time to close
-// the problem over the graph's nodes). A stored box should grow with n, not with the model's
-// nodes, and one that differs from its parent in a single variable should
-// not grow with n; freeing it should not grow with the graph.
+// the problem over the graph's nodes). A stored box should grow with n, not
+// with the model's nodes, and one that differs from its parent in a single
+// variable should not grow with n; freeing it should not grow with the
+// graph.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
