@@ -67,18 +67,26 @@ bool bound_delta::apply(work_node& node, undelta_base*& undo,
 
 bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges) {
   if (now.size() != ranges.size()) return bound_delta({}, ranges);
-  std::vector<unsigned> nodes;
-  std::vector<interval> changed;
-  for (unsigned k = 0; k < ranges.size(); ++k) {
-    // Bit for bit: a zero bound of the other sign is a change the
-    // intersection would make.
+  // Bit for bit: a zero bound of the other sign is a change the
+  // intersection would make.
+  auto differs = [&](unsigned k) {
     bool const same = std::bit_cast<std::uint64_t>(ranges[k].lo) == std::bit_cast<std::uint64_t>(now[k].lo) &&
                       std::bit_cast<std::uint64_t>(ranges[k].hi) == std::bit_cast<std::uint64_t>(now[k].hi);
-    if (same && !ranges[k].is_empty()) continue;
-    nodes.push_back(k);
-    changed.push_back(ranges[k]);
+    return !same || ranges[k].is_empty();
+  };
+  // Counted first, so that each list is allocated once, at its size, in
+  // the delta itself: the propagation makes such a delta for every box.
+  std::size_t count = 0;
+  for (unsigned k = 0; k < ranges.size(); ++k) count += differs(k) ? 1 : 0;
+  bound_delta d({}, {});
+  d.indices.reserve(count);
+  d.new_ranges.reserve(count);
+  for (unsigned k = 0; k < ranges.size() && d.indices.size() < count; ++k) {
+    if (!differs(k)) continue;
+    d.indices.push_back(k);
+    d.new_ranges.push_back(ranges[k]);
   }
-  return bound_delta(nodes, changed);
+  return d;
 }
 
 bool bound_delta::operator==(delta_base const& other) const {

@@ -87,7 +87,9 @@ class interval_propagation::clock_watch {
  public:
   clock_watch(std::time_t deadline, bool (*stop)()) : deadline_(deadline), stop_(stop) {}
   bool out_of_time() {
-    if ((deadline_ == 0 && stop_ == nullptr) || ++count_ % 256 != 0) return late_;
+    if (--countdown_ != 0) return late_;
+    countdown_ = every;
+    if (deadline_ == 0 && stop_ == nullptr) return late_;
     late_ = late_ || (deadline_ != 0 && std::time(nullptr) > deadline_) || (stop_ != nullptr && stop_());
     return late_;
   }
@@ -96,7 +98,8 @@ class interval_propagation::clock_watch {
  private:
   std::time_t deadline_;
   bool (*stop_)();
-  unsigned count_ = 0;
+  static constexpr unsigned every = 256;  // nodes between looks
+  unsigned countdown_ = every;
   bool late_ = false;
 };
 
@@ -153,22 +156,23 @@ class interval_propagation::work_stamps {
     for (unsigned k : changed)
       if (k < nodes) changed_[k] = ++now_;
   }
-  bool enclosure_due(const expression_node& node) const {
-    const std::uint64_t e = std::max(evaluated_[node.node_num], floor_);
-    return e == 0 || latest_operand_change(node) > e;
+  // Of node k, whose children are numbered kids.
+  bool enclosure_due(unsigned k, std::span<const unsigned> kids) const {
+    const std::uint64_t e = std::max(evaluated_[k], floor_);
+    return e == 0 || latest_change(kids) > e;
   }
-  bool projection_due(const expression_node& node) const {
-    const std::uint64_t p = std::max(projected_[node.node_num], floor_);
-    return changed_[node.node_num] > p || latest_operand_change(node) > p;
+  bool projection_due(unsigned k, std::span<const unsigned> kids) const {
+    const std::uint64_t p = std::max(projected_[k], floor_);
+    return changed_[k] > p || latest_change(kids) > p;
   }
   void enclosing(unsigned k) { evaluated_[k] = ++now_; }
   void projecting(unsigned k) { projected_[k] = ++now_; }
   void changed(unsigned k) { changed_[k] = ++now_; }
 
  private:
-  std::uint64_t latest_operand_change(const expression_node& node) const {
+  std::uint64_t latest_change(std::span<const unsigned> kids) const {
     std::uint64_t latest = 0;
-    for (const expression_node* c : node.child_nodes()) latest = std::max(latest, changed_[c->node_num]);
+    for (unsigned c : kids) latest = std::max(latest, changed_[c]);
     return latest;
   }
   // 64 bits: a few stamps per node and sweep never wrap.
@@ -180,7 +184,7 @@ class interval_propagation::work_stamps {
 
 interval_propagation::interval_propagation(const model& m)
     : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
-      order_(order_below(m, roots_of_rows_)),
+      order_(m, order_below(m, roots_of_rows_)),
       stamps_(std::make_unique<work_stamps>()), settle_stamps_(std::make_unique<work_stamps>()) {}
 
 interval_propagation::~interval_propagation() = default;
@@ -200,15 +204,17 @@ interval_propagation& kept_propagation(const model& m, int sweeps) {
 bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadline, bool (*stop)()) const {
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
-  stamps_->start_run(ranges, order_, kept_ ? &last_ranges_ : nullptr);
+  const std::vector<unsigned>& order = order_.nodes();
+  stamps_->start_run(ranges, order, kept_ ? &last_ranges_ : nullptr);
   kept_ = false;
   std::vector<interval>& start = sweep_start_;
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
-    start = ranges;
+    start.clear();
+    for (unsigned k : order) start.push_back(ranges[k]);
     if (!forward(order_, ranges, clock, stamps_.get()) || !backward(order_, ranges, clock, stamps_.get()))
       return false;
     double most = 0.0;
-    for (unsigned k : order_) most = std::max(most, shrink(start[k], ranges[k]));
+    for (std::size_t t = 0; t < order.size(); ++t) most = std::max(most, shrink(start[t], ranges[order[t]]));
     if (most < noticeable) break;
   }
   // A run cut short by the clock left work undone: the next starts afresh.
@@ -224,16 +230,16 @@ const interval_propagation::root_index& interval_propagation::roots() const {
   if (roots_) return *roots_;
   auto index = std::make_unique<root_index>();
   subgraph_orderer orderer(m_);
-  for (const model::walker& root : propagation_roots(m_)) index->order.push_back(orderer.below(*root));
+  for (const model::walker& root : propagation_roots(m_)) index->order.emplace_back(m_, orderer.below(*root));
   const std::size_t nodes = m_.number_of_nodes();
   index->user_start.assign(nodes + 1, 0);
   for (const auto& order : index->order)
-    for (unsigned k : order) ++index->user_start[k + 1];
+    for (unsigned k : order.nodes()) ++index->user_start[k + 1];
   for (std::size_t k = 0; k < nodes; ++k) index->user_start[k + 1] += index->user_start[k];
   index->users.resize(index->user_start[nodes]);
   std::vector<unsigned> fill(index->user_start.begin(), index->user_start.end() - 1);
   for (unsigned i = 0; i < index->order.size(); ++i)
-    for (unsigned k : index->order[i]) index->users[fill[k]++] = i;
+    for (unsigned k : index->order[i].nodes()) index->users[fill[k]++] = i;
   roots_ = std::move(index);
   return *roots_;
 }
@@ -287,31 +293,34 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   for (std::size_t head = 0; head < work.size() && budget-- > 0 && !clock.late(); ++head) {
     const unsigned i = work[head];
     listed[i] = 0;
-    const std::vector<unsigned>& order = index.order[i];
+    const sweep_tape& tape = index.order[i];
+    const std::vector<unsigned>& order = tape.nodes();
     before.clear();
     for (unsigned k : order) before.push_back(r[k]);
-    if (!forward(order, r, clock, &stamps) || !backward(order, r, clock, &stamps)) return false;
+    if (!forward(tape, r, clock, &stamps) || !backward(tape, r, clock, &stamps)) return false;
     for (std::size_t t = 0; t < order.size(); ++t)
       if (shrink(before[t], r[order[t]]) >= noticeable) list_users(order[t], i);
   }
   return true;
 }
 
-bool interval_propagation::forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+bool interval_propagation::forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                                    work_stamps* stamps) const {
   std::vector<interval>& args = operands_;
-  for (unsigned k : order) {
+  for (std::size_t t = 0; t < order.size(); ++t) {
     if (clock.out_of_time()) return true;
-    const expression_node& node = m_.node(k);
+    const unsigned k = order.node(t);
+    const std::span<const unsigned> kids = order.children(t);
     if (stamps != nullptr) {
-      if (!stamps->enclosure_due(node)) continue;
+      if (!stamps->enclosure_due(k, kids)) continue;
       stamps->enclosing(k);
     }
+    const expression_node& node = m_.node(k);
     const interval before = r[k];
     if (!narrow(r[k], node.bounds)) return false;
     if (local_math::has_local_eval(node.function_type)) {
       args.clear();
-      for (const expression_node* c : node.child_nodes()) args.push_back(r[c->node_num]);
+      for (unsigned c : kids) args.push_back(r[c]);
       // An empty enclosure from non-empty operands means the function is
       // undefined everywhere on them: no point of the box is feasible.
       if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
@@ -327,22 +336,22 @@ bool interval_propagation::forward(const std::vector<unsigned>& order, std::vect
   return true;
 }
 
-bool interval_propagation::backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+bool interval_propagation::backward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                                     work_stamps* stamps) const {
   std::vector<interval>& operands = operands_;
-  for (auto it = order.rbegin(); it != order.rend() && !clock.out_of_time(); ++it) {
-    const expression_node& node = m_.node(*it);
+  for (std::size_t t = order.size(); t-- > 0 && !clock.out_of_time();) {
+    const unsigned k = order.node(t);
+    const std::span<const unsigned> kids = order.children(t);
     if (stamps != nullptr) {
-      if (!stamps->projection_due(node)) continue;
-      stamps->projecting(*it);
+      if (!stamps->projection_due(k, kids)) continue;
+      stamps->projecting(k);
     }
     operands.clear();
-    for (const expression_node* c : node.child_nodes()) operands.push_back(r[c->node_num]);
-    if (!project(node, operands, r)) return false;
+    for (unsigned c : kids) operands.push_back(r[c]);
+    if (!project(m_.node(k), kids, operands, r)) return false;
     if (stamps == nullptr) continue;
-    std::size_t i = 0;
-    for (const expression_node* c : node.child_nodes())
-      if (!same_bounds(operands[i++], r[c->node_num])) stamps->changed(c->node_num);
+    for (std::size_t i = 0; i < kids.size(); ++i)
+      if (!same_bounds(operands[i], r[kids[i]])) stamps->changed(kids[i]);
   }
   return true;
 }
@@ -365,14 +374,13 @@ const std::vector<interval>& interval_propagation::suffixes(std::size_t k, Term 
 // them), and a term of finite width that fits in both is passed over: its
 // projection would hold the whole term, so its range is what the projection
 // gives. A sum none of whose terms can narrow is left at once.
-bool interval_propagation::project_sum(const expression_node& node, const std::vector<interval>& operands,
-                                       std::vector<interval>& r) const {
-  const auto& ch = node.child_nodes();
+bool interval_propagation::project_sum(const expression_node& node, std::span<const unsigned> kids,
+                                       const std::vector<interval>& operands, std::vector<interval>& r) const {
   const auto& c = node.coeffs;
-  const std::size_t k = ch.size();
+  const std::size_t k = kids.size();
   const double nd = node.function_type == EXPRINFO_SUM ? node.params.nd() : 0.0;
   const interval target = r[node.node_num] - interval(nd);
-  auto term = [&](std::size_t j) { return node_value::point_times(c[j], r[ch[j]->node_num]); };
+  auto term = [&](std::size_t j) { return node_value::point_times(c[j], r[kids[j]]); };
   std::vector<interval>& terms = terms_;
   terms.resize(k);
   plain_sum lows, highs;
@@ -397,7 +405,7 @@ bool interval_propagation::project_sum(const expression_node& node, const std::v
   interval before(0.0);
   for (std::size_t i = 0; i < k; ++i) {
     const interval& t = terms[i];
-    interval& x = r[ch[i]->node_num];
+    interval& x = r[kids[i]];
     if (!fits(t.hi - t.lo) && !narrow_affine(x, c[i], 0.0, target - (before + after[i + 1]))) return false;
     // A child may appear in more than one term: a term's range is taken anew
     // when an earlier projection narrowed its child.
@@ -415,19 +423,18 @@ bool interval_propagation::project_sum(const expression_node& node, const std::v
   return true;
 }
 
-bool interval_propagation::project(const expression_node& node, const std::vector<interval>& operands,
-                                   std::vector<interval>& r) const {
-  const auto& ch = node.child_nodes();
+bool interval_propagation::project(const expression_node& node, std::span<const unsigned> kids,
+                                   const std::vector<interval>& operands, std::vector<interval>& r) const {
   const auto& c = node.coeffs;
-  const std::size_t k = ch.size();
+  const std::size_t k = kids.size();
   const interval v = r[node.node_num];
-  auto at = [&](std::size_t i) -> interval& { return r[ch[i]->node_num]; };
+  auto at = [&](std::size_t i) -> interval& { return r[kids[i]]; };
 
   switch (node.function_type) {
     case EXPRINFO_SUM:
     case EXPRINFO_LINEAR:
     case EXPRINFO_LIN:
-      return project_sum(node, operands, r);
+      return project_sum(node, kids, operands, r);
     case EXPRINFO_PROD: {
       // Interval multiplication is the exact range of a product of
       // independent factors, so regrouping the other factors loses nothing;

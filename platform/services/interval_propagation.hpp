@@ -3,11 +3,13 @@
 #include <cstddef>
 #include <ctime>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/linear_eliminations.hpp"
+#include "platform/services/sweep_tape.hpp"
 
 namespace zeph {
 
@@ -70,7 +72,7 @@ class interval_propagation {
   // The work list's index: below each root its own order, and for each
   // node the roots that use it. Built on the first run_from.
   struct root_index {
-    std::vector<std::vector<unsigned>> order;  // by root
+    std::vector<sweep_tape> order;             // by root
     std::vector<unsigned> user_start;          // by node, into users
     std::vector<unsigned> users;               // root numbers
   };
@@ -85,13 +87,16 @@ class interval_propagation {
   class work_stamps;
   // One forward (backward) pass over order; with stamps, work that would
   // change nothing is skipped.
-  bool forward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+  bool forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                work_stamps* stamps = nullptr) const;
-  bool backward(const std::vector<unsigned>& order, std::vector<interval>& r, clock_watch& clock,
+  bool backward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                 work_stamps* stamps = nullptr) const;
-  // Narrows node's children in r; operands holds their ranges as it begins.
-  bool project(const expression_node& node, const std::vector<interval>& operands, std::vector<interval>& r) const;
-  bool project_sum(const expression_node& node, const std::vector<interval>& operands, std::vector<interval>& r) const;
+  // Narrows node's children (numbered kids) in r; operands holds their
+  // ranges as it begins.
+  bool project(const expression_node& node, std::span<const unsigned> kids, const std::vector<interval>& operands,
+               std::vector<interval>& r) const;
+  bool project_sum(const expression_node& node, std::span<const unsigned> kids,
+                   const std::vector<interval>& operands, std::vector<interval>& r) const;
   // suffix_[j] = term(j) combined with every later term (unit past the
   // last), so that an n-ary node narrows all its children in O(n).
   template <class Term, class Combine>
@@ -100,7 +105,7 @@ class interval_propagation {
   const model& m_;
   std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
   linear_eliminations eliminations_;
-  std::vector<unsigned> order_;
+  sweep_tape order_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_, terms_;  // scratch of one projection
   mutable std::unique_ptr<root_index> roots_;
@@ -112,7 +117,9 @@ class interval_propagation {
   std::unique_ptr<work_stamps> settle_stamps_;
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
-  mutable std::vector<interval> sweep_start_;  // scratch of run
+  // Scratch of run: the ranges of the order's nodes as a sweep begins, by
+  // place; nodes no sweep reaches are not copied.
+  mutable std::vector<interval> sweep_start_;
   // Scratch of settle (its work list, which roots are listed, a root's
   // ranges before its projection) and of one node's operands in a pass:
   // a propagation runs thousands of times a second on a small model, and

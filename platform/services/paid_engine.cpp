@@ -25,21 +25,25 @@ void paid_statistics::record_call(const std::vector<zeph::interval>& before, con
   calls = 1;
   ++total.calls;
   const std::size_t n = std::min({before.size(), after.size(), narrowings.size(), total.narrowings.size()});
-  std::fill(narrowings.begin(), narrowings.end(), 0.0);
-  std::fill(reduction.begin(), reduction.end(), 0.0);
-  std::fill(last_ratio.begin(), last_ratio.end(), 1.0);
+  // Each entry is written once: a call that narrows nothing still costs a
+  // pass over the nodes, but no second one to clear them first.
   for (std::size_t k = 0; k < n; ++k) {
     const double w0 = before[k].sup() - before[k].inf();
     const double w1 = after[k].is_empty() ? 0.0 : after[k].sup() - after[k].inf();
     const double ratio = w0 > 0.0 && w1 < w0 ? w1 / w0 : 1.0;
     total.last_ratio[k] = last_ratio[k] = ratio;
-    if (ratio < 1.0) {
-      narrowings[k] = 1.0;
-      reduction[k] = 1.0 - ratio;
+    const bool narrowed = ratio < 1.0;
+    narrowings[k] = narrowed ? 1.0 : 0.0;
+    reduction[k] = narrowed ? 1.0 - ratio : 0.0;
+    if (narrowed) {
       total.narrowings[k] += 1.0;
       total.reduction[k] += 1.0 - ratio;
     }
   }
+  // Nodes past the ranges compared were not narrowed by this call.
+  std::fill(narrowings.begin() + static_cast<std::ptrdiff_t>(n), narrowings.end(), 0.0);
+  std::fill(reduction.begin() + static_cast<std::ptrdiff_t>(std::min(n, reduction.size())), reduction.end(), 0.0);
+  std::fill(last_ratio.begin() + static_cast<std::ptrdiff_t>(std::min(n, last_ratio.size())), last_ratio.end(), 1.0);
 }
 
 paid_engine::paid_engine(gptr<zeph::work_node> const& node)
@@ -70,7 +74,9 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
 
   zeph::ie_return_type answer;
   if (feasible) {
-    zeph::bound_delta narrowed({}, ranges);
+    // Only the nodes it narrowed: applying the delta then costs what
+    // changed, not the whole graph, and no undo record holds the whole box.
+    zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges);
     answer += {&narrowed, 1.0};
   } else {
     answer.state = "box is infeasible";

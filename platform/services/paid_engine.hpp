@@ -29,7 +29,7 @@ class paid_statistics : public zeph::statistic_info {
 // "propagator type", int, 0 = forward-backward propagation on the graph, the
 // only one there is): code 1 with no delta when the box provably holds no
 // feasible point whose objective lies in the objective node's range; code 0
-// with one bound delta over all nodes otherwise (it may change nothing).
+// with one bound delta of the nodes it narrowed otherwise (it may list none).
 class paid_engine : public zeph::inference_engine {
  public:
   explicit paid_engine(gptr<zeph::work_node> const& node);

@@ -35,8 +35,8 @@ struct bound_node : zeph_test::text_model_node {
     auto const again = engine.infer(cd);
     EXPECT_EQ(again.code, answer.code);
     if (answer.code == 0 && again.code == 0) {
-      std::vector<interval> const& a = narrowed(answer);
-      std::vector<interval> const& b = narrowed(again);
+      std::vector<interval> const a = narrowed(answer);
+      std::vector<interval> const b = narrowed(again);
       EXPECT_EQ(a.size(), b.size());
       for (std::size_t k = 0; k < a.size() && k < b.size(); ++k)
         EXPECT_TRUE(a[k].inf() == b[k].inf() && a[k].sup() == b[k].sup()) << "node " << k;
@@ -46,9 +46,13 @@ struct bound_node : zeph_test::text_model_node {
     return answer;
   }
 
-  // The ranges the answer's single delta carries.
-  static const std::vector<interval>& narrowed(const zeph::ie_return_type& a) {
-    return dynamic_cast<const zeph::bound_delta&>(*a.deltas.front()).new_ranges;
+  // The node's box with the answer's single delta applied.
+  std::vector<interval> narrowed(const zeph::ie_return_type& a) const {
+    const auto& d = dynamic_cast<const zeph::bound_delta&>(*a.deltas.front());
+    if (d.indices.empty() && !d.new_ranges.empty()) return d.new_ranges;  // every node
+    std::vector<interval> r = node.ranges;
+    for (std::size_t i = 0; i < d.indices.size(); ++i) r.at(d.indices[i]).intersectwith(d.new_ranges.at(i));
+    return r;
   }
 };
 
@@ -58,7 +62,7 @@ TEST(PaidEngine, NarrowsToTheConstraintAndProvesEmptiness) {
   const auto a = f.propagate();
   ASSERT_EQ(a.code, 0);
   ASSERT_EQ(a.deltas.size(), 1u);
-  const interval x = bound_node::narrowed(a)[f.m->var(0)->node_num];
+  const interval x = f.narrowed(a)[f.m->var(0)->node_num];
   EXPECT_EQ(x.inf(), 0.0);
   EXPECT_GE(x.sup(), 1.0);
   EXPECT_LT(x.sup(), 1.0 + 1e-9);
@@ -88,7 +92,7 @@ TEST(PaidEngine, StatisticsRecordTheLastCallAndAddAllCalls) {
   // x goes from [0, 10] to [0, 1].
   const unsigned k = f.m->var(0)->node_num;
   ASSERT_EQ(f.node.ranges[k].sup(), 10.0);
-  EXPECT_DOUBLE_EQ(last.last_ratio[k], bound_node::narrowed(answer)[k].sup() / 10.0);
+  EXPECT_DOUBLE_EQ(last.last_ratio[k], f.narrowed(answer)[k].sup() / 10.0);
   EXPECT_EQ(last.narrowings[k], 1.0);
   for (std::size_t j = 0; j < last.narrowings.size(); ++j) {
     EXPECT_EQ(all.narrowings[j], 2 * last.narrowings[j]) << j;
@@ -129,7 +133,7 @@ TEST(PaidEngine, NeverLosesFeasiblePoints) {
     const auto once = f.propagate(1);
     if (once.code == 0 && a.code == 0) {
       for (std::size_t k = 0; k < f.node.ranges.size(); ++k) {
-        EXPECT_TRUE(holds(bound_node::narrowed(once)[k], bound_node::narrowed(a)[k])) << "trial " << trial << " node " << k;
+        EXPECT_TRUE(holds(f.narrowed(once)[k], f.narrowed(a)[k])) << "trial " << trial << " node " << k;
       }
     }
 
@@ -148,13 +152,13 @@ TEST(PaidEngine, NeverLosesFeasiblePoints) {
       if (!feasible) continue;
       for (const zeph::ie_return_type* answer : {&a, &once}) {
         ASSERT_EQ(answer->code, 0) << "feasible point in a box reported empty, trial " << trial;
-        const auto& r = bound_node::narrowed(*answer);
+        const auto r = f.narrowed(*answer);
         for (unsigned i = 0; i < 3; ++i)
           EXPECT_TRUE(r[f.m->var(i)->node_num].contains(p[i])) << "trial " << trial << " variable " << i;
       }
     }
     if (a.code == 0) {
-      const auto& r = bound_node::narrowed(a);
+      const auto r = f.narrowed(a);
       for (unsigned i = 0; i < 3; ++i)
         if (r[f.m->var(i)->node_num].width() < box[i].width()) ++narrowed_boxes;
     }
