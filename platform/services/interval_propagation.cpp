@@ -42,13 +42,43 @@ interval affine(const interval& x, double c, double nd) {
 
 bool holds_zero(const interval& x) { return x.inf() <= 0.0 && x.sup() >= 0.0; }
 
-// Largest relative shrink of a range between two sweeps; a range that became
+// Kinds whose projection (interval_propagation::project) only inverts the
+// function on its operands' ranges, where it is defined everywhere: from a
+// range that holds the function's whole range over them it narrows none of
+// them, as it keeps every point of theirs at which the function's value lies
+// in the range. Not so for kinds with a domain (square root, log, quotient,
+// reciprocal), whose projection also cuts the operands to it, nor for the
+// product x log(c x), whose enclosure knows that its factors are not
+// independent.
+bool inverts_enclosure(const expression_node& node) {
+  switch (node.function_type) {
+    case EXPRINFO_SUM:
+    case EXPRINFO_LINEAR:
+    case EXPRINFO_SQUARE:
+    case EXPRINFO_EXP:
+      return true;
+    case EXPRINFO_IPOW:
+      return node.params.nn() > 0;
+    case EXPRINFO_PROD:
+      return node_value::xlog_factor(node) < 0;
+    default:
+      return false;
+  }
+}
+
+// Relative shrink of a range between two sweeps; a range that became
 // bounded counts as fully shrunk.
 double shrink(const interval& before, const interval& after) {
   const double w0 = before.sup() - before.inf(), w1 = after.sup() - after.inf();
   if (!(w0 > 0.0)) return 0.0;
   if (std::isinf(w0)) return std::isinf(w1) ? 0.0 : 1.0;
   return (w0 - w1) / w0;
+}
+
+// Whether a range shrank by a noticeable part of its width. Most ranges a
+// settled sweep leaves as they were: those are told without a division.
+bool shrank_noticeably(const interval& before, const interval& after) {
+  return !same_bounds(before, after) && shrink(before, after) >= noticeable;
 }
 
 // A running sum in plain arithmetic with the sum of its terms' magnitudes,
@@ -121,6 +151,13 @@ void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
 // ranges: every node counts as enclosed and projected on the ranges it
 // starts with (the floor stamp), so a constraint taken up again only works
 // on what the changes reach, not on its whole graph.
+//
+// A projection is also idle, and skipped, when the node's range is exactly
+// the enclosure of its function over its operands' ranges and neither has
+// changed since (see inverts_enclosure): such a range holds the function's
+// whole range over them, so projecting it back keeps every operand whole.
+// Only enclosures made in the current run or settle count, on the ranges
+// that run or settle works on.
 class interval_propagation::work_stamps {
  public:
   // Starts a run on r. After a complete run of the same propagation that
@@ -134,9 +171,12 @@ class interval_propagation::work_stamps {
       changed_.assign(r.size(), 1);
       evaluated_.assign(r.size(), 0);
       projected_.assign(r.size(), 0);
+      exact_.assign(r.size(), 0);
       now_ = 1;
+      epoch_ = now_;
       return;
     }
+    epoch_ = now_;
     for (unsigned k : order) {
       const interval& before = (*last)[k];
       if (same_bounds(r[k], before)) continue;
@@ -151,8 +191,10 @@ class interval_propagation::work_stamps {
       changed_.assign(nodes, 0);
       evaluated_.assign(nodes, 0);
       projected_.assign(nodes, 0);
+      exact_.assign(nodes, 0);
     }
     floor_ = ++now_;
+    epoch_ = floor_;
     for (unsigned k : changed)
       if (k < nodes) changed_[k] = ++now_;
   }
@@ -165,9 +207,16 @@ class interval_propagation::work_stamps {
     const std::uint64_t p = std::max(projected_[k], floor_);
     return changed_[k] > p || latest_change(kids) > p;
   }
+  // A due projection that would narrow nothing.
+  bool projection_idle(unsigned k, std::span<const unsigned> kids) const {
+    const std::uint64_t e = exact_[k];
+    return e > epoch_ && changed_[k] <= e && latest_change(kids) <= e;
+  }
   void enclosing(unsigned k) { evaluated_[k] = ++now_; }
   void projecting(unsigned k) { projected_[k] = ++now_; }
   void changed(unsigned k) { changed_[k] = ++now_; }
+  // Node k's range is now exactly its enclosure (or, with false, is not).
+  void enclosed_exactly(unsigned k, bool exactly) { exact_[k] = exactly ? now_ : 0; }
 
  private:
   std::uint64_t latest_change(std::span<const unsigned> kids) const {
@@ -177,9 +226,14 @@ class interval_propagation::work_stamps {
   }
   // 64 bits: a few stamps per node and sweep never wrap.
   std::vector<std::uint64_t> changed_, evaluated_, projected_;
+  // When each node's range was last set to exactly its enclosure; 0 if not.
+  std::vector<std::uint64_t> exact_;
   std::uint64_t now_ = 1;
   // Work stamped below it counts as done (0 outside a settle).
   std::uint64_t floor_ = 0;
+  // Exact enclosures stamped at or below it are from before this run or
+  // settle, on other ranges.
+  std::uint64_t epoch_ = 0;
 };
 
 interval_propagation::interval_propagation(const model& m)
@@ -213,9 +267,9 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
     for (unsigned k : order) start.push_back(ranges[k]);
     if (!forward(order_, ranges, clock, stamps_.get()) || !backward(order_, ranges, clock, stamps_.get()))
       return false;
-    double most = 0.0;
-    for (std::size_t t = 0; t < order.size(); ++t) most = std::max(most, shrink(start[t], ranges[order[t]]));
-    if (most < noticeable) break;
+    bool again = false;
+    for (std::size_t t = 0; t < order.size() && !again; ++t) again = shrank_noticeably(start[t], ranges[order[t]]);
+    if (!again) break;
   }
   // A run cut short by the clock left work undone: the next starts afresh.
   if (!clock.late() && sweep_limit_ > 0) {
@@ -299,7 +353,7 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
     for (unsigned k : order) before.push_back(r[k]);
     if (!forward(tape, r, clock, &stamps) || !backward(tape, r, clock, &stamps)) return false;
     for (std::size_t t = 0; t < order.size(); ++t)
-      if (shrink(before[t], r[order[t]]) >= noticeable) list_users(order[t], i);
+      if (shrank_noticeably(before[t], r[order[t]])) list_users(order[t], i);
   }
   return true;
 }
@@ -318,12 +372,15 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
     const expression_node& node = m_.node(k);
     const interval before = r[k];
     if (!narrow(r[k], node.bounds)) return false;
+    bool exact = false;
     if (local_math::has_local_eval(node.function_type)) {
       args.clear();
       for (unsigned c : kids) args.push_back(r[c]);
+      const interval enclosure = local_math::local_eval<interval>(node, args, nullptr);
       // An empty enclosure from non-empty operands means the function is
       // undefined everywhere on them: no point of the box is feasible.
-      if (!narrow(r[k], local_math::local_eval<interval>(node, args, nullptr))) return false;
+      if (!narrow(r[k], enclosure)) return false;
+      exact = same_bounds(r[k], enclosure) && inverts_enclosure(node);
       if (node.function_type == EXPRINFO_DIV && args.size() == 2 && node_value::log_ratio_due(args[1], r[k])) {
         // log(1 + c q y / x) / y stays bounded where y reaches 0, and so
         // does log(N / D) / y with N - D a multiple of y where D is huge.
@@ -331,7 +388,9 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
         if (q.found() && !narrow(r[k], q.range([&r](const expression_node& f) { return r[f.node_num]; }))) return false;
       }
     }
-    if (stamps != nullptr && !same_bounds(before, r[k])) stamps->changed(k);
+    if (stamps == nullptr) continue;
+    if (!same_bounds(before, r[k])) stamps->changed(k);
+    stamps->enclosed_exactly(k, exact);
   }
   return true;
 }
@@ -344,7 +403,9 @@ bool interval_propagation::backward(const sweep_tape& order, std::vector<interva
     const std::span<const unsigned> kids = order.children(t);
     if (stamps != nullptr) {
       if (!stamps->projection_due(k, kids)) continue;
+      const bool idle = stamps->projection_idle(k, kids);
       stamps->projecting(k);
+      if (idle) continue;
     }
     operands.clear();
     for (unsigned c : kids) operands.push_back(r[c]);

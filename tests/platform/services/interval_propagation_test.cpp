@@ -199,6 +199,24 @@ TEST(IntervalPropagation, EmptyFactorProvesInfeasibility) {
   EXPECT_FALSE(zeph::interval_propagation(m).run(ranges));
 }
 
+// A node whose range is exactly its function's enclosure over its operands'
+// ranges projects nothing back for a function defined all over them; a
+// square root or a log is not, and its projection still cuts the operand to
+// its domain, here below a row whose own projection is skipped for that
+// reason.
+TEST(IntervalPropagation, DomainCutsHoldBelowExactEnclosures) {
+  for (const int kind : {zeph::EXPRINFO_SQRT, zeph::EXPRINFO_LOG}) {
+    model m;
+    const auto x = m.add_variable("x", interval(-1.0, 4.0)), y = m.add_variable("y", interval(0.0, 1.0));
+    m.add_constraint(m.nary({m.nary({x}, kind), y}, zeph::EXPRINFO_SUM), interval(-inf, 100.0));
+    std::vector<interval> ranges;
+    for (unsigned n = 0; n < m.number_of_nodes(); ++n) ranges.push_back(m.node(n).bounds);
+    ASSERT_TRUE(zeph::interval_propagation(m).run(ranges)) << "kind " << kind;
+    EXPECT_EQ(ranges[x->node_num].inf(), 0.0) << "kind " << kind;
+    EXPECT_EQ(ranges[x->node_num].sup(), 4.0) << "kind " << kind;
+  }
+}
+
 // A sparse model whose rows share variables and sub-expressions: sums,
 // products, squares and an exponential over a chain, each row bounded
 // around its value at one point p, with an objective capped just above its
@@ -263,9 +281,10 @@ bool same(const std::vector<interval>& a, const std::vector<interval>& b) {
   return true;
 }
 
-// The propagation without any skipped work: sweeps that each work on every
-// node (the first sweep of a new propagation does), repeated while a range
-// shrinks by a hundredth of its width, at most sweeps times.
+// The propagation without work skipped for having been done by an earlier
+// sweep or run: sweeps that each start afresh (as the first sweep of a new
+// propagation does), repeated while a range shrinks by a hundredth of its
+// width, at most sweeps times.
 std::vector<interval> full_sweeps(const model& m, std::vector<interval> r, int sweeps) {
   for (int sweep = 0; sweep < sweeps; ++sweep) {
     const std::vector<interval> start = r;
