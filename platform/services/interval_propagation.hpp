@@ -23,8 +23,10 @@ namespace zeph {
 // powers, exp and log). Sweeps repeat while some range still shrinks by more
 // than a hundredth of its width. A sweep skips the work on a node whose own
 // and operands' ranges have not changed since that work was last done, in
-// this run or before the last complete run ended: it would change nothing,
-// so the result is that of working on every node.
+// this run or before the last complete run ended, and the projection of a
+// node whose range is still exactly its function's enclosure over its
+// operands, for a function defined all over them: either would change
+// nothing, so the result is that of working on every node.
 //
 // After the sweeps, the rows that pairs of linear equality rows give by
 // eliminating a free variable they share (linear_eliminations.hpp) narrow
