@@ -54,12 +54,12 @@ class sparse_vector {
   template <class F>
   void add_mapped(const sparse_vector& w, F f) {
     if (w.size() > 0) storage_.grow_to(w.size() - 1);
+    // w's indices rise: each entry is looked for from where the last was.
+    std::size_t from = 0;
     for (std::size_t k = 0; k < w.indices().size(); ++k) {
       const T y = f(w.values()[k]);
       if (element<T>::is_zero(y)) continue;
-      const int i = w.indices()[k];
-      const T* x = storage_.find(i);
-      storage_.store(i, x ? *x + y : y);
+      from = storage_.add(w.indices()[k], y, from);
     }
   }
   sparse_vector& operator*=(const T& x) { return *this = x * *this; }

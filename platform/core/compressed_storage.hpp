@@ -62,7 +62,7 @@ class compressed1D {
   // The stored value at i, or null when i holds no entry.
   const T* find(int i) const {
     check_index(i);
-    auto pos = lower(i);
+    const std::size_t pos = lower(i, 0);
     return at(pos, i) ? &values_[pos] : nullptr;
   }
 
@@ -78,22 +78,29 @@ class compressed1D {
     indices_.clear();
     values_.clear();
   }
+  // Adds v to the entry at i, or stores v there when i holds none, with one
+  // search, which starts at position from (no entry before it may have an
+  // index of i or more); returns the entry's position. Entries added in
+  // rising index order, each from the last one's position, search only the
+  // entries after it.
+  std::size_t add(int i, const T& v, std::size_t from = 0) {
+    check_index(i);
+    if (appends(i)) return append(i, v);
+    const std::size_t pos = lower(i, from);
+    if (at(pos, i)) values_[pos] = values_[pos] + v;
+    else insert(pos, i, v);
+    return pos;
+  }
   // Overwrites the entry at i, or inserts one at its sorted place.
   void store(int i, const T& v) {
     check_index(i);
-    // Filling in index order, the usual way, appends without a search.
-    if (indices_.empty() || indices_.back() < i) {
-      indices_.push_back(i);
-      values_.push_back(v);
+    if (appends(i)) {
+      append(i, v);
       return;
     }
-    auto pos = lower(i);
-    if (at(pos, i)) {
-      values_[pos] = v;
-    } else {
-      values_.insert(values_.begin() + pos, v);
-      indices_.insert(indices_.begin() + pos, i);
-    }
+    const std::size_t pos = lower(i, 0);
+    if (at(pos, i)) values_[pos] = v;
+    else insert(pos, i, v);
   }
 
  private:
@@ -101,9 +108,21 @@ class compressed1D {
     if (i < 0) throw assertion("i >= 0", "compressed1D::operator[]");
     if (i >= size_) throw assertion("i < this->size()", "compressed1D::operator[]");
   }
-  std::size_t lower(int i) const {
-    return static_cast<std::size_t>(std::lower_bound(indices_.begin(), indices_.end(), i) -
-                                    indices_.begin());
+  // Filling in index order, the usual way, appends without a search.
+  bool appends(int i) const { return indices_.empty() || indices_.back() < i; }
+  std::size_t append(int i, const T& v) {
+    indices_.push_back(i);
+    values_.push_back(v);
+    return indices_.size() - 1;
+  }
+  // Where index i is or belongs, searched from position from on.
+  std::size_t lower(int i, std::size_t from) const {
+    return static_cast<std::size_t>(
+        std::lower_bound(indices_.begin() + static_cast<std::ptrdiff_t>(from), indices_.end(), i) - indices_.begin());
+  }
+  void insert(std::size_t pos, int i, const T& v) {
+    values_.insert(values_.begin() + static_cast<std::ptrdiff_t>(pos), v);
+    indices_.insert(indices_.begin() + static_cast<std::ptrdiff_t>(pos), i);
   }
   bool at(std::size_t pos, int i) const { return pos < indices_.size() && indices_[pos] == i; }
 
