@@ -41,9 +41,10 @@ void paid_statistics::record_call(const std::vector<zeph::interval>& before, con
     }
   }
   // Nodes past the ranges compared were not narrowed by this call.
-  std::fill(narrowings.begin() + static_cast<std::ptrdiff_t>(n), narrowings.end(), 0.0);
-  std::fill(reduction.begin() + static_cast<std::ptrdiff_t>(std::min(n, reduction.size())), reduction.end(), 0.0);
-  std::fill(last_ratio.begin() + static_cast<std::ptrdiff_t>(std::min(n, last_ratio.size())), last_ratio.end(), 1.0);
+  const auto past = static_cast<std::ptrdiff_t>(n);
+  std::fill(narrowings.begin() + past, narrowings.end(), 0.0);
+  std::fill(reduction.begin() + past, reduction.end(), 0.0);
+  std::fill(last_ratio.begin() + past, last_ratio.end(), 1.0);
 }
 
 paid_engine::paid_engine(gptr<zeph::work_node> const& node)
