@@ -1,6 +1,8 @@
 #include "api/evaluators/constraint_enclosures.hpp"
 
+#include <cstddef>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "api/evaluators/flat_walk.hpp"
@@ -19,7 +21,65 @@ struct kept_walk {
   flat_plan<interval> plan;
   std::vector<interval> box;
   std::vector<char> redo;  // per step, this walk
+  // Who reads each step's result: steps reader[reader_start[i]] up to
+  // reader[reader_start[i + 1]], all later in the order than step i.
+  std::vector<unsigned> reader_start, reader;
+  // The steps of linear forms, which read the box directly, and the steps of
+  // variables with their variable numbers.
+  std::vector<unsigned> in_place;
+  std::vector<std::pair<unsigned, std::size_t>> variables;
+
+  void index_steps();
+  void mark_changed(std::vector<interval> const& box, std::vector<interval> const& last);
+  bool redo_step(std::size_t t);
 };
+
+void kept_walk::index_steps() {
+  flat_order const& order = plan.order;
+  std::size_t const n = order.steps.size();
+  reader_start.assign(n + 1, 0);
+  auto const inputs = [&order](flat_order::step const& s) {
+    return std::span<unsigned const>(order.inputs.data() + s.first_input, s.node->n_children);
+  };
+  for (flat_order::step const& s : order.steps)
+    if (s.kind == flat_order::step_kind::combine)
+      for (unsigned i : inputs(s)) ++reader_start[i + 1];
+  for (std::size_t i = 0; i < n; ++i) reader_start[i + 1] += reader_start[i];
+  reader.resize(reader_start[n]);
+  std::vector<unsigned> fill(reader_start.begin(), reader_start.end() - 1);
+  for (unsigned t = 0; t < n; ++t) {
+    flat_order::step const& s = order.steps[t];
+    switch (s.kind) {
+      case flat_order::step_kind::combine:
+        for (unsigned i : inputs(s)) reader[fill[i]++] = t;
+        break;
+      case flat_order::step_kind::in_place:
+        in_place.push_back(t);
+        break;
+      case flat_order::step_kind::leaf:
+        if (s.node->function_type == EXPRINFO_VARIABLE)
+          variables.emplace_back(t, static_cast<std::size_t>(s.node->params.nn()));
+        break;
+    }
+  }
+}
+
+// A step is enclosed again when it reads a range that changed since last
+// (a linear form always), or one of its inputs was. The steps that read a
+// changed range are marked first; the walk marks the readers of each step it
+// encloses again, which the order puts after it.
+void kept_walk::mark_changed(std::vector<interval> const& box, std::vector<interval> const& last) {
+  redo.assign(plan.order.steps.size(), 0);
+  for (unsigned t : in_place) redo[t] = 1;
+  for (auto const& [t, v] : variables)
+    if (!same_bounds(box[v], last[v])) redo[t] = 1;
+}
+
+bool kept_walk::redo_step(std::size_t t) {
+  if (redo[t] == 0) return false;
+  for (unsigned u = reader_start[t]; u < reader_start[t + 1]; ++u) redo[reader[u]] = 1;
+  return true;
+}
 
 // A model's kept walks, by whether each node's enclosure is intersected with
 // its bounds, and by their roots' node numbers.
@@ -46,45 +106,26 @@ std::vector<interval> root_enclosures(model const& m, std::vector<model::walker>
   }
   auto [at, made] = walks.of(m).by_roots.try_emplace(std::make_pair(intersect_bounds, std::move(key)));
   kept_walk& kept = at->second;
-  if (made) kept.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
-  flat_order const& order = kept.plan.order;
+  if (made) {
+    kept.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
+    if (kept.plan.order.usable) kept.index_steps();
+  }
   if (!detail::walkable(kept.plan, box.size())) return walk_each_root(roots, eval);
 
   // The box of the kept results, taken out while the walk runs: a walk cut
   // short leaves results that belong to no whole box.
   std::vector<interval> const last = std::move(kept.box);
   kept.box.clear();
-  bool const whole = last.size() != box.size();
-  // A step is enclosed again when it reads a range that changed (a linear
-  // form always), or one of its inputs was.
-  kept.redo.assign(order.steps.size(), 0);
-  auto const redo = [&](std::size_t i) {
-    flat_order::step const& s = order.steps[i];
-    bool again = whole;
-    switch (s.kind) {
-      case flat_order::step_kind::in_place:
-        again = true;
-        break;
-      case flat_order::step_kind::leaf:
-        if (s.node->function_type == EXPRINFO_VARIABLE) {
-          auto const v = static_cast<std::size_t>(s.node->params.nn());
-          again = again || !same_bounds(box[v], last[v]);
-        }
-        break;
-      case flat_order::step_kind::combine:
-        for (unsigned k = 0; k < s.node->n_children && !again; ++k)
-          again = kept.redo[order.inputs[s.first_input + k]] != 0;
-        break;
-    }
-    kept.redo[i] = again ? 1 : 0;
-    return again;
-  };
-  detail::walk_steps_where(eval, kept.plan, redo);
+  if (last.size() != box.size())
+    kept.redo.assign(kept.plan.order.steps.size(), 1);
+  else
+    kept.mark_changed(box, last);
+  detail::walk_steps_where(eval, kept.plan, [&kept](std::size_t t) { return kept.redo_step(t); });
   kept.box = box;
 
   std::vector<interval> out;
-  out.reserve(order.root_results.size());
-  for (unsigned place : order.root_results) out.push_back(kept.plan.results[place]);
+  out.reserve(kept.plan.order.root_results.size());
+  for (unsigned place : kept.plan.order.root_results) out.push_back(kept.plan.results[place]);
   return out;
 }
 

@@ -23,7 +23,9 @@ using W = model::walker;
 constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Six variables in [-2, 3]; constraints over shared subexpressions of several
-// kinds, a product and a quotient that may hold zero, and a bare variable.
+// kinds, a product and a quotient that may hold zero, a linear form (which
+// reads its variables' ranges from its row, not from child nodes) and a bare
+// variable.
 void build(model& m) {
   std::vector<W> x;
   for (int i = 0; i < 6; ++i) x.push_back(m.add_variable("x" + std::to_string(i), {-2, 3}));
@@ -35,6 +37,7 @@ void build(model& m) {
   m.add_constraint(m.nary({sq, m.nary({x[4], x[5]}, EXPRINFO_SUM, {1.0, 1.0}, 3.5)}, EXPRINFO_DIV, {1.0, 1.0}, 1.0),
                    {0, 2});
   m.add_constraint(m.nary({pr, sn}, EXPRINFO_MAX, {1.0, -2.0}, -inf), {-inf, 0});
+  m.add_constraint(m.nary({m.linear_form({{1, 2.0}, {4, -1.0}}), sq}, EXPRINFO_PROD, {}, 1.0), {-3, 3});
   m.add_constraint(x[3], {-1, 1});
 }
 
