@@ -65,8 +65,12 @@ bool bound_delta::apply(work_node& node, undelta_base*& undo,
   return true;
 }
 
-bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges) {
-  if (now.size() != ranges.size()) return bound_delta({}, ranges);
+namespace {
+
+// The delta of the nodes each(f) names (f called with each node number, in
+// ascending order) whose range in ranges differs from now's.
+template <class Each>
+bound_delta delta_of(std::vector<interval> const& now, std::vector<interval> const& ranges, Each each) {
   // Bit for bit: a zero bound of the other sign is a change the
   // intersection would make.
   auto differs = [&](unsigned k) {
@@ -77,16 +81,34 @@ bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interv
   // Counted first, so that each list is allocated once, at its size, in
   // the delta itself: the propagation makes such a delta for every box.
   std::size_t count = 0;
-  for (unsigned k = 0; k < ranges.size(); ++k) count += differs(k) ? 1 : 0;
+  each([&](unsigned k) { count += differs(k) ? 1 : 0; });
   bound_delta d({}, {});
   d.indices.reserve(count);
   d.new_ranges.reserve(count);
-  for (unsigned k = 0; k < ranges.size() && d.indices.size() < count; ++k) {
-    if (!differs(k)) continue;
+  each([&](unsigned k) {
+    if (!differs(k)) return;
     d.indices.push_back(k);
     d.new_ranges.push_back(ranges[k]);
-  }
+  });
   return d;
+}
+
+}  // namespace
+
+bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges) {
+  if (now.size() != ranges.size()) return bound_delta({}, ranges);
+  return delta_of(now, ranges, [n = static_cast<unsigned>(ranges.size())](auto f) {
+    for (unsigned k = 0; k < n; ++k) f(k);
+  });
+}
+
+bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges,
+                            std::span<unsigned const> among) {
+  if (now.size() != ranges.size()) return bound_delta({}, ranges);
+  return delta_of(now, ranges, [among, n = ranges.size()](auto f) {
+    for (unsigned k : among)
+      if (k < n) f(k);
+  });
 }
 
 bool bound_delta::operator==(delta_base const& other) const {

@@ -2,6 +2,7 @@
 // Narrowing node ranges of the box. A bound delta never widens a range: each
 // listed range becomes the intersection of its current value and the new one.
 
+#include <span>
 #include <vector>
 
 #include "api/delta.hpp"
@@ -35,6 +36,11 @@ class bound_delta : public cloneable<bound_delta, delta_base> {
 // applies and keeps those alone; applied, it leaves the box as the delta of
 // every node would. Lists of other lengths give the delta of every node.
 bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges);
+// The same, where only the nodes among (ascending node numbers) may differ:
+// the others are not compared. Lists of other lengths give the delta of
+// every node, as above.
+bound_delta narrowing_delta(std::vector<interval> const& now, std::vector<interval> const& ranges,
+                            std::span<unsigned const> among);
 
 // Restores the ranges and the infeasible flag a bound delta changed. As in
 // the delta, an empty index list stands for every node, with one old range

@@ -50,14 +50,18 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
   std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
-  if (!zeph::kept_propagation(m).run(ranges, budget_end(params), interrupt_noted)) {
+  zeph::interval_propagation const& propagation = zeph::kept_propagation(m);
+  if (!propagation.run(ranges, budget_end(params), interrupt_noted)) {
     mark_infeasible(wn);
     wn.second_factor = 0.0;
     return;
   }
   ranges.resize(wn.ranges.size());
-  if (zeph::same_bounds(ranges, wn.ranges)) return;
-  narrow_to(wn, ranges);
+  // The run changes no range outside its reach.
+  std::vector<unsigned> const& reach = propagation.reach();
+  auto const same = [&](unsigned k) { return k >= ranges.size() || zeph::same_bounds(ranges[k], wn.ranges[k]); };
+  if (std::all_of(reach.begin(), reach.end(), same)) return;
+  narrow_to(wn, ranges, reach);
   wn.second_factor *= volume_ratio(old_log, wn.log_volume);
 }
 

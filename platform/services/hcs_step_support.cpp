@@ -36,12 +36,25 @@ std::vector<zeph::interval> variable_box(std::vector<zeph::interval> const& rang
   return box;
 }
 
-void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges) {
+namespace {
+
+void apply_narrowing(zeph::work_node& node, zeph::bound_delta& narrowed) {
   zeph::ie_return_type answer;
-  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges);
   answer += {&narrowed, 1.0};
   for (unsigned long long const id : answer.get(node, -std::numeric_limits<double>::infinity())) node += id;
   node.log_volume = zeph::box_log_volume(model_of(node), node.ranges);
+}
+
+}  // namespace
+
+void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges) {
+  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges);
+  apply_narrowing(node, narrowed);
+}
+
+void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges, std::span<unsigned const> among) {
+  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges, among);
+  apply_narrowing(node, narrowed);
 }
 
 void mark_infeasible(zeph::work_node& node) {

@@ -2,6 +2,7 @@
 // What the toolkit's steps share: the problem behind a work node, its best
 // verified value, and narrowing the work node's box through a delta.
 
+#include <span>
 #include <vector>
 
 #include "api/handles.hpp"
@@ -32,6 +33,9 @@ std::vector<zeph::interval> variable_box(std::vector<zeph::interval> const& rang
 // Applies one bound delta that narrows the node's ranges to ranges, through
 // the delta table so that it can be undone; renews the log-volume.
 void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges);
+// The same, where only the nodes among (ascending node numbers) may differ
+// from the node's ranges.
+void narrow_to(zeph::work_node& node, std::vector<zeph::interval> const& ranges, std::span<unsigned const> among);
 // Marks the node infeasible through a delta that empties one range.
 void mark_infeasible(zeph::work_node& node);
 // ranges with the objective node capped so that only values of at most

@@ -238,8 +238,10 @@ class interval_propagation::work_stamps {
 
 interval_propagation::interval_propagation(const model& m)
     : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
-      order_(m, order_below(m, roots_of_rows_)),
-      stamps_(std::make_unique<work_stamps>()), settle_stamps_(std::make_unique<work_stamps>()) {}
+      order_(m, order_below(m, roots_of_rows_)), reach_(order_.nodes()),
+      stamps_(std::make_unique<work_stamps>()), settle_stamps_(std::make_unique<work_stamps>()) {
+  std::sort(reach_.begin(), reach_.end());
+}
 
 interval_propagation::~interval_propagation() = default;
 

@@ -62,6 +62,10 @@ class interval_propagation {
   // since constraints no change reaches are not projected again.
   bool run_from(std::vector<interval>& ranges, const std::vector<unsigned>& changed, std::time_t deadline = 0,
                 bool (*stop)() = nullptr) const;
+  // The nodes a run (or run_from) may narrow, in ascending order: those
+  // below the objective and the rows it propagates. It leaves every other
+  // range as it found it.
+  const std::vector<unsigned>& reach() const { return reach_; }
   // Sweeps of a run unless limited.
   static constexpr int max_sweeps = 50;
   // At most this many sweeps per run (fewer once the ranges settle); every
@@ -108,6 +112,7 @@ class interval_propagation {
   std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
   linear_eliminations eliminations_;
   sweep_tape order_;
+  std::vector<unsigned> reach_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_, terms_;  // scratch of one projection
   mutable std::unique_ptr<root_index> roots_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <span>
 
 #include "api/delta_bound.hpp"
 #include "api/exceptions.hpp"
@@ -21,30 +22,31 @@ paid_statistics::paid_statistics(unsigned nodes)
     : zeph::statistic_info(1.0, 0), narrowings(nodes, 0.0), reduction(nodes, 0.0), last_ratio(nodes, 1.0) {}
 
 void paid_statistics::record_call(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after,
-                                  paid_statistics& total) {
+                                  std::span<const unsigned> changed, paid_statistics& total) {
   calls = 1;
   ++total.calls;
+  // A node whose range did not change has the entries of a call that
+  // narrows nothing; only those the last call wrote differ from them.
+  for (unsigned k : written_) {
+    narrowings[k] = 0.0;
+    reduction[k] = 0.0;
+    total.last_ratio[k] = last_ratio[k] = 1.0;
+  }
+  written_.clear();
   const std::size_t n = std::min({before.size(), after.size(), narrowings.size(), total.narrowings.size()});
-  // Each entry is written once: a call that narrows nothing still costs a
-  // pass over the nodes, but no second one to clear them first.
-  for (std::size_t k = 0; k < n; ++k) {
+  for (unsigned k : changed) {
+    if (k >= n) continue;
     const double w0 = before[k].sup() - before[k].inf();
     const double w1 = after[k].is_empty() ? 0.0 : after[k].sup() - after[k].inf();
     const double ratio = w0 > 0.0 && w1 < w0 ? w1 / w0 : 1.0;
+    if (ratio == 1.0) continue;
+    written_.push_back(k);
     total.last_ratio[k] = last_ratio[k] = ratio;
-    const bool narrowed = ratio < 1.0;
-    narrowings[k] = narrowed ? 1.0 : 0.0;
-    reduction[k] = narrowed ? 1.0 - ratio : 0.0;
-    if (narrowed) {
-      total.narrowings[k] += 1.0;
-      total.reduction[k] += 1.0 - ratio;
-    }
+    narrowings[k] = 1.0;
+    reduction[k] = 1.0 - ratio;
+    total.narrowings[k] += 1.0;
+    total.reduction[k] += 1.0 - ratio;
   }
-  // Nodes past the ranges compared were not narrowed by this call.
-  const auto past = static_cast<std::ptrdiff_t>(n);
-  std::fill(narrowings.begin() + past, narrowings.end(), 0.0);
-  std::fill(reduction.begin() + past, reduction.end(), 0.0);
-  std::fill(last_ratio.begin() + past, last_ratio.end(), 1.0);
 }
 
 paid_engine::paid_engine(gptr<zeph::work_node> const& node)
@@ -70,21 +72,23 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
   const zeph::model& m = bound_model();
   std::vector<zeph::interval> ranges = node.ranges;
   // Stopped by a limit, the propagation keeps what it narrowed so far.
-  const bool feasible = zeph::kept_propagation(m, sweep_limit).run(ranges, 0, zeph_hcs::interrupt_noted);
+  const zeph::interval_propagation& propagation = zeph::kept_propagation(m, sweep_limit);
+  const bool feasible = propagation.run(ranges, 0, zeph_hcs::interrupt_noted);
   ranges.resize(node.ranges.size());
+  // Only the nodes it narrowed, looked for among those it can narrow:
+  // applying the delta and recording the call then cost what changed, not
+  // the whole graph, and no undo record holds the whole box.
+  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges, propagation.reach());
 
   zeph::ie_return_type answer;
   if (feasible) {
-    // Only the nodes it narrowed: applying the delta then costs what
-    // changed, not the whole graph, and no undo record holds the whole box.
-    zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges);
     answer += {&narrowed, 1.0};
   } else {
     answer.state = "box is infeasible";
     answer.code = 1;
   }
   last_code = answer.code;
-  last_stats.record_call(node.ranges, ranges, cumulative_stats);
+  last_stats.record_call(node.ranges, ranges, narrowed.indices, cumulative_stats);
   return answer;
 }
 

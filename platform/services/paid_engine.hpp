@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "api/inference_engine.hpp"
@@ -15,14 +16,19 @@ class paid_statistics : public zeph::statistic_info {
   explicit paid_statistics(unsigned nodes);
 
   // Makes this the record of the one call that took the ranges from before
-  // to after, and adds that call to total, in one pass over the nodes and
-  // without allocating.
+  // to after, and adds that call to total (the same for every call), in
+  // work proportional to the nodes changed (which changed lists, in any
+  // order; the others kept their ranges bit for bit) and to those the last
+  // call narrowed.
   void record_call(const std::vector<zeph::interval>& before, const std::vector<zeph::interval>& after,
-                   paid_statistics& total);
+                   std::span<const unsigned> changed, paid_statistics& total);
 
   std::vector<double> narrowings;  // calls in which the node's range shrank
   std::vector<double> reduction;   // summed relative shrink of the node's range
   std::vector<double> last_ratio;  // width after / width before in the last call
+
+ private:
+  std::vector<unsigned> written_;  // the nodes the last call narrowed
 };
 
 // The propagation engine "paid". Service "improve bounds" (entry

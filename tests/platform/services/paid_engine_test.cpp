@@ -75,7 +75,8 @@ TEST(PaidEngine, NarrowsToTheConstraintAndProvesEmptiness) {
 }
 
 // The last call's statistics describe that call alone, and the cumulative
-// ones add every call: two calls on the same box narrow the same nodes.
+// ones add every call: two calls on the same box narrow the same nodes, and
+// a third on the narrowed box narrows none.
 TEST(PaidEngine, StatisticsRecordTheLastCallAndAddAllCalls) {
   bound_node f("Variables x, obj; x.lo = 0; x.up = 10; Equations e1, e2;\n"
                "e1.. obj =e= sqr(x - 3); e2.. sqr(x) =l= 1;\nModel m /all/; Solve m using nlp minimizing obj;");
@@ -98,6 +99,18 @@ TEST(PaidEngine, StatisticsRecordTheLastCallAndAddAllCalls) {
     EXPECT_EQ(all.narrowings[j], 2 * last.narrowings[j]) << j;
     EXPECT_DOUBLE_EQ(all.reduction[j], 2 * last.reduction[j]) << j;
     EXPECT_EQ(all.last_ratio[j], last.last_ratio[j]) << j;
+  }
+
+  const zeph_im::paid_statistics twice = last;
+  f.node.ranges = f.narrowed(answer);
+  ASSERT_EQ(engine.infer(cd).code, 0);
+  EXPECT_EQ(all.calls, 3);
+  for (std::size_t j = 0; j < last.narrowings.size(); ++j) {
+    EXPECT_EQ(last.narrowings[j], 0.0) << j;
+    EXPECT_EQ(last.reduction[j], 0.0) << j;
+    EXPECT_EQ(last.last_ratio[j], 1.0) << j;
+    EXPECT_EQ(all.last_ratio[j], 1.0) << j;
+    EXPECT_EQ(all.narrowings[j], 2 * twice.narrowings[j]) << j;
   }
 }
 
