@@ -24,6 +24,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/load_poll.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/paid_engine.hpp"
 #include "platform/services/point_verification.hpp"
 #include "platform/strategy/failure_backoff.hpp"
 
@@ -193,6 +194,21 @@ class qix_engine : public zeph::inference_engine {
   // this schedule: one centre in every 64 at most after a long run of
   // failures.
   failure_backoff centre_proofs{4, 5};
+
+  // The propagation engine constraint_propagation asks, and the scratch node
+  // it works on, kept from call to call while the model stays: a fresh
+  // engine allocates its statistics of every node of the graph.
+  struct kept_propagator {
+    explicit kept_propagator(std::unique_ptr<zeph::work_node> scratch)
+        : node(std::move(scratch)), handle(*node), engine(handle) {}
+    std::unique_ptr<zeph::work_node> node;
+    ptr<zeph::work_node> handle;
+    paid_engine engine;
+  };
+  std::unique_ptr<kept_propagator> propagator_;
+  zeph::model const* propagator_model_ = nullptr;
+  // The kept scratch node with the bound node's ranges.
+  zeph::work_node& propagation_node();
 
   // The objective's enclosure at `point` (a box centre or a local optimum),
   // then point_analyze's two tests of it: its own (every constraint's

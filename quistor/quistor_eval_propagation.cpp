@@ -33,18 +33,31 @@ void apply_all(zeph::ie_return_type const& answer, zeph::work_node& node) {
 
 }  // namespace
 
+zeph::work_node& qix_engine::propagation_node() {
+  if (!propagator_ || propagator_model_ != model) {
+    propagator_.reset();
+    propagator_ = std::make_unique<kept_propagator>(scratch_node());
+    propagator_model_ = model;
+  } else {
+    // What a call's deltas change in the scratch node: its ranges and its
+    // infeasible flag.
+    propagator_->node->ranges = *node_ranges;
+    propagator_->node->infeasible = false;
+  }
+  return *propagator_->node;
+}
+
 void qix_engine::constraint_propagation(zeph::control_data const& data,
                                         zeph::ie_return_type& answer) {
   bool full = false;
   data.assign("full_prop", full, false);
-  auto copy = scratch_node();
+  zeph::work_node* const copy = &propagation_node();
   const double fmin = bound_node().global_info("fmin").nd();
   const bool has_objective = !model->objective().empty();
   const unsigned o = has_objective ? model->objective()->node_num : 0;
   if (has_objective) copy->ranges[o] = interval(copy->ranges[o].lo, fmin);
 
-  ptr<zeph::work_node> handle(*copy);
-  paid_engine propagator(handle);
+  paid_engine& propagator = propagator_->engine;
   zeph::control_data request;
   request.service("improve bounds");
   request.set("propagator type", zeph::basic_alltype(0));
@@ -55,7 +68,8 @@ void qix_engine::constraint_propagation(zeph::control_data const& data,
     apply_all(result, *copy);
     std::vector<unsigned> nodes;
     box_type listed;
-    box_type all = copy->ranges;
+    box_type all;
+    if (full) all = copy->ranges;
     bool changed = false;
     for (int i = 0; i < n; ++i) {
       const unsigned k = var_node(i);

@@ -158,8 +158,15 @@ void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
 // whole range over them, so projecting it back keeps every operand whole.
 // Only enclosures made in the current run or settle count, on the ranges
 // that run or settle works on.
+//
+// Most nodes of a sweep have nothing due. A flag per node and kind of work
+// is raised by every event that can make the work due (a change of the node
+// or of one of its children, a fresh start) and lowered when the work is
+// done or found not due: a sweep passes over a lowered flag without reading
+// the stamps of the node's children.
 class interval_propagation::work_stamps {
  public:
+  explicit work_stamps(const tape_parents& parents) : parents_(parents) {}
   // Starts a run on r. After a complete run of the same propagation that
   // ended at last, the work it did stays done and only ranges that differ
   // from there are new; a range wider than there (or empty) is also
@@ -172,6 +179,8 @@ class interval_propagation::work_stamps {
       evaluated_.assign(r.size(), 0);
       projected_.assign(r.size(), 0);
       exact_.assign(r.size(), 0);
+      may_enclose_.assign(r.size(), 1);
+      may_project_.assign(r.size(), 1);
       now_ = 1;
       epoch_ = now_;
       return;
@@ -180,8 +189,11 @@ class interval_propagation::work_stamps {
     for (unsigned k : order) {
       const interval& before = (*last)[k];
       if (same_bounds(r[k], before)) continue;
-      changed_[k] = ++now_;
-      if (r[k].is_empty() || r[k].inf() < before.inf() || r[k].sup() > before.sup()) evaluated_[k] = 0;
+      changed(k);
+      if (r[k].is_empty() || r[k].inf() < before.inf() || r[k].sup() > before.sup()) {
+        evaluated_[k] = 0;
+        may_enclose_[k] = 1;
+      }
     }
   }
   // Starts a settle over nodes ranges, which differ from a propagated box
@@ -192,29 +204,49 @@ class interval_propagation::work_stamps {
       evaluated_.assign(nodes, 0);
       projected_.assign(nodes, 0);
       exact_.assign(nodes, 0);
+      may_enclose_.assign(nodes, 0);
+      may_project_.assign(nodes, 0);
     }
     floor_ = ++now_;
     epoch_ = floor_;
     for (unsigned k : changed)
-      if (k < nodes) changed_[k] = ++now_;
+      if (k < nodes) this->changed(k);
   }
   // Of node k, whose children are numbered kids.
-  bool enclosure_due(unsigned k, std::span<const unsigned> kids) const {
+  bool enclosure_due(unsigned k, std::span<const unsigned> kids) {
+    if (may_enclose_[k] == 0) return false;
     const std::uint64_t e = std::max(evaluated_[k], floor_);
-    return e == 0 || latest_change(kids) > e;
+    const bool due = e == 0 || latest_change(kids) > e;
+    may_enclose_[k] = due ? 1 : 0;
+    return due;
   }
-  bool projection_due(unsigned k, std::span<const unsigned> kids) const {
+  bool projection_due(unsigned k, std::span<const unsigned> kids) {
+    if (may_project_[k] == 0) return false;
     const std::uint64_t p = std::max(projected_[k], floor_);
-    return changed_[k] > p || latest_change(kids) > p;
+    const bool due = changed_[k] > p || latest_change(kids) > p;
+    may_project_[k] = due ? 1 : 0;
+    return due;
   }
   // A due projection that would narrow nothing.
   bool projection_idle(unsigned k, std::span<const unsigned> kids) const {
     const std::uint64_t e = exact_[k];
     return e > epoch_ && changed_[k] <= e && latest_change(kids) <= e;
   }
-  void enclosing(unsigned k) { evaluated_[k] = ++now_; }
-  void projecting(unsigned k) { projected_[k] = ++now_; }
-  void changed(unsigned k) { changed_[k] = ++now_; }
+  void enclosing(unsigned k) {
+    evaluated_[k] = ++now_;
+    may_enclose_[k] = 0;
+  }
+  void projecting(unsigned k) {
+    projected_[k] = ++now_;
+    may_project_[k] = 0;
+  }
+  // Node k's range changed: its own projection and its parents' enclosures
+  // and projections may be due.
+  void changed(unsigned k) {
+    changed_[k] = ++now_;
+    may_project_[k] = 1;
+    for (unsigned p : parents_.of(k)) may_enclose_[p] = may_project_[p] = 1;
+  }
   // Node k's range is now exactly its enclosure (or, with false, is not).
   void enclosed_exactly(unsigned k, bool exactly) { exact_[k] = exactly ? now_ : 0; }
 
@@ -224,10 +256,14 @@ class interval_propagation::work_stamps {
     for (unsigned c : kids) latest = std::max(latest, changed_[c]);
     return latest;
   }
+  const tape_parents& parents_;
   // 64 bits: a few stamps per node and sweep never wrap.
   std::vector<std::uint64_t> changed_, evaluated_, projected_;
   // When each node's range was last set to exactly its enclosure; 0 if not.
   std::vector<std::uint64_t> exact_;
+  // Whether the node's enclosure (projection) may be due: lowered only where
+  // the stamps say it is not.
+  std::vector<char> may_enclose_, may_project_;
   std::uint64_t now_ = 1;
   // Work stamped below it counts as done (0 outside a settle).
   std::uint64_t floor_ = 0;
@@ -238,8 +274,8 @@ class interval_propagation::work_stamps {
 
 interval_propagation::interval_propagation(const model& m)
     : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
-      order_(m, order_below(m, roots_of_rows_)), reach_(order_.nodes()),
-      stamps_(std::make_unique<work_stamps>()), settle_stamps_(std::make_unique<work_stamps>()) {
+      order_(m, order_below(m, roots_of_rows_)), parents_(order_, m.number_of_nodes()), reach_(order_.nodes()),
+      stamps_(std::make_unique<work_stamps>(parents_)), settle_stamps_(std::make_unique<work_stamps>(parents_)) {
   std::sort(reach_.begin(), reach_.end());
 }
 

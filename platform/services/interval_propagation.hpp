@@ -112,6 +112,7 @@ class interval_propagation {
   std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
   linear_eliminations eliminations_;
   sweep_tape order_;
+  tape_parents parents_;  // within order_, which every sweep's tape is part of
   std::vector<unsigned> reach_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_, terms_;  // scratch of one projection

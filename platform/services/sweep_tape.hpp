@@ -32,4 +32,22 @@ class sweep_tape {
   std::vector<unsigned> children_;
 };
 
+// For each node of a tape, the tape's nodes that have it as a child: who
+// must be looked at again when its range changes.
+class tape_parents {
+ public:
+  tape_parents() = default;
+  // nodes: one past the largest node number of the tape.
+  tape_parents(const sweep_tape& tape, std::size_t nodes);
+
+  std::span<const unsigned> of(unsigned k) const {
+    if (k + 1 >= first_.size()) return {};
+    return {parents_.data() + first_[k], parents_.data() + first_[k + 1]};
+  }
+
+ private:
+  std::vector<unsigned> first_;  // by node number, one past the last node
+  std::vector<unsigned> parents_;
+};
+
 }  // namespace zeph
