@@ -237,11 +237,9 @@ model::walker model::variable(unsigned index) {
   return walker(variables_[index]);
 }
 
-model::walker model::var(unsigned index) const {
-  if (index >= variables_.size())
-    data_error("model: variable " + std::to_string(index) + " out of range (" +
-               std::to_string(variables_.size()) + " variables)");
-  return walker(variables_[index]);
+void model::variable_out_of_range(unsigned index) const {
+  data_error("model: variable " + std::to_string(index) + " out of range (" + std::to_string(variables_.size()) +
+             " variables)");
 }
 
 model::walker model::constant(double v) {

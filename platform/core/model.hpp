@@ -102,7 +102,10 @@ class model {
   // free, unnamed and without property bits.
   walker variable(unsigned index);
   // The node of an existing variable; an index out of range is a data error.
-  walker var(unsigned index) const;
+  walker var(unsigned index) const {
+    if (index >= variables_.size()) [[unlikely]] variable_out_of_range(index);
+    return walker(variables_[index]);
+  }
   // Names of the variables that have one, by variable number (may be shorter
   // than the variable count).
   const std::vector<std::string>& variable_names() const { return variable_names_; }
@@ -227,6 +230,7 @@ class model {
   void keep_only(const std::vector<char>& keep);
 
   [[noreturn]] void node_out_of_range(unsigned num) const;
+  [[noreturn]] void variable_out_of_range(unsigned index) const;
   std::vector<std::unique_ptr<expression_node>> nodes_;
   std::uint64_t graph_version_ = 0;
   std::vector<expression_node*> variables_;
