@@ -247,6 +247,20 @@ class interval_propagation::work_stamps {
     may_project_[k] = 1;
     for (unsigned p : parents_.of(k)) may_enclose_[p] = may_project_[p] = 1;
   }
+  // The same from the range was, which the node had until now: the first
+  // such range since an item began is kept (see begin_item).
+  void changed(unsigned k, const interval& was) {
+    if (!item_start_.empty() && changed_[k] <= item_mark_) item_start_[k] = was;
+    changed(k);
+  }
+  // Begins an item of a settle: from here on, changed_in_item tells the
+  // nodes whose range changed, and range_at_item_start what it was.
+  void begin_item() {
+    if (item_start_.size() != changed_.size()) item_start_.resize(changed_.size());
+    item_mark_ = now_;
+  }
+  bool changed_in_item(unsigned k) const { return changed_[k] > item_mark_; }
+  const interval& range_at_item_start(unsigned k) const { return item_start_[k]; }
   // Node k's range is now exactly its enclosure (or, with false, is not).
   void enclosed_exactly(unsigned k, bool exactly) { exact_[k] = exactly ? now_ : 0; }
 
@@ -264,6 +278,10 @@ class interval_propagation::work_stamps {
   // Whether the node's enclosure (projection) may be due: lowered only where
   // the stamps say it is not.
   std::vector<char> may_enclose_, may_project_;
+  // The ranges at the start of the current item, of the nodes changed in it
+  // (only once begin_item was called), and the stamp the item began at.
+  std::vector<interval> item_start_;
+  std::uint64_t item_mark_ = 0;
   std::uint64_t now_ = 1;
   // Work stamped below it counts as done (0 outside a settle).
   std::uint64_t floor_ = 0;
@@ -381,17 +399,15 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   stamps.start_settle(r.size(), changed);
   // As many projections as that many sweeps over every constraint make.
   std::size_t budget = static_cast<std::size_t>(std::max(sweeps, 0)) * index.order.size();
-  std::vector<interval>& before = before_;
   for (std::size_t head = 0; head < work.size() && budget-- > 0 && !clock.late(); ++head) {
     const unsigned i = work[head];
     listed[i] = 0;
     const sweep_tape& tape = index.order[i];
-    const std::vector<unsigned>& order = tape.nodes();
-    before.clear();
-    for (unsigned k : order) before.push_back(r[k]);
+    stamps.begin_item();
     if (!forward(tape, r, clock, &stamps) || !backward(tape, r, clock, &stamps)) return false;
-    for (std::size_t t = 0; t < order.size(); ++t)
-      if (shrank_noticeably(before[t], r[order[t]])) list_users(order[t], i);
+    // A range the item did not change did not shrink.
+    for (unsigned k : tape.nodes())
+      if (stamps.changed_in_item(k) && shrank_noticeably(stamps.range_at_item_start(k), r[k])) list_users(k, i);
   }
   return true;
 }
@@ -427,7 +443,7 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
       }
     }
     if (stamps == nullptr) continue;
-    if (!same_bounds(before, r[k])) stamps->changed(k);
+    if (!same_bounds(before, r[k])) stamps->changed(k, before);
     stamps->enclosed_exactly(k, exact);
   }
   return true;
@@ -450,7 +466,7 @@ bool interval_propagation::backward(const sweep_tape& order, std::vector<interva
     if (!project(m_.node(k), kids, operands, r)) return false;
     if (stamps == nullptr) continue;
     for (std::size_t i = 0; i < kids.size(); ++i)
-      if (!same_bounds(operands[i], r[kids[i]])) stamps->changed(kids[i]);
+      if (!same_bounds(operands[i], r[kids[i]])) stamps->changed(kids[i], operands[i]);
   }
   return true;
 }

@@ -128,13 +128,12 @@ class interval_propagation {
   // Scratch of run: the ranges of the order's nodes as a sweep begins, by
   // place; nodes no sweep reaches are not copied.
   mutable std::vector<interval> sweep_start_;
-  // Scratch of settle (its work list, which roots are listed, a root's
-  // ranges before its projection) and of one node's operands in a pass:
+  // Scratch of settle (its work list, which roots are listed) and of one
+  // node's operands in a pass:
   // a propagation runs thousands of times a second on a small model, and
   // allocating these on every call was some 8% of its work on ex8_1_7.
   mutable std::vector<unsigned> work_;
   mutable std::vector<char> listed_;
-  mutable std::vector<interval> before_;
   mutable std::vector<interval> operands_;
 };
 
