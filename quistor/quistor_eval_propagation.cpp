@@ -86,7 +86,10 @@ void qix_engine::constraint_propagation(zeph::control_data const& data,
     }
     if (full) {
       if (has_objective) all[o] = (*node_ranges)[o];
-      zeph::bound_delta d({}, all);
+      // The nodes whose range differs, all among those the propagation can
+      // narrow (the variables among them): applied, it leaves the box as the
+      // delta of every node would, and its undo record keeps those alone.
+      zeph::bound_delta d = zeph::narrowing_delta(*node_ranges, all, propagator.reach());
       answer += {&d, 1.0};
     } else if (!nodes.empty()) {
       changed = true;

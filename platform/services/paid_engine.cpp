@@ -63,6 +63,10 @@ const zeph::model& paid_engine::bound_model() const {
   return *node.model_handle->get_local_copy();
 }
 
+const std::vector<unsigned>& paid_engine::reach() const {
+  return zeph::kept_propagation(bound_model(), sweep_limit).reach();
+}
+
 zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
   if (!data.check_service("improve bounds")) throw zeph::inference_engine_exception("paid: unknown service!");
   data.assign("propagator type", propagator, 0);

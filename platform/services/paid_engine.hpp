@@ -42,6 +42,9 @@ class paid_engine : public zeph::inference_engine {
   ~paid_engine() override;
 
   zeph::ie_return_type infer(zeph::control_data const& data) override;
+  // The nodes a call may narrow, in ascending order (see
+  // interval_propagation::reach): every other range it leaves as it was.
+  const std::vector<unsigned>& reach() const;
   zeph::statistic_info last_call_stat() override { return last_stats; }
   zeph::statistic_info cumulative_stat() override { return cumulative_stats; }
 

@@ -239,10 +239,24 @@ TEST(QixBox, PropagationNarrowsAndProvesEmptiness) {
   EXPECT_EQ(p.node.delta_table->row_count(), deltas_before);
   EXPECT_TRUE(p.node.applied.empty());
 
+  // The full propagation also hands on the ranges it narrowed below the
+  // variables: here sqr(x), within its row's bound 1.
   zeph::control_data full;
   full.set("full_prop", zeph::basic_alltype(true));
   const auto b = p.ask(qix_service::constraint_propagation, full);
-  EXPECT_EQ(bounds_of(b).new_ranges.size(), p.node.ranges.size());
+  const zeph::bound_delta& narrowed = bounds_of(b);
+  ASSERT_EQ(narrowed.indices.size(), narrowed.new_ranges.size());
+  std::vector<interval> after = p.node.ranges;
+  bool below_variables = false;
+  for (std::size_t i = 0; i < narrowed.indices.size(); ++i) {
+    const unsigned k = narrowed.indices[i];
+    after.at(k).intersectwith(narrowed.new_ranges[i]);
+    below_variables = below_variables || p.model->node(k).function_type != zeph::EXPRINFO_VARIABLE;
+  }
+  EXPECT_TRUE(below_variables);
+  const interval fx = after[p.model->var(0)->node_num];
+  EXPECT_EQ(fx.lo, 0.0);
+  EXPECT_LT(fx.hi, 1.02);
 
   qix_problem q(problem(
       "Variables x, obj; x.lo = 0; x.up = 10;\n"
