@@ -171,7 +171,9 @@ class interval_propagation::work_stamps {
   // ended at last, the work it did stays done and only ranges that differ
   // from there are new; a range wider than there (or empty) is also
   // enclosed anew from its operands. Otherwise every node is worked on.
-  void start_run(const std::vector<interval>& r, const std::vector<unsigned>& order,
+  // True when it continues from last: then the ranges that differ from
+  // last's at the end of the run are those changed_since_start tells.
+  bool start_run(const std::vector<interval>& r, const std::vector<unsigned>& order,
                  const std::vector<interval>* last) {
     floor_ = 0;
     if (last == nullptr || last->size() != r.size() || changed_.size() != r.size()) {
@@ -183,7 +185,7 @@ class interval_propagation::work_stamps {
       may_project_.assign(r.size(), 1);
       now_ = 1;
       epoch_ = now_;
-      return;
+      return false;
     }
     epoch_ = now_;
     for (unsigned k : order) {
@@ -195,7 +197,11 @@ class interval_propagation::work_stamps {
         may_enclose_[k] = 1;
       }
     }
+    return true;
   }
+  // Whether node k's range changed since the run began (start_run's own
+  // findings included).
+  bool changed_since_start(unsigned k) const { return changed_[k] > epoch_; }
   // Starts a settle over nodes ranges, which differ from a propagated box
   // only in the changed ones.
   void start_settle(std::size_t nodes, const std::vector<unsigned>& changed) {
@@ -250,16 +256,22 @@ class interval_propagation::work_stamps {
   // The same from the range was, which the node had until now: the first
   // such range since an item began is kept (see begin_item).
   void changed(unsigned k, const interval& was) {
-    if (!item_start_.empty() && changed_[k] <= item_mark_) item_start_[k] = was;
+    if (!item_start_.empty() && changed_[k] <= item_mark_) {
+      item_start_[k] = was;
+      item_nodes_.push_back(k);
+    }
     changed(k);
   }
-  // Begins an item of a settle: from here on, changed_in_item tells the
-  // nodes whose range changed, and range_at_item_start what it was.
+  // Begins an item (a sweep of a run, a constraint of a settle): from here
+  // on, the ranges the sweeps change are listed, with what each was when the
+  // item began.
   void begin_item() {
     if (item_start_.size() != changed_.size()) item_start_.resize(changed_.size());
     item_mark_ = now_;
+    item_nodes_.clear();
   }
   bool changed_in_item(unsigned k) const { return changed_[k] > item_mark_; }
+  const std::vector<unsigned>& item_nodes() const { return item_nodes_; }
   const interval& range_at_item_start(unsigned k) const { return item_start_[k]; }
   // Node k's range is now exactly its enclosure (or, with false, is not).
   void enclosed_exactly(unsigned k, bool exactly) { exact_[k] = exactly ? now_ : 0; }
@@ -279,8 +291,10 @@ class interval_propagation::work_stamps {
   // the stamps say it is not.
   std::vector<char> may_enclose_, may_project_;
   // The ranges at the start of the current item, of the nodes changed in it
-  // (only once begin_item was called), and the stamp the item began at.
+  // (only once begin_item was called), those nodes, and the stamp the item
+  // began at.
   std::vector<interval> item_start_;
+  std::vector<unsigned> item_nodes_;
   std::uint64_t item_mark_ = 0;
   std::uint64_t now_ = 1;
   // Work stamped below it counts as done (0 outside a settle).
@@ -315,21 +329,31 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
   fill_ranges(ranges);
   clock_watch clock(deadline, stop);
   const std::vector<unsigned>& order = order_.nodes();
-  stamps_->start_run(ranges, order, kept_ ? &last_ranges_ : nullptr);
+  work_stamps& stamps = *stamps_;
+  const bool continued = stamps.start_run(ranges, order, kept_ ? &last_ranges_ : nullptr);
   kept_ = false;
-  std::vector<interval>& start = sweep_start_;
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
-    start.clear();
-    for (unsigned k : order) start.push_back(ranges[k]);
-    if (!forward(order_, ranges, clock, stamps_.get()) || !backward(order_, ranges, clock, stamps_.get()))
-      return false;
+    stamps.begin_item();
+    if (!forward(order_, ranges, clock, &stamps) || !backward(order_, ranges, clock, &stamps)) return false;
+    // A range the sweep did not change did not shrink.
     bool again = false;
-    for (std::size_t t = 0; t < order.size() && !again; ++t) again = shrank_noticeably(start[t], ranges[order[t]]);
+    for (unsigned k : stamps.item_nodes())
+      if (shrank_noticeably(stamps.range_at_item_start(k), ranges[k])) {
+        again = true;
+        break;
+      }
     if (!again) break;
   }
   // A run cut short by the clock left work undone: the next starts afresh.
   if (!clock.late() && sweep_limit_ > 0) {
-    last_ranges_ = ranges;
+    // Where the run began at the last one's end, only the ranges it changed
+    // differ from there; the next run compares the order's ranges alone.
+    if (continued) {
+      for (unsigned k : order)
+        if (stamps.changed_since_start(k)) last_ranges_[k] = ranges[k];
+    } else {
+      last_ranges_ = ranges;
+    }
     kept_ = true;
   }
   return eliminate(ranges, clock) &&

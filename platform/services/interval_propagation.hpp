@@ -125,9 +125,6 @@ class interval_propagation {
   std::unique_ptr<work_stamps> settle_stamps_;
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
-  // Scratch of run: the ranges of the order's nodes as a sweep begins, by
-  // place; nodes no sweep reaches are not copied.
-  mutable std::vector<interval> sweep_start_;
   // Scratch of settle (its work list, which roots are listed) and of one
   // node's operands in a pass:
   // a propagation runs thousands of times a second on a small model, and
