@@ -144,6 +144,32 @@ std::vector<double> symmetric_eigenvalues(std::vector<double> a, std::size_t n) 
   return ev;
 }
 
+// Whether the symmetric matrix a (n x n, row-major) has an eigenvalue below
+// -margin and one above margin, as told by its principal submatrices of
+// orders one and two: the least (greatest) eigenvalue of a principal
+// submatrix bounds the matrix's own from above (below). An indefinite
+// quadratic is mostly told so at once, without the rotations, which cost
+// n^3 a sweep (a sum of 100 products x_i x_{i+1} took most of a second's
+// start). Otherwise, or when the submatrices' eigenvalues lie within the
+// margin, the rotations decide.
+bool has_eigenvalues_of_both_signs(const std::vector<double>& a, std::size_t n, double margin) {
+  bool below = false, above = false;
+  for (std::size_t i = 0; i < n && !(below && above); ++i) {
+    const double d = a[i * n + i];
+    below = below || d < -margin;
+    above = above || d > margin;
+    for (std::size_t j = i + 1; j < n && !(below && above); ++j) {
+      const double b = a[i * n + j];
+      if (b == 0.0) continue;
+      const double e = a[j * n + j];
+      const double centre = 0.5 * (d + e), radius = std::hypot(0.5 * (d - e), b);
+      below = below || centre - radius < -margin;
+      above = above || centre + radius > margin;
+    }
+  }
+  return below && above;
+}
+
 }  // namespace
 
 std::vector<expansion> quadratic_expansions(const model& m) {
@@ -171,8 +197,9 @@ int hessian_definiteness(const quadratic_polynomial& p) {
     else h[i * n + j] += a, h[j * n + i] += a;
     scale = std::max(scale, 2.0 * std::fabs(a));
   }
-  const std::vector<double> ev = symmetric_eigenvalues(std::move(h), n);
   const double tol = 1e-9 * scale * static_cast<double>(n);
+  if (has_eigenvalues_of_both_signs(h, n, 2.0 * tol)) return 0;
+  const std::vector<double> ev = symmetric_eigenvalues(std::move(h), n);
   const bool psd = std::all_of(ev.begin(), ev.end(), [&](double e) { return e >= -tol; });
   const bool nsd = std::all_of(ev.begin(), ev.end(), [&](double e) { return e <= tol; });
   return psd ? 1 : nsd ? -1 : 0;
