@@ -1,7 +1,7 @@
 #include "api/evaluators/constraint_enclosures.hpp"
 
 #include <cstddef>
-#include <map>
+#include <deque>
 #include <span>
 #include <utility>
 
@@ -16,10 +16,13 @@ namespace zeph {
 namespace {
 
 // The walk below one list of roots of a model, with the box its results
-// were computed for (empty while they are not those of a whole box).
+// were computed for (while they are those of a whole box).
 struct kept_walk {
+  bool intersect_bounds = false;
+  std::vector<unsigned> roots;  // their node numbers
   flat_plan<interval> plan;
   std::vector<interval> box;
+  bool box_walked = false;
   std::vector<char> redo;  // per step, this walk
   // Who reads each step's result: steps reader[reader_start[i]] up to
   // reader[reader_start[i + 1]], all later in the order than step i.
@@ -29,10 +32,18 @@ struct kept_walk {
   std::vector<unsigned> in_place;
   std::vector<std::pair<unsigned, std::size_t>> variables;
 
+  bool is_for(bool intersect, std::vector<model::walker> const& starts) const;
   void index_steps();
   void mark_changed(std::vector<interval> const& box, std::vector<interval> const& last);
   bool redo_step(std::size_t t);
 };
+
+bool kept_walk::is_for(bool intersect, std::vector<model::walker> const& starts) const {
+  if (intersect != intersect_bounds || starts.size() != roots.size()) return false;
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    if (starts[i]->node_num != roots[i]) return false;
+  return true;
+}
 
 void kept_walk::index_steps() {
   flat_order const& order = plan.order;
@@ -81,47 +92,55 @@ bool kept_walk::redo_step(std::size_t t) {
   return true;
 }
 
-// A model's kept walks, by whether each node's enclosure is intersected with
-// its bounds, and by their roots' node numbers.
+// A model's kept walks (a few: one per list of roots asked about, and
+// whether each node's enclosure is intersected with its bounds), and the
+// indicator of all its variables that the walks evaluate with (the entry is
+// made again when the graph changes, as adding a variable does).
 struct model_walks {
-  explicit model_walks(model const&) {}
-  std::map<std::pair<bool, std::vector<unsigned>>, kept_walk> by_roots;
+  explicit model_walks(model const& m) : all(static_cast<int>(m.number_of_variables())) {
+    all.set(0, static_cast<int>(m.number_of_variables()));
+  }
+  variable_indicator all;
+  std::deque<kept_walk> walks;  // which keeps their places as it grows
+
+  kept_walk& of(model const& m, bool intersect, std::vector<model::walker> const& roots);
 };
+
+kept_walk& model_walks::of(model const& m, bool intersect, std::vector<model::walker> const& roots) {
+  for (kept_walk& w : walks)
+    if (w.is_for(intersect, roots)) return w;
+  kept_walk& w = walks.emplace_back();
+  w.intersect_bounds = intersect;
+  std::vector<expression_node const*> starts;
+  for (model::walker const& r : roots) {
+    w.roots.push_back(r->node_num);
+    starts.push_back(&*r);
+  }
+  w.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
+  if (w.plan.order.usable) w.index_steps();
+  return w;
+}
 
 }  // namespace
 
 std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
                                       std::vector<interval> const& box, bool intersect_bounds) {
-  unsigned const nvars = m.number_of_variables();
-  variable_indicator all(static_cast<int>(nvars));
-  all.set(0, static_cast<int>(nvars));
-  interval_eval eval(box, nullptr, m, &all, intersect_bounds);
-
   thread_local per_model_store<model_walks> walks;
-  std::vector<unsigned> key;
-  std::vector<expression_node const*> starts;
-  for (model::walker const& r : roots) {
-    key.push_back(r->node_num);
-    starts.push_back(&*r);
-  }
-  auto [at, made] = walks.of(m).by_roots.try_emplace(std::make_pair(intersect_bounds, std::move(key)));
-  kept_walk& kept = at->second;
-  if (made) {
-    kept.plan.order = flat_order_builder(m).build(starts, &interval_eval::computes_flat);
-    if (kept.plan.order.usable) kept.index_steps();
-  }
+  model_walks& kept_walks = walks.of(m);
+  interval_eval eval(box, nullptr, m, &kept_walks.all, intersect_bounds);
+  kept_walk& kept = kept_walks.of(m, intersect_bounds, roots);
   if (!detail::walkable(kept.plan, box.size())) return walk_each_root(roots, eval);
 
-  // The box of the kept results, taken out while the walk runs: a walk cut
-  // short leaves results that belong to no whole box.
-  std::vector<interval> const last = std::move(kept.box);
-  kept.box.clear();
-  if (last.size() != box.size())
+  // A walk cut short leaves results that belong to no whole box.
+  bool const whole = !kept.box_walked || kept.box.size() != box.size();
+  kept.box_walked = false;
+  if (whole)
     kept.redo.assign(kept.plan.order.steps.size(), 1);
   else
-    kept.mark_changed(box, last);
+    kept.mark_changed(box, kept.box);
   detail::walk_steps_where(eval, kept.plan, [&kept](std::size_t t) { return kept.redo_step(t); });
-  kept.box = box;
+  kept.box.assign(box.begin(), box.end());
+  kept.box_walked = true;
 
   std::vector<interval> out;
   out.reserve(kept.plan.order.root_results.size());
