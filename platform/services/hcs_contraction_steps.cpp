@@ -47,9 +47,7 @@ void constraint_propagation(hcs_parameters const& params, gptr<zeph::work_node>&
   zeph::work_node& wn = *node;
   if (wn.infeasible || stop_requested(params)) return;
   zeph::model const& m = model_of(wn);
-  // Kept from call to call: the step runs once or more on every box.
-  thread_local std::vector<zeph::interval> ranges;
-  ranges.assign(wn.ranges.begin(), wn.ranges.end());
+  std::vector<zeph::interval> ranges = wn.ranges;
   cap_objective(m, ranges, best_verified_value(wn));
   double const old_log = wn.log_volume;
   zeph::interval_propagation const& propagation = zeph::kept_propagation(m);

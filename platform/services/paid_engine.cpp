@@ -74,8 +74,7 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
 
   const zeph::work_node& node = **wnode;
   const zeph::model& m = bound_model();
-  std::vector<zeph::interval>& ranges = ranges_;
-  ranges.assign(node.ranges.begin(), node.ranges.end());
+  std::vector<zeph::interval> ranges = node.ranges;
   // Stopped by a limit, the propagation keeps what it narrowed so far.
   const zeph::interval_propagation& propagation = zeph::kept_propagation(m, sweep_limit);
   const bool feasible = propagation.run(ranges, 0, zeph_hcs::interrupt_noted);

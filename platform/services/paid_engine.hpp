@@ -63,8 +63,6 @@ class paid_engine : public zeph::inference_engine {
 
  private:
   const zeph::model& bound_model() const;
-  // The box the propagation narrows, kept from call to call.
-  std::vector<zeph::interval> ranges_;
 };
 
 }  // namespace zeph_im
