@@ -2,13 +2,13 @@
 
 #include <cstddef>
 #include <deque>
-#include <span>
 #include <utility>
 
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/per_model_store.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
+#include "platform/core/inverted_index.hpp"
 #include "platform/core/same_bounds.hpp"
 
 namespace zeph {
@@ -24,9 +24,8 @@ struct kept_walk {
   std::vector<interval> box;
   bool box_walked = false;
   std::vector<char> redo;  // per step, this walk
-  // Who reads each step's result: steps reader[reader_start[i]] up to
-  // reader[reader_start[i + 1]], all later in the order than step i.
-  std::vector<unsigned> reader_start, reader;
+  // Who reads each step's result: steps all later in the order.
+  inverted_index readers;
   // The steps of linear forms, which read the box directly, and the steps of
   // variables with their variable numbers.
   std::vector<unsigned> in_place;
@@ -48,30 +47,19 @@ bool kept_walk::is_for(bool intersect, std::vector<model::walker> const& starts)
 void kept_walk::index_steps() {
   flat_order const& order = plan.order;
   std::size_t const n = order.steps.size();
-  reader_start.assign(n + 1, 0);
-  auto const inputs = [&order](flat_order::step const& s) {
-    return std::span<unsigned const>(order.inputs.data() + s.first_input, s.node->n_children);
-  };
-  for (flat_order::step const& s : order.steps)
-    if (s.kind == flat_order::step_kind::combine)
-      for (unsigned i : inputs(s)) ++reader_start[i + 1];
-  for (std::size_t i = 0; i < n; ++i) reader_start[i + 1] += reader_start[i];
-  reader.resize(reader_start[n]);
-  std::vector<unsigned> fill(reader_start.begin(), reader_start.end() - 1);
+  readers = inverted_index(n, [&order, n](auto pair) {
+    for (unsigned t = 0; t < n; ++t) {
+      flat_order::step const& s = order.steps[t];
+      if (s.kind != flat_order::step_kind::combine) continue;
+      for (unsigned k = 0; k < s.node->n_children; ++k) pair(order.inputs[s.first_input + k], t);
+    }
+  });
   for (unsigned t = 0; t < n; ++t) {
     flat_order::step const& s = order.steps[t];
-    switch (s.kind) {
-      case flat_order::step_kind::combine:
-        for (unsigned i : inputs(s)) reader[fill[i]++] = t;
-        break;
-      case flat_order::step_kind::in_place:
-        in_place.push_back(t);
-        break;
-      case flat_order::step_kind::leaf:
-        if (s.node->function_type == EXPRINFO_VARIABLE)
-          variables.emplace_back(t, static_cast<std::size_t>(s.node->params.nn()));
-        break;
-    }
+    if (s.kind == flat_order::step_kind::in_place)
+      in_place.push_back(t);
+    else if (s.kind == flat_order::step_kind::leaf && s.node->function_type == EXPRINFO_VARIABLE)
+      variables.emplace_back(t, static_cast<std::size_t>(s.node->params.nn()));
   }
 }
 
@@ -88,7 +76,7 @@ void kept_walk::mark_changed(std::vector<interval> const& box, std::vector<inter
 
 bool kept_walk::redo_step(std::size_t t) {
   if (redo[t] == 0) return false;
-  for (unsigned u = reader_start[t]; u < reader_start[t + 1]; ++u) redo[reader[u]] = 1;
+  for (unsigned u : readers.of(t)) redo[u] = 1;
   return true;
 }
 

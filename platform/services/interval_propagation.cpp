@@ -166,7 +166,7 @@ void interval_propagation::fill_ranges(std::vector<interval>& ranges) const {
 // the stamps of the node's children.
 class interval_propagation::work_stamps {
  public:
-  explicit work_stamps(const tape_parents& parents) : parents_(parents) {}
+  explicit work_stamps(const inverted_index& parents) : parents_(parents) {}
   // Starts a run on r. After a complete run of the same propagation that
   // ended at last, the work it did stays done and only ranges that differ
   // from there are new; a range wider than there (or empty) is also
@@ -282,7 +282,7 @@ class interval_propagation::work_stamps {
     for (unsigned c : kids) latest = std::max(latest, changed_[c]);
     return latest;
   }
-  const tape_parents& parents_;
+  const inverted_index& parents_;
   // 64 bits: a few stamps per node and sweep never wrap.
   std::vector<std::uint64_t> changed_, evaluated_, projected_;
   // When each node's range was last set to exactly its enclosure; 0 if not.
@@ -306,7 +306,7 @@ class interval_propagation::work_stamps {
 
 interval_propagation::interval_propagation(const model& m)
     : m_(m), roots_of_rows_(propagation_roots(m)), eliminations_(m, roots_of_rows_),
-      order_(m, order_below(m, roots_of_rows_)), parents_(order_, m.number_of_nodes()), reach_(order_.nodes()),
+      order_(m, order_below(m, roots_of_rows_)), parents_(tape_parents(order_, m.number_of_nodes())), reach_(order_.nodes()),
       stamps_(std::make_unique<work_stamps>(parents_)), settle_stamps_(std::make_unique<work_stamps>(parents_)) {
   std::sort(reach_.begin(), reach_.end());
 }
@@ -365,15 +365,10 @@ const interval_propagation::root_index& interval_propagation::roots() const {
   auto index = std::make_unique<root_index>();
   subgraph_orderer orderer(m_);
   for (const model::walker& root : propagation_roots(m_)) index->order.emplace_back(m_, orderer.below(*root));
-  const std::size_t nodes = m_.number_of_nodes();
-  index->user_start.assign(nodes + 1, 0);
-  for (const auto& order : index->order)
-    for (unsigned k : order.nodes()) ++index->user_start[k + 1];
-  for (std::size_t k = 0; k < nodes; ++k) index->user_start[k + 1] += index->user_start[k];
-  index->users.resize(index->user_start[nodes]);
-  std::vector<unsigned> fill(index->user_start.begin(), index->user_start.end() - 1);
-  for (unsigned i = 0; i < index->order.size(); ++i)
-    for (unsigned k : index->order[i].nodes()) index->users[fill[k]++] = i;
+  index->users = inverted_index(m_.number_of_nodes(), [&index](auto pair) {
+    for (unsigned i = 0; i < index->order.size(); ++i)
+      for (unsigned k : index->order[i].nodes()) pair(k, i);
+  });
   roots_ = std::move(index);
   return *roots_;
 }
@@ -409,9 +404,7 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   work.clear();
   listed.assign(index.order.size(), 0);
   auto list_users = [&](unsigned k, std::size_t except) {
-    if (k + 1 >= index.user_start.size()) return;
-    for (unsigned u = index.user_start[k]; u < index.user_start[k + 1]; ++u) {
-      const unsigned i = index.users[u];
+    for (const unsigned i : index.users.of(k)) {
       if (i != except && !listed[i]) {
         listed[i] = 1;
         work.push_back(i);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/core/interval.hpp"
+#include "platform/core/inverted_index.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/linear_eliminations.hpp"
 #include "platform/services/sweep_tape.hpp"
@@ -78,9 +79,8 @@ class interval_propagation {
   // The work list's index: below each root its own order, and for each
   // node the roots that use it. Built on the first run_from.
   struct root_index {
-    std::vector<sweep_tape> order;             // by root
-    std::vector<unsigned> user_start;          // by node, into users
-    std::vector<unsigned> users;               // root numbers
+    std::vector<sweep_tape> order;  // by root
+    inverted_index users;           // by node, root numbers
   };
   const root_index& roots() const;
   void fill_ranges(std::vector<interval>& ranges) const;
@@ -112,7 +112,7 @@ class interval_propagation {
   std::vector<model::walker> roots_of_rows_;  // the objective and the rows propagated
   linear_eliminations eliminations_;
   sweep_tape order_;
-  tape_parents parents_;  // within order_, which every sweep's tape is part of
+  inverted_index parents_;  // within order_, which every sweep's tape is part of
   std::vector<unsigned> reach_;
   int sweep_limit_ = max_sweeps;
   mutable std::vector<interval> suffix_, terms_;  // scratch of one projection

@@ -13,14 +13,11 @@ sweep_tape::sweep_tape(const model& m, std::vector<unsigned> order) : nodes_(std
   }
 }
 
-tape_parents::tape_parents(const sweep_tape& tape, std::size_t nodes) : first_(nodes + 1, 0) {
-  for (std::size_t t = 0; t < tape.size(); ++t)
-    for (unsigned c : tape.children(t)) ++first_[c + 1];
-  for (std::size_t k = 0; k < nodes; ++k) first_[k + 1] += first_[k];
-  parents_.resize(first_[nodes]);
-  std::vector<unsigned> fill(first_.begin(), first_.end() - 1);
-  for (std::size_t t = 0; t < tape.size(); ++t)
-    for (unsigned c : tape.children(t)) parents_[fill[c]++] = tape.node(t);
+inverted_index tape_parents(const sweep_tape& tape, std::size_t nodes) {
+  return inverted_index(nodes, [&tape](auto pair) {
+    for (std::size_t t = 0; t < tape.size(); ++t)
+      for (unsigned c : tape.children(t)) pair(c, tape.node(t));
+  });
 }
 
 }  // namespace zeph

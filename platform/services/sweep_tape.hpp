@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/core/inverted_index.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -33,21 +34,8 @@ class sweep_tape {
 };
 
 // For each node of a tape, the tape's nodes that have it as a child: who
-// must be looked at again when its range changes.
-class tape_parents {
- public:
-  tape_parents() = default;
-  // nodes: one past the largest node number of the tape.
-  tape_parents(const sweep_tape& tape, std::size_t nodes);
-
-  std::span<const unsigned> of(unsigned k) const {
-    if (k + 1 >= first_.size()) return {};
-    return {parents_.data() + first_[k], parents_.data() + first_[k + 1]};
-  }
-
- private:
-  std::vector<unsigned> first_;  // by node number, one past the last node
-  std::vector<unsigned> parents_;
-};
+// must be looked at again when its range changes. nodes: one past the
+// largest node number of the tape.
+inverted_index tape_parents(const sweep_tape& tape, std::size_t nodes);
 
 }  // namespace zeph
