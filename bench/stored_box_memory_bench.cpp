@@ -1,8 +1,7 @@
 // What a stored box costs the search graph, at 10^2, 10^4 and 10^5
 // variables of the generated model family: the heap bytes the graph holds
 // for each box waiting to be explored (a leaf: its box, bounds, flags, row of
-// "search info" and indexes, with its share of the split nodes above the
-// leaves), and the time freeing a node takes once its problem is closed, in
+// "search info" and indexes; a split releases its node), and the time freeing a node takes once its problem is closed, in
 // a graph grown by splits. Each child differs from its parent in one
 // variable, as after a split (/1), or in every variable (/0), as after a
 // contraction that moved them all. Counters: bytes_per_box,

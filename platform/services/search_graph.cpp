@@ -50,6 +50,7 @@ search_graph::~search_graph() {
   leaf_entry_.clear();
   leaves_.clear();
   nodes_.clear();
+  released_.reset();
 }
 
 search_graph_walker search_graph::find(unsigned id) const {
@@ -168,6 +169,25 @@ void search_graph::release_split(search_graph_walker const& w) {
   n.ranges = stored_box();
   n.info = datamap();
   n.holds_box_ = false;
+  move_children_up(n);
+  auto const at = nodes_.find(n.node_id);
+  released_ = std::move(at->second);
+  nodes_.erase(at);
+}
+
+void search_graph::move_children_up(search_graph_node& n) {
+  for (search_graph_node* c : n.children) {
+    erase_one(c->parents, &n);
+    // A child left with no parent (the usual case: every split node goes)
+    // gives back its list's storage.
+    if (c->parents.empty() && n.parents.empty()) c->parents.shrink_to_fit();
+    for (search_graph_node* p : n.parents) {
+      add_unique(c->parents, p);
+      add_unique(p->children, c);
+    }
+  }
+  for (search_graph_node* p : n.parents) erase_one(p->children, &n);
+  n.parents.clear();
 }
 
 void search_graph::remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep) {
@@ -175,22 +195,14 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   search_graph_node* n = w.get();
   std::vector<search_graph_node*> const parents = n->parents;
   // The children's boxes are still to be explored: they take n's place.
-  for (search_graph_node* c : n->children) {
-    erase_one(c->parents, n);
-    for (search_graph_node* p : parents) {
-      add_unique(c->parents, p);
-      add_unique(p->children, c);
-    }
-  }
-  for (search_graph_node* p : parents) erase_one(p->children, n);
+  move_children_up(*n);
+  if (released_) erase_one(released_->children, n);
   drop_leaf(n);
   nodes_.erase(n->node_id);
   for (search_graph_node* p : parents) {
     if (!p->children.empty()) continue;
-    // keep stays even when a split released its box (a walker may stand
-    // on it); it is a leaf again only with a box to explore.
-    if (p == keep || (just_this && p->holds_box_)) {
-      if (p->holds_box_) add_leaf(p);
+    if (p == keep || just_this) {
+      add_leaf(p);
     } else {
       remove(search_graph_walker(p), false, keep);
     }
@@ -198,6 +210,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
 }
 
 bool search_graph::release_some(std::size_t count) {
+  released_.reset();
   for (; count > 0 && !leaves_.empty(); --count) drop_leaf(leaves_.front().get());
   for (; count > 0 && !nodes_.empty(); --count) nodes_.erase(nodes_.begin());
   return leaves_.empty() && nodes_.empty();

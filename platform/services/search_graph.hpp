@@ -107,16 +107,17 @@ class search_graph {
   void commit(search_graph_walker const& w, work_node const& node);
   // A new child of parent holding the state of box.
   search_graph_walker add_child(search_graph_walker const& parent, work_node const& box);
-  // Lets go of the state of w's node, whose children a split has just made:
-  // they cover its box, which is never taken up again. Its box, its
-  // information and its row of "search info" go (they were half of what a
-  // search kept); the node stays as its children's parent.
+  // Lets go of w's node, whose children a split has just made: they cover
+  // its box, which is never taken up again. Its box, its information and its
+  // row of "search info" go, and the node leaves the graph as remove would
+  // take it out (its children move up to its parents): a node kept for each
+  // split was a third of what a search held. The walker standing on it may
+  // still read it and its children until the next split releases a node.
   void release_split(search_graph_walker const& w);
   // Removes w's node with its database rows; its children, if any, move up
   // to its parents. Unless just_this, parents left without children are
-  // removed as well (their boxes are fully explored), except keep; a parent
-  // whose split released its box goes even then, for it has none left,
-  // unless it is keep, which stays (no leaf) for the walker standing on it.
+  // removed as well (their boxes are fully explored), except keep, which
+  // stays (no leaf) for the walker standing on it.
   void remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep = nullptr);
 
   // Frees up to count nodes of a graph whose search has ended, leaves first,
@@ -154,6 +155,8 @@ class search_graph {
                        std::list<certificate>& certificates);
   void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
+  // n's children become children of n's parents, in n's place.
+  void move_children_up(search_graph_node& n);
   // The leaves in creation order, with an index from node to list entry so
   // that a split or a removal finds its leaf at once, however many are open.
   void add_leaf(search_graph_node* n);
@@ -172,6 +175,8 @@ class search_graph {
   unsigned last_id_ = 0;
   unsigned root_id_ = 0;
   std::map<unsigned, std::unique_ptr<search_graph_node>> nodes_;
+  // The node the last split released, out of the graph.
+  std::unique_ptr<search_graph_node> released_;
   std::list<search_graph_walker> leaves_;
   std::unordered_map<search_graph_node const*, std::list<search_graph_walker>::iterator> leaf_entry_;
   std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;

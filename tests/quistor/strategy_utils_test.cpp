@@ -92,20 +92,19 @@ TEST(FocusMoves, MoveKillAndDeleteWorkOnTheSearchGraph) {
   std::vector<unsigned> children;
   get_children_vector(walker, children);
   ASSERT_EQ(children.size(), 2u);
+  EXPECT_FALSE(p.graph->holds(root)) << "the split released its node";
   move_focus(p.node, walker, p.graph, p.db, children[0]);
   EXPECT_EQ(p.node->node_id, children[0]);
   EXPECT_EQ(walker->node_id, children[0]);
-  // Leaving the first child with kill removes it; its parent keeps the other.
+  // Leaving the first child with kill removes it and keeps the other.
   move_focus2(p.node, walker, &p.graph, p.db, children[1], true);
   EXPECT_EQ(p.node->node_id, children[1]);
   EXPECT_FALSE(p.graph->holds(children[0]));
-  EXPECT_TRUE(p.graph->holds(root));
   delete_box(p.node, p.db, nullptr, walker);
   EXPECT_TRUE(p.graph->holds(children[1]));
-  // The last child goes, and with it the parent it leaves childless.
   delete_box(p.node, p.db, &p.graph, walker);
   EXPECT_FALSE(p.graph->holds(children[1]));
-  EXPECT_FALSE(p.graph->holds(root));
+  EXPECT_TRUE(p.graph->empty());
 }
 
 }  // namespace

@@ -70,9 +70,11 @@ TEST(SearchGraph, UnknownIdsAreErrorsAndKillsAcceptBothSpellings) {
   EXPECT_EQ(p.walker->node_id, 1u);
   EXPECT_THROW(p.focus("no such service"), zeph::api_exception);
 
+  // Children added under kids[0] without a split release it: a parent
+  // that stays in the graph.
   p.move(kids[0]);
-  p.split();
-  std::vector<unsigned> const grandkids = p.children();
+  std::vector<unsigned> grandkids;
+  for (int i = 0; i < 2; ++i) grandkids.push_back(p.graph->add_child(p.walker, *p.node)->node_id);
   p.move(grandkids[0]);
 
   // Underscore spelling, only that node.
@@ -94,7 +96,6 @@ TEST(SearchGraph, UnknownIdsAreErrorsAndKillsAcceptBothSpellings) {
   p.focus(blank);
   EXPECT_FALSE(p.graph->holds(grandkids[1]));
   EXPECT_FALSE(p.graph->holds(kids[0]));
-  EXPECT_TRUE(p.graph->holds(1u));
   ASSERT_EQ(p.graph->leaves().size(), 1u);
   EXPECT_EQ(p.graph->leaves().front()->node_id, kids[1]);
 }
@@ -181,9 +182,10 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
   EXPECT_FALSE(p.graph->holds(kids[0]));
 }
 
-// A split node's children hold its box: the node keeps neither box nor row,
-// refuses to be taken up, and goes with its last child even where a removal
-// of just that child would make a childless parent a leaf again.
+// A split node's children hold its box: the node leaves the graph with its
+// box and row, and the walker standing on it still reads its children
+// (their ids, as the strategies read them right after the split) until a
+// later split releases another node.
 TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
   loaded_problem p(box_problem);
   p.focus("focus");
@@ -196,10 +198,13 @@ TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
   p.split();
   std::vector<unsigned> const kids = p.children();
   ASSERT_EQ(kids.size(), 2u);
-  EXPECT_FALSE(p.graph->find(root)->holds_box());
-  EXPECT_EQ(p.graph->find(root)->info_row, zeph::full_node::no_row);
+  EXPECT_FALSE(p.graph->holds(root));
+  EXPECT_EQ(p.graph->size(), 2u) << "a split keeps only its children";
+  EXPECT_FALSE(p.walker->holds_box());
+  EXPECT_EQ(p.walker->info_row, zeph::full_node::no_row);
   EXPECT_EQ(info->row_count(), 2u) << "only the children keep rows";
-  EXPECT_THROW(p.graph->extract(p.graph->find(root)), zeph::api_exception);
+  EXPECT_THROW(p.graph->extract(p.walker), zeph::api_exception);
+  for (unsigned kid : kids) EXPECT_TRUE(p.graph->find(kid)->parent_nodes().empty()) << kid;
 
   // The children still cover the box: each variable's hull is the root's.
   auto const a = p.graph->extract(p.graph->find(kids[0]));
@@ -216,7 +221,7 @@ TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
   next.set("#", zeph::basic_alltype(kids[1]));
   next.set("just_this", zeph::basic_alltype(true));
   p.focus(next);
-  EXPECT_TRUE(p.graph->holds(root));
+  EXPECT_EQ(p.graph->size(), 1u);
   zeph::control_data last;
   last.service("kill focus");
   last.set("just_this", zeph::basic_alltype(true));
@@ -225,12 +230,13 @@ TEST(SearchGraph, ASplitReleasesItsNodesBoxToItsChildren) {
   EXPECT_EQ(info->row_count(), 0u);
 
   // A purge that removes every child of the node the walker stands on
-  // leaves that node in place, as no leaf.
+  // empties the graph; the walker's node knows it has no children left.
   loaded_problem q(box_problem);
   q.focus("focus");
   q.split();
   for (unsigned kid : q.children()) q.graph->remove(q.graph->find(kid), false, q.walker.get());
-  ASSERT_TRUE(q.graph->holds(q.walker->node_id));
+  EXPECT_TRUE(q.graph->empty());
+  EXPECT_TRUE(q.walker->child_nodes().empty());
   EXPECT_TRUE(q.graph->leaves().empty());
 }
 
