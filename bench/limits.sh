@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Wall time and peak memory of both solver programs under a time limit, over a
 # generated chain family (n = 10^2 ... 10^5 variables, written by the
-# chain_model program), the large shared models (arki0006, arki0011,
+# model_writer program), the large shared models (arki0006, arki0011,
 # ex8_2_3a: set-up and local optimization on thousands of variables) and a
 # chain of squared scalars (n = 20, 40, 1000 steps: a0 = 0.1, a1 = a0*a0 +
 # 0.1, ...; the reader must keep each scalar one value).
 #
 # Usage: bench/limits.sh [BUILD_DIR] [LIMITS] [SIZES] [STEPS]
-#   BUILD_DIR  tree holding quistor/quistor, zephos/zephos, bench/chain_model
+#   BUILD_DIR  tree holding quistor/quistor, zephos/zephos, bench/model_writer
 #              (default: build)
 #   LIMITS     time limits in seconds (default: "1 10 20")
 #   SIZES      chain sizes (default: "100 1000 10000 100000")
@@ -31,7 +31,7 @@ trap 'rm -rf "$work"' EXIT
 
 models=()
 for n in $sizes; do
-  "$build/bench/chain_model" "$n" > "$work/chain$n.gms" || exit 1
+  "$build/bench/model_writer" chain "$n" > "$work/chain$n.gms" || exit 1
   models+=("$work/chain$n.gms:$n")
 done
 for n in $steps; do
