@@ -105,7 +105,11 @@ void walk_steps_where(Evaluator& f, flat_plan<Result>& p, Redo redo) {
       if (s.kind == flat_order::step_kind::leaf) {
         f.update(n, Result());
       } else {
-        for (unsigned k = 0; k < n.n_children; ++k) f.update(n, p.results[order.inputs[s.first_input + k]]);
+        unsigned const* const in = order.inputs.data() + s.first_input;
+        bool all = false;
+        if constexpr (requires { f.update_all(n, p.results.data(), in); }) all = f.update_all(n, p.results.data(), in);
+        if (!all)
+          for (unsigned k = 0; k < n.n_children; ++k) f.update(n, p.results[in[k]]);
       }
     }
     f.calculate(n);

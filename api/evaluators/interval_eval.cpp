@@ -134,6 +134,15 @@ int interval_eval::update(expression_node const& n, interval const& r) {
   return result;
 }
 
+bool interval_eval::update_all(expression_node const& n, interval const* values, unsigned const* index) {
+  if (n.function_type != EXPRINFO_SUM && n.function_type != EXPRINFO_LINEAR) return false;
+  auto& d = eval_data;
+  d.value = sum_of_terms(d.value, n.coeffs.data(), n.n_children, values, index);
+  d.child_index = static_cast<int>(n.n_children);
+  if (d.cache) (*d.cache)[n.node_num] = d.value;
+  return true;
+}
+
 interval_eval& interval_eval::report_reach(node_value::reach& worst, int along) {
   eval_data.worst_reach = &worst;
   eval_data.reach_along = along;

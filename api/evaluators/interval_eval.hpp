@@ -64,6 +64,10 @@ public:
   void retrieve_from_cache(expression_node const& n) override;
   int update(expression_node const& n, interval const& r) override;
   int update(interval const& r) override;
+  // All of n's children's results at once, where a flat walk keeps them
+  // (child k's at values[index[k]]), for a sum: the same value as an update
+  // per child. False, with nothing done, for the other kinds.
+  bool update_all(expression_node const& n, interval const* values, unsigned const* index);
   interval calculate_value(bool) override { return eval_data.value; }
 
 private:

@@ -409,7 +409,11 @@ T fold(expression_node const& n, std::span<T const> x) {
   auto at = [x](std::size_t k) -> T const& { return x[k]; };
   switch (n.function_type) {
     case EXPRINFO_SUM: case EXPRINFO_LINEAR:
-      acc = sum_fold(acc, n.coeffs.data(), x.size(), at);
+      if constexpr (std::is_same_v<T, interval>) {
+        acc = sum_of_terms(acc, n.coeffs.data(), x.size(), x.data());
+      } else {
+        acc = sum_fold(acc, n.coeffs.data(), x.size(), at);
+      }
       break;
     case EXPRINFO_PROD:
       acc = product_fold(acc, x.size(), at);

@@ -10,6 +10,7 @@
 // -infinity and [DBL_MAX, +inf] for +infinity.
 
 #include <cfloat>
+#include <cstddef>
 #include <iosfwd>
 #include <limits>
 #include <type_traits>
@@ -146,6 +147,9 @@ extern interval_kernel multiply_kernel;
 extern interval_kernel divide_kernel;
 // c x for a finite nonzero c: the sign of c decides the bounds at once.
 extern interval (*scale_kernel)(double c, interval const& x);
+// See sum_of_terms.
+extern interval (*sum_kernel)(interval acc, double const* c, std::size_t k, interval const* values,
+                              unsigned const* index);
 
 // Switches to the fused variant (true) or the generic one (false); false when
 // the fused variant was asked for and the processor lacks the instruction.
@@ -164,6 +168,16 @@ inline interval operator*(double c, interval const& x)
     return detail::multiply_kernel(interval(c), x);
 }
 inline interval operator*(interval const& x, double c) { return c * x; }
+
+// acc + c_0 x_0 + ... + c_{k-1} x_{k-1}, added one term at a time, each term
+// c_i * x_i (x_i itself where c_i = 1): the bounds of that fold of the
+// operators, in one call. x_i is values[index[i]], or values[i] when index
+// is null.
+inline interval sum_of_terms(interval acc, double const* c, std::size_t k, interval const* values,
+                             unsigned const* index = nullptr)
+{
+    return detail::sum_kernel(acc, c, k, values, index);
+}
 
 // A divisor holding 0 gives the hull of the quotients over its nonzero points:
 // a half-line when 0 is one of its bounds and the numerator keeps one sign,

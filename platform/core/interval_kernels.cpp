@@ -1,4 +1,5 @@
-// The two compiled variants of interval multiplication and division. The
+// The two compiled variants of interval multiplication, division and sums
+// of scaled terms. The
 // bounds' error tests need a fused multiply-add; compiled for generic x86_64
 // it is a library call per bound, so a second copy of the same code is
 // compiled for processors that have the instruction, and the first call
@@ -103,15 +104,44 @@ ZEPH_DIRECTED interval scale(double c, interval const& x)
     return interval(mul_down(c, x.hi), mul_up(c, x.lo));
 }
 
+// acc + c_0 x_0 + ... + c_{k-1} x_{k-1} one term at a time, each term as the
+// scalar operator* gives it (x itself for c = 1): the same bounds as a fold
+// of operator+ and operator*, without a call through a kernel pointer per
+// term.
+ZEPH_DIRECTED interval sum(interval acc, double const* c, std::size_t k, interval const* values, unsigned const* index)
+{
+    for (std::size_t i = 0; i < k; ++i) {
+        interval const& x = index == nullptr ? values[i] : values[index[i]];
+        double const ci = c[i];
+        if (ci == 1.0) {
+            acc = acc + x;
+        } else if (ci != 0.0 && ci - ci == 0.0) {
+            acc = acc + scale(ci, x);
+        } else {
+            acc = acc + multiply(interval(ci), x);
+        }
+    }
+    return acc;
+}
+
 interval scale_generic(double c, interval const& x) { return scale(c, x); }
 interval multiply_generic(interval const& a, interval const& b) { return multiply(a, b); }
 interval divide_generic(interval const& a, interval const& b) { return divide(a, b); }
+interval sum_generic(interval acc, double const* c, std::size_t k, interval const* values, unsigned const* index)
+{
+    return sum(acc, c, k, values, index);
+}
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ZEPH_HAS_FUSED_VARIANT 1
 __attribute__((target("fma"))) interval multiply_fused(interval const& a, interval const& b) { return multiply(a, b); }
 __attribute__((target("fma"))) interval scale_fused(double c, interval const& x) { return scale(c, x); }
 __attribute__((target("fma"))) interval divide_fused(interval const& a, interval const& b) { return divide(a, b); }
+__attribute__((target("fma"))) interval sum_fused(interval acc, double const* c, std::size_t k,
+                                                  interval const* values, unsigned const* index)
+{
+    return sum(acc, c, k, values, index);
+}
 
 bool processor_has_fma()
 {
@@ -130,12 +160,14 @@ void choose_variant(bool fused)
         multiply_kernel = multiply_fused;
         divide_kernel = divide_fused;
         scale_kernel = scale_fused;
+        sum_kernel = sum_fused;
         return;
     }
 #endif
     multiply_kernel = multiply_generic;
     divide_kernel = divide_generic;
     scale_kernel = scale_generic;
+    sum_kernel = sum_generic;
 }
 
 // The kernels start here, so that no static initialiser elsewhere can meet
@@ -158,9 +190,16 @@ interval scale_first(double c, interval const& x)
     return scale_kernel(c, x);
 }
 
+interval sum_first(interval acc, double const* c, std::size_t k, interval const* values, unsigned const* index)
+{
+    choose_variant(processor_has_fma());
+    return sum_kernel(acc, c, k, values, index);
+}
+
 }  // namespace
 
 interval (*scale_kernel)(double, interval const&) = scale_first;
+interval (*sum_kernel)(interval, double const*, std::size_t, interval const*, unsigned const*) = sum_first;
 interval_kernel multiply_kernel = multiply_first;
 interval_kernel divide_kernel = divide_first;
 

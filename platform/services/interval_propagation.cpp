@@ -445,9 +445,16 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
     if (!narrow(r[k], node.bounds)) return false;
     bool exact = false;
     if (local_math::has_local_eval(node.function_type)) {
-      args.clear();
-      for (unsigned c : kids) args.push_back(r[c]);
-      const interval enclosure = local_math::local_eval<interval>(node, args, nullptr);
+      const bool sum = node.function_type == EXPRINFO_SUM || node.function_type == EXPRINFO_LINEAR;
+      if (!sum) {
+        args.clear();
+        for (unsigned c : kids) args.push_back(r[c]);
+      }
+      // A sum reads its terms where they lie: it may have thousands.
+      const interval enclosure =
+          sum ? sum_of_terms(node_value::fold_start<interval>(node), node.coeffs.data(), kids.size(), r.data(),
+                             kids.data())
+              : local_math::local_eval<interval>(node, args, nullptr);
       // An empty enclosure from non-empty operands means the function is
       // undefined everywhere on them: no point of the box is feasible.
       if (!narrow(r[k], enclosure)) return false;

@@ -233,3 +233,44 @@ TEST_P(IntervalArithmetic, CoefficientTimesIntervalEqualsThePointProduct)
         }
     }
 }
+
+// A sum of scaled terms in one call gives exactly the fold of the operators
+// it stands for, term by term, whether it reads its terms in place or
+// through an index (repeats allowed), with zero, unit, infinite and NaN
+// coefficients and empty, infinite and overflowing terms among them.
+TEST_P(IntervalArithmetic, SumOfTermsIsTheFoldOfTheOperators)
+{
+    std::mt19937_64 rng(8);
+    std::vector<double> coefficients = {0.0, 1.0, 1.0, -1.0, 3.0, 5e-324, DBL_MAX, -DBL_MAX, inf,
+                                        std::numeric_limits<double>::quiet_NaN()};
+    std::vector<interval> values = special_intervals;
+    values.push_back(interval::empty());
+    for (int i = 0; i < 40; ++i) values.push_back(zeph::test::random_interval(rng));
+    auto same = [](interval const& a, interval const& b) {
+        return (a.is_empty() && b.is_empty()) || (a.lo == b.lo && a.hi == b.hi);
+    };
+    for (int trial = 0; trial < 3000; ++trial) {
+        std::size_t const k = rng() % 12;
+        // Mostly ordinary terms, so that most sums stay finite and non-empty.
+        bool const plain = trial % 2 == 0;
+        std::vector<double> c(k);
+        std::vector<unsigned> index(k);
+        for (std::size_t i = 0; i < k; ++i) {
+            c[i] = plain ? zeph::test::random_interval(rng).lo : coefficients[rng() % coefficients.size()];
+            index[i] = plain ? static_cast<unsigned>(special_intervals.size() + 1 + rng() % 40)
+                             : static_cast<unsigned>(rng() % values.size());
+        }
+        interval const start = trial % 3 == 0 ? interval(0.0) : zeph::test::random_interval(rng);
+        interval fold = start;
+        for (std::size_t i = 0; i < k; ++i) {
+            interval const& x = values[index[i]];
+            fold = fold + (c[i] == 1.0 ? x : c[i] * x);
+        }
+        interval const through_index = zeph::sum_of_terms(start, c.data(), k, values.data(), index.data());
+        EXPECT_TRUE(same(through_index, fold)) << bounds_text(through_index) << " != " << bounds_text(fold);
+        std::vector<interval> in_place;
+        for (unsigned i : index) in_place.push_back(values[i]);
+        interval const read_in_place = zeph::sum_of_terms(start, c.data(), k, in_place.data());
+        EXPECT_TRUE(same(read_in_place, fold)) << bounds_text(read_in_place) << " != " << bounds_text(fold);
+    }
+}
