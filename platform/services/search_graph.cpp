@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "api/delta_bound.hpp"
 #include "api/delta_undo.hpp"
 #include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
@@ -131,11 +132,31 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   rerank(n);
 }
 
-// The hooks' changes narrow the committed box (bound changes, infeasibility);
-// they are applied to a scratch node holding the committed state, so other
-// kinds of delta change nothing here.
+// The hooks' changes narrow the committed box (bound changes, infeasibility).
+// Bound changes of listed nodes narrow the stored box itself; any other
+// proposal takes all of them to a scratch node holding the committed state,
+// so other kinds of delta change nothing here.
 void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const {
   if (proposed.empty()) return;
+  std::size_t const nodes = (**model_).number_of_nodes();
+  std::vector<std::pair<unsigned, interval>> changes;
+  for (delta const& d : proposed) {
+    auto const* b = dynamic_cast<bound_delta const*>(&*d);
+    bool const listed = b != nullptr && !b->indices.empty() && b->indices.size() == b->new_ranges.size() &&
+                        std::all_of(b->indices.begin(), b->indices.end(), [nodes](unsigned k) { return k < nodes; });
+    if (!listed) {
+      apply_in_scratch(n, proposed);
+      return;
+    }
+    for (std::size_t i = 0; i < b->indices.size(); ++i) changes.emplace_back(b->indices[i], b->new_ranges[i]);
+  }
+  bool emptied = false;
+  n.ranges = n.ranges.narrowed(changes, emptied);
+  n.infeasible = n.infeasible || emptied;
+  n.log_volume = n.ranges.log_volume();
+}
+
+void search_graph::apply_in_scratch(search_graph_node& n, std::list<delta> const& proposed) const {
   work_node scratch;
   scratch.ranges = n.ranges.expand();
   scratch.infeasible = n.infeasible;

@@ -154,6 +154,7 @@ class search_graph {
   void record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,
                        std::list<certificate>& certificates);
   void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
+  void apply_in_scratch(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
   // n's children become children of n's parents, in n's place.
   void move_children_up(search_graph_node& n);

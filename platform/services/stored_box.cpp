@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "platform/services/box_volume.hpp"
 
 namespace zeph {
 
@@ -24,40 +27,112 @@ interval range_of(model const& m, std::vector<interval> const& ranges, unsigned 
 }  // namespace
 
 stored_box::stored_box(model const& m, std::vector<interval> const& ranges) : model_(&m) {
-  auto all = std::make_shared<variable_ranges>();
-  all->reserve(m.number_of_variables());
-  for (unsigned j = 0; j < m.number_of_variables(); ++j) all->push_back(range_of(m, ranges, m.var(j)->node_num));
-  variables_ = std::move(all);
+  keep_variables(m, [&](unsigned j) { return range_of(m, ranges, m.var(j)->node_num); }, nullptr);
+  keep_objective(m, ranges);
+}
+
+stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like) : model_(&m) {
+  keep_variables(m, [&](unsigned j) { return range_of(m, ranges, m.var(j)->node_num); }, &like);
   keep_objective(m, ranges);
 }
 
 // A change costs half again as much as a shared range (its variable number
 // and padding): past a third of the variables the box keeps its own ranges,
 // which the boxes stored beside it then share.
-stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like) : model_(&m) {
-  if (like.model_ != &m || like.variables_ == nullptr || like.variables_->size() != m.number_of_variables()) {
-    *this = stored_box(m, ranges);
+template <class VariableRange>
+void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
+  unsigned const n = m.number_of_variables();
+  auto keep_all = [&] {
+    changes_.clear();
+    auto all = std::make_shared<variable_ranges>();
+    all->reserve(n);
+    for (unsigned j = 0; j < n; ++j) all->push_back(range(j));
+    variables_ = std::move(all);
+  };
+  if (like == nullptr || like->model_ != &m || like->variables_ == nullptr || like->variables_->size() != n) {
+    keep_all();
     return;
   }
-  variable_ranges const& shared = *like.variables_;
+  variable_ranges const& shared = *like->variables_;
   std::size_t const most = shared.size() / 3;
   // Counted first, so that the changes take exactly their room: grown one
   // by one they took up to twice as much, on every stored box.
   std::size_t changed = 0;
-  for (unsigned j = 0; j < shared.size(); ++j) {
-    if (identical(range_of(m, ranges, m.var(j)->node_num), shared[j])) continue;
+  for (unsigned j = 0; j < n; ++j) {
+    if (identical(range(j), shared[j])) continue;
     if (changed++ == most) {
-      *this = stored_box(m, ranges);
+      keep_all();
       return;
     }
   }
   changes_.reserve(changed);
-  for (unsigned j = 0; j < shared.size(); ++j) {
-    interval const r = range_of(m, ranges, m.var(j)->node_num);
+  for (unsigned j = 0; j < n; ++j) {
+    interval const r = range(j);
     if (!identical(r, shared[j])) changes_.emplace_back(j, r);
   }
-  variables_ = like.variables_;
-  keep_objective(m, ranges);
+  variables_ = like->variables_;
+}
+
+stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> changes, bool& emptied) const {
+  model const& m = *model_;
+  std::vector<interval> variables = variables_by_number();
+  interval objective = objective_range_;
+  // A node the box does not keep counts only for its emptiness: its changes
+  // are gathered by node and intersected together into its bounds.
+  std::vector<std::pair<unsigned, interval>> others;
+  emptied = false;
+  for (auto const& [k, r] : changes) {
+    expression_node const& node = m.node(k);
+    interval* kept = k == objective_ ? &objective
+                     : node.function_type == EXPRINFO_VARIABLE
+                         ? &variables[static_cast<std::size_t>(node.params.nn())]
+                         : nullptr;
+    if (kept == nullptr) {
+      others.emplace_back(k, r);
+      continue;
+    }
+    kept->intersectwith(r);
+    if (kept->is_empty()) emptied = true;
+  }
+  // One delta lists its nodes once, in ascending order: most often there is
+  // nothing to sort.
+  auto const by_node = [](auto const& a, auto const& b) { return a.first < b.first; };
+  if (std::adjacent_find(others.begin(), others.end(), [](auto const& a, auto const& b) {
+        return a.first >= b.first;
+      }) != others.end())
+    std::stable_sort(others.begin(), others.end(), by_node);
+  for (std::size_t i = 0; i < others.size() && !emptied;) {
+    interval range = m.node(others[i].first).bounds;
+    std::size_t e = i;
+    for (; e < others.size() && others[e].first == others[i].first; ++e) range.intersectwith(others[e].second);
+    if (range.is_empty()) emptied = true;
+    i = e;
+  }
+  stored_box out;
+  out.model_ = &m;
+  out.keep_variables(m, [&variables](unsigned j) { return variables[j]; }, this);
+  out.objective_ = objective_;
+  out.objective_range_ = objective;
+  return out;
+}
+
+double stored_box::log_volume() const {
+  std::vector<interval> const variables = variables_by_number();
+  return box_log_volume(*model_, [&variables](unsigned j) { return std::optional<interval>(variables[j]); });
+}
+
+std::vector<interval> stored_box::variables_by_number() const {
+  model const& m = *model_;
+  std::size_t const n = m.number_of_variables();
+  if (variables_ == nullptr || variables_->size() != n) {
+    std::vector<interval> all;
+    all.reserve(n);
+    for (unsigned j = 0; j < n; ++j) all.push_back(variable(j, m.var(j)->node_num));
+    return all;
+  }
+  std::vector<interval> all = *variables_;
+  for (auto const& [j, r] : changes_) all[j] = r;
+  return all;
 }
 
 void stored_box::keep_objective(model const& m, std::vector<interval> const& ranges) {

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -33,6 +34,18 @@ class stored_box {
   // The same, sharing the variable ranges of like when few differ.
   stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like);
 
+  // This box with each (node number, range) of changes intersected into the
+  // node's range, in their order: the variables' and the objective's ranges
+  // as kept, the others' as the declared bounds the box reads for them, which
+  // stay. emptied tells whether some node's range came out empty. The same
+  // box as storing the expanded ranges with the changes applied, stored
+  // beside this one, without expanding them. Every node must be one of the
+  // model's.
+  stored_box narrowed(std::span<std::pair<unsigned, interval> const> changes, bool& emptied) const;
+  // The logarithm of the volume of the box of the original variables (see
+  // box_log_volume).
+  double log_volume() const;
+
   // The range of node k: the kept one, or the node's declared bounds (also
   // for nodes the model gained after the box was stored).
   interval operator[](unsigned k) const;
@@ -47,8 +60,14 @@ class stored_box {
 
  private:
   using variable_ranges = std::vector<interval>;
+  // The variables' ranges by number read through range(j), beside like
+  // (null: no box), which it shares when few of them differ.
+  template <class VariableRange>
+  void keep_variables(model const& m, VariableRange range, stored_box const* like);
   // The range of variable j, whose node is k.
   interval variable(std::size_t j, unsigned k) const;
+  // The ranges of the model's variables by number.
+  std::vector<interval> variables_by_number() const;
   void keep_objective(model const& m, std::vector<interval> const& ranges);
 
   model const* model_ = nullptr;

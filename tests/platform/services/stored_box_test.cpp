@@ -11,6 +11,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/services/box_volume.hpp"
 #include "platform/services/gams_reader.hpp"
 #include "platform/services/kj_generation.hpp"
 
@@ -131,6 +132,59 @@ Solve m using nlp minimizing obj;
       EXPECT_TRUE(identical(grandchild[k], grandchild_ranges[k])) << c.what << ", grandchild, node " << k;
       EXPECT_TRUE(identical(grandchild_back[k], grandchild_ranges[k])) << c.what << ", grandchild, node " << k;
     }
+  }
+}
+
+// Narrowing a stored box in place gives the box that storing its expanded
+// ranges, narrowed by the same changes, would give: bit for bit in what it
+// keeps, with the same volume, and empty exactly when some node's range came
+// out empty, also a node it does not keep whose two changes only meet
+// outside each other.
+TEST(StoredBox, NarrowingInPlaceMatchesNarrowingTheExpandedBox) {
+  auto m = zeph::gams::read_model_text(text, "narrowed.gms");
+  std::vector<interval> ranges;
+  zeph::extend_ranges(*m, ranges);
+  unsigned const x = m->var(0)->node_num, y = m->var(1)->node_num, objective = m->objective()->node_num;
+  unsigned inner = 0;  // a node the box does not keep, with bounds of its own
+  while (inner == x || inner == y || inner == objective) ++inner;
+  ranges[objective] = interval(-10.0, 10.0);
+  zeph::stored_box const box(*m, ranges);
+  interval const b = m->node(inner).bounds;
+  double const mid = std::isfinite(b.inf()) && std::isfinite(b.sup()) ? 0.5 * (b.inf() + b.sup()) : 0.0;
+  using changes = std::vector<std::pair<unsigned, interval>>;
+  struct narrowing {
+    char const* what;
+    changes list;
+    bool emptied;
+  };
+  std::vector<narrowing> const cases = {
+      {"a variable", {{x, interval(0.0, 1.0)}}, false},
+      {"a variable twice, out of order", {{y, interval(1.0, 3.0)}, {x, interval(-1.0, 0.5)}, {y, interval(0.0, 2.0)}},
+       false},
+      {"the objective and a zero's sign", {{objective, interval(-0.0, 4.0)}, {x, interval(-0.0, 2.0)}}, false},
+      {"a node it does not keep", {{inner, interval(mid - 1.0, mid + 1.0)}, {x, interval(1.0, 2.0)}}, false},
+      {"a node it does not keep, emptied by two changes",
+       {{inner, interval(mid - 2.0, mid - 1.0)}, {x, interval(1.0, 2.0)}, {inner, interval(mid + 1.0, mid + 2.0)}},
+       true},
+      {"a variable emptied", {{y, interval(5.0, 6.0)}}, true},
+      {"nothing", {}, false},
+  };
+  for (narrowing const& c : cases) {
+    std::vector<interval> expanded = box.expand();
+    bool emptied = false;
+    for (auto const& [k, r] : c.list) {
+      expanded[k].intersectwith(r);
+      emptied = emptied || expanded[k].is_empty();
+    }
+    ASSERT_EQ(emptied, c.emptied) << c.what;
+    zeph::stored_box const expected(*m, expanded, box);
+    bool got_emptied = !c.emptied;
+    zeph::stored_box const got = box.narrowed(c.list, got_emptied);
+    EXPECT_EQ(got_emptied, c.emptied) << c.what;
+    for (unsigned k = 0; k < m->number_of_nodes(); ++k)
+      EXPECT_TRUE(identical(got[k], expected[k])) << c.what << ", node " << k;
+    double const volume = zeph::box_log_volume(*m, expanded);
+    EXPECT_TRUE(got.log_volume() == volume || (std::isnan(volume) && std::isnan(got.log_volume()))) << c.what;
   }
 }
 
