@@ -57,6 +57,8 @@ class datamap : protected std::map<std::string, basic_alltype, std::less<>> {
   // Registers (present) or withdraws (!present) index i of the family `name`.
   void update_index(const std::string& name, int i, bool present);
   bool check_index(const std::string& name, int i) const;
+  // No entry and no registered index: a default-made map.
+  bool holds_nothing() const { return entries::empty() && indices_.empty(); }
 
  private:
   std::map<std::string, std::set<int>> indices_;

@@ -29,6 +29,11 @@ void add_unique(std::vector<search_graph_node*>& v, search_graph_node* n) {
 
 }  // namespace
 
+datamap const& search_graph_node::info() const {
+  static datamap const none;
+  return info_ ? *info_ : none;
+}
+
 search_graph::search_graph(work_node& root_box) {
   if (!root_box.dbase || !root_box.model_handle)
     throw api_exception(api_data_error, "search_graph: the root box needs a database and a model");
@@ -48,7 +53,6 @@ search_graph::search_graph(work_node& root_box) {
 // The nodes go before the view and the database rows they name.
 search_graph::~search_graph() {
   rankings_.clear();
-  leaf_entry_.clear();
   leaves_.clear();
   nodes_.clear();
   released_.reset();
@@ -102,7 +106,7 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   n.ranges.expand_into(into.ranges);
   into.infeasible = n.infeasible;
   into.log_volume = n.log_volume;
-  into.info = n.info;
+  into.info = n.info();
   if (into.index_list.size() != (**model_).number_of_nodes()) into.index_list = node_order();
   into.delta_table = (**dbase_).table(delta_table_name);
   into.refresh_view();
@@ -124,7 +128,12 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   n.holds_box_ = true;
   n.infeasible = node.infeasible;
   n.log_volume = box_log_volume(**model_, node.ranges);
-  n.info.assign_without(node.info, unstored_info_);
+  datamap kept;
+  kept.assign_without(node.info, unstored_info_);
+  if (kept.holds_nothing())
+    n.info_.reset();
+  else
+    n.info_ = std::make_unique<datamap>(std::move(kept));
   std::list<delta> proposed;
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);
@@ -188,7 +197,7 @@ void search_graph::release_split(search_graph_walker const& w) {
   search_graph_node& n = *w;
   drop_info_row(n);
   n.ranges = stored_box();
-  n.info = datamap();
+  n.info_.reset();
   n.holds_box_ = false;
   move_children_up(n);
   auto const at = nodes_.find(n.node_id);
@@ -238,21 +247,21 @@ bool search_graph::release_some(std::size_t count) {
 }
 
 void search_graph::add_leaf(search_graph_node* n) {
-  if (leaf_entry_.count(n) != 0) return;
-  leaf_entry_.emplace(n, leaves_.emplace(leaves_.end(), n));
+  if (n->is_leaf_) return;
+  n->leaf_at_ = leaves_.emplace(leaves_.end(), n);
+  n->is_leaf_ = true;
   for (auto& [name, r] : rankings_) r->add(*n);
 }
 
-void search_graph::drop_leaf(search_graph_node const* n) {
-  auto const at = leaf_entry_.find(n);
-  if (at == leaf_entry_.end()) return;
-  leaves_.erase(at->second);
-  leaf_entry_.erase(at);
+void search_graph::drop_leaf(search_graph_node* n) {
+  if (!n->is_leaf_) return;
+  leaves_.erase(n->leaf_at_);
+  n->is_leaf_ = false;
   for (auto& [name, r] : rankings_) r->drop(*n);
 }
 
 void search_graph::rerank(search_graph_node const& n) {
-  if (leaf_entry_.count(&n) == 0) return;
+  if (!n.is_leaf_) return;
   for (auto& [name, r] : rankings_) r->add(n);
 }
 

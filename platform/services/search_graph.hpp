@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -35,6 +34,7 @@ namespace zeph {
 
 class work_node;
 class search_graph;
+class search_graph_walker;
 
 // A node of the search graph. It owns the database rows its annotations name
 // (its row of "search info"), which go with it.
@@ -55,10 +55,17 @@ class search_graph_node : public full_node {
   stored_box ranges;
   bool infeasible = false;
   double log_volume = 0.0;
-  datamap info;
+  // The committed information entries.
+  datamap const& info() const;
 
  private:
   friend class search_graph;
+  // Held only when there is something to hold: most boxes carry no entry,
+  // and an empty map takes a hundred bytes a box.
+  std::unique_ptr<datamap> info_;
+  // Its entry in the graph's list of leaves, while it is one.
+  std::list<search_graph_walker>::iterator leaf_at_;
+  bool is_leaf_ = false;
   std::vector<search_graph_node*> children;
   std::vector<search_graph_node*> parents;
   bool holds_box_ = true;
@@ -158,10 +165,10 @@ class search_graph {
   void drop_info_row(search_graph_node& n);
   // n's children become children of n's parents, in n's place.
   void move_children_up(search_graph_node& n);
-  // The leaves in creation order, with an index from node to list entry so
-  // that a split or a removal finds its leaf at once, however many are open.
+  // The leaves in creation order; each leaf knows its entry, so that a split
+  // or a removal finds it at once, however many are open.
   void add_leaf(search_graph_node* n);
-  void drop_leaf(search_graph_node const* n);
+  void drop_leaf(search_graph_node* n);
   // Ranks n anew in every ranking when it is a leaf (its keys may have
   // changed).
   void rerank(search_graph_node const& n);
@@ -179,7 +186,6 @@ class search_graph {
   // The node the last split released, out of the graph.
   std::unique_ptr<search_graph_node> released_;
   std::list<search_graph_walker> leaves_;
-  std::unordered_map<search_graph_node const*, std::list<search_graph_walker>::iterator> leaf_entry_;
   std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;
   std::vector<std::string> unstored_info_;
   std::vector<work_node_comp_hook> hooks_;

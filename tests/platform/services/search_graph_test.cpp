@@ -264,7 +264,7 @@ TEST(SearchGraph, AnUnstoredEntryReachesTheHooksButNotTheStoredState) {
   EXPECT_EQ(*seen, 2) << "both children's commits";
   std::vector<unsigned> const kids = p.children();
   for (unsigned const kid : kids) {
-    zeph::datamap const& stored = p.graph->find(kid)->info;
+    zeph::datamap const& stored = p.graph->find(kid)->info();
     EXPECT_TRUE(stored.sfind("scratch").empty());
     EXPECT_EQ(stored.sfind("kept").nd(), 7.0);
   }
