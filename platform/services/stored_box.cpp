@@ -76,14 +76,16 @@ void stored_box::keep_variables(model const& m, VariableRange range, stored_box 
 stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> changes, bool& emptied) const {
   model const& m = *model_;
   std::vector<interval> variables = variables_by_number();
-  interval objective = objective_range_;
+  // The objective node the box keeps from now on, as storing would choose it.
+  unsigned const kept_objective = objective_node(m);
+  interval objective = kept_objective == no_node ? interval() : (*this)[kept_objective];
   // A node the box does not keep counts only for its emptiness: its changes
   // are gathered by node and intersected together into its bounds.
   std::vector<std::pair<unsigned, interval>> others;
   emptied = false;
   for (auto const& [k, r] : changes) {
     expression_node const& node = m.node(k);
-    interval* kept = k == objective_ ? &objective
+    interval* kept = k == kept_objective ? &objective
                      : node.function_type == EXPRINFO_VARIABLE
                          ? &variables[static_cast<std::size_t>(node.params.nn())]
                          : nullptr;
@@ -111,8 +113,10 @@ stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> c
   stored_box out;
   out.model_ = &m;
   out.keep_variables(m, [&variables](unsigned j) { return variables[j]; }, this);
-  out.objective_ = objective_;
-  out.objective_range_ = objective;
+  if (kept_objective != no_node) {
+    out.objective_ = kept_objective;
+    out.objective_range_ = objective;
+  }
   return out;
 }
 
@@ -135,12 +139,16 @@ std::vector<interval> stored_box::variables_by_number() const {
   return all;
 }
 
+unsigned stored_box::objective_node(model const& m) {
+  if (m.objective().empty() || m.objective()->function_type == EXPRINFO_VARIABLE) return no_node;
+  return m.objective()->node_num;
+}
+
 void stored_box::keep_objective(model const& m, std::vector<interval> const& ranges) {
-  if (!m.objective().empty() && m.objective()->function_type != EXPRINFO_VARIABLE &&
-      m.objective()->node_num < ranges.size()) {
-    objective_ = m.objective()->node_num;
-    objective_range_ = ranges[objective_];
-  }
+  unsigned const k = objective_node(m);
+  if (k == no_node || k >= ranges.size()) return;
+  objective_ = k;
+  objective_range_ = ranges[k];
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {

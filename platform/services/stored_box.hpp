@@ -69,6 +69,8 @@ class stored_box {
   // The ranges of the model's variables by number.
   std::vector<interval> variables_by_number() const;
   void keep_objective(model const& m, std::vector<interval> const& ranges);
+  // The node of m's objective when it is no variable, else no_node.
+  static unsigned objective_node(model const& m);
 
   model const* model_ = nullptr;
   // By variable number; shared with the boxes stored beside this one.
