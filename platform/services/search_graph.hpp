@@ -118,7 +118,7 @@ class search_graph {
   // its box, which is never taken up again. Its box, its information and its
   // row of "search info" go, and the node leaves the graph as remove would
   // take it out (its children move up to its parents): a node kept for each
-  // split was a third of what a search held. The walker standing on it may
+  // split was a quarter of what a search held. The walker standing on it may
   // still read it and its children until the next split releases a node.
   void release_split(search_graph_walker const& w);
   // Removes w's node with its database rows; its children, if any, move up
