@@ -147,9 +147,10 @@ extern interval_kernel multiply_kernel;
 extern interval_kernel divide_kernel;
 // c x for a finite nonzero c: the sign of c decides the bounds at once.
 extern interval (*scale_kernel)(double c, interval const& x);
-// See sum_of_terms.
+// See sum_of_terms and scaled_terms.
 extern interval (*sum_kernel)(interval acc, double const* c, std::size_t k, interval const* values,
                               unsigned const* index);
+extern void (*terms_kernel)(double const* c, std::size_t k, interval const* values, interval* out);
 
 // Switches to the fused variant (true) or the generic one (false); false when
 // the fused variant was asked for and the processor lacks the instruction.
@@ -177,6 +178,13 @@ inline interval sum_of_terms(interval acc, double const* c, std::size_t k, inter
                              unsigned const* index = nullptr)
 {
     return detail::sum_kernel(acc, c, k, values, index);
+}
+
+// out[i] = c_i * values[i] (values[i] itself where c_i = 1), each as the
+// operator gives it, for i < k.
+inline void scaled_terms(double const* c, std::size_t k, interval const* values, interval* out)
+{
+    detail::terms_kernel(c, k, values, out);
 }
 
 // A divisor holding 0 gives the hull of the quotients over its nonzero points:

@@ -104,24 +104,26 @@ ZEPH_DIRECTED interval scale(double c, interval const& x)
     return interval(mul_down(c, x.hi), mul_up(c, x.lo));
 }
 
-// acc + c_0 x_0 + ... + c_{k-1} x_{k-1} one term at a time, each term as the
-// scalar operator* gives it (x itself for c = 1): the same bounds as a fold
-// of operator+ and operator*, without a call through a kernel pointer per
-// term.
+// c x as the scalar operator* gives it, and x itself for c = 1.
+ZEPH_DIRECTED interval term(double c, interval const& x)
+{
+    if (c == 1.0) return x;
+    if (c != 0.0 && c - c == 0.0) return scale(c, x);
+    return multiply(interval(c), x);
+}
+
+// acc + c_0 x_0 + ... + c_{k-1} x_{k-1} one term at a time: the same bounds
+// as a fold of operator+ and operator*, without a call through a kernel
+// pointer per term.
 ZEPH_DIRECTED interval sum(interval acc, double const* c, std::size_t k, interval const* values, unsigned const* index)
 {
-    for (std::size_t i = 0; i < k; ++i) {
-        interval const& x = index == nullptr ? values[i] : values[index[i]];
-        double const ci = c[i];
-        if (ci == 1.0) {
-            acc = acc + x;
-        } else if (ci != 0.0 && ci - ci == 0.0) {
-            acc = acc + scale(ci, x);
-        } else {
-            acc = acc + multiply(interval(ci), x);
-        }
-    }
+    for (std::size_t i = 0; i < k; ++i) acc = acc + term(c[i], index == nullptr ? values[i] : values[index[i]]);
     return acc;
+}
+
+ZEPH_DIRECTED void terms(double const* c, std::size_t k, interval const* values, interval* out)
+{
+    for (std::size_t i = 0; i < k; ++i) out[i] = term(c[i], values[i]);
 }
 
 interval scale_generic(double c, interval const& x) { return scale(c, x); }
@@ -131,6 +133,7 @@ interval sum_generic(interval acc, double const* c, std::size_t k, interval cons
 {
     return sum(acc, c, k, values, index);
 }
+void terms_generic(double const* c, std::size_t k, interval const* values, interval* out) { terms(c, k, values, out); }
 
 #if defined(__x86_64__) || defined(__i386__)
 #define ZEPH_HAS_FUSED_VARIANT 1
@@ -141,6 +144,10 @@ __attribute__((target("fma"))) interval sum_fused(interval acc, double const* c,
                                                   interval const* values, unsigned const* index)
 {
     return sum(acc, c, k, values, index);
+}
+__attribute__((target("fma"))) void terms_fused(double const* c, std::size_t k, interval const* values, interval* out)
+{
+    terms(c, k, values, out);
 }
 
 bool processor_has_fma()
@@ -161,6 +168,7 @@ void choose_variant(bool fused)
         divide_kernel = divide_fused;
         scale_kernel = scale_fused;
         sum_kernel = sum_fused;
+        terms_kernel = terms_fused;
         return;
     }
 #endif
@@ -168,6 +176,7 @@ void choose_variant(bool fused)
     divide_kernel = divide_generic;
     scale_kernel = scale_generic;
     sum_kernel = sum_generic;
+    terms_kernel = terms_generic;
 }
 
 // The kernels start here, so that no static initialiser elsewhere can meet
@@ -196,9 +205,16 @@ interval sum_first(interval acc, double const* c, std::size_t k, interval const*
     return sum_kernel(acc, c, k, values, index);
 }
 
+void terms_first(double const* c, std::size_t k, interval const* values, interval* out)
+{
+    choose_variant(processor_has_fma());
+    terms_kernel(c, k, values, out);
+}
+
 }  // namespace
 
 interval (*scale_kernel)(double, interval const&) = scale_first;
+void (*terms_kernel)(double const*, std::size_t, interval const*, interval*) = terms_first;
 interval (*sum_kernel)(interval, double const*, std::size_t, interval const*, unsigned const*) = sum_first;
 interval_kernel multiply_kernel = multiply_first;
 interval_kernel divide_kernel = divide_first;

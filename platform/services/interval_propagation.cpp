@@ -522,10 +522,11 @@ bool interval_propagation::project_sum(const expression_node& node, std::span<co
   auto term = [&](std::size_t j) { return node_value::point_times(c[j], r[kids[j]]); };
   std::vector<interval>& terms = terms_;
   terms.resize(k);
+  scaled_terms(c.data(), k, operands.data(), terms.data());
   plain_sum lows, highs;
   double widest = 0.0;
   for (std::size_t j = 0; j < k; ++j) {
-    const interval& t = terms[j] = node_value::point_times(c[j], operands[j]);
+    const interval& t = terms[j];
     lows.add(t.lo);
     highs.add(t.hi);
     const double width = t.hi - t.lo;

@@ -235,9 +235,10 @@ TEST_P(IntervalArithmetic, CoefficientTimesIntervalEqualsThePointProduct)
 }
 
 // A sum of scaled terms in one call gives exactly the fold of the operators
-// it stands for, term by term, whether it reads its terms in place or
-// through an index (repeats allowed), with zero, unit, infinite and NaN
-// coefficients and empty, infinite and overflowing terms among them.
+// it stands for, and the scaled terms exactly the operator's products, term
+// by term, whether the sum reads its terms in place or through an index
+// (repeats allowed), with zero, unit, infinite and NaN coefficients and
+// empty, infinite and overflowing terms among them.
 TEST_P(IntervalArithmetic, SumOfTermsIsTheFoldOfTheOperators)
 {
     std::mt19937_64 rng(8);
@@ -272,5 +273,11 @@ TEST_P(IntervalArithmetic, SumOfTermsIsTheFoldOfTheOperators)
         for (unsigned i : index) in_place.push_back(values[i]);
         interval const read_in_place = zeph::sum_of_terms(start, c.data(), k, in_place.data());
         EXPECT_TRUE(same(read_in_place, fold)) << bounds_text(read_in_place) << " != " << bounds_text(fold);
+        std::vector<interval> terms(k);
+        zeph::scaled_terms(c.data(), k, in_place.data(), terms.data());
+        for (std::size_t i = 0; i < k; ++i) {
+            interval const expected = c[i] == 1.0 ? in_place[i] : c[i] * in_place[i];
+            EXPECT_TRUE(same(terms[i], expected)) << c[i] << " * " << bounds_text(in_place[i]);
+        }
     }
 }
