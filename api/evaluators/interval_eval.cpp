@@ -135,7 +135,7 @@ int interval_eval::update(expression_node const& n, interval const& r) {
 }
 
 bool interval_eval::update_all(expression_node const& n, interval const* values, unsigned const* index) {
-  if (n.function_type != EXPRINFO_SUM && n.function_type != EXPRINFO_LINEAR) return false;
+  if (!node_value::is_sum(n.function_type)) return false;
   auto& d = eval_data;
   d.value = sum_of_terms(d.value, n.coeffs.data(), n.n_children, values, index);
   d.child_index = static_cast<int>(n.n_children);

@@ -159,6 +159,9 @@ T unary(expression_node const& n, T const& x) {
   }
 }
 
+// True for the sums of scaled children (sum_fold, sum_of_terms).
+inline bool is_sum(int kind) { return kind == EXPRINFO_SUM || kind == EXPRINFO_LINEAR; }
+
 // True for the kinds that fold their children in one at a time.
 inline bool is_fold(int kind) {
   switch (kind) {

@@ -1,10 +1,9 @@
 // The two compiled variants of interval multiplication, division and sums
-// of scaled terms. The
-// bounds' error tests need a fused multiply-add; compiled for generic x86_64
-// it is a library call per bound, so a second copy of the same code is
-// compiled for processors that have the instruction, and the first call
-// picks the copy the processor can run. Both give the same results: the
-// library's fma is exact as well.
+// of scaled terms. The bounds' error tests need a fused multiply-add;
+// compiled for generic x86_64 it is a library call per bound, so a second
+// copy of the same code is compiled for processors that have the
+// instruction, and the first call picks the copy the processor can run.
+// Both give the same results: the library's fma is exact as well.
 
 #include "platform/core/interval.hpp"
 

@@ -445,7 +445,7 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
     if (!narrow(r[k], node.bounds)) return false;
     bool exact = false;
     if (local_math::has_local_eval(node.function_type)) {
-      const bool sum = node.function_type == EXPRINFO_SUM || node.function_type == EXPRINFO_LINEAR;
+      const bool sum = node_value::is_sum(node.function_type);
       if (!sum) {
         args.clear();
         for (unsigned c : kids) args.push_back(r[c]);
