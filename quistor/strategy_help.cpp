@@ -8,6 +8,7 @@
 #include "api/exceptions.hpp"
 #include "api/work_node.hpp"
 #include "platform/core/same_bounds.hpp"
+#include "platform/services/basic_split.hpp"
 #include "platform/services/box_quantities.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/hcs_toolkit.hpp"
@@ -158,7 +159,8 @@ bool short_of_gap(search_context const& s) {
          zeph::splittable(m, wn.ranges);
 }
 
-// The common end of both passes: commit, the size check, keep the gradient.
+// The common end of both passes: commit, the size check, keep the split's
+// choice of variable (the ranges it is made on stay as committed until then).
 int finish_box(search_context& s, zeph::tristate_e feas) {
   commit_deltas(s.node, s.walker, s.graph, s.db);
   // With a flat objective every point of a certainly feasible box solves the
@@ -169,7 +171,7 @@ int finish_box(search_context& s, zeph::tristate_e feas) {
   }
   if (!short_of_gap(s) && check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker))
     return box_small;
-  s.objgrads[s.node->node_id] = gradient_magnitudes(s.box.gradient);
+  s.objgrads[s.node->node_id] = zeph_im::smear_choice(**s.node->model_handle, s.node->ranges, s.box.gradient);
   return box_kept;
 }
 
@@ -322,7 +324,7 @@ bool check_subopt(zeph::interval const& f, double const& fbest) {
 
 void split_chosen_box(search_context& s, std::vector<unsigned>& children) {
   do_basic_split(s.node, s.stats, s.objgrads);
-  // The gradient served this split; the children keep their own.
+  // The choice served this split; the children keep their own.
   s.objgrads.erase(s.node->node_id);
   zeph_hcs::perform_split(s.params, s.node, s.walker, s.graph, s.db);
   get_children_vector(s.walker, children);

@@ -273,7 +273,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     }
   }
   print_statistics(stats);
-  // A gradient for every box kept since the search began: freed with the
+  // A choice for every box kept since the search began: freed with the
   // problem's graph while the next file runs, not here after the limit.
   zeph_hcs::retire_data([kept = std::make_shared<objgrad_map>(std::move(objgrads))](std::size_t count) {
     for (; count > 0 && !kept->empty(); --count) kept->erase(kept->begin());

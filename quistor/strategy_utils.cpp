@@ -1,7 +1,6 @@
 // The strategy's calls of the management modules and the outside engines.
 
 #include <algorithm>
-#include <cmath>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -137,29 +136,13 @@ void purge_point_table(ptr<zeph::work_node>& node, ptr<zeph::search_graph>* grap
   update_global_best_point(node, graph, db, get_best_point(node));
 }
 
-std::vector<float> gradient_magnitudes(std::vector<zeph::interval> const& gradient) {
-  std::vector<float> m;
-  m.reserve(gradient.size());
-  for (zeph::interval const& g : gradient) m.push_back(static_cast<float>(std::log2(zeph_im::gradient_magnitude(g))));
-  return m;
-}
-
 int do_basic_split(ptr<zeph::work_node>& node, strategy_stats& stats, objgrad_map const& objgrads) {
   zeph_im::basic_split splitter(node);
   zeph::control_data cd;
   cd.service("split");
   cd.set("direction selection rule", zeph::basic_alltype("B"));
-  if (auto const g = objgrads.find(node->node_id); g != objgrads.end()) {
-    // [-m, m] has the magnitude m of the enclosure it stands for (an empty
-    // one's NaN included), so the split chooses as it would from that.
-    std::vector<zeph::interval> gradient;
-    gradient.reserve(g->second.size());
-    for (float const log_m : g->second) {
-      double const m = std::exp2(static_cast<double>(log_m));
-      gradient.emplace_back(-m, m);
-    }
-    cd.set("objgrad", zeph::basic_alltype(gradient));
-  }
+  if (auto const k = objgrads.find(node->node_id); k != objgrads.end())
+    cd.set("split variable", zeph::basic_alltype(k->second));
   zeph::ie_return_type const ans = splitter.infer(cd);
   stats.nfev += splitter.last_call.nfev;
   stats.ngev += splitter.last_call.ngev;

@@ -3,7 +3,7 @@
 // engines: each builds its module or engine in place, makes one call and
 // destroys it. do_infer is the strategy's only way to ask the built-in engine.
 
-#include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "api/datamap.hpp"
@@ -39,18 +39,13 @@ class check_infeas : public zeph::inference_engine {
 
 }  // namespace zeph_im
 
-// The magnitude of each component of the objective gradient of each kept
-// box, by search-node id, for its split: the split weighs a range by its
-// gradient's magnitude alone. Tens of thousands of boxes are kept, so each
-// magnitude is kept as its base-2 logarithm in a float: a quarter of the
-// bytes of the enclosure, over the range of doubles (0, infinity and the
-// NaN of an empty enclosure as themselves; within 2e-5 of the largest double
-// it comes back as infinity), within a relative 1e-7 of the exponent, which
-// only a near tie of two ranges' scores can notice.
-using objgrad_map = std::map<unsigned, std::vector<float>>;
-
-// The magnitudes kept for a box's split.
-std::vector<float> gradient_magnitudes(std::vector<zeph::interval> const& gradient);
+// The objective gradient of each kept box, by search-node id, reduced to
+// what its split reads from it: the variable the split's smear rule chooses
+// on the box as it was kept (an original-variable index, -1 when no range
+// can be cut). Nothing narrows a kept box before its split, so the choice
+// is the one the gradient would give then; tens of thousands of boxes are
+// kept, and the whole gradient took a float or more per variable each.
+using objgrad_map = std::unordered_map<unsigned, int>;
 
 // The deltas applied to the work node so far stay with its search node.
 void commit_deltas(ptr<zeph::work_node>& node, zeph::search_graph_walker& walker,
@@ -75,7 +70,7 @@ double get_best_point(ptr<zeph::work_node>& node);
 void purge_point_table(ptr<zeph::work_node>& node, ptr<zeph::search_graph>* graph, ptr<kelp::database>& db);
 
 // Applies the split of the work node's box proposed by the basic splitter,
-// guided by the node's stored objective gradient. Answers the number of
+// in the variable kept for the node, if any. Answers the number of
 // split deltas (0: no range of the box can be cut).
 int do_basic_split(ptr<zeph::work_node>& node, strategy_stats& stats, objgrad_map const& objgrads);
 

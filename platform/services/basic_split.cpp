@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "api/delta_split.hpp"
@@ -21,7 +22,6 @@ constexpr double width_ratio_limit = 10.0;
 
 struct candidate {
   int index = -1;
-  unsigned node = 0;
   double width = 0.0;
   double score = -1.0;
 };
@@ -39,6 +39,17 @@ double outward_cut(double end) {
 // take a thousand cuts to reach moderate values (the width of
 // [-1.8e308, 1.8e308] is not even a double).
 bool far(double end) { return !(std::fabs(end) < std::numeric_limits<double>::max()); }
+
+// The node of original variable k (counted among the original variables
+// only); none for a k out of range.
+std::optional<unsigned> original_node(zeph::model const& m, int k) {
+  if (k < 0) return std::nullopt;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    if (!m.var(j)->is(zeph::ex_original)) continue;
+    if (k-- == 0) return m.var(j)->node_num;
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -68,6 +79,29 @@ double moderate_point(zeph::interval const& r) {
   return std::clamp(0.0, r.inf(), r.sup());
 }
 
+int smear_choice(zeph::model const& m, std::vector<zeph::interval> const& ranges,
+                 std::vector<zeph::interval> const& gradient) {
+  candidate widest, chosen;
+  int index = 0;
+  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
+    zeph::expression_node const& v = *m.var(j);
+    if (!v.is(zeph::ex_original)) continue;
+    zeph::interval const& r = ranges.at(v.node_num);
+    int const k = index++;
+    if (std::isnan(split_point(r))) continue;
+    candidate c{k, r.sup() - r.inf(), 0.0};
+    c.score = c.width;
+    if (static_cast<std::size_t>(k) < gradient.size()) {
+      double const smear = c.width * gradient_magnitude(gradient[k]);
+      if (std::isfinite(smear)) c.score = smear;
+    }
+    if (c.width > widest.width || widest.index < 0) widest = c;
+    if (c.score > chosen.score) chosen = c;
+  }
+  if (chosen.width * width_ratio_limit < widest.width) chosen = widest;
+  return chosen.index;
+}
+
 basic_split::basic_split(gptr<zeph::work_node> const& node) : inference_engine(node, "Basic Splitter") {}
 
 zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
@@ -77,6 +111,8 @@ zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
   if (rule != "B") throw zeph::inference_engine_exception(name + ": unknown direction selection rule '" + rule + "'");
   std::vector<zeph::interval> gradient;
   data.assign("objgrad", gradient, std::vector<zeph::interval>{});
+  int given = -1;
+  data.assign("split variable", given, -1);
 
   last_call = basic_split_statistics();
   ++last_call.calls;
@@ -85,36 +121,23 @@ zeph::ie_return_type basic_split::infer(zeph::control_data const& data) {
   if (!node.model_handle) throw zeph::api_exception(zeph::api_data_error, name + ": the work node has no model");
   zeph::model const& m = **node.model_handle;
 
-  candidate widest, chosen;
-  int index = 0;
-  for (unsigned j = 0; j < m.number_of_variables(); ++j) {
-    zeph::expression_node const& v = *m.var(j);
-    if (!v.is(zeph::ex_original)) continue;
-    zeph::interval const& r = node.ranges.at(v.node_num);
-    int const k = index++;
-    if (std::isnan(split_point(r))) continue;
-    candidate c{k, v.node_num, r.sup() - r.inf(), 0.0};
-    c.score = c.width;
-    if (static_cast<std::size_t>(k) < gradient.size()) {
-      double const smear = c.width * gradient_magnitude(gradient[k]);
-      if (std::isfinite(smear)) c.score = smear;
-    }
-    if (c.width > widest.width || widest.index < 0) widest = c;
-    if (c.score > chosen.score) chosen = c;
+  std::optional<unsigned> at = original_node(m, given);
+  int k = given;
+  if (!at || std::isnan(split_point(node.ranges.at(*at)))) {
+    k = smear_choice(m, node.ranges, gradient);
+    at = original_node(m, k);
   }
-  if (widest.index < 0) {
+  if (!at) {
     last_variable = -1;
     return zeph::ie_return_type("no variable can be split", 1);
   }
-  if (chosen.width * width_ratio_limit < widest.width) chosen = widest;
-
-  zeph::interval const& r = node.ranges.at(chosen.node);
+  zeph::interval const& r = node.ranges.at(*at);
   double const c = split_point(r);
   zeph::ie_return_type answer("SUCCESS", 0);
-  answer.add(zeph::delta(std::make_unique<zeph::split_delta>(chosen.node, zeph::interval(r.inf(), c),
+  answer.add(zeph::delta(std::make_unique<zeph::split_delta>(*at, zeph::interval(r.inf(), c),
                                                              zeph::interval(c, r.sup()))),
              1.0);
-  last_variable = chosen.index;
+  last_variable = k;
   return answer;
 }
 

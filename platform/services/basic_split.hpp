@@ -28,14 +28,23 @@ class basic_split_statistics : public zeph::statistic_info {
 // in absolute value (NaN for an empty one).
 double gradient_magnitude(zeph::interval const& g);
 
+// The original variable (by index among the original variables) the split
+// of a box with those ranges cuts, given the objective gradient over it
+// (by the same index; empty when there is none): of those whose range can
+// be cut, the widest, or with a gradient the one of greatest width times
+// gradient magnitude, unless that one is less than a tenth as wide as the
+// widest: so every side of the boxes keeps shrinking. -1 when no range can
+// be cut.
+int smear_choice(zeph::model const& m, std::vector<zeph::interval> const& ranges,
+                 std::vector<zeph::interval> const& gradient);
+
 // "split", "direction selection rule" (string, "B"), optional "objgrad"
-// (vector of interval, by original-variable index): one split delta that
-// bisects an original variable whose range can be cut. The variable is the
-// widest, or with "objgrad" the one of greatest width times gradient
-// magnitude, unless that one is less than a tenth as wide as the widest: so
-// every side of the boxes keeps shrinking. An unbounded range is cut at a
-// finite point. Code 0 with the delta; code 1 and no delta when no range
-// can be cut.
+// (vector of interval, by original-variable index), optional "split
+// variable" (int, an original-variable index): one split delta that bisects
+// the original variable given, or when none is given or its range cannot be
+// cut, the one smear_choice chooses from "objgrad". An unbounded range is
+// cut at a finite point. Code 0 with the delta; code 1 and no delta when no
+// range can be cut.
 class basic_split : public zeph::inference_engine {
  public:
   explicit basic_split(gptr<zeph::work_node> const& node);

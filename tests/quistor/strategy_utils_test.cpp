@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "api/exceptions.hpp"
+#include "platform/services/basic_split.hpp"
 #include "quistor/strategy_utils.hpp"
 #include "tests/quistor/loaded_problem.hpp"
 
@@ -50,12 +51,12 @@ TEST(BasicSplit, APointBoxCannotBeSplit) {
   EXPECT_EQ(do_basic_split(p.node, stats, {}), 0);
 }
 
-// A kept box keeps its gradient's magnitudes only; its split must choose
-// the variable the gradient's enclosure would have chosen (range width
-// times the larger end in absolute value), a negative end the larger
-// included; an empty enclosure scores by the width alone. Magnitudes beyond
-// the range of a float still compare as they are.
-TEST(BasicSplit, TheKeptGradientMagnitudesChooseAsTheEnclosureWould) {
+// A kept box keeps the variable its gradient chooses for the split: width
+// times the larger end of the gradient in absolute value, a negative end
+// the larger included; an empty enclosure scores by the width alone, and
+// so do scores beyond the range of doubles. The split then cuts that
+// variable; once its range is a point it cuts the other.
+TEST(BasicSplit, TheKeptChoiceSplitsAsTheGradientWould) {
   using zeph::interval;
   struct split_case {
     std::vector<interval> gradient;  // x1, x2 (each 2 wide), objvar
@@ -66,19 +67,23 @@ TEST(BasicSplit, TheKeptGradientMagnitudesChooseAsTheEnclosureWould) {
                               split_case{{interval(-1, 4), interval(-inf, 0), interval(0)}, 0},
                               split_case{{interval::empty(), interval(0.5), interval(0)}, 0},
                               split_case{{interval(1e200), interval(-3e200, 0), interval(0)}, 1},
+                              split_case{{interval(1e308), interval(1e300), interval(0)}, 1},
                               split_case{{interval(0, 3e-200), interval(1e-200), interval(0)}, 0}}) {
-    zeph_test::loaded_problem p(corner);
-    zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
-    objgrad_map const kept{{p.node->node_id, gradient_magnitudes(c.gradient)}};
-    strategy_stats stats;
-    ASSERT_EQ(do_basic_split(p.node, stats, kept), 1);
-    zeph_hcs::perform_split(p.params, p.node, walker, p.graph, p.db);
-    std::vector<unsigned> children;
-    get_children_vector(walker, children);
-    ASSERT_EQ(children.size(), 2u);
-    move_focus(p.node, walker, p.graph, p.db, children[0]);
-    EXPECT_EQ(p.var_range(c.split).width(), 1.0) << c.gradient[0] << " " << c.gradient[1];
-    EXPECT_EQ(p.var_range(1 - c.split).width(), 2.0) << c.gradient[0] << " " << c.gradient[1];
+    for (bool const fixed : {false, true}) {
+      zeph_test::loaded_problem p(corner);
+      zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
+      objgrad_map const kept{{p.node->node_id, zeph_im::smear_choice(p.model(), p.node->ranges, c.gradient)}};
+      unsigned const split = fixed ? 1 - c.split : c.split;
+      if (fixed) p.var_range(c.split) = interval(p.var_range(c.split).inf());
+      strategy_stats stats;
+      ASSERT_EQ(do_basic_split(p.node, stats, kept), 1);
+      zeph_hcs::perform_split(p.params, p.node, walker, p.graph, p.db);
+      std::vector<unsigned> children;
+      get_children_vector(walker, children);
+      ASSERT_EQ(children.size(), 2u);
+      move_focus(p.node, walker, p.graph, p.db, children[0]);
+      EXPECT_EQ(p.var_range(split).width(), 1.0) << c.gradient[0] << " " << c.gradient[1] << " " << fixed;
+    }
   }
 }
 

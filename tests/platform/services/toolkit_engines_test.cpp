@@ -125,8 +125,19 @@ TEST(BasicSplitter, ChoosesByWidthOrGradientAndFillsItsCounters) {
   EXPECT_EQ(splitter.last_call.calls, 1);
   EXPECT_EQ(splitter.last_call.nfev + splitter.last_call.ngev + splitter.last_call.ncgev, 0);
 
-  // A point box cannot be split.
+  // A variable given is split whatever the gradient says; one out of range,
+  // or one whose range cannot be cut, leaves the choice to the gradient.
+  for (auto const& [given, split] : {std::pair{0, 0}, {2, 1}, {-1, 1}}) {
+    cd.set("split variable", zeph::basic_alltype(given));
+    EXPECT_EQ(splitter.infer(cd).code, 0);
+    EXPECT_EQ(splitter.last_variable, split) << given;
+  }
   p.var(0) = interval(1, 1);
+  cd.set("split variable", zeph::basic_alltype(0));
+  EXPECT_EQ(splitter.infer(cd).code, 0);
+  EXPECT_EQ(splitter.last_variable, 1);
+
+  // A point box cannot be split.
   p.var(1) = interval(2, 2);
   cd.unset("objgrad");
   EXPECT_EQ(splitter.infer(cd).code, 1);
