@@ -1,7 +1,11 @@
-// An ordered set of leaves with an index from node to entry: adding,
-// dropping and re-ranking a leaf cost a logarithm of the open leaves.
+// A binary heap of leaves with an index from id to place: adding, dropping
+// and re-ranking a leaf cost a logarithm of the open leaves.
 
 #include "platform/services/leaf_ranking.hpp"
+
+#include <cmath>
+#include <limits>
+#include <utility>
 
 #include "platform/services/search_graph.hpp"
 
@@ -15,18 +19,77 @@ bool leaf_ranking::ranks_before(keys const& ka, unsigned a, keys const& kb, unsi
   return a < b;
 }
 
+bool leaf_ranking::before(std::size_t i, std::size_t j) const {
+  double const* ka = keys_.data() + i * width_;
+  double const* kb = keys_.data() + j * width_;
+  for (std::size_t c = 0; c < width_; ++c) {
+    bool const has_a = !std::isnan(ka[c]);
+    bool const has_b = !std::isnan(kb[c]);
+    if (has_a && (!has_b || ka[c] < kb[c])) return true;
+    if (has_b && (!has_a || kb[c] < ka[c])) return false;
+  }
+  return heap_[i].id < heap_[j].id;
+}
+
+void leaf_ranking::write_keys(std::size_t i, keys const& k) {
+  double constexpr none = std::numeric_limits<double>::quiet_NaN();
+  if (k.size() > width_) {
+    std::vector<double> wider(heap_.size() * k.size(), none);
+    for (std::size_t p = 0; p < heap_.size(); ++p)
+      for (std::size_t c = 0; c < width_; ++c) wider[p * k.size() + c] = keys_[p * width_ + c];
+    keys_ = std::move(wider);
+    width_ = k.size();
+  }
+  double* out = keys_at(i);
+  for (std::size_t c = 0; c < width_; ++c) out[c] = c < k.size() && k[c] ? *k[c] : none;
+}
+
+void leaf_ranking::swap_places(std::size_t i, std::size_t j) {
+  std::swap(heap_[i], heap_[j]);
+  std::swap_ranges(keys_at(i), keys_at(i) + width_, keys_at(j));
+  where_.set(heap_[i].id, static_cast<std::uint32_t>(i));
+  where_.set(heap_[j].id, static_cast<std::uint32_t>(j));
+}
+
+void leaf_ranking::restore(std::size_t i) {
+  while (i > 0 && before(i, (i - 1) / 2)) {
+    swap_places(i, (i - 1) / 2);
+    i = (i - 1) / 2;
+  }
+  for (;;) {
+    std::size_t least = i;
+    for (std::size_t child = 2 * i + 1; child <= 2 * i + 2 && child < heap_.size(); ++child)
+      if (before(child, least)) least = child;
+    if (least == i) return;
+    swap_places(i, least);
+    i = least;
+  }
+}
+
 void leaf_ranking::add(search_graph_node const& n) {
-  drop(n);
-  where_.emplace(&n, order_.insert(entry{key_of_(n), n.node_id, &n}).first);
+  keys const k = key_of_(n);
+  std::size_t i = heap_.size();
+  if (std::optional<std::uint32_t> const at = where_.find(n.node_id)) {
+    i = *at;
+  } else {
+    heap_.push_back(entry{n.node_id, &n});
+    keys_.resize(heap_.size() * width_);
+    where_.set(n.node_id, static_cast<std::uint32_t>(i));
+  }
+  heap_[i].node = &n;
+  write_keys(i, k);
+  restore(i);
 }
 
 void leaf_ranking::drop(search_graph_node const& n) {
-  auto const at = where_.find(&n);
-  if (at == where_.end()) return;
-  order_.erase(at->second);
-  where_.erase(at);
+  std::optional<std::uint32_t> const at = where_.find(n.node_id);
+  if (!at) return;
+  std::size_t const last = heap_.size() - 1;
+  if (*at != last) swap_places(*at, last);
+  where_.erase(n.node_id);
+  heap_.pop_back();
+  keys_.resize(heap_.size() * width_);
+  if (*at != last) restore(*at);
 }
-
-search_graph_node const* leaf_ranking::first() const { return order_.empty() ? nullptr : order_.begin()->node; }
 
 }  // namespace zeph

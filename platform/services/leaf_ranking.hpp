@@ -5,11 +5,12 @@
 // comes, goes or has its committed state renewed.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
-#include <unordered_map>
 #include <vector>
+
+#include "platform/services/id_positions.hpp"
 
 namespace zeph {
 
@@ -27,8 +28,8 @@ class leaf_ranking {
   void add(search_graph_node const& n);
   void drop(search_graph_node const& n);
   // The leaf ranked first, or none when no leaf is ranked.
-  search_graph_node const* first() const;
-  std::size_t size() const { return order_.size(); }
+  search_graph_node const* first() const { return heap_.empty() ? nullptr : heap_.front().node; }
+  std::size_t size() const { return heap_.size(); }
 
   // True when keys ka (id a) rank before kb (id b): the first criterion where
   // one has the lower key decides, a key beats none, and the older box (lower
@@ -36,19 +37,31 @@ class leaf_ranking {
   static bool ranks_before(keys const& ka, unsigned a, keys const& kb, unsigned b);
 
  private:
+  // A binary heap on the rank: the keys and the id order the leaves
+  // totally, so the heap's top is the leaf a sorted order puts first. Each
+  // leaf's keys lie in keys_ at its place in the heap times width_ (NaN
+  // for none; a leaf with fewer keys than another has none for the rest),
+  // and its place is found by its id: some forty bytes a leaf, where a tree
+  // node, a key vector and a hash entry took four times as much.
   struct entry {
-    keys k;
     unsigned id;
     search_graph_node const* node;
   };
-  struct before {
-    bool operator()(entry const& a, entry const& b) const { return ranks_before(a.k, a.id, b.k, b.id); }
-  };
-  using order = std::set<entry, before>;
+
+  bool before(std::size_t i, std::size_t j) const;
+  double* keys_at(std::size_t i) { return keys_.data() + i * width_; }
+  // Writes k into place i's keys, widening every place's keys when k has
+  // more than they hold.
+  void write_keys(std::size_t i, keys const& k);
+  void swap_places(std::size_t i, std::size_t j);
+  // Moves the leaf at place i up or down to where the order puts it.
+  void restore(std::size_t i);
 
   key_function key_of_;
-  order order_;
-  std::unordered_map<search_graph_node const*, order::iterator> where_;
+  std::vector<entry> heap_;
+  std::size_t width_ = 0;
+  std::vector<double> keys_;
+  id_positions where_;
 };
 
 }  // namespace zeph

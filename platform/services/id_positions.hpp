@@ -1,0 +1,91 @@
+#pragma once
+// Positions by id in one flat table (open addressing, linear probing): a
+// structure that keeps an entry for each of tens of thousands of open boxes
+// finds each box's place without a heap allocation per box. The largest
+// unsigned marks a free slot and cannot be kept: search node ids count up
+// from 1.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace zeph {
+
+class id_positions {
+ public:
+  // The position kept for id, if any.
+  std::optional<std::uint32_t> find(unsigned id) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t at = home(id);; at = next(at)) {
+      if (slots_[at].id == id) return slots_[at].position;
+      if (slots_[at].id == empty) return std::nullopt;
+    }
+  }
+
+  // Keeps position for id, replacing the one it had.
+  void set(unsigned id, std::uint32_t position) {
+    if (2 * (size_ + 1) > slots_.size()) grow();
+    std::size_t at = home(id);
+    for (; slots_[at].id != empty; at = next(at))
+      if (slots_[at].id == id) {
+        slots_[at].position = position;
+        return;
+      }
+    slots_[at] = {id, position};
+    ++size_;
+  }
+
+  // Forgets id; nothing happens when it has no position.
+  void erase(unsigned id) {
+    if (slots_.empty()) return;
+    std::size_t at = home(id);
+    for (; slots_[at].id != id; at = next(at))
+      if (slots_[at].id == empty) return;
+    // Moves back each later entry of the run that may take the freed slot
+    // (its home lies cyclically outside the stretch between the two), so
+    // that every probe still reaches its id before an empty slot.
+    std::size_t gap = at;
+    for (std::size_t k = next(gap); slots_[k].id != empty; k = next(k)) {
+      std::size_t const h = home(slots_[k].id);
+      bool const stays = gap < k ? gap < h && h <= k : gap < h || h <= k;
+      if (stays) continue;
+      slots_[gap] = slots_[k];
+      gap = k;
+    }
+    slots_[gap].id = empty;
+    --size_;
+  }
+
+  std::size_t size() const { return size_; }
+
+ private:
+  static constexpr unsigned empty = ~0u;
+  struct slot {
+    unsigned id = empty;
+    std::uint32_t position = 0;
+  };
+
+  // Fibonacci hashing: ids come in runs of consecutive numbers, which the
+  // multiplication spreads over the table.
+  std::size_t home(unsigned id) const {
+    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
+
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : 2 * old.size(), slot{});
+    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    size_ = 0;
+    for (slot const& s : old)
+      if (s.id != empty) set(s.id, s.position);
+  }
+
+  std::vector<slot> slots_;
+  unsigned shift_ = 64;
+  std::size_t size_ = 0;
+};
+
+}  // namespace zeph
