@@ -2,9 +2,12 @@
 // kelp columns: the polymorphic column hierarchy, the owning column handle and
 // the named column value of a row under construction.
 
+#include <cstddef>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -19,6 +22,14 @@ class __KELP_colbase {
  public:
   virtual ~__KELP_colbase() = default;
   virtual __KELP_colbase* new_copy() const = 0;
+  // A copy made in the room bytes at where (aligned as a pointer) when it
+  // fits there and copying it cannot throw, else on the heap as new_copy
+  // makes it; the caller tells the two apart by the address answered.
+  virtual __KELP_colbase* copy_into(void* where, std::size_t room) const {
+    static_cast<void>(where);
+    static_cast<void>(room);
+    return new_copy();
+  }
   // Computed columns read their inputs from the context and row handed here.
   virtual void setcontext(_KELP_context const* context, _KELP_row const* row) = 0;
   // The caller owns what it is handed.
@@ -71,6 +82,11 @@ class _KELP_stdcol : public _KELP_colbase<T> {
   explicit _KELP_stdcol(T const& value) : value_(value) {}
 
   __KELP_colbase* new_copy() const override { return new _KELP_stdcol<T>(value_); }
+  __KELP_colbase* copy_into(void* where, std::size_t room) const override {
+    if constexpr (alignof(_KELP_stdcol) <= alignof(void*) && std::is_nothrow_copy_constructible_v<T>)
+      if (sizeof(_KELP_stdcol) <= room) return ::new (where) _KELP_stdcol<T>(value_);
+    return new_copy();
+  }
   void setcontext(_KELP_context const*, _KELP_row const*) override {}
   void get(T& out) const override { out = value_; }
   void def(T& out) const override { out = value_; }
@@ -96,32 +112,68 @@ class typed_col : public _KELP_stdcol<T> {
 };
 
 // Owns at most one column; copies are deep, so no two handles share a column.
+// A small column (a number's: what the search keeps for every box, a few to
+// a row) lives in the handle itself, which saves an allocation and its
+// overhead for each; larger ones live on the heap.
 class _KELP_col {
  public:
   _KELP_col() = default;
-  explicit _KELP_col(__KELP_colbase const& column) : col_(column.new_copy()) {}
+  explicit _KELP_col(__KELP_colbase const& column) : col_(column.copy_into(room_, sizeof room_)) {}
   // Takes column over without copying it.
-  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) : col_(std::move(column)) {}
-  _KELP_col(_KELP_col const& o) : col_(o.col_ ? o.col_->new_copy() : nullptr) {}
-  _KELP_col(_KELP_col&&) noexcept = default;
+  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) : col_(column.release()) {}
+  _KELP_col(_KELP_col const& o) : col_(o.col_ ? o.col_->copy_into(room_, sizeof room_) : nullptr) {}
+  _KELP_col(_KELP_col&& o) noexcept { take(o); }
   _KELP_col& operator=(_KELP_col const& o) {
-    if (this != &o) col_.reset(o.col_ ? o.col_->new_copy() : nullptr);
+    if (this != &o) {
+      _KELP_col copy(o);
+      reset();
+      take(copy);
+    }
     return *this;
   }
-  _KELP_col& operator=(_KELP_col&&) noexcept = default;
-  virtual ~_KELP_col() = default;
+  _KELP_col& operator=(_KELP_col&& o) noexcept {
+    if (this != &o) {
+      reset();
+      take(o);
+    }
+    return *this;
+  }
+  virtual ~_KELP_col() { reset(); }
 
   bool empty() const { return !col_; }
-  __KELP_colbase const* get() const { return col_.get(); }
-  __KELP_colbase* get() { return col_.get(); }
+  __KELP_colbase const* get() const { return col_; }
+  __KELP_colbase* get() { return col_; }
   // The column as one of type T, or null when it is empty or of another type.
   template <class T>
   _KELP_colbase<T> const* as() const {
-    return dynamic_cast<_KELP_colbase<T> const*>(col_.get());
+    return dynamic_cast<_KELP_colbase<T> const*>(col_);
   }
 
  private:
-  std::unique_ptr<__KELP_colbase> col_;
+  bool holds_in_place() const { return static_cast<void const*>(col_) == static_cast<void const*>(room_); }
+  void reset() noexcept {
+    if (col_ == nullptr) return;
+    if (holds_in_place())
+      col_->~__KELP_colbase();
+    else
+      delete col_;
+    col_ = nullptr;
+  }
+  // Takes o's column, leaving o empty; one held in place is copied into
+  // this handle's room, which cannot throw (copy_into placed it only so).
+  void take(_KELP_col& o) noexcept {
+    if (o.col_ != nullptr && o.holds_in_place()) {
+      col_ = o.col_->copy_into(room_, sizeof room_);
+      o.reset();
+    } else {
+      col_ = std::exchange(o.col_, nullptr);
+    }
+  }
+
+  __KELP_colbase* col_ = nullptr;
+  // A constant column of a double or anything as small: its table pointer
+  // and its value.
+  alignas(void*) unsigned char room_[16];
 };
 
 // Two flags of a table column: a required column must get a value in every

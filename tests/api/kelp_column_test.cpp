@@ -127,17 +127,48 @@ TEST(KelpColumn, ComputedColumnCopiesAreFilledThroughGetAndDef) {
   EXPECT_EQ(out.str(), "");
 }
 
-TEST(KelpColumn, HandleCopiesAreIndependent) {
-  kelp::_KELP_col a(typed_col<double>(2.5));
-  kelp::_KELP_col b(a);
-  ASSERT_FALSE(b.empty());
-  EXPECT_NE(a.get(), b.get());
-  a = kelp::_KELP_col(typed_col<double>(4.0));
-  double v = 0;
-  b.as<double>()->get(v);
-  EXPECT_EQ(v, 2.5);
+// A column small enough lives in the handle itself, others on the heap: a
+// number, a string, an interval and a computed column go through copies,
+// moves and assignments between handles of each kind, and every handle
+// reads what it was given, in a column of its own.
+TEST(KelpColumn, HandleCopiesAndMovesKeepTheirColumn) {
+  auto text = [](kelp::_KELP_col const& c) {
+    std::ostringstream out;
+    std::unique_ptr<kelp::__KELP_colbase> copy(c.get()->new_copy());
+    copy->print_contents(out);
+    double v = 0;
+    if (auto const* d = c.as<double>()) d->get(v);
+    return out.str() + "|" + std::to_string(v);
+  };
+  std::vector<kelp::_KELP_col> const samples{
+      kelp::_KELP_col(typed_col<double>(2.5)), kelp::_KELP_col(typed_col<std::string>("a longer text than sixteen")),
+      kelp::_KELP_col(typed_col<zeph::interval>(zeph::interval(1, 2))), kelp::_KELP_col(doubling_col(4.0))};
+  for (kelp::_KELP_col const& a : samples) {
+    for (kelp::_KELP_col const& b : samples) {
+      kelp::_KELP_col copy(a);
+      ASSERT_FALSE(copy.empty());
+      EXPECT_NE(copy.get(), a.get());
+      EXPECT_EQ(text(copy), text(a));
+      kelp::_KELP_col moved(std::move(copy));
+      EXPECT_TRUE(copy.empty());
+      EXPECT_EQ(text(moved), text(a));
+      kelp::_KELP_col target(b);
+      target = moved;
+      EXPECT_EQ(text(target), text(a));
+      EXPECT_NE(target.get(), moved.get());
+      kelp::_KELP_col other(b);
+      other = std::move(target);
+      EXPECT_TRUE(target.empty());
+      EXPECT_EQ(text(other), text(a));
+      auto const& self = other;
+      other = self;
+      EXPECT_EQ(text(other), text(a));
+      other = kelp::_KELP_col();
+      EXPECT_TRUE(other.empty());
+    }
+  }
+  kelp::_KELP_col b(samples[0]);
   EXPECT_EQ(b.as<bool>(), nullptr);
-
   kelp::_KELP_col none;
   kelp::_KELP_col none_copy(none);
   EXPECT_TRUE(none_copy.empty());
