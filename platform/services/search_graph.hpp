@@ -53,22 +53,23 @@ class search_graph_node : public full_node {
 
   // The committed box, read by expression-graph node number.
   stored_box ranges;
-  bool infeasible = false;
   double log_volume = 0.0;
+  bool infeasible = false;
   // The committed information entries.
   datamap const& info() const;
 
  private:
   friend class search_graph;
+  // The flags sit together: a graph holds a node for each open box.
+  bool is_leaf_ = false;
+  bool holds_box_ = true;
   // Held only when there is something to hold: most boxes carry no entry,
   // and an empty map takes a hundred bytes a box.
   std::unique_ptr<datamap> info_;
   // Its entry in the graph's list of leaves, while it is one.
   std::list<search_graph_walker>::iterator leaf_at_;
-  bool is_leaf_ = false;
   std::vector<search_graph_node*> children;
   std::vector<search_graph_node*> parents;
-  bool holds_box_ = true;
 };
 
 // The focus walker: it stands on one node of the search graph, or on none.
