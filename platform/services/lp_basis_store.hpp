@@ -8,11 +8,10 @@
 // statuses: past it children start cold, which costs time, not soundness.
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "platform/services/id_positions.hpp"
+#include "platform/services/id_slots.hpp"
 
 namespace zeph_hcs {
 
@@ -37,20 +36,13 @@ class lp_basis_store {
   std::size_t size() const { return held_; }
 
  private:
-  using shared_basis = std::shared_ptr<basis const>;
-  // The basis kept for box, or null.
-  shared_basis* find(unsigned box);
-  // Keeps b for box unless box holds a basis already.
-  void put(unsigned box, shared_basis b);
   void drop(unsigned box);
 
   std::size_t budget_;
   std::size_t held_ = 0;
-  // Each box's basis in a slot of slots_, found through where_: most open
-  // boxes hold one, and a hash node each cost more than the handle.
-  zeph::id_positions where_;
-  std::vector<shared_basis> slots_;
-  std::vector<std::uint32_t> free_slots_;
+  // Most open boxes hold a basis: a hash node each cost more than the
+  // handle it held.
+  zeph::id_slots<std::shared_ptr<basis const>> bases_;
   unsigned current_ = 0;
   bool has_current_ = false;
 };

@@ -54,13 +54,21 @@ search_graph::search_graph(work_node& root_box) {
 search_graph::~search_graph() {
   rankings_.clear();
   leaves_.clear();
-  nodes_.clear();
+  while (!nodes_.empty()) nodes_.take_any();
   released_.reset();
 }
 
 search_graph_walker search_graph::find(unsigned id) const {
-  auto it = nodes_.find(id);
-  return it == nodes_.end() ? search_graph_walker() : search_graph_walker(it->second.get());
+  auto const* kept = nodes_.find(id);
+  return kept == nullptr ? search_graph_walker() : search_graph_walker(kept->get());
+}
+
+std::vector<search_graph_node const*> search_graph::nodes() const {
+  std::vector<search_graph_node const*> all;
+  all.reserve(nodes_.size());
+  nodes_.for_each([&all](unsigned, std::unique_ptr<search_graph_node> const& n) { all.push_back(n.get()); });
+  std::sort(all.begin(), all.end(), [](auto const* a, auto const* b) { return a->node_id < b->node_id; });
+  return all;
 }
 
 search_graph_node& search_graph::new_node(work_node const& state, search_graph_node const* parent) {
@@ -200,9 +208,7 @@ void search_graph::release_split(search_graph_walker const& w) {
   n.info_.reset();
   n.holds_box_ = false;
   move_children_up(n);
-  auto const at = nodes_.find(n.node_id);
-  released_ = std::move(at->second);
-  nodes_.erase(at);
+  released_ = nodes_.take(n.node_id);
 }
 
 void search_graph::move_children_up(search_graph_node& n) {
@@ -228,7 +234,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   move_children_up(*n);
   if (released_) erase_one(released_->children, n);
   drop_leaf(n);
-  nodes_.erase(n->node_id);
+  nodes_.take(n->node_id);
   for (search_graph_node* p : parents) {
     if (!p->children.empty()) continue;
     if (p == keep || just_this) {
@@ -242,7 +248,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
 bool search_graph::release_some(std::size_t count) {
   released_.reset();
   for (; count > 0 && !leaves_.empty(); --count) drop_leaf(leaves_.front().get());
-  for (; count > 0 && !nodes_.empty(); --count) nodes_.erase(nodes_.begin());
+  for (; count > 0 && !nodes_.empty(); --count) nodes_.take_any();
   return leaves_.empty() && nodes_.empty();
 }
 

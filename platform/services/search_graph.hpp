@@ -21,6 +21,7 @@
 #include "api/wnc_hook_base.hpp"
 #include "platform/core/dag_walker.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/services/id_slots.hpp"
 #include "platform/services/leaf_ranking.hpp"
 #include "platform/services/stored_box.hpp"
 
@@ -90,7 +91,7 @@ class search_graph {
 
   // The node with that id, or an empty walker when the graph holds none.
   search_graph_walker find(unsigned id) const;
-  bool holds(unsigned id) const { return nodes_.count(id) != 0; }
+  bool holds(unsigned id) const { return nodes_.find(id) != nullptr; }
   // No node is left: the search has nothing more to explore.
   bool empty() const { return nodes_.empty(); }
   std::size_t size() const { return nodes_.size(); }
@@ -98,7 +99,8 @@ class search_graph {
   search_graph_walker root() const { return find(root_id_); }
   // The nodes without children, in creation order.
   std::list<search_graph_walker> const& leaves() const { return leaves_; }
-  std::map<unsigned, std::unique_ptr<search_graph_node>> const& nodes() const { return nodes_; }
+  // Every node the graph holds, by id.
+  std::vector<search_graph_node const*> nodes() const;
   // The leaves ranked by the keys key_of reads, kept up to date as leaves
   // come, go and are committed; made on the first call for that name, which
   // must name the same keys on every call.
@@ -183,7 +185,7 @@ class search_graph {
   std::vector<annotation> visible_;
   unsigned last_id_ = 0;
   unsigned root_id_ = 0;
-  std::map<unsigned, std::unique_ptr<search_graph_node>> nodes_;
+  id_slots<std::unique_ptr<search_graph_node>> nodes_;
   // The node the last split released, out of the graph.
   std::unique_ptr<search_graph_node> released_;
   std::list<search_graph_walker> leaves_;

@@ -357,9 +357,9 @@ TEST(SearchGraph, LeavesKeepTheOrderInWhichTheyOpened) {
     for (unsigned id : before)
       if (g.holds(id) && g.find(id)->child_nodes().empty()) expected.push_back(id);
     std::vector<unsigned> opened;
-    for (auto const& [id, n] : g.nodes())
-      if (n->child_nodes().empty() && std::find(before.begin(), before.end(), id) == before.end())
-        opened.push_back(id);
+    for (auto const* n : g.nodes())
+      if (n->child_nodes().empty() && std::find(before.begin(), before.end(), n->node_id) == before.end())
+        opened.push_back(n->node_id);
     std::vector<unsigned> const after = ids();
     ASSERT_GE(after.size(), expected.size());
     EXPECT_EQ(std::vector<unsigned>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected)

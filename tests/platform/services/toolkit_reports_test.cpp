@@ -242,9 +242,9 @@ TEST(FullModelManagement, BoxesGrowWithTheKarushJohnSystem) {
   EXPECT_GT(nodes, before);
   EXPECT_EQ(p.node->ranges.size(), nodes);
   EXPECT_EQ(p.node->index_list, p.model().topological_order()) << "the evaluation order covers the new nodes";
-  for (auto const& [id, n] : p.graph->nodes())
+  for (auto const* n : p.graph->nodes())
     if (n->holds_box()) {
-      EXPECT_EQ(n->ranges.size(), nodes) << id;
+      EXPECT_EQ(n->ranges.size(), nodes) << n->node_id;
     }
   // The new nodes start at their declared bounds.
   for (unsigned k = static_cast<unsigned>(before); k < nodes; ++k)
