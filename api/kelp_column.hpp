@@ -25,11 +25,7 @@ class __KELP_colbase {
   // A copy made in the room bytes at where (aligned as a pointer) when it
   // fits there and copying it cannot throw, else on the heap as new_copy
   // makes it; the caller tells the two apart by the address answered.
-  virtual __KELP_colbase* copy_into(void* where, std::size_t room) const {
-    static_cast<void>(where);
-    static_cast<void>(room);
-    return new_copy();
-  }
+  virtual __KELP_colbase* copy_into(void* /*where*/, std::size_t /*room*/) const { return new_copy(); }
   // Computed columns read their inputs from the context and row handed here.
   virtual void setcontext(_KELP_context const* context, _KELP_row const* row) = 0;
   // The caller owns what it is handed.
