@@ -34,6 +34,25 @@ datamap const& search_graph_node::info() const {
   return info_ ? *info_ : none;
 }
 
+std::vector<search_graph_node*> const& search_graph_node::child_nodes() const {
+  static std::vector<search_graph_node*> const none;
+  return edges_ ? edges_->children : none;
+}
+
+std::vector<search_graph_node*> const& search_graph_node::parent_nodes() const {
+  static std::vector<search_graph_node*> const none;
+  return edges_ ? edges_->parents : none;
+}
+
+search_graph_node::edges& search_graph_node::linked() {
+  if (!edges_) edges_ = std::make_unique<edges>();
+  return *edges_;
+}
+
+void search_graph_node::unlink_if_bare() {
+  if (edges_ && edges_->children.empty() && edges_->parents.empty()) edges_.reset();
+}
+
 search_graph::search_graph(work_node& root_box) {
   if (!root_box.dbase || !root_box.model_handle)
     throw api_exception(api_data_error, "search_graph: the root box needs a database and a model");
@@ -192,15 +211,15 @@ search_graph_walker search_graph::add_child(search_graph_walker const& parent, w
     throw api_exception(api_data_error, "search_graph::add_child: the parent is not a node of the graph");
   search_graph_node& p = *parent;
   search_graph_node& child = new_node(box, &p);
-  if (p.children.empty()) drop_leaf(&p);
-  p.children.push_back(&child);
-  child.parents.push_back(&p);
+  if (p.child_nodes().empty()) drop_leaf(&p);
+  p.linked().children.push_back(&child);
+  child.linked().parents.push_back(&p);
   add_leaf(&child);
   return search_graph_walker(&child);
 }
 
 void search_graph::release_split(search_graph_walker const& w) {
-  if (w.empty() || !holds(w->node_id) || w->children.empty())
+  if (w.empty() || !holds(w->node_id) || w->child_nodes().empty())
     throw api_exception(api_data_error, "search_graph::release_split: the walker stands on no split node");
   search_graph_node& n = *w;
   drop_info_row(n);
@@ -212,31 +231,35 @@ void search_graph::release_split(search_graph_walker const& w) {
 }
 
 void search_graph::move_children_up(search_graph_node& n) {
-  for (search_graph_node* c : n.children) {
-    erase_one(c->parents, &n);
-    // A child left with no parent (the usual case: every split node goes)
-    // gives back its list's storage.
-    if (c->parents.empty() && n.parents.empty()) c->parents.shrink_to_fit();
-    for (search_graph_node* p : n.parents) {
-      add_unique(c->parents, p);
-      add_unique(p->children, c);
+  std::vector<search_graph_node*> const& parents = n.parent_nodes();
+  for (search_graph_node* c : n.child_nodes()) {
+    erase_one(c->linked().parents, &n);
+    for (search_graph_node* p : parents) {
+      add_unique(c->linked().parents, p);
+      add_unique(p->linked().children, c);
     }
+    // A child left with no parent (the usual case: every split node goes)
+    // gives back its edges.
+    c->unlink_if_bare();
   }
-  for (search_graph_node* p : n.parents) erase_one(p->children, &n);
-  n.parents.clear();
+  for (search_graph_node* p : parents) {
+    erase_one(p->linked().children, &n);
+    p->unlink_if_bare();
+  }
+  if (n.edges_) n.edges_->parents.clear();
 }
 
 void search_graph::remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep) {
   if (w.empty() || !holds(w->node_id)) return;
   search_graph_node* n = w.get();
-  std::vector<search_graph_node*> const parents = n->parents;
+  std::vector<search_graph_node*> const parents = n->parent_nodes();
   // The children's boxes are still to be explored: they take n's place.
   move_children_up(*n);
-  if (released_) erase_one(released_->children, n);
+  if (released_ && released_->edges_) erase_one(released_->edges_->children, n);
   drop_leaf(n);
   nodes_.take(n->node_id);
   for (search_graph_node* p : parents) {
-    if (!p->children.empty()) continue;
+    if (!p->child_nodes().empty()) continue;
     if (p == keep || just_this) {
       add_leaf(p);
     } else {

@@ -46,8 +46,8 @@ class search_graph_node : public full_node {
   search_graph_node& operator=(search_graph_node const&) = delete;
   ~search_graph_node() override = default;
 
-  std::vector<search_graph_node*> const& child_nodes() const { return children; }
-  std::vector<search_graph_node*> const& parent_nodes() const { return parents; }
+  std::vector<search_graph_node*> const& child_nodes() const;
+  std::vector<search_graph_node*> const& parent_nodes() const;
   // False once a split has handed the node's box to its children: the node
   // then keeps only its place in the graph, and no box to extract.
   bool holds_box() const { return holds_box_; }
@@ -69,8 +69,17 @@ class search_graph_node : public full_node {
   std::unique_ptr<datamap> info_;
   // Its entry in the graph's list of leaves, while it is one.
   std::list<search_graph_walker>::iterator leaf_at_;
-  std::vector<search_graph_node*> children;
-  std::vector<search_graph_node*> parents;
+  // Its edges, held only while it has one: a split's node leaves the graph,
+  // so an open box mostly has neither parent nor child.
+  struct edges {
+    std::vector<search_graph_node*> children;
+    std::vector<search_graph_node*> parents;
+  };
+  std::unique_ptr<edges> edges_;
+  // The edges, made when there are none yet.
+  edges& linked();
+  // Lets the edges go once both lists are empty.
+  void unlink_if_bare();
 };
 
 // The focus walker: it stands on one node of the search graph, or on none.
