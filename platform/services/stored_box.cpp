@@ -36,9 +36,9 @@ stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stor
   keep_objective(m, ranges);
 }
 
-// A change costs half again as much as a shared range (its variable number
-// and padding): past a third of the variables the box keeps its own ranges,
-// which the boxes stored beside it then share.
+// A change costs a quarter again as much as a shared range (its variable
+// number): past a third of the variables the box keeps its own ranges, which
+// the boxes stored beside it then share.
 template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
@@ -135,7 +135,7 @@ std::vector<interval> stored_box::variables_by_number() const {
     return all;
   }
   std::vector<interval> all = *variables_;
-  for (auto const& [j, r] : changes_) all[j] = r;
+  for (change const& c : changes_) all[c.number()] = c.range();
   return all;
 }
 
@@ -152,9 +152,9 @@ void stored_box::keep_objective(model const& m, std::vector<interval> const& ran
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {
-  auto const change = std::lower_bound(changes_.begin(), changes_.end(), j,
-                                       [](auto const& c, std::size_t v) { return c.first < v; });
-  if (change != changes_.end() && change->first == j) return change->second;
+  auto const kept = std::lower_bound(changes_.begin(), changes_.end(), j,
+                                     [](change const& c, std::size_t v) { return c.number() < v; });
+  if (kept != changes_.end() && kept->number() == j) return kept->range();
   if (variables_ != nullptr && j < variables_->size()) return (*variables_)[j];
   return model_->node(k).bounds;
 }
@@ -184,7 +184,7 @@ void stored_box::expand_into(std::vector<interval>& ranges) const {
   for (unsigned k = 0; k < ranges.size(); ++k) ranges[k] = model_->node(k).bounds;
   if (variables_ != nullptr)
     for (unsigned j = 0; j < variables_->size(); ++j) ranges[model_->var(j)->node_num] = (*variables_)[j];
-  for (auto const& [j, r] : changes_) ranges[model_->var(j)->node_num] = r;
+  for (change const& c : changes_) ranges[model_->var(c.number())->node_num] = c.range();
   if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 

@@ -2,8 +2,10 @@
 // A box as the search graph keeps it while it waits to be explored.
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -75,9 +77,26 @@ class stored_box {
   model const* model_ = nullptr;
   // By variable number; shared with the boxes stored beside this one.
   std::shared_ptr<variable_ranges const> variables_;
-  // (variable number, range) where the box differs from variables_, by
-  // variable number.
-  std::vector<std::pair<unsigned, interval>> changes_;
+  // A variable's range where the box differs from variables_. The range's
+  // bytes are kept at the alignment of the number: 20 bytes a change, where a
+  // (number, range) pair took 24 with its padding.
+  class change {
+   public:
+    change(unsigned j, interval const& r) : number_(j) { std::memcpy(range_, &r, sizeof range_); }
+    unsigned number() const { return number_; }
+    interval range() const {
+      interval r;
+      std::memcpy(&r, range_, sizeof range_);
+      return r;
+    }
+
+   private:
+    static_assert(std::is_trivially_copyable_v<interval>);
+    unsigned number_;
+    unsigned char range_[sizeof(interval)];
+  };
+  // By variable number.
+  std::vector<change> changes_;
   unsigned objective_ = no_node;     // the objective's node number, when it is no variable
   interval objective_range_;
   static constexpr unsigned no_node = ~0U;
