@@ -3,6 +3,7 @@
 
 #include "platform/services/leaf_ranking.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -11,28 +12,41 @@
 
 namespace zeph {
 
-bool leaf_ranking::ranks_before(keys const& ka, unsigned a, keys const& kb, unsigned b) {
-  for (std::size_t i = 0; i < ka.size() && i < kb.size(); ++i) {
-    if (ka[i] && (!kb[i] || *ka[i] < *kb[i])) return true;
-    if (kb[i] && (!ka[i] || *kb[i] < *ka[i])) return false;
-  }
-  return a < b;
+namespace {
+
+double constexpr none = std::numeric_limits<double>::quiet_NaN();
+
+// Writes keys k as the heap keeps them: width values, NaN where there is
+// none.
+void store_keys(leaf_ranking::keys const& k, double* out, std::size_t width) {
+  for (std::size_t c = 0; c < width; ++c) out[c] = c < k.size() && k[c] ? *k[c] : none;
 }
 
-bool leaf_ranking::before(std::size_t i, std::size_t j) const {
-  double const* ka = keys_.data() + i * width_;
-  double const* kb = keys_.data() + j * width_;
-  for (std::size_t c = 0; c < width_; ++c) {
+}  // namespace
+
+bool leaf_ranking::ranks_before(keys const& ka, unsigned a, keys const& kb, unsigned b) {
+  std::size_t const width = std::max(ka.size(), kb.size());
+  std::vector<double> sa(width), sb(width);
+  store_keys(ka, sa.data(), width);
+  store_keys(kb, sb.data(), width);
+  return keys_before(sa.data(), a, sb.data(), b, width);
+}
+
+bool leaf_ranking::keys_before(double const* ka, unsigned a, double const* kb, unsigned b, std::size_t width) {
+  for (std::size_t c = 0; c < width; ++c) {
     bool const has_a = !std::isnan(ka[c]);
     bool const has_b = !std::isnan(kb[c]);
     if (has_a && (!has_b || ka[c] < kb[c])) return true;
     if (has_b && (!has_a || kb[c] < ka[c])) return false;
   }
-  return heap_[i].id < heap_[j].id;
+  return a < b;
+}
+
+bool leaf_ranking::before(std::size_t i, std::size_t j) const {
+  return keys_before(keys_.data() + i * width_, heap_[i].id, keys_.data() + j * width_, heap_[j].id, width_);
 }
 
 void leaf_ranking::write_keys(std::size_t i, keys const& k) {
-  double constexpr none = std::numeric_limits<double>::quiet_NaN();
   if (k.size() > width_) {
     std::vector<double> wider(heap_.size() * k.size(), none);
     for (std::size_t p = 0; p < heap_.size(); ++p)
@@ -40,8 +54,7 @@ void leaf_ranking::write_keys(std::size_t i, keys const& k) {
     keys_ = std::move(wider);
     width_ = k.size();
   }
-  double* out = keys_at(i);
-  for (std::size_t c = 0; c < width_; ++c) out[c] = c < k.size() && k[c] ? *k[c] : none;
+  store_keys(k, keys_at(i), width_);
 }
 
 void leaf_ranking::swap_places(std::size_t i, std::size_t j) {

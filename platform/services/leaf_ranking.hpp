@@ -32,8 +32,9 @@ class leaf_ranking {
   std::size_t size() const { return heap_.size(); }
 
   // True when keys ka (id a) rank before kb (id b): the first criterion where
-  // one has the lower key decides, a key beats none, and the older box (lower
-  // id) wins a tie.
+  // one has the lower key decides, a key beats none (a NaN key counts as
+  // none, and so does a criterion past the end of the shorter keys), and the
+  // older box (lower id) wins a tie. The order the ranking keeps.
   static bool ranks_before(keys const& ka, unsigned a, keys const& kb, unsigned b);
 
  private:
@@ -48,6 +49,8 @@ class leaf_ranking {
     search_graph_node const* node;
   };
 
+  // ranks_before over keys as the heap keeps them, width values each.
+  static bool keys_before(double const* ka, unsigned a, double const* kb, unsigned b, std::size_t width);
   bool before(std::size_t i, std::size_t j) const;
   double* keys_at(std::size_t i) { return keys_.data() + i * width_; }
   // Writes k into place i's keys, widening every place's keys when k has

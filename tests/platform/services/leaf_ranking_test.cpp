@@ -97,6 +97,9 @@ TEST(LeafRanking, KeyBeatsNoneAndTheOlderLeafWinsATie) {
       {{1.0, std::nullopt}, 1, {1.0, 3.0}, 5, false},
       {{1.0, 3.0}, 5, {1.0, 3.0}, 1, false},
       {{std::nullopt, std::nullopt}, 1, {std::nullopt, std::nullopt}, 5, true},
+      // A NaN key and a criterion past the end of the shorter keys count as none.
+      {{std::numeric_limits<double>::quiet_NaN()}, 1, {7.0}, 5, false},
+      {{1.0}, 1, {1.0, 3.0}, 5, false},
   };
   for (row const& c : cases) {
     EXPECT_EQ(leaf_ranking::ranks_before(c.a, c.ida, c.b, c.idb), c.a_first);
