@@ -73,7 +73,7 @@ search_graph::search_graph(work_node& root_box) {
 search_graph::~search_graph() {
   rankings_.clear();
   leaves_.clear();
-  while (!nodes_.empty()) nodes_.take_any();
+  while (!nodes_.empty()) discard(nodes_.take_any());
   released_.reset();
 }
 
@@ -95,11 +95,7 @@ search_graph_node& search_graph::new_node(work_node const& state, search_graph_n
   // The parent's ranges, for the child's to be stored beside.
   if (parent != nullptr) n->ranges = parent->ranges;
   n->node_id = ++last_id_;
-  n->dbase = std::make_unique<ptr<kelp::database>>(&**dbase_);
-  n->model_handle = std::make_unique<ptr<model>>(&**model_);
   n->user_id = user_id_;
-  n->visible = visible_;
-  n->graph_node = std::make_unique<ptr<search_node>>(n.get());
   search_graph_node& made = *n;
   nodes_.emplace(made.node_id, std::move(n));
   commit(search_graph_walker(&made), state);
@@ -123,7 +119,14 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   if (into.delta_table != nullptr)
     for (unsigned long long id : into.applied) into.delta_table->remove(id);
   into.full_node::operator=(n);
+  // What every node of the graph shares, the graph holds once.
   into.graph_node = std::make_unique<ptr<search_node>>(const_cast<search_graph_node*>(&n));
+  into.dbase = std::make_unique<ptr<kelp::database>>(&**dbase_);
+  into.model_handle = std::make_unique<ptr<model>>(&**model_);
+  into.visible = visible_;
+  into.annotations.clear();
+  if (n.info_row != full_node::no_row)
+    into.annotations.emplace_back((**dbase_).table_id(search_info_table_name), n.info_row);
   into.applied.clear();
   into.deltanew_it = into.applied.end();
   into.undeltas.clear();
@@ -257,7 +260,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   move_children_up(*n);
   if (released_ && released_->edges_) erase_one(released_->edges_->children, n);
   drop_leaf(n);
-  nodes_.take(n->node_id);
+  discard(nodes_.take(n->node_id));
   for (search_graph_node* p : parents) {
     if (!p->child_nodes().empty()) continue;
     if (p == keep || just_this) {
@@ -271,7 +274,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
 bool search_graph::release_some(std::size_t count) {
   released_.reset();
   for (; count > 0 && !leaves_.empty(); --count) drop_leaf(leaves_.front().get());
-  for (; count > 0 && !nodes_.empty(); --count) nodes_.take_any();
+  for (; count > 0 && !nodes_.empty(); --count) discard(nodes_.take_any());
   return leaves_.empty() && nodes_.empty();
 }
 
@@ -321,9 +324,11 @@ void search_graph::drop_info_row(search_graph_node& n) {
   if (n.info_row == full_node::no_row) return;
   unsigned const table_id = (**dbase_).table_id(search_info_table_name);
   (**dbase_).remove_row(table_id, n.info_row);
-  annotation const row(table_id, n.info_row);
-  n.annotations.erase(std::remove(n.annotations.begin(), n.annotations.end(), row), n.annotations.end());
   n.info_row = full_node::no_row;
+}
+
+void search_graph::discard(std::unique_ptr<search_graph_node> n) {
+  if (n) drop_info_row(*n);
 }
 
 void search_graph::record_info_row(search_graph_node& n, work_node const& state, std::list<delta>& proposed,
@@ -337,7 +342,6 @@ void search_graph::record_info_row(search_graph_node& n, work_node const& state,
   if (!(**dbase_).table(table_id)->insert(std::move(row), id))
     throw api_exception(api_data_error, "search_graph: the hooks' row was refused by \"search info\"");
   n.info_row = id;
-  n.annotations.emplace_back(table_id, id);
 }
 
 }  // namespace zeph

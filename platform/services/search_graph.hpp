@@ -37,11 +37,13 @@ class work_node;
 class search_graph;
 class search_graph_walker;
 
-// A node of the search graph. It owns the database rows its annotations name
-// (its row of "search info"), which go with it.
+// A node of the search graph. What all its nodes share (the database, the
+// model, the rows they may see) the graph holds once and hands to the work
+// nodes extracted from them: a graph holds a node for each open box. The
+// graph removes a node's row of "search info" when the node goes.
 class search_graph_node : public full_node {
  public:
-  search_graph_node() { set_owns_rows(true); }
+  search_graph_node() = default;
   search_graph_node(search_graph_node const&) = delete;
   search_graph_node& operator=(search_graph_node const&) = delete;
   ~search_graph_node() override = default;
@@ -175,6 +177,8 @@ class search_graph {
   void apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const;
   void apply_in_scratch(search_graph_node& n, std::list<delta> const& proposed) const;
   void drop_info_row(search_graph_node& n);
+  // n leaves the graph with its row of "search info".
+  void discard(std::unique_ptr<search_graph_node> n);
   // n's children become children of n's parents, in n's place.
   void move_children_up(search_graph_node& n);
   // The leaves in creation order; each leaf knows its entry, so that a split
