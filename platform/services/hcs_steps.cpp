@@ -213,7 +213,7 @@ void perform_purge(hcs_parameters& params, gptr<zeph::work_node>&, zeph::search_
   if (!(best < std::numeric_limits<double>::infinity())) return;
   kelp::standard_table const* info = db->table(zeph::search_info_table_name);
   if (info == nullptr) return;
-  std::list<zeph::search_graph_walker> const leaves = graph->leaves();
+  std::vector<zeph::search_graph_walker> const leaves(graph->leaves().begin(), graph->leaves().end());
   for (zeph::search_graph_walker const& leaf : leaves) {
     if (leaf == walker || leaf->info_row == zeph::full_node::no_row) continue;
     double low = 0.0;

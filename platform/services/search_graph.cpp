@@ -53,6 +53,21 @@ void search_graph_node::unlink_if_bare() {
   if (edges_ && edges_->children.empty() && edges_->parents.empty()) edges_.reset();
 }
 
+void leaf_list::push_back(search_graph_node* n) {
+  n->earlier_leaf_ = last_;
+  n->later_leaf_ = nullptr;
+  (last_ != nullptr ? last_->later_leaf_ : first_) = n;
+  last_ = n;
+  ++size_;
+}
+
+void leaf_list::erase(search_graph_node* n) {
+  (n->earlier_leaf_ != nullptr ? n->earlier_leaf_->later_leaf_ : first_) = n->later_leaf_;
+  (n->later_leaf_ != nullptr ? n->later_leaf_->earlier_leaf_ : last_) = n->earlier_leaf_;
+  n->earlier_leaf_ = n->later_leaf_ = nullptr;
+  --size_;
+}
+
 search_graph::search_graph(work_node& root_box) {
   if (!root_box.dbase || !root_box.model_handle)
     throw api_exception(api_data_error, "search_graph: the root box needs a database and a model");
@@ -72,7 +87,6 @@ search_graph::search_graph(work_node& root_box) {
 // The nodes go before the view and the database rows they name.
 search_graph::~search_graph() {
   rankings_.clear();
-  leaves_.clear();
   while (!nodes_.empty()) discard(nodes_.take_any());
   released_.reset();
 }
@@ -280,14 +294,14 @@ bool search_graph::release_some(std::size_t count) {
 
 void search_graph::add_leaf(search_graph_node* n) {
   if (n->is_leaf_) return;
-  n->leaf_at_ = leaves_.emplace(leaves_.end(), n);
+  leaves_.push_back(n);
   n->is_leaf_ = true;
   for (auto& [name, r] : rankings_) r->add(*n);
 }
 
 void search_graph::drop_leaf(search_graph_node* n) {
   if (!n->is_leaf_) return;
-  leaves_.erase(n->leaf_at_);
+  leaves_.erase(n);
   n->is_leaf_ = false;
   for (auto& [name, r] : rankings_) r->drop(*n);
 }

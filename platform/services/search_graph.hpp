@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
@@ -69,8 +70,10 @@ class search_graph_node : public full_node {
   // Held only when there is something to hold: most boxes carry no entry,
   // and an empty map takes a hundred bytes a box.
   std::unique_ptr<datamap> info_;
-  // Its entry in the graph's list of leaves, while it is one.
-  std::list<search_graph_walker>::iterator leaf_at_;
+  // Its neighbours in the graph's list of leaves, while it is one.
+  friend class leaf_list;
+  search_graph_node* earlier_leaf_ = nullptr;
+  search_graph_node* later_leaf_ = nullptr;
   // Its edges, held only while it has one: a split's node leaves the graph,
   // so an open box mostly has neither parent nor child.
   struct edges {
@@ -91,6 +94,60 @@ class search_graph_walker : public wisp::_DG_walker<search_graph_node> {
   search_graph_walker(_DG_walker const& w) : _DG_walker(w) {}
 };
 
+// The leaves of a search graph in creation order, linked through the nodes
+// themselves: a leaf leaves the list at once wherever it stands, and the list
+// takes no allocation of its own for each of the open boxes.
+class leaf_list {
+ public:
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = search_graph_walker;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = search_graph_walker;
+
+    iterator() = default;
+    search_graph_walker operator*() const { return search_graph_walker(at_); }
+    iterator& operator++() {
+      at_ = at_->later_leaf_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++*this;
+      return was;
+    }
+    bool operator==(iterator const&) const = default;
+
+   private:
+    friend class leaf_list;
+    explicit iterator(search_graph_node* at) : at_(at) {}
+    search_graph_node* at_ = nullptr;
+  };
+
+  leaf_list() = default;
+  leaf_list(leaf_list const&) = delete;
+  leaf_list& operator=(leaf_list const&) = delete;
+
+  iterator begin() const { return iterator(first_); }
+  iterator end() const { return iterator(); }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  // The earliest leaf; the list must not be empty.
+  search_graph_walker front() const { return search_graph_walker(first_); }
+
+ private:
+  friend class search_graph;
+  void push_back(search_graph_node* n);
+  // n must be in the list.
+  void erase(search_graph_node* n);
+
+  search_graph_node* first_ = nullptr;
+  search_graph_node* last_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 class search_graph {
  public:
   // The root holds the state of root_box, which must carry the model and the
@@ -109,7 +166,7 @@ class search_graph {
   // The first node created, while the graph holds it.
   search_graph_walker root() const { return find(root_id_); }
   // The nodes without children, in creation order.
-  std::list<search_graph_walker> const& leaves() const { return leaves_; }
+  leaf_list const& leaves() const { return leaves_; }
   // Every node the graph holds, by id.
   std::vector<search_graph_node const*> nodes() const;
   // The leaves ranked by the keys key_of reads, kept up to date as leaves
@@ -181,8 +238,8 @@ class search_graph {
   void discard(std::unique_ptr<search_graph_node> n);
   // n's children become children of n's parents, in n's place.
   void move_children_up(search_graph_node& n);
-  // The leaves in creation order; each leaf knows its entry, so that a split
-  // or a removal finds it at once, however many are open.
+  // The leaves in creation order, each found at once by a split or a
+  // removal, however many are open.
   void add_leaf(search_graph_node* n);
   void drop_leaf(search_graph_node* n);
   // Ranks n anew in every ranking when it is a leaf (its keys may have
@@ -201,7 +258,7 @@ class search_graph {
   id_slots<std::unique_ptr<search_graph_node>> nodes_;
   // The node the last split released, out of the graph.
   std::unique_ptr<search_graph_node> released_;
-  std::list<search_graph_walker> leaves_;
+  leaf_list leaves_;
   std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;
   std::vector<std::string> unstored_info_;
   std::vector<work_node_comp_hook> hooks_;

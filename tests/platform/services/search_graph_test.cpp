@@ -361,6 +361,7 @@ TEST(SearchGraph, LeavesKeepTheOrderInWhichTheyOpened) {
       if (n->child_nodes().empty() && std::find(before.begin(), before.end(), n->node_id) == before.end())
         opened.push_back(n->node_id);
     std::vector<unsigned> const after = ids();
+    ASSERT_EQ(g.leaves().size(), after.size()) << "step " << step;
     ASSERT_GE(after.size(), expected.size());
     EXPECT_EQ(std::vector<unsigned>(after.begin(), after.begin() + static_cast<long>(expected.size())), expected)
         << "step " << step;
