@@ -24,9 +24,11 @@ class id_positions {
     }
   }
 
-  // Keeps position for id, replacing the one it had.
+  // Keeps position for id, replacing the one it had. The table fills to
+  // three quarters: with ids spread by the hash, probes stay short there,
+  // and a table for every open box costs 11 to 21 bytes a box, not 16 to 32.
   void set(unsigned id, std::uint32_t position) {
-    if (2 * (size_ + 1) > slots_.size()) grow();
+    if (4 * (size_ + 1) > 3 * slots_.size()) grow();
     std::size_t at = home(id);
     for (; slots_[at].id != empty; at = next(at))
       if (slots_[at].id == id) {
