@@ -2,7 +2,9 @@
 // kelp columns: the polymorphic column hierarchy, the owning column handle and
 // the named column value of a row under construction.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -114,10 +116,12 @@ class typed_col : public _KELP_stdcol<T> {
 class _KELP_col {
  public:
   _KELP_col() = default;
-  explicit _KELP_col(__KELP_colbase const& column) : col_(column.copy_into(room_, sizeof room_)) {}
+  explicit _KELP_col(__KELP_colbase const& column) { hold(column.copy_into(room_, sizeof room_)); }
   // Takes column over without copying it.
-  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) : col_(column.release()) {}
-  _KELP_col(_KELP_col const& o) : col_(o.col_ ? o.col_->copy_into(room_, sizeof room_) : nullptr) {}
+  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) { hold_on_heap(column.release()); }
+  _KELP_col(_KELP_col const& o) {
+    if (!o.empty()) hold(o.get()->copy_into(room_, sizeof room_));
+  }
   _KELP_col(_KELP_col&& o) noexcept { take(o); }
   _KELP_col& operator=(_KELP_col const& o) {
     if (this != &o) {
@@ -136,40 +140,78 @@ class _KELP_col {
   }
   virtual ~_KELP_col() { reset(); }
 
-  bool empty() const { return !col_; }
-  __KELP_colbase const* get() const { return col_; }
-  __KELP_colbase* get() { return col_; }
+  bool empty() const { return get() == nullptr; }
+  __KELP_colbase const* get() const { return holds_in_place() ? in_place() : on_heap(); }
+  __KELP_colbase* get() { return holds_in_place() ? in_place() : on_heap(); }
   // The column as one of type T, or null when it is empty or of another type.
   template <class T>
   _KELP_colbase<T> const* as() const {
-    return dynamic_cast<_KELP_colbase<T> const*>(col_);
+    return dynamic_cast<_KELP_colbase<T> const*>(get());
   }
 
  private:
-  bool holds_in_place() const { return static_cast<void const*>(col_) == static_cast<void const*>(room_); }
+  // The room holds either a column object that starts at its first byte,
+  // or zeros in its first word and the address of a column on the heap (or
+  // null) in its second: a handle is the size of a small column and its
+  // table pointer, not that and a pointer more (the search keeps a row of
+  // them for each open box). A column is kept in place only when its first
+  // word, which its type's bookkeeping fills, is not zero.
+  static constexpr std::size_t word = sizeof(void*);
+
+  bool holds_in_place() const {
+    unsigned char const* const first = room_;
+    return std::any_of(first, first + word, [](unsigned char b) { return b != 0; });
+  }
+  __KELP_colbase* in_place() const {
+    return std::launder(reinterpret_cast<__KELP_colbase*>(const_cast<unsigned char*>(room_)));
+  }
+  __KELP_colbase* on_heap() const {
+    __KELP_colbase* column = nullptr;
+    std::memcpy(&column, room_ + word, word);
+    return column;
+  }
+  void hold_on_heap(__KELP_colbase* column) noexcept {
+    std::memset(room_, 0, word);
+    std::memcpy(room_ + word, &column, word);
+  }
+  // Keeps the copy that copy_into answered: in place when it starts at the
+  // room and can be told from a heap address, else on the heap.
+  void hold(__KELP_colbase* copy) {
+    if (static_cast<void*>(copy) != static_cast<void*>(room_)) {
+      hold_on_heap(copy);
+    } else if (!holds_in_place()) {
+      std::unique_ptr<__KELP_colbase> moved;
+      try {
+        moved.reset(copy->new_copy());
+      } catch (...) {
+        copy->~__KELP_colbase();
+        hold_on_heap(nullptr);
+        throw;
+      }
+      copy->~__KELP_colbase();
+      hold_on_heap(moved.release());
+    }
+  }
   void reset() noexcept {
-    if (col_ == nullptr) return;
     if (holds_in_place())
-      col_->~__KELP_colbase();
+      in_place()->~__KELP_colbase();
     else
-      delete col_;
-    col_ = nullptr;
+      delete on_heap();
+    hold_on_heap(nullptr);
   }
   // Takes o's column, leaving o empty; one held in place is copied into
   // this handle's room, which cannot throw (copy_into placed it only so).
   void take(_KELP_col& o) noexcept {
-    if (o.col_ != nullptr && o.holds_in_place()) {
-      col_ = o.col_->copy_into(room_, sizeof room_);
+    if (o.holds_in_place()) {
+      hold(o.in_place()->copy_into(room_, sizeof room_));
       o.reset();
     } else {
-      col_ = std::exchange(o.col_, nullptr);
+      hold_on_heap(o.on_heap());
+      o.hold_on_heap(nullptr);
     }
   }
 
-  __KELP_colbase* col_ = nullptr;
-  // A constant column of a double or anything as small: its table pointer
-  // and its value.
-  alignas(void*) unsigned char room_[16];
+  alignas(void*) unsigned char room_[2 * word] = {};
 };
 
 // Two flags of a table column: a required column must get a value in every
