@@ -142,7 +142,11 @@ TEST(KelpColumn, HandleCopiesAndMovesKeepTheirColumn) {
   };
   std::vector<kelp::_KELP_col> const samples{
       kelp::_KELP_col(typed_col<double>(2.5)), kelp::_KELP_col(typed_col<std::string>("a longer text than sixteen")),
-      kelp::_KELP_col(typed_col<zeph::interval>(zeph::interval(1, 2))), kelp::_KELP_col(doubling_col(4.0))};
+      kelp::_KELP_col(typed_col<zeph::interval>(zeph::interval(1, 2))), kelp::_KELP_col(doubling_col(4.0)),
+      // A zero value beside the column's own bookkeeping, and a small column
+      // handed over on the heap, whose copies the handles may keep in place.
+      kelp::_KELP_col(typed_col<double>(0.0)),
+      kelp::_KELP_col(std::unique_ptr<kelp::__KELP_colbase>(new typed_col<double>(-1.0)))};
   for (kelp::_KELP_col const& a : samples) {
     for (kelp::_KELP_col const& b : samples) {
       kelp::_KELP_col copy(a);
