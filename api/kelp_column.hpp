@@ -2,8 +2,8 @@
 // kelp columns: the polymorphic column hierarchy, the owning column handle and
 // the named column value of a row under construction.
 
-#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -158,9 +158,12 @@ class _KELP_col {
   // word, which its type's bookkeeping fills, is not zero.
   static constexpr std::size_t word = sizeof(void*);
 
+  static_assert(sizeof(std::uintptr_t) == word);
+
   bool holds_in_place() const {
-    unsigned char const* const first = room_;
-    return std::any_of(first, first + word, [](unsigned char b) { return b != 0; });
+    std::uintptr_t first = 0;
+    std::memcpy(&first, room_, word);
+    return first != 0;
   }
   __KELP_colbase* in_place() const {
     return std::launder(reinterpret_cast<__KELP_colbase*>(const_cast<unsigned char*>(room_)));
