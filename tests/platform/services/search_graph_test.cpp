@@ -419,6 +419,8 @@ TEST(SearchGraph, AnEndedGraphIsFreedASliceAtATimeLeavesFirst) {
   zeph::search_graph& g = *p.graph;
   zeph::leaf_ranking& r =
       g.ranking("volume", [](zeph::search_graph_node const& n) { return zeph::leaf_ranking::keys{-n.log_volume}; });
+  g.register_hook(zeph::work_node_comp_hook(width_hook()));
+  kelp::standard_table const* info = p.db->table(zeph::search_info_table_name);
   // A tree of inner nodes and leaves: each round splits every leaf in two.
   for (int round = 0; round < 4; ++round) {
     std::vector<zeph::search_graph_walker> const leaves(g.leaves().begin(), g.leaves().end());
@@ -441,6 +443,7 @@ TEST(SearchGraph, AnEndedGraphIsFreedASliceAtATimeLeavesFirst) {
   }
   EXPECT_TRUE(g.empty());
   EXPECT_EQ(r.size(), 0u);
+  EXPECT_EQ(info->row_count(), 0u) << "the nodes' rows of \"search info\" go with them";
   EXPECT_TRUE(g.release_some(1));
 }
 
