@@ -152,10 +152,10 @@ class _KELP_col {
  private:
   // The room holds either a column object that starts at its first byte,
   // or zeros in its first word and the address of a column on the heap (or
-  // null) in its second: a handle is the size of a small column and its
-  // table pointer, not that and a pointer more (the search keeps a row of
-  // them for each open box). A column is kept in place only when its first
-  // word, which its type's bookkeeping fills, is not zero.
+  // null) in its second: a handle takes 24 bytes where a pointer beside the
+  // room took 32 (the search keeps a row of handles for each open box). A
+  // column is kept in place only when its first word, which its type's
+  // bookkeeping fills, is not zero.
   static constexpr std::size_t word = sizeof(void*);
 
   static_assert(sizeof(std::uintptr_t) == word);

@@ -42,8 +42,9 @@ class search_node {
 
   virtual bool is_delta() const { return false; }
 
-  // Called by the search graph for the nodes it holds: from then on the rows
-  // named in annotations are removed from the database with this node.
+  // A node that owns its rows removes those its annotations name from the
+  // database when it goes. Nodes start without, copies never own them, and
+  // the search graph removes the rows of the nodes it holds itself.
   void set_owns_rows(bool owns) { owns_rows_ = owns; }
   bool owns_rows() const { return owns_rows_; }
 
