@@ -85,6 +85,12 @@ void ipopt_engine::create_nlp() {
   auto options = s->app->Options();
   options->SetStringValue("sb", "yes");
   options->SetIntegerValue("print_level", 0);
+  // MUMPS gets room for its factors and work areas at twice its own
+  // estimate, not Ipopt's eleven times: a solve holds megabytes less while
+  // it runs, and a search's boxes grow around it. A factorisation that finds
+  // the room short is made again with twice as much (Ipopt's own recovery);
+  // the factors are the same either way.
+  options->SetIntegerValue("mumps_mem_percent", 100);
   // Ipopt 3.11 times each of its tasks with getrusage and has no option to
   // stop it (print_timing_statistics only prints). On a small model the
   // calls are no small cost: some 2,500 per solve of ex8_1_7 (six
@@ -209,6 +215,12 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
                 },
                 seconds > 0 ? std::optional(deadline) : std::nullopt, [] { return zeph_hcs::interrupt_noted(); },
                 allowance);
+  // The application holds the last solve's algorithm (the problem, its
+  // Newton system and vectors: 0.9 MB on a generated model of a hundred
+  // variables) until the next solve starts, and the search's boxes grow
+  // around it all along. A clone shares the registered options and a copy of
+  // the options set, and holds none of that.
+  if (in_place) solver_->app = solver_->app->clone();
   if (copy.over_memory) {
     zeph_hcs::note_copy_reached_memory_budget();
     status = static_cast<int>(Ipopt::User_Requested_Stop);
