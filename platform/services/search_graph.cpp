@@ -133,12 +133,12 @@ void search_graph::extract(work_node& into, search_graph_walker const& w) const 
   if (into.delta_table != nullptr)
     for (unsigned long long id : into.applied) into.delta_table->remove(id);
   into.full_node::operator=(n);
-  // What every node of the graph shares, the graph holds once.
+  // What every node of the graph shares, the graph holds once, and its
+  // nodes hold no annotations: the work node's name the node's row.
   into.graph_node = std::make_unique<ptr<search_node>>(const_cast<search_graph_node*>(&n));
   into.dbase = std::make_unique<ptr<kelp::database>>(&**dbase_);
   into.model_handle = std::make_unique<ptr<model>>(&**model_);
   into.visible = visible_;
-  into.annotations.clear();
   if (n.info_row != full_node::no_row)
     into.annotations.emplace_back((**dbase_).table_id(search_info_table_name), n.info_row);
   into.applied.clear();
