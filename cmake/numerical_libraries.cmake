@@ -69,8 +69,8 @@ if(ZEPH_PROGRAM_ARCHIVES)
 endif()
 
 # Whether Ipopt's loader of outside linear solvers takes entry points from the
-# program: the dense solver of small Newton systems goes in through it
-# (platform/services/ipopt_dense_kkt.hpp). Without it every solve uses MUMPS.
+# program: our solver of small and mid-size Newton systems goes in through it
+# (platform/services/ipopt_kkt_solver.hpp). Without it every solve uses MUMPS.
 include(CheckCXXSourceCompiles)
 set(CMAKE_REQUIRED_LIBRARIES ${IPOPT_LINK_LIBRARIES})
 check_cxx_source_compiles("extern \"C\" void LSL_setMA27(void*, void*, void*, void*);

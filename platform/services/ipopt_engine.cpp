@@ -13,7 +13,7 @@
 #include "api/exceptions.hpp"
 #include "platform/services/bounded_child.hpp"
 #include "platform/services/hcs_interrupt.hpp"
-#include "platform/services/ipopt_dense_kkt.hpp"
+#include "platform/services/ipopt_kkt_solver.hpp"
 #include "platform/services/ipopt_nlp.hpp"
 #include "platform/services/processor_time.hpp"
 
@@ -181,9 +181,15 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   options->SetNumericValue("max_cpu_time", cpu_seconds > 0 && !in_place ? cpu_seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
   // The solver is kept from solve to solve: each sets its own linear solver.
-  std::string const dense = zeph::dense_kkt_solver_option();
-  bool const small = problem_->n() + problem_->m() <= zeph::dense_kkt_dimension;
-  options->SetStringValue("linear_solver", small && !dense.empty() ? dense : "mumps");
+  std::string const ours = zeph::kkt_solver_option();
+  std::size_t const dimension = problem_->n() + problem_->m();
+  bool const dense = dimension <= zeph::dense_kkt_dimension;
+  bool const sparse = dimension <= zeph::sparse_kkt_dimension && problem_->m() <= zeph::sparse_kkt_constraints;
+  options->SetStringValue("linear_solver", (dense || sparse) && !ours.empty() ? ours : "mumps");
+  std::vector<zeph::interval> const& rows = problem_->constraint_bounds();
+  auto const inequality = [](zeph::interval const& b) { return b.inf() != b.sup(); };
+  zeph::kkt_factor_plan const plan(dense, static_cast<int>(std::ranges::count_if(rows, inequality)),
+                                   static_cast<int>(rows.size()));
   Ipopt::SmartPtr<zeph::ipopt_nlp> nlp = new zeph::ipopt_nlp(problem_, x0);
   auto const deadline = std::chrono::steady_clock::now() +
                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(
