@@ -139,6 +139,35 @@ std::string chain_text(int n) {
   return text + "Model m /all/; Solve m using nlp minimizing obj;";
 }
 
+// sum_i sqr(x_i - 1) over 80 variables with sum_i x_i = 40, x1 <= 0.2 (binding)
+// and sum_i sqr(x_i) <= 1000 (far from binding): x1 = 0.2 and every other
+// x_i = 39.8 / 79. Its Newton systems (an equality, two inequalities) are
+// of the size our sparse factorization takes.
+TEST(IpoptEngine, AMidSizeProblemReachesItsKnownMinimum) {
+  constexpr int n = 80;
+  std::string text = "Variables obj";
+  for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
+  text += ";\nEquations e, total, first, spread;\ne.. obj =e= 0";
+  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + " - 1)";
+  text += ";\ntotal.. 0";
+  for (int i = 1; i <= n; ++i) text += " + x" + std::to_string(i);
+  text += " =e= 40;\nfirst.. x1 =l= 0.2;\nspread.. 0";
+  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + ")";
+  text += " =l= 1000;\n";
+  for (int i = 1; i <= n; ++i) text += "x" + std::to_string(i) + ".lo = -5; x" + std::to_string(i) + ".up = 5;\n";
+  solve_fixture f(text + "Model m /all/; Solve m using nlp minimizing obj;");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const auto answer = f.solve(std::vector<double>(f.m->number_of_variables(), 0.0));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_EQ(answer.code, 0);
+  const auto& x = answer.information.sfind("x").d();
+  ASSERT_EQ(x.size(), static_cast<std::size_t>(n));
+  EXPECT_NEAR(x[0], 0.2, 1e-6);
+  for (std::size_t i = 1; i < x.size(); ++i) EXPECT_NEAR(x[i], 39.8 / 79, 1e-6) << i;
+}
+
 TEST(IpoptEngine, ALargeProblemIsSolvedInACopyOfTheProcessSilently) {
   solve_fixture f(chain_text(400));
   std::vector<double> start(f.m->number_of_variables(), 0.0);
