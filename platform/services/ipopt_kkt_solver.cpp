@@ -82,10 +82,10 @@ long dense_integer_room(int n) { return 3 + 2L * n; }
 // after a header of two entries (its kind and the matrix's number of
 // entries) in the integer array; its shape (order, elimination tree,
 // column counts) is in the analysis's three times n integers.
-sparse_ldlt_shape shape_in(int* keep, int n) {
-  return {{keep, static_cast<std::size_t>(n)},
-          {keep + n, static_cast<std::size_t>(n)},
-          {keep + 2L * n, static_cast<std::size_t>(n)}};
+template <class Int>
+basic_sparse_ldlt_shape<Int> shape_in(Int* keep, int n) {
+  auto const size = static_cast<std::size_t>(n);
+  return {{keep, size}, {keep + n, size}, {keep + 2L * n, size}};
 }
 long factor_entries(const int* keep, int n) { return std::accumulate(keep + 2L * n, keep + 3L * n, 0L); }
 long sparse_real_room(int n, int nz, long entries) { return nz + sparse_ldlt_real_room(n, nz, entries); }
@@ -181,8 +181,7 @@ void factorize(const int* n_in, const int* nz_in, const int* irn, const int* icn
   }
   *maxfrt = n;  // the solve's work array
   if (*nsteps == sparse_factor) {
-    // The analysis's shape is only read here.
-    sparse_ldlt_shape const shape = shape_in(const_cast<int*>(ikeep), n);
+    sparse_ldlt_shape_view const shape = shape_in(ikeep, n);
     long const entries = factor_entries(ikeep, n);
     if (!has_room(info, sparse_real_room(n, nz, entries), *la, short_reals) ||
         !has_room(info, sparse_integer_room(n, nz, entries), *liw, short_integers))

@@ -6,6 +6,7 @@
 #include <limits>
 #include <queue>
 #include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace zeph {
@@ -115,9 +116,10 @@ void minimum_degree(adjacency adj, row_kinds const& kinds, std::span<int> order)
 // The columns of row k's entries, added to pattern and flagged as the walk
 // from column i up the elimination tree meets them; the second column of a
 // block brings in the first, whose entries the block's pivot needs too.
-// While the tree is being found (grow), a column without a parent yet gets
-// k. Returns the number added, in the order met.
-int climb(int i, int k, int* parent, bool grow, int const* order, int* flag, int* pattern) {
+// While the tree is being found (the parents can be written), a column
+// without a parent yet gets k. Returns the number added, in the order met.
+template <class Int>
+int climb(int i, int k, Int* parent, int const* order, int* flag, int* pattern) {
   int len = 0;
   for (; i < k && flag[i] != k; i = parent[i]) {
     if (i > 0 && opens_block(order[i - 1]) && flag[i - 1] != k) {
@@ -126,7 +128,8 @@ int climb(int i, int k, int* parent, bool grow, int const* order, int* flag, int
     }
     pattern[len++] = i;
     flag[i] = k;
-    if (grow && parent[i] == -1) parent[i] = k;
+    if constexpr (!std::is_const_v<Int>)
+      if (parent[i] == -1) parent[i] = k;
   }
   return len;
 }
@@ -186,7 +189,7 @@ long analyse_sparse_ldlt(int n, std::span<const int> rows, std::span<const int> 
     shape.counts[k] = 0;
     flag[k] = k;
     for (int const w : adj[row_of(shape.order[k])]) {
-      int const len = climb(position[w], k, shape.parent.data(), true, shape.order.data(), flag.data(), path.data());
+      int const len = climb(position[w], k, shape.parent.data(), shape.order.data(), flag.data(), path.data());
       for (int t = 0; t < len; ++t) ++shape.counts[path[t]];
       entries += len;
     }
@@ -201,7 +204,7 @@ long sparse_ldlt_integer_room(int n, long nz, long factor_entries) {
 long sparse_ldlt_real_room(int n, long nz, long factor_entries) { return real_layout{n, factor_entries, nz}.room(); }
 
 sparse_ldlt_outcome factor_sparse_ldlt(int n, std::span<const int> rows, std::span<const int> cols, int base,
-                                       std::span<const double> values, sparse_ldlt_shape const& shape,
+                                       std::span<const double> values, sparse_ldlt_shape_view const& shape,
                                        double largest_multiplier, int* integers, double* reals) {
   long entries = 0;
   for (int k = 0; k < n; ++k) entries += shape.counts[k];
@@ -254,7 +257,7 @@ sparse_ldlt_outcome factor_sparse_ldlt(int n, std::span<const int> rows, std::sp
     filled[k] = 0;
     for (int p = ap[k]; p < ap[k + 1]; ++p) {
       y[ai[p]] += ax[p];
-      int len = climb(ai[p], k, shape.parent.data(), false, order, flag, pattern);
+      int len = climb(ai[p], k, shape.parent.data(), order, flag, pattern);
       while (len > 0) pattern[--top] = pattern[--len];
     }
     double pivot = y[k];

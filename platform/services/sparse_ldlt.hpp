@@ -42,9 +42,20 @@ namespace zeph {
 //           when it opens a block of order 2 with the next;
 //   parent: the elimination tree (-1 at a root), in the order's numbering;
 //   counts: the number of entries of each column of L below the diagonal.
-struct sparse_ldlt_shape {
-  std::span<int> order, parent, counts;
+// The analysis fills a shape of ints; the factorization reads one of const
+// ints.
+template <class Int>
+struct basic_sparse_ldlt_shape {
+  std::span<Int> order, parent, counts;
+
+  basic_sparse_ldlt_shape(std::span<Int> o, std::span<Int> p, std::span<Int> c) : order(o), parent(p), counts(c) {}
+  // A filled shape reads as it is: implicit, from ints to const ints.
+  template <class Other>
+  basic_sparse_ldlt_shape(basic_sparse_ldlt_shape<Other> const& s)
+      : order(s.order), parent(s.parent), counts(s.counts) {}
 };
+using sparse_ldlt_shape = basic_sparse_ldlt_shape<int>;
+using sparse_ldlt_shape_view = basic_sparse_ldlt_shape<const int>;
 
 // The rows of an interior-point Newton system: the variables', then the
 // slacks of the inequalities (slacks rows), then the constraints'
@@ -79,7 +90,7 @@ struct sparse_ldlt_outcome {
 // unstable when a pivot is within rounding error of zero or a multiplier of
 // L exceeds largest_multiplier.
 sparse_ldlt_outcome factor_sparse_ldlt(int n, std::span<const int> rows, std::span<const int> cols, int base,
-                                       std::span<const double> values, sparse_ldlt_shape const& shape,
+                                       std::span<const double> values, sparse_ldlt_shape_view const& shape,
                                        double largest_multiplier, int* integers, double* reals);
 
 // Solves A x = b with a stable factor: rhs holds b on entry and x on
