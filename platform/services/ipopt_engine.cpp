@@ -186,6 +186,9 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   bool const dense = dimension <= zeph::dense_kkt_dimension;
   bool const sparse = dimension <= zeph::sparse_kkt_dimension && problem_->m() <= zeph::sparse_kkt_constraints;
   options->SetStringValue("linear_solver", (dense || sparse) && !ours.empty() ? ours : "mumps");
+  // Ipopt puts the inequalities' slacks and the constraints' multipliers
+  // last in its Newton system (an inequality is a constraint whose two
+  // bounds differ); our sparse factorization orders the rows by them.
   std::vector<zeph::interval> const& rows = problem_->constraint_bounds();
   auto const inequality = [](zeph::interval const& b) { return b.inf() != b.sup(); };
   zeph::kkt_factor_plan const plan(dense, static_cast<int>(std::ranges::count_if(rows, inequality)),
