@@ -74,34 +74,75 @@ struct row_kinds {
   int tier(int v) const { return v < slacks_from ? 0 : v >= multipliers_from ? 1 : 2; }
 };
 
+// The rows left when the variables' rows are all eliminated, each with its
+// neighbours in the elimination graph then: the rows it reaches in the
+// matrix's graph through eliminated rows alone.
+void neighbours_after_variables(adjacency const& graph, std::vector<char> const& gone, adjacency& adj) {
+  int const n = static_cast<int>(graph.size());
+  std::vector<int> seen(static_cast<std::size_t>(n), -1), stack;
+  for (int v = 0; v < n; ++v) {
+    if (gone[v]) continue;
+    adj[v].clear();
+    seen[v] = v;
+    stack.assign(1, v);
+    while (!stack.empty()) {
+      int const w = stack.back();
+      stack.pop_back();
+      for (int const u : graph[w]) {
+        if (seen[u] == v) continue;
+        seen[u] = v;
+        if (gone[u]) stack.push_back(u);
+        else adj[v].push_back(u);
+      }
+    }
+    std::sort(adj[v].begin(), adj[v].end());
+  }
+}
+
 // Minimum degree on the elimination graph itself: eliminating a row joins
 // its remaining neighbours into a clique. The systems this serves have a
 // few thousand rows at most and little fill, for which the plain graph is
 // quick enough; ties go to the lower row, so the order is reproducible. A
 // paired multiplier's slack follows it at once, the two making a block.
-void minimum_degree(adjacency adj, row_kinds const& kinds, std::span<int> order) {
-  int const n = static_cast<int>(adj.size());
+// While variables' rows are eliminated only theirs are kept up to date:
+// a constraint's row may hold every variable, and merging it at each
+// elimination would cost its length each time. The other rows' neighbours
+// are found once the variables are gone.
+void minimum_degree(adjacency const& graph, row_kinds const& kinds, std::span<int> order) {
+  int const n = static_cast<int>(graph.size());
+  adjacency adj = graph;
   using key = std::tuple<int, std::size_t, int>;  // tier, degree, row
   std::priority_queue<key, std::vector<key>, std::greater<>> queue;
-  for (int v = 0; v < n; ++v)
+  auto const enqueue = [&](int v) {
     if (!(kinds.paired && kinds.is_slack(v))) queue.emplace(kinds.tier(v), adj[v].size(), v);
+  };
+  for (int v = 0; v < n; ++v) enqueue(v);
   std::vector<char> gone(static_cast<std::size_t>(n), 0);
   std::vector<int> merged;
-  int k = 0;
+  bool variables_left = true;
   auto const eliminate = [&](int v) {
     gone[v] = 1;
     std::vector<int> const clique = std::move(adj[v]);
     for (int const u : clique) {
+      if (variables_left && kinds.tier(u) != 0) continue;
       merged.clear();
       std::set_union(adj[u].begin(), adj[u].end(), clique.begin(), clique.end(), std::back_inserter(merged));
       std::erase_if(merged, [&](int w) { return w == u || gone[w]; });
       adj[u].swap(merged);
-      if (!(kinds.paired && kinds.is_slack(u))) queue.emplace(kinds.tier(u), adj[u].size(), u);
+      enqueue(u);
     }
   };
-  while (k < n) {
+  for (int k = 0; k < n;) {
     auto const [tier, degree, v] = queue.top();
     queue.pop();
+    if (variables_left && tier != 0) {
+      variables_left = false;
+      neighbours_after_variables(graph, gone, adj);
+      queue = {};
+      for (int u = 0; u < n; ++u)
+        if (!gone[u]) enqueue(u);
+      continue;
+    }
     if (gone[v] || degree != adj[v].size()) continue;  // an outdated key
     int const slack = kinds.slack_of(v);
     order[k++] = slack < 0 ? v : ~v;

@@ -52,14 +52,14 @@ struct coordinates {
 // the inequalities' multipliers. H couples each variable with the next
 // and is positive definite when curvature is 1 or more (diagonal
 // curvature + 2 against off-diagonal entries of at most 1); each constraint
-// touches a few variables at random.
+// touches a few variables at random (touched of them), or every one.
 struct newton_system {
   coordinates matrix;
   zeph::newton_system_rows rows;
 };
 
 newton_system make_system(int variables, int equalities, int inequalities, double curvature,
-                          std::vector<double> const& slack_diagonals, std::mt19937& gen) {
+                          std::vector<double> const& slack_diagonals, std::mt19937& gen, int touched = 3) {
   std::uniform_real_distribution<double> entry(-1.0, 1.0);
   std::uniform_int_distribution<int> variable(0, variables - 1);
   newton_system s;
@@ -78,7 +78,7 @@ newton_system make_system(int variables, int equalities, int inequalities, doubl
   for (int t = 0; t < constraints; ++t) {
     int const row = variables + inequalities + t;
     c.add(row, row, 0.0);  // the regularisation, zero until it is needed
-    for (int k = 0; k < 3; ++k) c.add(row, variable(gen), entry(gen) + 2.0);
+    for (int k = 0; k < touched; ++k) c.add(row, touched < variables ? variable(gen) : k, entry(gen) + 2.0);
   }
   for (int t = 0; t < inequalities; ++t) {
     int const slack = variables + t, multiplier = variables + inequalities + equalities + t;
@@ -133,6 +133,7 @@ struct system_case {
   double curvature;
   std::vector<double> slack_diagonals;
   double largest_error;
+  int touched = 3;
 };
 
 // Regularised systems (H positive definite): stable, with the inertia the
@@ -147,12 +148,13 @@ TEST(SparseLdlt, SolvesNewtonSystemsWithTheirInertia) {
       {"slacks far from binding", 100, 2, 8, 1.0, {1e-13, 1e-9}, 1e-10},
       {"slacks close to binding", 100, 2, 8, 1.0, {1e12, 1e6}, 1e-10},
       {"no constraints", 30, 0, 0, 1.0, {1.0}, 1e-12},
+      {"constraints on every variable", 150, 4, 6, 1.0, {1e-11, 1.0, 1e8}, 1e-9, 150},
   };
   std::mt19937 gen(7);
   for (system_case const& c : cases) {
     SCOPED_TRACE(c.name);
     newton_system const s =
-        make_system(c.variables, c.equalities, c.inequalities, c.curvature, c.slack_diagonals, gen);
+        make_system(c.variables, c.equalities, c.inequalities, c.curvature, c.slack_diagonals, gen, c.touched);
     factor const f = factor_of(s);
     ASSERT_TRUE(f.outcome.stable);
     EXPECT_EQ(f.outcome.negative, c.equalities + c.inequalities);
