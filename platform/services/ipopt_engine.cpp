@@ -54,6 +54,12 @@ bool succeeded(Ipopt::ApplicationReturnStatus s) {
 // then costs some 500^3 / 3 floating-point operations, a few hundredths of a
 // second with the reference BLAS, while a copy of the process costs about a
 // millisecond when its heap is small and more as it grows (bench/local_solve_bench).
+// A larger solve whose Newton systems our sparse factorization takes also
+// runs here: its constraints are few, so that a factorization costs at most
+// some n m^2 + m^3 / 3 operations (ipopt_kkt_solver.hpp), a hundredth of a
+// second, and the copy's page faults cost far more than the solve (the
+// generated model of 1,000 variables: 8-14 ms a solve here, about 180 in a
+// copy).
 constexpr unsigned in_place_dimension = 500;
 
 // How a solve ended, the first value of its reply; the second is Ipopt's
@@ -167,7 +173,13 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
     answer.state = "no local optimum found (no time left)";
     return answer;
   }
-  bool const in_place = problem_->n() + problem_->m() <= in_place_dimension;
+  // The solver is kept from solve to solve: each sets its own linear solver.
+  std::string const ours = zeph::kkt_solver_option();
+  std::size_t const dimension = problem_->n() + problem_->m();
+  bool const dense = dimension <= zeph::dense_kkt_dimension;
+  bool const sparse = !ours.empty() && dimension <= zeph::sparse_kkt_dimension &&
+                      problem_->m() <= zeph::sparse_kkt_constraints;
+  bool const in_place = dimension <= in_place_dimension || sparse;
   auto options = solver_->app->Options();
   options->SetIntegerValue("max_iter", std::max(iterations, 0));
   // A solve in the process is small: its iterations bound its work, and the
@@ -180,12 +192,7 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   // inherit the last one's (1e6 is the solver's own default).
   options->SetNumericValue("max_cpu_time", cpu_seconds > 0 && !in_place ? cpu_seconds : 1e6);
   options->SetStringValue("hessian_approximation", hessian ? "exact" : "limited-memory");
-  // The solver is kept from solve to solve: each sets its own linear solver.
-  std::string const ours = zeph::kkt_solver_option();
-  std::size_t const dimension = problem_->n() + problem_->m();
-  bool const dense = dimension <= zeph::dense_kkt_dimension;
-  bool const sparse = dimension <= zeph::sparse_kkt_dimension && problem_->m() <= zeph::sparse_kkt_constraints;
-  options->SetStringValue("linear_solver", (dense || sparse) && !ours.empty() ? ours : "mumps");
+  options->SetStringValue("linear_solver", (dense && !ours.empty()) || sparse ? ours : "mumps");
   // Ipopt puts the inequalities' slacks and the constraints' multipliers
   // last in its Newton system (an inequality is a constraint whose two
   // bounds differ); our sparse factorization orders the rows by them.

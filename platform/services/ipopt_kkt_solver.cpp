@@ -62,8 +62,10 @@ constexpr int bad_order = -1, short_integers = -3, short_reals = -4, singular = 
 // doubles and n^3 / 3 operations are refused: a dense system is reported
 // a failed analysis, and a sparse one whose order needs pivoting is
 // reported singular (Ipopt then regularises it, which brings its pivots
-// away from zero).
-constexpr int largest_order = 2000;
+// away from zero). Solves on our factorizations run in the process, where
+// an iteration must stay short: 500^3 / 3 operations are a few hundredths
+// of a second.
+constexpr int largest_order = 500;
 
 // The analysis tells the factorization and the solve which factor they
 // make and use through the number of steps of the convention; the
