@@ -55,11 +55,11 @@ bool succeeded(Ipopt::ApplicationReturnStatus s) {
 // second with the reference BLAS, while a copy of the process costs about a
 // millisecond when its heap is small and more as it grows (bench/local_solve_bench).
 // A larger solve whose Newton systems our sparse factorization takes also
-// runs here: its constraints are few, so that a factorization costs at most
-// some n m^2 + m^3 / 3 operations (ipopt_kkt_solver.hpp), a hundredth of a
-// second, and the copy's page faults cost far more than the solve (the
-// generated model of 1,000 variables: 8-14 ms a solve here, about 180 in a
-// copy).
+// runs here: its constraints are few, so that a factorization costs some
+// n m^2 + m^3 / 3 operations (ipopt_kkt_solver.hpp), a tenth of a second
+// at most, and the copy's page faults cost far more than the solve
+// (the generated model of 1,000 variables: 8-14 ms a solve here, about 180
+// in a copy).
 constexpr unsigned in_place_dimension = 500;
 
 // How a solve ended, the first value of its reply; the second is Ipopt's
@@ -97,6 +97,10 @@ void ipopt_engine::create_nlp() {
   // the room short is made again with twice as much (Ipopt's own recovery);
   // the factors are the same either way.
   options->SetIntegerValue("mumps_mem_percent", 100);
+  // Our factorizations report the room they need exactly; Ipopt would
+  // allocate five times as much for a solver that only estimates it.
+  options->SetNumericValue("ma27_la_init_factor", 1.0);
+  options->SetNumericValue("ma27_liw_init_factor", 1.0);
   // Ipopt 3.11 times each of its tasks with getrusage and has no option to
   // stop it (print_timing_statistics only prints). On a small model the
   // calls are no small cost: some 2,500 per solve of ex8_1_7 (six
