@@ -219,28 +219,42 @@ zeph::ie_return_type ipopt_engine::infer(zeph::control_data const& data) {
   // and ends itself once it has used the solve's processor time. A small
   // one runs here, where an iteration ends long before a copy would be
   // made.
-  zeph::ipopt_nlp& solved = *nlp;
-  Ipopt::IpoptApplication& app = *solver_->app;
-  // What the copy allocates counts against the memory budget with what the
-  // program holds; a small solve's memory is the program's own.
-  auto const solve = [&] { return solve_in_place(solved, app, box.size()); };
   std::optional<std::size_t> const allowance =
       std::isfinite(megabytes) ? std::optional(static_cast<std::size_t>(std::max(megabytes, 0.0))) : std::nullopt;
-  zeph::child_answer const copy =
-      in_place ? zeph::child_answer{solve()}
-          : zeph::run_in_child(
-                [&] {
-                  zeph::end_after_processor_time(cpu_seconds);
-                  return solve();
-                },
-                seconds > 0 ? std::optional(deadline) : std::nullopt, [] { return zeph_hcs::interrupt_noted(); },
-                allowance);
-  // The application holds the last solve's algorithm (the problem, its
-  // Newton system and vectors: 0.9 MB on a generated model of a hundred
-  // variables) until the next solve starts, and the search's boxes grow
-  // around it all along. A clone shares the registered options and a copy of
-  // the options set, and holds none of that.
-  if (in_place) solver_->app = solver_->app->clone();
+  auto const run = [&](bool here) {
+    Ipopt::IpoptApplication& app = *solver_->app;
+    zeph::ipopt_nlp& solved = *nlp;
+    // What the copy allocates counts against the memory budget with what
+    // the program holds; a small solve's memory is the program's own.
+    auto const solve = [&] { return solve_in_place(solved, app, box.size()); };
+    zeph::child_answer result =
+        here ? zeph::child_answer{solve()}
+             : zeph::run_in_child(
+                   [&] {
+                     zeph::end_after_processor_time(cpu_seconds);
+                     return solve();
+                   },
+                   seconds > 0 ? std::optional(deadline) : std::nullopt, [] { return zeph_hcs::interrupt_noted(); },
+                   allowance);
+    // The application holds the last solve's algorithm (the problem, its
+    // Newton system and vectors: 0.9 MB on a generated model of a hundred
+    // variables) until the next solve starts, and the search's boxes grow
+    // around it all along. A clone shares the registered options and a copy
+    // of the options set, and holds none of that.
+    if (here) solver_->app = solver_->app->clone();
+    return result;
+  };
+  zeph::child_answer copy = run(in_place);
+  // A system our factorization found too costly to factor here is solved by
+  // MUMPS in a copy, from the start again.
+  if (plan.refused()) {
+    auto retry = solver_->app->Options();
+    retry->SetStringValue("linear_solver", "mumps");
+    retry->SetNumericValue("max_cpu_time", cpu_seconds > 0 ? cpu_seconds : 1e6);
+    nlp = new zeph::ipopt_nlp(problem_, x0);
+    if (seconds > 0) nlp->set_deadline(deadline);
+    copy = run(false);
+  }
   if (copy.over_memory) {
     zeph_hcs::note_copy_reached_memory_budget();
     status = static_cast<int>(Ipopt::User_Requested_Stop);

@@ -32,19 +32,24 @@ namespace {
 // The plan of the solves under way on this thread (see kkt_factor_plan).
 thread_local bool plan_dense = false;
 thread_local newton_system_rows plan_rows;
+thread_local bool plan_refused = false;
 
 }  // namespace
 
 kkt_factor_plan::kkt_factor_plan(bool dense, int inequalities, int constraints)
-    : dense_before_(plan_dense), rows_before_(plan_rows) {
+    : dense_before_(plan_dense), rows_before_(plan_rows), refused_before_(plan_refused) {
   plan_dense = dense;
   plan_rows = {inequalities, constraints};
+  plan_refused = false;
 }
 
 kkt_factor_plan::~kkt_factor_plan() {
   plan_dense = dense_before_;
   plan_rows = rows_before_;
+  plan_refused = refused_before_;
 }
+
+bool kkt_factor_plan::refused() const { return plan_refused; }
 
 #ifdef ZEPH_IPOPT_SOLVER_LOADER
 namespace {
@@ -125,7 +130,16 @@ void analyse(const int* n, const int* nz, const int* irn, const int* icn, int*, 
     return;
   }
   std::span<const int> const rows(irn, static_cast<std::size_t>(*nz)), cols(icn, static_cast<std::size_t>(*nz));
-  long const entries = analyse_sparse_ldlt(*n, rows, cols, 1, plan_rows, shape_in(ikeep, *n));
+  sparse_ldlt_shape const shape = shape_in(ikeep, *n);
+  long const entries = analyse_sparse_ldlt(*n, rows, cols, 1, plan_rows, shape);
+  // A column of c entries costs the factorization some c^2 / 2 multiply-adds.
+  double work = 0.0;
+  for (int const c : shape.counts) work += 0.5 * static_cast<double>(c) * c;
+  if (work > largest_sparse_work) {
+    plan_refused = true;
+    *iflag = info[info_flag] = bad_order;
+    return;
+  }
   info[info_real_room] = static_cast<int>(sparse_real_room(*n, *nz, entries));
   info[info_integer_room] = static_cast<int>(sparse_integer_room(*n, *nz, entries));
 }

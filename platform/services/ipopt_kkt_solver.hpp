@@ -48,6 +48,7 @@ constexpr unsigned dense_kkt_dimension = 60;
 // singular instead (see the dense fallback's bound).
 constexpr unsigned sparse_kkt_dimension = 20000;
 constexpr unsigned sparse_kkt_constraints = 100;
+constexpr double largest_sparse_work = 5e7;
 
 // The value of Ipopt's "linear_solver" option that selects our solver,
 // after installing it; empty where this build of Ipopt has no loader to
@@ -60,16 +61,24 @@ char const* kkt_solver_option();
 // puts them last, in that order: one slack an inequality, one multiplier a
 // constraint). Without a plan, systems are factored sparsely in plain
 // minimum-degree order.
+// A sparse system whose factorization would take more than
+// largest_sparse_work operations (some 500^3 / 3, what a dense system of
+// 500 rows costs) is refused by the analysis, which Ipopt reports a failed
+// solve: a solve in the process must keep its iterations short, and the
+// plan then tells so, for the solve to be made again with MUMPS in a copy.
 class kkt_factor_plan {
  public:
   kkt_factor_plan(bool dense, int inequalities, int constraints);
   ~kkt_factor_plan();
+  // Whether an analysis under this plan refused its system.
+  bool refused() const;
   kkt_factor_plan(kkt_factor_plan const&) = delete;
   kkt_factor_plan& operator=(kkt_factor_plan const&) = delete;
 
  private:
   bool dense_before_;
   newton_system_rows rows_before_;
+  bool refused_before_;
 };
 
 }  // namespace zeph

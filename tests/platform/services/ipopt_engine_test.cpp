@@ -121,22 +121,41 @@ TEST(IpoptEngine, AKeptEngineSolvesInTheBoxOfEachRequest) {
   expect_near(x_of(false), 0.0, 1.0, "x + y at most 1");
 }
 
-// sum_i sqr(x_i - 0.5) over [-1, 1]^n with x_i + x_(i+1) <= 1.5: its
-// minimum is at x_i = 0.5. With 400 variables (the objective variable is
-// not one of the problem's) it is large enough to be solved in a copy of
-// the process.
-std::string chain_text(int n) {
+// "Variables obj, x1, ..., xn": the objective variable and n more.
+std::string variables_text(int n) {
   std::string text = "Variables obj";
   for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
-  text += ";\nEquations e";
+  return text;
+}
+
+// " + before x1 after + ... + before xn after".
+std::string summed(int n, std::string const& before, std::string const& after = "") {
+  std::string text;
+  for (int i = 1; i <= n; ++i) text += " + " + before + "x" + std::to_string(i) + after;
+  return text;
+}
+
+// The bounds lo <= x_i <= up of the n variables, then the solve statement.
+std::string box_and_solve(int n, int lo, int up) {
+  std::string text;
+  for (int i = 1; i <= n; ++i)
+    text += "x" + std::to_string(i) + ".lo = " + std::to_string(lo) + "; x" + std::to_string(i) +
+            ".up = " + std::to_string(up) + ";\n";
+  return text + "Model m /all/; Solve m using nlp minimizing obj;";
+}
+
+// sum_i sqr(x_i - 0.5) over [-1, 1]^n with x_i + x_(i+1) <= 1.5: its
+// minimum is at x_i = 0.5. With 400 variables (the objective variable is
+// not one of the problem's) and 399 constraints, more than our sparse
+// factorization takes, it is large enough to be solved in a copy of the
+// process.
+std::string chain_text(int n) {
+  std::string text = variables_text(n) + ";\nEquations e";
   for (int i = 1; i < n; ++i) text += ", c" + std::to_string(i);
-  text += ";\ne.. obj =e= 0";
-  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + " - 0.5)";
-  text += ";\n";
+  text += ";\ne.. obj =e= 0" + summed(n, "sqr(", " - 0.5)") + ";\n";
   for (int i = 1; i < n; ++i)
     text += "c" + std::to_string(i) + ".. x" + std::to_string(i) + " + x" + std::to_string(i + 1) + " =l= 1.5;\n";
-  for (int i = 1; i <= n; ++i) text += "x" + std::to_string(i) + ".lo = -1; x" + std::to_string(i) + ".up = 1;\n";
-  return text + "Model m /all/; Solve m using nlp minimizing obj;";
+  return text + box_and_solve(n, -1, 1);
 }
 
 // sum_i sqr(x_i - 1) over 80 variables with sum_i x_i = 40, x1 <= 0.2 (binding)
@@ -145,17 +164,10 @@ std::string chain_text(int n) {
 // of the size our sparse factorization takes.
 TEST(IpoptEngine, AMidSizeProblemReachesItsKnownMinimum) {
   constexpr int n = 80;
-  std::string text = "Variables obj";
-  for (int i = 1; i <= n; ++i) text += ", x" + std::to_string(i);
-  text += ";\nEquations e, total, first, spread;\ne.. obj =e= 0";
-  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + " - 1)";
-  text += ";\ntotal.. 0";
-  for (int i = 1; i <= n; ++i) text += " + x" + std::to_string(i);
-  text += " =e= 40;\nfirst.. x1 =l= 0.2;\nspread.. 0";
-  for (int i = 1; i <= n; ++i) text += " + sqr(x" + std::to_string(i) + ")";
-  text += " =l= 1000;\n";
-  for (int i = 1; i <= n; ++i) text += "x" + std::to_string(i) + ".lo = -5; x" + std::to_string(i) + ".up = 5;\n";
-  solve_fixture f(text + "Model m /all/; Solve m using nlp minimizing obj;");
+  solve_fixture f(variables_text(n) + ";\nEquations e, total, first, spread;\ne.. obj =e= 0" +
+                  summed(n, "sqr(", " - 1)") + ";\ntotal.. 0" + summed(n, "") +
+                  " =e= 40;\nfirst.. x1 =l= 0.2;\nspread.. 0" + summed(n, "sqr(", ")") + " =l= 1000;\n" +
+                  box_and_solve(n, -5, 5));
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   const auto answer = f.solve(std::vector<double>(f.m->number_of_variables(), 0.0));
@@ -166,6 +178,21 @@ TEST(IpoptEngine, AMidSizeProblemReachesItsKnownMinimum) {
   ASSERT_EQ(x.size(), static_cast<std::size_t>(n));
   EXPECT_NEAR(x[0], 0.2, 1e-6);
   for (std::size_t i = 1; i < x.size(); ++i) EXPECT_NEAR(x[i], 39.8 / 79, 1e-6) << i;
+}
+
+// sum_i sqr(x_i - 1) + sqr(sum_i x_i) over 800 variables: its Hessian is
+// dense, and our sparse factorization, which the solve would run in the
+// process, refuses a system that costly; the solve is made again with MUMPS
+// in a copy and reaches the minimum, every x_i = 1 / 801.
+TEST(IpoptEngine, ASystemTooCostlyToFactorHereIsSolvedInACopy) {
+  constexpr int n = 800;
+  solve_fixture f(variables_text(n) + ";\nEquations e;\ne.. obj =e= sqr(0" + summed(n, "") + ")" +
+                  summed(n, "sqr(", " - 1)") + ";\n" + box_and_solve(n, -5, 5));
+  const auto answer = f.solve(std::vector<double>(f.m->number_of_variables(), 0.0));
+  ASSERT_EQ(answer.code, 0);
+  const auto& x = answer.information.sfind("x").d();
+  ASSERT_EQ(x.size(), static_cast<std::size_t>(n));
+  for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(x[i], 1.0 / (n + 1), 1e-6) << i;
 }
 
 TEST(IpoptEngine, ALargeProblemIsSolvedInACopyOfTheProcessSilently) {
