@@ -13,7 +13,10 @@
 // factored densely, with the diagonal pivoting of Bunch and Kaufman; a
 // larger one sparsely, in a minimum-degree order that eliminates the
 // variables' rows before the constraints' (sparse_ldlt.hpp), falling back
-// to the dense factorization where that order meets a pivot too small.
+// to the dense factorization where that order meets a pivot too small and
+// the system has at most 500 rows (a larger one is reported singular), and
+// refusing a system whose factorization would cost more than a dense one
+// of 500 rows (see kkt_factor_plan).
 //
 // Ipopt's loader of outside linear solvers takes four entry points with the
 // calling conventions of one of those solvers (analyse, factorize, solve,
