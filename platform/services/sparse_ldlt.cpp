@@ -100,9 +100,9 @@ void neighbours_after_variables(adjacency const& graph, std::vector<char> const&
 }
 
 // Minimum degree on the elimination graph itself: eliminating a row joins
-// its remaining neighbours into a clique. The systems this serves have a
-// few thousand rows at most and little fill, for which the plain graph is
-// quick enough; ties go to the lower row, so the order is reproducible. A
+// its remaining neighbours into a clique. The systems this serves have
+// little fill (their callers refuse those that fill in much), for which the
+// plain graph is quick enough; ties go to the lower row, so the order is reproducible. A
 // paired multiplier's slack follows it at once, the two making a block.
 // While variables' rows are eliminated only theirs are kept up to date:
 // a constraint's row may hold every variable, and merging it at each

@@ -3,9 +3,9 @@
 // order fixed before its values are known: no pivoting, D of blocks of order
 // 1 and, where the order pairs two rows, 2.
 //
-// Meant for the Newton systems of interior-point solves of a hundred to a
-// few thousand rows, where a general sparse solver spends far more on its
-// own bookkeeping than on the arithmetic. Such a system is
+// Meant for the Newton systems of interior-point solves of a hundred to
+// some twenty thousand rows with few constraints, where a general sparse
+// solver spends far more on its own bookkeeping than on the arithmetic. Such a system is
 //   [ H    0    J_e^T  J_i^T ]
 //   [ 0    S    0      -I    ]
 //   [ J_e  0    -C_e   0     ]
