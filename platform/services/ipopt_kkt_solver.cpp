@@ -130,12 +130,8 @@ void analyse(const int* n, const int* nz, const int* irn, const int* icn, int*, 
     return;
   }
   std::span<const int> const rows(irn, static_cast<std::size_t>(*nz)), cols(icn, static_cast<std::size_t>(*nz));
-  sparse_ldlt_shape const shape = shape_in(ikeep, *n);
-  long const entries = analyse_sparse_ldlt(*n, rows, cols, 1, plan_rows, shape);
-  // A column of c entries costs the factorization some c^2 / 2 multiply-adds.
-  double work = 0.0;
-  for (int const c : shape.counts) work += 0.5 * static_cast<double>(c) * c;
-  if (work > largest_sparse_work) {
+  long const entries = analyse_sparse_ldlt(*n, rows, cols, 1, plan_rows, largest_sparse_work, shape_in(ikeep, *n));
+  if (entries < 0) {
     plan_refused = true;
     *iflag = info[info_flag] = bad_order;
     return;

@@ -64,9 +64,11 @@ char const* kkt_solver_option();
 // puts them last, in that order: one slack an inequality, one multiplier a
 // constraint). Without a plan, systems are factored sparsely in plain
 // minimum-degree order.
+//
 // A sparse system whose factorization would take more than
 // largest_sparse_work operations (some 500^3 / 3, what a dense system of
-// 500 rows costs) is refused by the analysis, which Ipopt reports a failed
+// 500 rows costs) is refused by the analysis as soon as its ordering finds
+// so, which Ipopt reports a failed
 // solve: a solve in the process must keep its iterations short, and the
 // plan then tells so, for the solve to be made again with MUMPS in a copy.
 class kkt_factor_plan {

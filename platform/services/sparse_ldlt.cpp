@@ -107,8 +107,12 @@ void neighbours_after_variables(adjacency const& graph, std::vector<char> const&
 // While variables' rows are eliminated only theirs are kept up to date:
 // a constraint's row may hold every variable, and merging it at each
 // elimination would cost its length each time. The other rows' neighbours
-// are found once the variables are gone.
-void minimum_degree(adjacency const& graph, row_kinds const& kinds, std::span<int> order) {
+// are found once the variables are gone. A row's neighbours when it is
+// eliminated are its column of L, which costs the factorization some c^2 / 2
+// multiply-adds for c of them: the order stops, returning false, as soon as
+// those pass largest_work, before its own work (which grows with them) runs
+// long on a system that fills in.
+bool minimum_degree(adjacency const& graph, row_kinds const& kinds, double largest_work, std::span<int> order) {
   int const n = static_cast<int>(graph.size());
   adjacency adj = graph;
   using key = std::tuple<int, std::size_t, int>;  // tier, degree, row
@@ -120,9 +124,11 @@ void minimum_degree(adjacency const& graph, row_kinds const& kinds, std::span<in
   std::vector<char> gone(static_cast<std::size_t>(n), 0);
   std::vector<int> merged;
   bool variables_left = true;
+  double work = 0.0;
   auto const eliminate = [&](int v) {
     gone[v] = 1;
     std::vector<int> const clique = std::move(adj[v]);
+    work += 0.5 * static_cast<double>(clique.size()) * static_cast<double>(clique.size());
     for (int const u : clique) {
       if (variables_left && kinds.tier(u) != 0) continue;
       merged.clear();
@@ -151,7 +157,9 @@ void minimum_degree(adjacency const& graph, row_kinds const& kinds, std::span<in
       order[k++] = slack;
       eliminate(slack);
     }
+    if (work > largest_work) return false;
   }
+  return true;
 }
 
 // The columns of row k's entries, added to pattern and flagged as the walk
@@ -215,9 +223,9 @@ std::pair<double, double> block_solve(double a, double b, double c, double det, 
 }  // namespace
 
 long analyse_sparse_ldlt(int n, std::span<const int> rows, std::span<const int> cols, int base,
-                         newton_system_rows const& blocks, sparse_ldlt_shape const& shape) {
+                         newton_system_rows const& blocks, double largest_work, sparse_ldlt_shape const& shape) {
   adjacency const adj = graph_of(n, rows, cols, base);
-  minimum_degree(adj, row_kinds(adj, blocks), shape.order);
+  if (!minimum_degree(adj, row_kinds(adj, blocks), largest_work, shape.order)) return -1;
   std::vector<int> position(static_cast<std::size_t>(n)), flag(static_cast<std::size_t>(n)),
       path(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) position[row_of(shape.order[k])] = k;

@@ -71,9 +71,12 @@ struct newton_system_rows {
 // a slack's row has any neighbour but its multiplier's, the pairing is not
 // what the pattern bears out: the slacks then come last, one by one. With
 // no rows of either kind the order is plain minimum degree. Returns the
-// number of entries of L below its diagonal.
+// number of entries of L below its diagonal, or -1, leaving shape unfilled,
+// for a system whose factorization would take more than largest_work
+// multiply-adds (found while ordering: the order stops there, before its
+// own work grows long with the fill).
 long analyse_sparse_ldlt(int n, std::span<const int> rows, std::span<const int> cols, int base,
-                         newton_system_rows const& blocks, sparse_ldlt_shape const& shape);
+                         newton_system_rows const& blocks, double largest_work, sparse_ldlt_shape const& shape);
 
 // The room a factor of a matrix of order n with nz coordinates and
 // factor_entries entries of L takes in the two arrays of factor_sparse_ldlt.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,15 +95,25 @@ struct factor {
   zeph::sparse_ldlt_outcome outcome;
 };
 
+constexpr double no_bound = std::numeric_limits<double>::infinity();
+
+zeph::sparse_ldlt_shape shape_in(std::vector<int>& keep, int n) {
+  keep.resize(3 * static_cast<std::size_t>(n));
+  auto const size = static_cast<std::size_t>(n);
+  return {{keep.data(), size}, {keep.data() + n, size}, {keep.data() + 2 * n, size}};
+}
+
+long analysed(newton_system const& s, std::vector<int>& keep, double largest_work = no_bound) {
+  coordinates const& c = s.matrix;
+  return zeph::analyse_sparse_ldlt(c.n, c.rows, c.cols, 1, s.rows, largest_work, shape_in(keep, c.n));
+}
+
 factor factor_of(newton_system const& s, double largest_multiplier = 1e8) {
   coordinates const& c = s.matrix;
   int const n = c.n;
   factor f;
-  f.keep.resize(3 * static_cast<std::size_t>(n));
-  zeph::sparse_ldlt_shape const shape{{f.keep.data(), static_cast<std::size_t>(n)},
-                                      {f.keep.data() + n, static_cast<std::size_t>(n)},
-                                      {f.keep.data() + 2 * n, static_cast<std::size_t>(n)}};
-  long const entries = zeph::analyse_sparse_ldlt(n, c.rows, c.cols, 1, s.rows, shape);
+  long const entries = analysed(s, f.keep);
+  zeph::sparse_ldlt_shape const shape = shape_in(f.keep, n);
   long const nz = static_cast<long>(c.rows.size());
   f.integers.assign(static_cast<std::size_t>(zeph::sparse_ldlt_integer_room(n, nz, entries)), -7);
   f.reals.assign(static_cast<std::size_t>(zeph::sparse_ldlt_real_room(n, nz, entries)), -7.0);
@@ -195,6 +206,27 @@ TEST(SparseLdlt, RefusesAPivotThatNeedsPivoting) {
   newton_system const small_pivots = make_system(10, 1, 1, -2.0 + 1e-9, {1.0}, gen);
   EXPECT_FALSE(factor_of(zero_pivot).outcome.stable);
   EXPECT_FALSE(factor_of(small_pivots).outcome.stable);
+}
+
+// The factorization's work, c^2 / 2 multiply-adds for a column of c
+// entries, is known while the rows are ordered: a bound at it passes, one
+// below it refuses the system (-1) at once. A dense H of 300 variables fills
+// L's whole triangle, 4.5 million multiply-adds.
+TEST(SparseLdlt, RefusesASystemWhoseFactorizationCostsTooMuch) {
+  std::mt19937 gen(13);
+  newton_system const s = make_system(120, 4, 7, 2.0, {1e-9, 1.0}, gen);
+  std::vector<int> keep;
+  ASSERT_GT(analysed(s, keep), 0);
+  double work = 0.0;
+  for (int k = 0; k < s.matrix.n; ++k) work += 0.5 * keep[2 * s.matrix.n + k] * keep[2 * s.matrix.n + k];
+  EXPECT_GT(analysed(s, keep, work), 0);
+  EXPECT_EQ(analysed(s, keep, work - 1.0), -1);
+
+  newton_system dense = make_system(300, 0, 0, 1.0, {1.0}, gen);
+  for (int i = 0; i < 300; ++i)
+    for (int j = 0; j < i; ++j) dense.matrix.add(i, j, 1e-3);
+  EXPECT_EQ(analysed(dense, keep, 1e6), -1);
+  EXPECT_GT(analysed(dense, keep, 5e6), 0);
 }
 
 // Without the rows' kinds (or with kinds the pattern does not bear out) the
