@@ -215,6 +215,24 @@ struct real_layout {
   long room() const { return matrix() + nz; }
 };
 
+// Where the factor's own parts lie, the ones the solve reads: the order,
+// L's column starts, rows and entries, D's diagonal and the entries below it.
+template <class Int, class Real>
+struct factor_parts {
+  Int* order;
+  Int* column_starts;
+  Int* rows;
+  Real* entries;
+  Real* pivots;
+  Real* off_pivots;
+};
+
+template <class Int, class Real>
+factor_parts<Int, Real> parts_of(Int* integers, Real* reals, integer_layout const& il, real_layout const& rl) {
+  return {integers + il.order(),  integers + il.column_starts(), integers + il.factor_rows(),
+          reals + rl.factor(),    reals + rl.pivots(),           reals + rl.off_pivots()};
+}
+
 // x D^-1 for the block of order 2 [[a, b], [b, c]] with determinant det.
 std::pair<double, double> block_solve(double a, double b, double c, double det, double x0, double x1) {
   return {(x0 * c - x1 * b) / det, (x1 * a - x0 * b) / det};
@@ -261,17 +279,12 @@ sparse_ldlt_outcome factor_sparse_ldlt(int n, std::span<const int> rows, std::sp
   real_layout const rl{n, entries, static_cast<long>(rows.size())};
   integers[0] = n;
   integers[1] = static_cast<int>(entries);
-  int* const order = integers + il.order();
-  int* const lp = integers + il.column_starts();
-  int* const li = integers + il.factor_rows();
+  auto const [order, lp, li, lx, d, e] = parts_of(integers, reals, il, rl);
   int* const ap = integers + il.matrix_starts();
   int* const ai = integers + il.matrix_rows();
   int* const flag = integers + il.flags();
   int* const pattern = integers + il.pattern();
   int* const filled = integers + il.filled();
-  double* const lx = reals + rl.factor();
-  double* const d = reals + rl.pivots();
-  double* const e = reals + rl.off_pivots();
   double* const y = reals + rl.work();
   double* const ax = reals + rl.matrix();
 
@@ -372,12 +385,7 @@ void solve_sparse_ldlt(int const* integers, double const* reals, double* rhs, do
   int const n = integers[0];
   integer_layout const il{n, integers[1], 0};
   real_layout const rl{n, integers[1], 0};
-  int const* const order = integers + il.order();
-  int const* const lp = integers + il.column_starts();
-  int const* const li = integers + il.factor_rows();
-  double const* const lx = reals + rl.factor();
-  double const* const d = reals + rl.pivots();
-  double const* const e = reals + rl.off_pivots();
+  auto const [order, lp, li, lx, d, e] = parts_of(integers, reals, il, rl);
   for (int k = 0; k < n; ++k) work[k] = rhs[row_of(order[k])];
   for (int j = 0; j < n; ++j) {
     double const x = work[j];
