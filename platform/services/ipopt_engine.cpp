@@ -16,6 +16,7 @@
 #include "platform/services/ipopt_kkt_solver.hpp"
 #include "platform/services/ipopt_nlp.hpp"
 #include "platform/services/processor_time.hpp"
+#include "platform/services/solver_clock.hpp"
 
 namespace zeph_im {
 
@@ -68,6 +69,7 @@ enum class outcome { point, no_point, start_not_finite, evaluation_failed };
 
 std::vector<double> solve_in_place(zeph::ipopt_nlp& nlp, Ipopt::IpoptApplication& app, std::size_t n) {
   if (!nlp.start_evaluates()) return {static_cast<double>(outcome::start_not_finite), 0.0};
+  zeph::coarse_processor_time const timing;
   Ipopt::ApplicationReturnStatus const result = app.OptimizeTNLP(&nlp);
   if (nlp.failure()) return {static_cast<double>(outcome::evaluation_failed), static_cast<double>(result)};
   std::vector<double> const& x = nlp.solution();
