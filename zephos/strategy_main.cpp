@@ -20,6 +20,7 @@
 #include "platform/strategy/heap_settings.hpp"
 #include "zephos/diameter_hook.hpp"
 #include "zephos/gap_check_schedule.hpp"
+#include "zephos/gap_witnesses.hpp"
 #include "zephos/inference_engine_hook.hpp"
 #include "zephos/lopt_schedule.hpp"
 #include "zephos/simple_strategy.hpp"
@@ -262,6 +263,7 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
   search_pass pass(params, node, graph, db, walker);
   pass.reduce_pending = params.sbox;
   gap_check_schedule gap_check;
+  gap_witnesses open_gap;
   for (;;) {
     advise_heap_growth();
     if (must_stop(params)) break;
@@ -271,9 +273,12 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
       // enough.
       zeph_hcs::problem_session& session = zeph_hcs::problem_session::of(db.get_local_copy());
       if (gap_check.due(params.passes)) {
-        if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {
-          session.ended_within_gap = true;
-          break;
+        if (!open_gap.show_gap_open(session, *node, params.gap)) {
+          if (zeph_hcs::enclosure_within_gap(session, *node, params.gap)) {
+            session.ended_within_gap = true;
+            break;
+          }
+          open_gap.renew(session, *node, params.gap);
         }
         gap_check.not_within(params.passes, graph->leaves().size());
       }

@@ -54,6 +54,8 @@ class search_graph_node : public full_node {
   // False once a split has handed the node's box to its children: the node
   // then keeps only its place in the graph, and no box to extract.
   bool holds_box() const { return holds_box_; }
+  // Whether the node is one of the graph's leaves, the boxes left.
+  bool is_leaf() const { return is_leaf_; }
 
   // The committed box, read by expression-graph node number.
   stored_box ranges;

@@ -1,7 +1,6 @@
 #include "platform/services/solution_findings.hpp"
 
 #include <cmath>
-#include <unordered_set>
 
 #include "api/work_node.hpp"
 #include "platform/services/box_quantities.hpp"
@@ -22,29 +21,29 @@ bool proved_empty(zeph::search_graph_node const& leaf, zeph::work_node const& no
   return leaf.node_id == node.node_id ? node.infeasible : leaf.infeasible;
 }
 
-// The node ids of the solution boxes, looked up once per leaf.
-std::unordered_set<unsigned> solution_ids(problem_session const& s) {
-  std::unordered_set<unsigned> ids;
-  for (solution_box const& b : s.solutions) ids.insert(b.node_id);
-  return ids;
+}  // namespace
+
+leaf_bounds::leaf_bounds(problem_session const& s, zeph::work_node const& node) : s_(s), node_(node) {
+  for (solution_box const& b : s.solutions) solution_ids_.insert(b.node_id);
 }
 
-}  // namespace
+std::optional<double> leaf_bounds::of(zeph::search_graph_node const& leaf) const {
+  if (proved_empty(leaf, node_) || solution_ids_.count(leaf.node_id) != 0) return std::nullopt;
+  double const low = zeph::objective_range(*s_.problem, leaf.ranges).inf();
+  return std::isnan(low) ? -infinity : low;
+}
 
 double lower_bound_left(problem_session const& s, zeph::work_node const& node, double upper,
                         std::vector<zeph::search_graph_node const*>* unexplored) {
   double lower = upper;
-  zeph::model const& m = *s.problem;
-  std::unordered_set<unsigned> const recorded = solution_ids(s);
+  leaf_bounds const bounds(s, node);
   for (zeph::search_graph_walker const& w : s.graph->leaves()) {
     zeph::search_graph_node const& leaf = *w;
-    if (proved_empty(leaf, node) || recorded.count(leaf.node_id) != 0) continue;
-    double const low = zeph::objective_range(m, leaf.ranges).inf();
-    // A box whose objective lies above a feasible value holds no minimizer;
-    // a NaN bound proves nothing and the box counts.
-    if (low > upper) continue;
+    std::optional<double> const low = bounds.of(leaf);
+    // A box whose objective lies above a feasible value holds no minimizer.
+    if (!low || *low > upper) continue;
     if (unexplored != nullptr) unexplored->push_back(&leaf);
-    lower = std::fmin(lower, std::isnan(low) ? -infinity : low);
+    lower = std::fmin(lower, *low);
   }
   for (solution_box const& b : s.solutions) {
     double const low = b.objective.inf();
