@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 #include <utility>
 
 #include "api/evaluators/interval_eval.hpp"
@@ -73,7 +72,10 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
   }
   if (unbounded.none()) return true;
   variable_indicator const all = all_variables(m);
-  std::optional<interval_gradients> gradients;
+  // The thread's kept store: a propagation of a box with an unbounded side
+  // ends here, and sizing a store for every node of the model each time
+  // cost more than the rows' gradients (a tenth of a search on least).
+  interval_gradients* gradients = nullptr;
   for (model::walker const& root : roots) {
     if (out_of_time && out_of_time()) return true;
     interval const& allowed = ranges.at(root->node_num);
@@ -81,7 +83,7 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
     // root allowed every value cannot miss its range.
     if (!root->var_indicator.intersects(unbounded) || (std::isinf(allowed.inf()) && std::isinf(allowed.sup())))
       continue;
-    if (!gradients) gradients.emplace(m);
+    if (gradients == nullptr) gradients = &kept_gradients(m);
     try {
       auto const ends = end_boxes(m, root, box, gradients->of(root, box), all);
       double const least = recursive_short_cut_walk(root, interval_eval(ends.first, nullptr, m, &all)).inf();

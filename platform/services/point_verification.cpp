@@ -325,9 +325,10 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   std::vector<model::walker> const held = eqs.held();
   if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, held, point_box)) return std::nullopt;
   // A box too small cannot hold the zero's distance from x; one too large
-  // loses the test to overestimation. A few sizes between are tried.
-  // Both depend on the point only: made when the first box fits.
-  std::optional<interval_gradients> gradients;
+  // loses the test to overestimation. A few sizes between are tried. The
+  // residuals depend on the point only: computed when the first box fits,
+  // with the thread's kept store of gradients.
+  interval_gradients* gradients = nullptr;
   std::optional<box_type> residual;
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
@@ -342,8 +343,8 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits) continue;
-    if (!gradients) {
-      gradients.emplace(m);
+    if (gradients == nullptr) {
+      gradients = &kept_gradients(m);
       residual = residuals_at(m, eqs, point_box);
     }
     if (!residual || !krawczyk_proves_zero(m, eqs.rows, cols, point_box, *residual, box, *gradients)) continue;
