@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
@@ -86,8 +87,10 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
     if (gradients == nullptr) gradients = &kept_gradients(m);
     try {
       auto const ends = end_boxes(m, root, box, gradients->of(root, box), all);
-      double const least = recursive_short_cut_walk(root, interval_eval(ends.first, nullptr, m, &all)).inf();
-      double const greatest = recursive_short_cut_walk(root, interval_eval(ends.second, nullptr, m, &all)).sup();
+      // Through the kept flat walk of the root: the same enclosures as a
+      // walk of the graph, at a fraction of its cost.
+      double const least = root_enclosures(m, {root}, ends.first).front().inf();
+      double const greatest = root_enclosures(m, {root}, ends.second).front().sup();
       if (least > allowed.sup() || greatest < allowed.inf()) return false;
     } catch (nyi_exception const&) {
       // A kind without an enclosure or a partial here: the row proves nothing.
