@@ -104,11 +104,8 @@ void ipopt_engine::create_nlp() {
   options->SetNumericValue("ma27_la_init_factor", 1.0);
   options->SetNumericValue("ma27_liw_init_factor", 1.0);
   // Ipopt 3.11 times each of its tasks with getrusage and has no option to
-  // stop it (print_timing_statistics only prints). On a small model the
-  // calls are no small cost: some 2,500 per solve of ex8_1_7 (six
-  // variables), a fifth of the program's processor time (kernel included)
-  // when zephos solved on every pass. The programs' local-solve schedules
-  // keep such solves few instead.
+  // stop it (print_timing_statistics only prints): solve_in_place answers
+  // those calls cheaply (solver_clock.hpp).
   // An empty name: no options file is read from the working directory.
   if (s->app->Initialize("") != Ipopt::Solve_Succeeded)
     throw zeph::inference_engine_exception("Ipopt: the solver cannot be initialised!");
