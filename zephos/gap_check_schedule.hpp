@@ -5,7 +5,8 @@
 // boxes (thousands of them after a few thousand passes). After an answer of
 // no, the next question waits one pass per per_pass boxes then left: the
 // reads stay at about per_pass a pass, and the search ends at most that
-// many passes after the enclosure came within the gap. Counted in passes,
+// many passes after the enclosure came within the gap (most questions are
+// then answered by a few kept boxes, gap_witnesses.hpp). Counted in passes,
 // so that the search takes the same course in every run.
 
 #include <cstddef>
