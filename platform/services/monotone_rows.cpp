@@ -73,10 +73,6 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
   }
   if (unbounded.none()) return true;
   variable_indicator const all = all_variables(m);
-  // The thread's kept store: a propagation of a box with an unbounded side
-  // ends here, and sizing a store for every node of the model each time
-  // cost more than the rows' gradients (a tenth of a search on least).
-  interval_gradients* gradients = nullptr;
   for (model::walker const& root : roots) {
     if (out_of_time && out_of_time()) return true;
     interval const& allowed = ranges.at(root->node_num);
@@ -84,9 +80,12 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
     // root allowed every value cannot miss its range.
     if (!root->var_indicator.intersects(unbounded) || (std::isinf(allowed.inf()) && std::isinf(allowed.sup())))
       continue;
-    if (gradients == nullptr) gradients = &kept_gradients(m);
     try {
-      auto const ends = end_boxes(m, root, box, gradients->of(root, box), all);
+      // The thread's kept store: a propagation of a box with an unbounded
+      // side ends here, and sizing a store for every node of the model each
+      // time cost more than the rows' gradients (a tenth of a search on
+      // least).
+      auto const ends = end_boxes(m, root, box, kept_gradients(m).of(root, box), all);
       // Through the kept flat walk of the root: the same enclosures as a
       // walk of the graph, at a fraction of its cost.
       double const least = root_enclosures(m, {root}, ends.first).front().inf();

@@ -326,9 +326,8 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
   if (cannot_go_below(m, point_box, below) || inequality_broken(m, constraints, held, point_box)) return std::nullopt;
   // A box too small cannot hold the zero's distance from x; one too large
   // loses the test to overestimation. A few sizes between are tried. The
-  // residuals depend on the point only: computed when the first box fits,
-  // with the thread's kept store of gradients.
-  interval_gradients* gradients = nullptr;
+  // residuals depend on the point only: computed when the first box fits.
+  bool first_fit = true;
   std::optional<box_type> residual;
   for (double const radius : {1e-10, 1e-8, 1e-6, 1e-4}) {
     box_type box = point_box;
@@ -343,11 +342,8 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
       fits = fits && inside(box[v], m.var(v)->bounds);
     }
     if (!fits) continue;
-    if (gradients == nullptr) {
-      gradients = &kept_gradients(m);
-      residual = residuals_at(m, eqs, point_box);
-    }
-    if (!residual || !krawczyk_proves_zero(m, eqs.rows, cols, point_box, *residual, box, *gradients)) continue;
+    if (std::exchange(first_fit, false)) residual = residuals_at(m, eqs, point_box);
+    if (!residual || !krawczyk_proves_zero(m, eqs.rows, cols, point_box, *residual, box, kept_gradients(m))) continue;
     if (!others_hold(m, constraints, held, box)) {
       for (model::walker const& c : constraints)
         if (is_equality(c) && !among(eqs.rows, c) && !inside(defined_enclosure(m, c, box), c->bounds))
