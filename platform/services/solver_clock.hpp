@@ -13,9 +13,12 @@ namespace zeph {
 // thread. Ipopt only reads it for its statistics and its processor-time
 // cap, checked between iterations, so nothing it computes changes.
 //
-// The programs link with getrusage wrapped (the linker's --wrap), so that
-// the calls within Ipopt's archive come here; elsewhere, and on a thread
-// without such an object, getrusage answers as the system does.
+// Whatever links the services links with getrusage wrapped (the linker's
+// --wrap): the calls of the code linked in come here, Ipopt's too where it
+// comes from its archive (the programs); where it comes from its shared
+// object (tests, benches) its calls go to the system. Outside such an
+// object's life, and for the children's usage, getrusage answers as the
+// system does.
 class coarse_processor_time {
  public:
   coarse_processor_time();
