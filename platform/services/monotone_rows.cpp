@@ -4,7 +4,6 @@
 #include <limits>
 #include <utility>
 
-#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/exceptions.hpp"
@@ -86,10 +85,12 @@ bool monotone_rows_may_hold(model const& m, std::vector<model::walker> const& ro
       // time cost more than the rows' gradients (a tenth of a search on
       // least).
       auto const ends = end_boxes(m, root, box, kept_gradients(m).of(root, box), all);
-      // Through the kept flat walk of the root: the same enclosures as a
-      // walk of the graph, at a fraction of its cost.
-      double const least = root_enclosures(m, {root}, ends.first).front().inf();
-      double const greatest = root_enclosures(m, {root}, ends.second).front().sup();
+      // A walk of the graph, not the kept flat walks of root_enclosures:
+      // those keep a copy of the variables' box for each list of roots and
+      // are found by a scan of them all, which one kept walk a row would
+      // make memory of rows times variables and a scan of every row.
+      double const least = recursive_short_cut_walk(root, interval_eval(ends.first, nullptr, m, &all)).inf();
+      double const greatest = recursive_short_cut_walk(root, interval_eval(ends.second, nullptr, m, &all)).sup();
       if (least > allowed.sup() || greatest < allowed.inf()) return false;
     } catch (nyi_exception const&) {
       // A kind without an enclosure or a partial here: the row proves nothing.
