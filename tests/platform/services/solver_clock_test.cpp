@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <ctime>
-#include <set>
 
 namespace {
 
@@ -24,39 +23,61 @@ double usage_seconds() {
   return of(u.ru_utime) + of(u.ru_stime);
 }
 
-double tick_seconds() {
+timespec coarse_now() {
   timespec t{};
-  clock_getres(CLOCK_MONOTONIC_COARSE, &t);
-  return seconds(t);
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return t;
 }
 
-// Within a scope the calls of an outside solver cost one system call per
-// tick of the coarse clock, and a reading is never more than about a tick
-// behind the processor time the process has used.
+bool same_instant(timespec const& a, timespec const& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// Spends processor time, enough that two readings of the system's usage
+// around it differ even after each is cut to microseconds.
+void spend_processor_time(double seconds_spent) {
+  volatile double sink = 0;
+  double const start = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  while (clock_seconds(CLOCK_PROCESS_CPUTIME_ID) < start + seconds_spent) sink = sink + 1.0;
+}
+
+// Within a scope a call in the same tick of the coarse clock as the call
+// before it repeats that call's reading, and a call in a later tick reads
+// the system afresh. The ticks are told apart by the coarse clock read on
+// both sides of each call, never by how long anything takes, so the
+// verdict is the same on a busy machine as on an idle one.
 TEST(CoarseProcessorTime, OneReadingPerTickThatKeepsUp) {
-  double const tick = tick_seconds();
+  // getrusage cuts user and system time to microseconds each.
+  double const truncation = 2e-6;
   zeph::coarse_processor_time const scope;
-  double const first_tick = clock_seconds(CLOCK_MONOTONIC_COARSE);
-  std::set<double> readings;
-  double worst_lag = 0.0;
-  for (int i = 0; i < 200000; ++i) {
-    double const used = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  timespec last_before = coarse_now();
+  double last_read = usage_seconds();
+  timespec last_after = coarse_now();
+  double used_since_last = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
+  int repeated = 0;
+  int fresh = 0;
+  while (repeated < 1000 || fresh < 3) {
+    spend_processor_time(10e-6);
+    timespec const before = coarse_now();
     double const read = usage_seconds();
-    readings.insert(read);
-    worst_lag = std::max(worst_lag, used - read);
+    timespec const after = coarse_now();
+    if (same_instant(last_before, after)) {
+      EXPECT_EQ(read, last_read);
+      ++repeated;
+    } else if (!same_instant(last_after, before)) {
+      EXPECT_GE(read, used_since_last - truncation);
+      ++fresh;
+    }
+    last_before = before;
+    last_read = read;
+    last_after = after;
+    used_since_last = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
   }
-  double const ticks = (clock_seconds(CLOCK_MONOTONIC_COARSE) - first_tick) / tick;
-  EXPECT_LE(static_cast<double>(readings.size()), ticks + 1.5);
-  EXPECT_LT(worst_lag, 2 * tick + 0.005);
 }
 
 // Anywhere else getrusage answers as the system does: processor time spent
 // between two calls shows in the second.
 TEST(CoarseProcessorTime, OutsideAScopeEveryCallReadsTheSystem) {
   double const before = usage_seconds();
-  double const start = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
-  volatile double sink = 0;
-  while (clock_seconds(CLOCK_PROCESS_CPUTIME_ID) < start + 0.003) sink = sink + 1.0;
+  spend_processor_time(0.003);
   EXPECT_GE(usage_seconds() - before, 0.002);
 }
 
