@@ -20,6 +20,16 @@ namespace {
 
 using zeph::scaled_width;
 
+// The share of the widest scaled width a variable must have to be worth a
+// cut ahead of the widest: hardvars flags those, without the engine, and
+// the splitter follows a flag only as far. The engine flags the variables of
+// the constraints that stick out, whatever their widths, and may flag the
+// same narrow ones box after box: on ex2_1_9 it kept flagging two ranges
+// near zero, which the splitter halved down to 1e-9 while eight ranges of
+// width one were never cut, and the lower bound stopped at -1.617 where the
+// minimum is -0.375.
+constexpr double worth_cutting_share = 0.5;
+
 // Node numbers of the original variables, by index.
 std::vector<unsigned> original_nodes(zeph::model const& m) {
   std::vector<unsigned> v;
@@ -104,7 +114,8 @@ void hardvars(hcs_parameters const&, gptr<zeph::work_node>& node, int, std::vect
   double widest = 0.0;
   for (unsigned k : nodes) widest = std::fmax(widest, scaled_width(wn.ranges.at(k)));
   if (!(widest > 0.0)) return;
-  for (std::size_t i = 0; i < nodes.size(); ++i) hard[i] = scaled_width(wn.ranges[nodes[i]]) >= 0.5 * widest;
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    hard[i] = scaled_width(wn.ranges[nodes[i]]) >= worth_cutting_share * widest;
 }
 
 void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::vector<unsigned>* hard, bool) {
@@ -127,7 +138,7 @@ void splitter(hcs_parameters const& params, gptr<zeph::work_node>& node, std::ve
     if (hard != nullptr && i < hard->size() && (*hard)[i] != 0 && w > flagged_width)
       flagged_width = w, flagged = static_cast<int>(i);
   }
-  int const chosen = flagged >= 0 ? flagged : any;
+  int const chosen = flagged >= 0 && flagged_width >= worth_cutting_share * any_width ? flagged : any;
   mem.unsplittable = chosen < 0;
   if (chosen < 0) return;
   unsigned const k = nodes[static_cast<std::size_t>(chosen)];

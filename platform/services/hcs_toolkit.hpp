@@ -205,7 +205,8 @@ void delta_compress(hcs_parameters const& params, gptr<zeph::work_node>& node, g
 // the only mode.
 void hardvars(hcs_parameters const& params, gptr<zeph::work_node>& node, int mode, std::vector<unsigned>& hard);
 // Proposes the bisection at safeguarded_mid of the flagged variable of
-// greatest scaled width (the widest overall when none is flagged) as a split
+// greatest scaled width, when that is at least half the greatest of all
+// (else the widest overall, as when none is flagged), as a split
 // of the node, or with multisplit_variables set the hard-variables engine's
 // multisplit (hcs_parameters.hpp); a box without a range to cut is marked for perform_split to
 // record as a solution box.

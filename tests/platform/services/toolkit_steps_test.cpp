@@ -174,6 +174,34 @@ TEST(ToolkitSteps, SplitterBisectsTheWidestFlaggedRangeAndChoiceTakesTheLargestB
     EXPECT_EQ(child->ranges[p.model().var(1)->node_num].width(), 1.0);
 }
 
+// A flag is followed while the flagged range is at least half as wide as the
+// widest; a flagged range narrower than that gains little from another cut
+// (an engine may flag the same narrow variables box after box), and the
+// widest is cut instead.
+TEST(ToolkitSteps, SplitterFollowsAFlagOnlyToARangeHalfAsWideAsTheWidest) {
+  struct case_t {
+    zeph::interval x2;  // beside x1 = [-1, 3]
+    unsigned cut;       // the variable the split cuts
+  };
+  for (case_t const& c : {case_t{zeph::interval(-1.0, 1.0), 1}, case_t{zeph::interval(0.0, 1.0), 0},
+                          case_t{zeph::interval(0.0, 1e-6), 0}}) {
+    SCOPED_TRACE(c.x2.sup());
+    loaded_problem p(square);
+    ASSERT_EQ(p.focus("focus"), 0);
+    p.var(1) = c.x2;
+    std::vector<unsigned> only_x2{0, 1};
+    zeph_hcs::splitter(p.params, p.node, &only_x2, true);
+    zeph_hcs::perform_split(p.params, p.node, p.walker, p.graph, p.db);
+    ASSERT_EQ(p.walker->child_nodes().size(), 2u);
+    unsigned const k = p.model().var(c.cut)->node_num;
+    unsigned const other = p.model().var(1 - c.cut)->node_num;
+    for (zeph::search_graph_node const* child : p.walker->child_nodes()) {
+      EXPECT_EQ(child->ranges[k].width(), 0.5 * p.node->ranges[k].width());
+      EXPECT_EQ(child->ranges[other].width(), p.node->ranges[other].width());
+    }
+  }
+}
+
 TEST(ToolkitSteps, ChoiceRanksByTheCriteriaThenByNodeId) {
   loaded_problem p(square);
   ASSERT_EQ(p.focus("focus"), 0);
