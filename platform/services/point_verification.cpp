@@ -441,7 +441,14 @@ std::optional<std::vector<double>> into_every_row(
 // (by original index), the more promising first; none when no row is, or
 // when a move of length longest along them cannot mend, to first order, a
 // row x fails (a box centre far outside a row, not a local optimum on it).
-std::vector<std::vector<double>> inward_directions(model const& m, std::vector<double> const& x, double longest) {
+// A row is active when its value lies within a millionth of a bound, or when
+// a move of length reach may cross the bound to first order: a row of large
+// terms (ex5_4_2's x2*x4 - x2*x7 - 1250*x4 + 1250*x5 <= 0, whose gradient is
+// some 1,600 long) can sit 2e-4 below its bound at a local optimum, a
+// hundred-millionth of its terms, and the shortest move into its neighbours
+// crosses it.
+std::vector<std::vector<double>> inward_directions(model const& m, std::vector<double> const& x, double longest,
+                                                   double reach) {
   std::vector<unsigned> const originals = original_variables(m);
   std::vector<double> all(m.number_of_variables());
   for (unsigned j = 0; j < all.size(); ++j) all[j] = m.var(j)->bounds.mid();
@@ -471,19 +478,24 @@ std::vector<std::vector<double>> inward_directions(model const& m, std::vector<d
     double const v = eval.value(i);
     interval const& b = ineqs[i]->bounds;
     double const near = 1e-6 * (1.0 + std::fabs(v));
-    double const side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
-    if (side == 0.0) continue;
+    double side = v >= b.sup() - near ? -1.0 : v <= b.inf() + near ? 1.0 : 0.0;
+    if (side == 0.0 && std::isinf(b.sup()) && std::isinf(b.inf())) continue;
     eval.add_gradient(i, 1.0, g);
     std::vector<unsigned> const reached = ineqs[i]->var_indicator.variables();
+    double norm = 0.0;
+    for (unsigned v : reached) norm += g[v] * g[v];
+    norm = std::sqrt(norm);
+    if (side == 0.0) side = b.sup() - v <= reach * norm ? -1.0 : v - b.inf() <= reach * norm ? 1.0 : 0.0;
+    if (side == 0.0) {
+      for (unsigned v : reached) g[v] = 0.0;
+      continue;
+    }
     double const excess = side < 0.0 ? v - b.sup() : b.inf() - v;
     if (excess > 0.0) {
       failed.push_back({excess, side, {}});
       for (unsigned v : reached) failed.back().gradient.emplace_back(v, g[v]);
     }
-    double norm = 0.0;
-    for (unsigned v : reached) norm += g[v] * g[v];
     if (norm > 0.0 && std::isfinite(norm)) {
-      norm = std::sqrt(norm);
       inward.emplace_back();
       for (unsigned v : reached) {
         inward.back().emplace_back(v, side * g[v] / norm);
@@ -616,7 +628,7 @@ static std::optional<certified_point> verify_near(model const& m, problem_rows& 
   for (double v : x) scale = std::fmax(scale, std::fabs(v));
   std::vector<unsigned> const originals = original_variables(m);
   std::optional<unsigned> const t = objective_variable(m);
-  for (std::vector<double> const& d : inward_directions(m, x, 1e-4 * scale)) {
+  for (std::vector<double> const& d : inward_directions(m, x, 1e-4 * scale, 1e-6 * scale)) {
     // The steps only raise an epigraph objective variable whose direction
     // is not negative: when the objective at x cannot go below, neither can
     // it at any moved point.

@@ -106,6 +106,37 @@ TEST(PointVerification, EqualitiesNeedAKrawczykProofAndActiveInequalitiesAMove) 
   EXPECT_FALSE(certified_value(none.model(), {0.5, 0.5}));
 }
 
+// x1 + 3*x2 >= 4 with x2 <= x1 written with large terms, at a point a
+// local optimizer may end on: the first row missed by 1e-6, the second 2e-4
+// below its bound, which in the second's own terms is a hundred-millionth of
+// a move. A move into the first row alone crosses the second before it
+// mends the first: the move must go into both.
+char const* const large_terms = R"(
+Variables  x1,x2,objvar;
+Equations  e1,e2,e3;
+e1..  - (x1 + 3*x2) + objvar =E= 0;
+e2..  x1 + 3*x2 =G= 4;
+e3..  1000*x2 - 1000*x1 =L= 0;
+x1.lo = 0; x1.up = 10;
+x2.lo = 0; x2.up = 10;
+Model m / all /;
+Solve m using NLP minimizing objvar;
+)";
+
+TEST(PointVerification, AMoveInsideKeepsOffARowThatIsActiveInItsOwnTerms) {
+  loaded_problem p(large_terms);
+  std::optional<zeph::certified_point> const c = zeph::certified_near(p.model(), {1.0 - 1e-7, 1.0 - 3e-7});
+  ASSERT_TRUE(c);
+  ASSERT_EQ(c->x.size(), 2u);
+  // Both rows hold at the point proved, checked exactly (the sum needs no
+  // more than the 64 bits of a long double's significand).
+  long double const x1 = c->x[0], x2 = c->x[1];
+  EXPECT_GE(x1 + 3 * x2, 4.0L);
+  EXPECT_LE(x2, x1);
+  EXPECT_GE(c->value, static_cast<double>(x1 + 3 * x2) - 1e-12);
+  EXPECT_LT(c->value, 4.0 + 1e-3);
+}
+
 TEST(ToolkitSteps, PropagationCapsTheObjectiveAndProvesInfeasibility) {
   loaded_problem p(inequality);
   zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(0.5));
