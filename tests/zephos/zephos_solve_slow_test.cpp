@@ -12,7 +12,10 @@
 #include <sstream>
 #include <string>
 
+#include "platform/services/gams_reader.hpp"
 #include "tests/quistor/quistor_report.hpp"
+#include "tests/support/exact_feasibility.hpp"
+#include "tests/support/mpfr_node_value.hpp"
 #include "tests/support/globallib_models.hpp"
 #include "tests/support/run_process.hpp"
 #include "tests/zephos/scratch_folder.hpp"
@@ -65,6 +68,30 @@ TEST_F(ZephosSolve, BoxesReachingBeyondADomainKeepTheOptimum) {
     EXPECT_LE(b.lo, c.value) << c.path << "\n" << r.out;
   }
   ZEPH_SKIP_WITHOUT_GLOBALLIB();
+}
+
+// ex5_4_2's local optimizer ends at the minimum with a row of large terms,
+// x2*x4 - x2*x7 - 1250*x4 + 1250*x5 <= 0, a hair below its bound: the move
+// that proves a point there must keep off it too, and the first pass then
+// reports the minimum's value. The model is copied without its point file:
+// the point proved is the local optimizer's. It is checked exactly.
+TEST_F(ZephosSolve, ALocalOptimumBesideARowOfLargeTermsIsProvedBeforeTheSearch) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  std::filesystem::copy_file(globallib + "ex5_4_2.gms", "ex5_4_2.gms");
+  zeph_test::process_result const r = run_process(zephos, {"-t", "60", "-passes", "1", "ex5_4_2.gms"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found) << r.out;
+  double const minimum = 7512.23014449;
+  EXPECT_TRUE(zeph_test::at_most(b.lo, minimum) && zeph_test::at_most(minimum, b.hi)) << r.out;
+  EXPECT_LT(b.hi, minimum * (1 + 1e-5)) << r.out;
+  std::unique_ptr<zeph::model> const m = zeph::gams::read_model("ex5_4_2.gms");
+  std::vector<double> const x = zeph_test::read_best_point(r.out);
+  ASSERT_FALSE(x.empty()) << r.out;
+  zeph::test::point_check const check = zeph::test::check_point(*m, x);
+  EXPECT_EQ(check.fault, "") << r.out;
+  EXPECT_EQ(check.equality_residual, 0.0) << r.out;
+  EXPECT_TRUE(zeph::test::less_equal(check.objective, zeph::test::mpfr_real(b.hi))) << r.out;
 }
 
 // Karush-John rows are an aid: a kind the generator cannot differentiate, or
