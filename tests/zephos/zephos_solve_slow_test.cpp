@@ -94,6 +94,22 @@ TEST_F(ZephosSolve, ALocalOptimumBesideARowOfLargeTermsIsProvedBeforeTheSearch) 
   EXPECT_TRUE(zeph::test::less_equal(check.objective, zeph::test::mpfr_real(b.hi))) << r.out;
 }
 
+// ex2_1_9 (ten variables on a simplex, minimum -0.375): the hard-variables
+// engine flags two ranges near zero box after box, and a splitter that
+// followed those flags alone halved them without end while the other ranges
+// stayed whole: its bound stopped at -1.617. Within the pass limit the search
+// now ends within the requested gap (near 45,000 passes here).
+TEST_F(ZephosSolve, ASplitFollowsNoFlagToARangeFarNarrowerThanTheWidest) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  std::filesystem::copy_file(globallib + "ex2_1_9.gms", "ex2_1_9.gms");
+  zeph_test::process_result const r = run_process(zephos, {"-t", "600", "-passes", "200000", "ex2_1_9.gms"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("Search: ended, enclosure within the requested gap")) << r.out;
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found) << r.out;
+  EXPECT_TRUE(zeph_test::at_most(b.lo, -0.375) && zeph_test::at_most(-0.375, b.hi)) << r.out;
+}
+
 // Karush-John rows are an aid: a kind the generator cannot differentiate, or
 // a budget spent before they are made, leaves the file solved without them.
 TEST_F(ZephosSolve, AFileIsSolvedWithoutTheKarushJohnRows) {
