@@ -25,7 +25,7 @@ using zeph::scaled_width;
 // the splitter follows a flag only as far. The engine flags the variables of
 // the constraints that stick out, whatever their widths, and may flag the
 // same narrow ones box after box: on ex2_1_9 it kept flagging two ranges
-// near zero, which the splitter halved down to 1e-9 while eight ranges of
+// near zero, which the splitter halved down to 1e-9 while six ranges of
 // width one were never cut, and the lower bound stopped at -1.617 where the
 // minimum is -0.375.
 constexpr double worth_cutting_share = 0.5;
