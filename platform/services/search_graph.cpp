@@ -171,7 +171,6 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   n.ranges = stored_box(**model_, node.ranges, n.ranges);
   n.holds_box_ = true;
   n.infeasible = node.infeasible;
-  n.log_volume = box_log_volume(**model_, node.ranges);
   datamap kept;
   kept.assign_without(node.info, unstored_info_);
   if (kept.holds_nothing())
@@ -181,7 +180,12 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   std::list<delta> proposed;
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);
-  apply_proposals(n, proposed);
+  // The volume of the box as stored: the hooks' proposals, when there are
+  // any, narrow it and measure it anew (a logarithm for each variable).
+  if (proposed.empty())
+    n.log_volume = box_log_volume(**model_, node.ranges);
+  else
+    apply_proposals(n, proposed);
   rerank(n);
 }
 
@@ -190,7 +194,6 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
 // proposal takes all of them to a scratch node holding the committed state,
 // so other kinds of delta change nothing here.
 void search_graph::apply_proposals(search_graph_node& n, std::list<delta> const& proposed) const {
-  if (proposed.empty()) return;
   std::size_t const nodes = (**model_).number_of_nodes();
   std::vector<std::pair<unsigned, interval>> changes;
   for (delta const& d : proposed) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "api/evaluators/per_model_store.hpp"
 #include "platform/services/box_volume.hpp"
 
 namespace zeph {
@@ -18,6 +19,27 @@ namespace {
 bool identical(interval const& a, interval const& b) {
   return std::bit_cast<std::uint64_t>(a.inf()) == std::bit_cast<std::uint64_t>(b.inf()) &&
          std::bit_cast<std::uint64_t>(a.sup()) == std::bit_cast<std::uint64_t>(b.sup());
+}
+
+// What expanding a box reads of its model: every node's declared bounds and
+// every variable's node number, gathered once for each version of the graph.
+// Read node by node from the graph's nodes they took a twentieth of a zephos
+// pass on a model of a hundred variables (three expansions a pass: the box
+// taken up and its two children).
+struct expansion_base {
+  explicit expansion_base(model const& m) {
+    bounds.reserve(m.number_of_nodes());
+    for (unsigned k = 0; k < m.number_of_nodes(); ++k) bounds.push_back(m.node(k).bounds);
+    variable_nodes.reserve(m.number_of_variables());
+    for (unsigned j = 0; j < m.number_of_variables(); ++j) variable_nodes.push_back(m.var(j)->node_num);
+  }
+  std::vector<interval> bounds;
+  std::vector<unsigned> variable_nodes;
+};
+
+expansion_base const& expansion_base_of(model const& m) {
+  thread_local per_model_store<expansion_base> kept;
+  return kept.of(m);
 }
 
 interval range_of(model const& m, std::vector<interval> const& ranges, unsigned k) {
@@ -180,11 +202,16 @@ std::vector<interval> stored_box::expand() const {
 // The declared bounds first, then the kept ranges over them: one pass over
 // the nodes without asking each whether it is a variable.
 void stored_box::expand_into(std::vector<interval>& ranges) const {
-  ranges.resize(size());
-  for (unsigned k = 0; k < ranges.size(); ++k) ranges[k] = model_->node(k).bounds;
+  if (model_ == nullptr) {
+    ranges.clear();
+    return;
+  }
+  expansion_base const& base = expansion_base_of(*model_);
+  ranges.assign(base.bounds.begin(), base.bounds.end());
+  std::vector<unsigned> const& nodes = base.variable_nodes;
   if (variables_ != nullptr)
-    for (unsigned j = 0; j < variables_->size(); ++j) ranges[model_->var(j)->node_num] = (*variables_)[j];
-  for (change const& c : changes_) ranges[model_->var(c.number())->node_num] = c.range();
+    for (unsigned j = 0; j < variables_->size(); ++j) ranges[nodes.at(j)] = (*variables_)[j];
+  for (change const& c : changes_) ranges[nodes.at(c.number())] = c.range();
   if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 

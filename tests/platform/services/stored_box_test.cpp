@@ -63,13 +63,20 @@ TEST(StoredBox, KeepsVariablesAndObjectiveAndEnclosesTheRest) {
   EXPECT_THROW(static_cast<void>(box.at(static_cast<unsigned>(ranges.size()))), std::out_of_range);
 
   // Nodes and variables the model gains later (the Karush-John system) read
-  // at their declared bounds.
+  // at their declared bounds, also in a box expanded again (the expansion
+  // keeps what it read of the graph before it grew).
   zeph::kj_generation(*m);
   ASSERT_GT(m->number_of_nodes(), ranges.size());
   EXPECT_EQ(box.size(), m->number_of_nodes());
   for (unsigned k = static_cast<unsigned>(ranges.size()); k < m->number_of_nodes(); ++k) {
     EXPECT_EQ(box[k].inf(), m->node(k).bounds.inf()) << "node " << k;
     EXPECT_EQ(box[k].sup(), m->node(k).bounds.sup()) << "node " << k;
+  }
+  std::vector<interval> const grown = box.expand();
+  ASSERT_EQ(grown.size(), m->number_of_nodes());
+  for (unsigned k = 0; k < grown.size(); ++k) {
+    EXPECT_EQ(grown[k].inf(), box[k].inf()) << "node " << k;
+    EXPECT_EQ(grown[k].sup(), box[k].sup()) << "node " << k;
   }
 }
 
