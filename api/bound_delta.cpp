@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
@@ -78,18 +79,19 @@ bound_delta delta_of(std::vector<interval> const& now, std::vector<interval> con
                       std::bit_cast<std::uint64_t>(ranges[k].hi) == std::bit_cast<std::uint64_t>(now[k].hi);
     return !same || ranges[k].is_empty();
   };
-  // Counted first, so that each list is allocated once, at its size, in
-  // the delta itself: the propagation makes such a delta for every box.
-  std::size_t count = 0;
-  each([&](unsigned k) { count += differs(k) ? 1 : 0; });
-  bound_delta d({}, {});
-  d.indices.reserve(count);
-  d.new_ranges.reserve(count);
+  // The nodes found in one pass over the candidates (thousands on a large
+  // model, of which a few differ), then each list allocated once, at its
+  // size, in the delta itself: the propagation makes such a delta for every
+  // box.
+  thread_local std::vector<unsigned> found;
+  found.clear();
   each([&](unsigned k) {
-    if (!differs(k)) return;
-    d.indices.push_back(k);
-    d.new_ranges.push_back(ranges[k]);
+    if (differs(k)) found.push_back(k);
   });
+  bound_delta d({}, {});
+  d.indices.assign(found.begin(), found.end());
+  d.new_ranges.reserve(found.size());
+  for (unsigned k : found) d.new_ranges.push_back(ranges[k]);
   return d;
 }
 

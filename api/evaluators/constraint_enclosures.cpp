@@ -1,6 +1,8 @@
 #include "api/evaluators/constraint_enclosures.hpp"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <utility>
 
@@ -23,7 +25,12 @@ struct kept_walk {
   flat_plan<interval> plan;
   std::vector<interval> box;
   bool box_walked = false;
-  std::vector<char> redo;  // per step, this walk
+  // The steps this walk encloses again, a bit each (ascending within a
+  // word), and the first word that may still hold one: a child's box differs
+  // from the last one in a few variables, and the walk finds the few steps
+  // they reach without looking at each of the model's thousands.
+  std::vector<std::uint64_t> due;
+  std::size_t due_word = 0;
   // Who reads each step's result: steps all later in the order.
   inverted_index readers;
   // The steps of linear forms, which read the box directly, and the steps of
@@ -33,8 +40,12 @@ struct kept_walk {
 
   bool is_for(bool intersect, std::vector<model::walker> const& starts) const;
   void index_steps();
+  void mark_all();
   void mark_changed(std::vector<interval> const& box, std::vector<interval> const& last);
-  bool redo_step(std::size_t t);
+  void mark(std::size_t t) { due[t / 64] |= std::uint64_t{1} << (t % 64); }
+  // The next step to enclose again, its readers marked; the number of steps
+  // when none is left.
+  std::size_t next_due();
 };
 
 bool kept_walk::is_for(bool intersect, std::vector<model::walker> const& starts) const {
@@ -63,21 +74,37 @@ void kept_walk::index_steps() {
   }
 }
 
+void kept_walk::mark_all() {
+  std::size_t const n = plan.order.steps.size();
+  due.assign((n + 63) / 64, ~std::uint64_t{0});
+  if (n % 64 != 0) due.back() = (std::uint64_t{1} << (n % 64)) - 1;
+  due_word = 0;
+}
+
 // A step is enclosed again when it reads a range that changed since last
 // (a linear form always), or one of its inputs was. The steps that read a
 // changed range are marked first; the walk marks the readers of each step it
 // encloses again, which the order puts after it.
 void kept_walk::mark_changed(std::vector<interval> const& box, std::vector<interval> const& last) {
-  redo.assign(plan.order.steps.size(), 0);
-  for (unsigned t : in_place) redo[t] = 1;
+  due.assign((plan.order.steps.size() + 63) / 64, 0);
+  due_word = 0;
+  for (unsigned t : in_place) mark(t);
   for (auto const& [t, v] : variables)
-    if (!same_bounds(box[v], last[v])) redo[t] = 1;
+    if (!same_bounds(box[v], last[v])) mark(t);
 }
 
-bool kept_walk::redo_step(std::size_t t) {
-  if (redo[t] == 0) return false;
-  for (unsigned u : readers.of(t)) redo[u] = 1;
-  return true;
+// A reader comes later in the order than the step it reads, so marking it
+// never sets a bit below the one taken.
+std::size_t kept_walk::next_due() {
+  for (; due_word < due.size(); ++due_word) {
+    std::uint64_t& bits = due[due_word];
+    if (bits == 0) continue;
+    std::size_t const t = due_word * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    bits &= bits - 1;
+    for (unsigned u : readers.of(t)) mark(u);
+    return t;
+  }
+  return plan.order.steps.size();
 }
 
 // A model's kept walks (a few: one per list of roots asked about, and
@@ -123,10 +150,10 @@ std::vector<interval> root_enclosures(model const& m, std::vector<model::walker>
   bool const whole = !kept.box_walked || kept.box.size() != box.size();
   kept.box_walked = false;
   if (whole)
-    kept.redo.assign(kept.plan.order.steps.size(), 1);
+    kept.mark_all();
   else
     kept.mark_changed(box, kept.box);
-  detail::walk_steps_where(eval, kept.plan, [&kept](std::size_t t) { return kept.redo_step(t); });
+  detail::walk_listed_steps(eval, kept.plan, [&kept] { return kept.next_due(); });
   kept.box.assign(box.begin(), box.end());
   kept.box_walked = true;
 

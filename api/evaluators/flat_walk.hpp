@@ -79,13 +79,14 @@ flat_plan_store<typename Evaluator::return_value>& store_of() {
   return store;
 }
 
-// Computes the steps of p's order for which redo(step number) holds, each
-// result into its place; the other steps keep the result of the last walk.
-// A caller that keeps a plan of its own may pass over the steps whose inputs
-// (and, for a leaf or linear form, whose variables) are those of its last
-// walk: a step's result depends on nothing else.
-template <class Evaluator, class Result, class Redo>
-void walk_steps_where(Evaluator& f, flat_plan<Result>& p, Redo redo) {
+// Computes the steps of p's order that next() names, each result into its
+// place; the other steps keep the result of the last walk. next() gives step
+// numbers in ascending order, then one past the last step. A caller that
+// keeps a plan of its own may pass over the steps whose inputs (and, for a
+// leaf or linear form, whose variables) are those of its last walk: a step's
+// result depends on nothing else.
+template <class Evaluator, class Result, class Next>
+void walk_listed_steps(Evaluator& f, flat_plan<Result>& p, Next next) {
   flat_order const& order = p.order;
   struct release {
     bool& busy;
@@ -94,8 +95,7 @@ void walk_steps_where(Evaluator& f, flat_plan<Result>& p, Redo redo) {
   p.busy = true;
   release const guard{p.busy};
   p.results.resize(order.steps.size());
-  for (std::size_t i = 0; i < order.steps.size(); ++i) {
-    if (!redo(i)) continue;
+  for (std::size_t i = next(); i < order.steps.size(); i = next()) {
     flat_order::step const& s = order.steps[i];
     expression_node const& n = *s.node;
     if (s.kind == flat_order::step_kind::in_place) {
@@ -124,7 +124,8 @@ void walk_steps_where(Evaluator& f, flat_plan<Result>& p, Redo redo) {
 // Computes every step of p's order, each result into its place.
 template <class Evaluator, class Result>
 void walk_steps(Evaluator& f, flat_plan<Result>& p) {
-  walk_steps_where(f, p, [](std::size_t) { return true; });
+  std::size_t i = 0;
+  walk_listed_steps(f, p, [&i] { return i++; });
 }
 
 // The evaluator's plan of start (a node, or a list of them) in m.

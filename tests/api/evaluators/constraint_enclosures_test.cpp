@@ -24,8 +24,9 @@ constexpr double inf = std::numeric_limits<double>::infinity();
 
 // Six variables in [-2, 3]; constraints over shared subexpressions of several
 // kinds, a product and a quotient that may hold zero, a linear form (which
-// reads its variables' ranges from its row, not from child nodes) and a bare
-// variable.
+// reads its variables' ranges from its row, not from child nodes), a bare
+// variable, and a sum of many terms, whose steps lie far apart in the order
+// from the variables they read.
 void build(model& m) {
   std::vector<W> x;
   for (int i = 0; i < 6; ++i) x.push_back(m.add_variable("x" + std::to_string(i), {-2, 3}));
@@ -39,6 +40,10 @@ void build(model& m) {
   m.add_constraint(m.nary({pr, sn}, EXPRINFO_MAX, {1.0, -2.0}, -inf), {-inf, 0});
   m.add_constraint(m.nary({m.linear_form({{1, 2.0}, {4, -1.0}}), sq}, EXPRINFO_PROD, {}, 1.0), {-3, 3});
   m.add_constraint(x[3], {-1, 1});
+  std::vector<W> terms;
+  for (int k = 0; k < 90; ++k)
+    terms.push_back(m.nary({m.nary({x[k % 6]}, EXPRINFO_SIN, {(k + 1) / 16.0}, 0.0)}, EXPRINFO_SQUARE, {1.0}, 0.0));
+  m.add_constraint(m.nary(terms, EXPRINFO_SUM, std::vector<double>(terms.size(), 1.0), 0.0), {0, 40});
 }
 
 std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box, bool intersect_bounds) {
