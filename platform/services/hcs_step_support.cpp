@@ -6,6 +6,7 @@
 #include "api/exceptions.hpp"
 #include "api/ie_return_type.hpp"
 #include "api/work_node.hpp"
+#include "platform/core/problem_tables.hpp"
 #include "platform/services/box_volume.hpp"
 #include "platform/services/hcs_interrupt.hpp"
 #include "platform/services/problem_session.hpp"
@@ -21,9 +22,30 @@ problem_session& session_of(zeph::work_node const& node) {
   return problem_session::of(node.dbase ? node.dbase->get_local_copy() : nullptr);
 }
 
-double best_verified_value(zeph::work_node const& node) {
+namespace {
+
+double read_verified_value(zeph::work_node const& node) {
   zeph::basic_alltype const fmin = node.global_info("fmin");
   return fmin.kind() == zeph::alltype_double ? fmin.nd() : std::numeric_limits<double>::infinity();
+}
+
+}  // namespace
+
+// Read again only when the table holds another row than at the last read;
+// a table stays with its database as long as the session does.
+double best_verified_value(zeph::work_node const& node) {
+  kelp::database const* db = node.dbase ? node.dbase->get_local_copy() : nullptr;
+  problem_session* session = db == nullptr ? nullptr : problem_session::find(db);
+  if (session == nullptr) return read_verified_value(node);
+  step_memory& mem = session->steps;
+  if (mem.global_info == nullptr) mem.global_info = db->table(zeph::global_info_table_name);
+  unsigned long long const row = mem.global_info == nullptr ? 0 : mem.global_info->first_row();
+  if (row == 0) return read_verified_value(node);
+  if (row != mem.verified_value_row) {
+    mem.verified_value = read_verified_value(node);
+    mem.verified_value_row = row;
+  }
+  return mem.verified_value;
 }
 
 zeph::interval range_in(std::vector<zeph::interval> const& ranges, zeph::model const& m, unsigned node_num) {

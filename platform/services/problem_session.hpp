@@ -64,6 +64,14 @@ struct step_memory {
   // relaxation was built or it has no rows.
   std::unique_ptr<zeph::inference_engine> relaxation;
   bool relaxed = false;
+  // The best verified value as last read from the table "global info" (a
+  // number, or +inf for none), and the row it was read from. A write of the
+  // table replaces its row by one under a new id (a table never gives an id
+  // twice), so the value holds while that row is the table's; the steps ask
+  // for it some ten times a pass.
+  kelp::standard_table const* global_info = nullptr;
+  unsigned long long verified_value_row = 0;
+  double verified_value = 0.0;
   // The LP bases kept with the boxes, by node id.
   lp_basis_store lp_bases;
   // Which variables' bound LPs each box runs, kept with the boxes.

@@ -137,6 +137,31 @@ TEST(PointVerification, AMoveInsideKeepsOffARowThatIsActiveInItsOwnTerms) {
   EXPECT_LT(c->value, 4.0 + 1e-3);
 }
 
+// The steps read the best verified value many times a pass; each read must
+// give what the last write left, whatever else the table gained, and a
+// problem loaded after another must not see that one's value.
+TEST(ToolkitSteps, BestVerifiedValueFollowsEveryWriteOfTheGlobalInfo) {
+  {
+    loaded_problem p(equality);
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), toolkit_test::inf);
+    zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(5.0));
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), 5.0);
+    zeph::write_global_info(*p.db, "note", zeph::basic_alltype(7.0));
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), 5.0);
+    zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(3.0));
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), 3.0);
+    zeph::work_node const copy(*p.node);  // a copy reads the same table
+    EXPECT_EQ(zeph_hcs::best_verified_value(copy), 3.0);
+    // A value of another kind is no verified value.
+    zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(2));
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), toolkit_test::inf);
+    zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(1.5));
+    EXPECT_EQ(zeph_hcs::best_verified_value(*p.node), 1.5);
+  }
+  loaded_problem q(equality);
+  EXPECT_EQ(zeph_hcs::best_verified_value(*q.node), toolkit_test::inf);
+}
+
 TEST(ToolkitSteps, PropagationCapsTheObjectiveAndProvesInfeasibility) {
   loaded_problem p(inequality);
   zeph::write_global_info(*p.db, "fmin", zeph::basic_alltype(0.5));
