@@ -106,12 +106,12 @@ bool interval_inference::annotate_node(zeph::model::walker const& node, std::vec
   return true;
 }
 
-std::vector<std::vector<interval_inference::variable_counts>> interval_inference::generate_info(
+std::vector<std::span<interval_inference::variable_counts const>> interval_inference::generate_info(
     std::vector<unsigned> const& lower, std::vector<unsigned> const& upper) const {
-  std::vector<std::vector<variable_counts>> rows;
+  std::vector<std::span<variable_counts const>> rows;
   auto const& constraints = model->constraints();
   for (std::size_t k = 0; k < constraints.size(); ++k)
-    if (is_marked(*constraints[k], lower, upper)) rows.push_back(constraint_counts(*model, k));
+    if (is_marked(*constraints[k], lower, upper)) rows.emplace_back(constraint_counts(*model, k));
   return rows;
 }
 
@@ -120,7 +120,7 @@ std::vector<double> interval_inference::constraint_scores(std::vector<unsigned> 
                                                           std::vector<double> excess,
                                                           double largest_excess) const {
   unsigned const nvars = model->number_of_variables();
-  std::vector<std::vector<variable_counts>> const rows = generate_info(lower, upper);
+  std::vector<std::span<variable_counts const>> const rows = generate_info(lower, upper);
   // Each count divided by the largest in its variable's column; a column
   // without occurrences contributes nothing.
   std::vector<unsigned> largest_count(nvars, 0), largest_depth(nvars, 0);

@@ -7,6 +7,7 @@
 // "hard variables" answers their indices. Optional entry "max splits"
 // (unsigned, default 10) caps their number.
 
+#include <span>
 #include <vector>
 
 #include "api/inference_engine.hpp"
@@ -51,9 +52,11 @@ class interval_inference : public zeph::inference_engine {
   };
   // The counts of the marked constraints in model order, one entry for each
   // variable a constraint holds: memory in proportion to the non-zeros, not
-  // to constraints times variables.
-  std::vector<std::vector<variable_counts>> generate_info(std::vector<unsigned> const& lower,
-                                                          std::vector<unsigned> const& upper) const;
+  // to constraints times variables. The rows are those kept for the model's
+  // graph (constraint_counts), read in place: they hold while the graph
+  // stays as it is.
+  std::vector<std::span<variable_counts const>> generate_info(std::vector<unsigned> const& lower,
+                                                              std::vector<unsigned> const& upper) const;
 
   // Pushes the lower and upper marks of the nodes down to the children that
   // determine the nodes' lower and upper bounds, walking the node order from

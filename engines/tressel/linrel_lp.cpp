@@ -189,6 +189,10 @@ dense_simplex& relaxation_lp::dense() const {
   if (dense_) return *dense_;
   const std::size_t n = box_.size();
   std::vector<double> a(rows_->size() * n, 0.0), rlo, rhi, clo, chi;
+  rlo.reserve(rows_->size());
+  rhi.reserve(rows_->size());
+  clo.reserve(n);
+  chi.reserve(n);
   for (std::size_t k = 0; k < rows_->size(); ++k) {
     auto const& row = (*rows_)[k].first;
     for (std::size_t e = 0; e < row.indices().size(); ++e)

@@ -185,6 +185,7 @@ void linear_relax_slope::copy_linear_constraints(std::vector<relaxation_row>& ro
     linalg::sparse_vector<double> coeffs;
     bool usable = true;
     auto const& children = c->child_nodes();
+    coeffs.reserve(children.size());
     for (std::size_t j = 0; j < children.size(); ++j) {
       if (children[j]->function_type != zeph::EXPRINFO_VARIABLE)
         throw zeph::nyi_exception("linear_relax_slope: Use get_linear_coeffs");

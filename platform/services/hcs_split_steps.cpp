@@ -33,6 +33,7 @@ constexpr double worth_cutting_share = 0.5;
 // Node numbers of the original variables, by index.
 std::vector<unsigned> original_nodes(zeph::model const& m) {
   std::vector<unsigned> v;
+  v.reserve(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) v.push_back(m.var(j)->node_num);
   return v;
