@@ -110,6 +110,7 @@ std::vector<std::span<interval_inference::variable_counts const>> interval_infer
     std::vector<unsigned> const& lower, std::vector<unsigned> const& upper) const {
   std::vector<std::span<variable_counts const>> rows;
   auto const& constraints = model->constraints();
+  rows.reserve(constraints.size());
   for (std::size_t k = 0; k < constraints.size(); ++k)
     if (is_marked(*constraints[k], lower, upper)) rows.emplace_back(constraint_counts(*model, k));
   return rows;
@@ -162,6 +163,7 @@ void interval_inference::generate_split_variable(std::vector<unsigned>& chosen) 
   std::vector<zeph::interval> const enclosures = zeph::constraint_enclosures(*model, box);
   double largest_excess = -std::numeric_limits<double>::infinity();
   std::vector<double> excess_list;
+  excess_list.reserve(constraints.size());
   for (std::size_t k = 0; k < constraints.size(); ++k) {
     double excess = 0.0;
     if (!annotate_node(constraints[k], lower, upper, enclosures[k], excess)) continue;

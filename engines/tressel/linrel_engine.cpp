@@ -60,8 +60,10 @@ relaxation_lp& slope_relaxation_engine::lp_over(zeph::control_data const& data) 
   // factorization; any other box gets an LP of its own.
   if (!lp_ || !lp_->narrow_to(box)) {
     lp_basis start;
-    if (zeph::basic_alltype const& b = data.sfind("basis"); !b.empty())
+    if (zeph::basic_alltype const& b = data.sfind("basis"); !b.empty()) {
+      start.reserve(b.u().size());
       for (unsigned s : b.u()) start.push_back(static_cast<unsigned char>(s));
+    }
     lp_.emplace(rows_, box, std::move(start));
   }
   return *lp_;

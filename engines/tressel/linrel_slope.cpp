@@ -100,6 +100,7 @@ int linear_relax_slope::lr_rows(bool include_kj, std::vector<double> const& cent
     ~give_back() { to = std::move(from); }
   } const keep{kept_slopes, work.node_slopes};
   if (m > 0) work.all_vars.set(0, m);
+  work.variables.reserve(m);
   // Each forward walk writes every slot of the nodes it computes; a fresh
   // slot for every node is needed only below user kinds.
   if (has_user_kinds(src))

@@ -140,6 +140,7 @@ void linear_relaxation(hcs_parameters const& params, gptr<zeph::work_node>& node
   zeph::model& m = model_of(wn);
   const std::vector<zeph::interval> ranges = model_ranges(wn, m);
   std::vector<double> center;
+  center.reserve(m.number_of_variables());
   for (zeph::interval const& x : variable_box(ranges, m)) center.push_back(x.mid());
   zeph::control_data request;
   request.service("relax");
@@ -203,6 +204,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   // others as well found no more on the shared models and set the local
   // optimizer off from other boxes (ex8_5_5 lost its best point).
   std::vector<unsigned> originals;
+  originals.reserve(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(zeph::ex_original)) originals.push_back(j);
   // The budget follows the search's own work: a local optimization run in

@@ -134,6 +134,7 @@ double pending_status(work_node const& node) {
   // in one walk over the node's box, which encloses again only what the
   // ranges that changed since the last box reach.
   std::vector<model::walker> walked;
+  walked.reserve(m.constraints().size());
   interval const* k = kept;
   for (model::walker const& c : m.constraints()) {
     if (kept != nullptr && c->is(ex_evaluated_constraint)) {
