@@ -7,6 +7,7 @@
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/variable_indicator.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/kept_double_evaluator.hpp"
 #include "platform/services/point_verification.hpp"
 
 namespace zeph {
@@ -26,7 +27,8 @@ struct affine_in_t {
 // evaluation serves all the rows.
 std::optional<std::vector<affine_in_t>> rows_in_t(model const& m, std::vector<model::walker> const& rows, unsigned t,
                                                   std::vector<double> all) {
-  double_evaluator eval(m, rows);
+  kept_double_evaluator kept(m, rows);
+  double_evaluator& eval = *kept;
   std::vector<affine_in_t> out(rows.size());
   // Only entry t of the gradient is read: it alone is cleared before each row.
   std::vector<double> g(all.size(), 0.0);

@@ -10,6 +10,7 @@
 #include "api/variable_indicator.hpp"
 #include "platform/core/midpoint_inverse.hpp"
 #include "platform/services/double_eval.hpp"
+#include "platform/services/kept_double_evaluator.hpp"
 #include "platform/services/epigraph_value.hpp"
 #include "platform/services/interval_gradients.hpp"
 #include "platform/services/pinned_rows.hpp"
@@ -302,8 +303,9 @@ std::optional<proof> verify_with_equalities(model const& m, std::vector<model::w
                                             box_type point_box, double below, std::vector<model::walker>& broken) {
   std::size_t const k = eqs.rows.size();
   if (k > originals.size() || !dense_system_fits(k, originals.size())) return std::nullopt;
-  // Made once: setting up a double evaluation walks the rows' graph.
-  double_evaluator eval(m, eqs.rows);
+  // Kept: setting up a double evaluation walks the rows' graph.
+  kept_double_evaluator kept(m, eqs.rows);
+  double_evaluator& eval = *kept;
   std::vector<std::vector<double>> const jacobian = jacobian_at(m, eqs, eval, originals, point_box);
   if (jacobian.empty()) return std::nullopt;
   // A variable at one of its bounds leaves no room for a box around it:
@@ -363,7 +365,8 @@ std::vector<std::vector<double>> equality_gradients(model const& m, std::vector<
   for (model::walker const& c : problem_constraints(m))
     if (is_equality(c)) eqs.push_back(c);
   if (eqs.empty() || !dense_system_fits(eqs.size(), all.size())) return {};
-  double_evaluator eval(m, eqs);
+  kept_double_evaluator kept(m, eqs);
+  double_evaluator& eval = *kept;
   if (!eval.evaluate(all)) return {};
   std::vector<std::vector<double>> j(eqs.size(), std::vector<double>(all.size(), 0.0));
   for (std::size_t i = 0; i < eqs.size(); ++i) eval.add_gradient(i, 1.0, j[i]);
@@ -457,7 +460,8 @@ std::vector<std::vector<double>> inward_directions(model const& m, std::vector<d
   for (model::walker const& c : problem_constraints(m))
     if (!is_equality(c)) ineqs.push_back(c);
   if (ineqs.empty()) return {};
-  double_evaluator eval(m, ineqs);
+  kept_double_evaluator kept(m, ineqs);
+  double_evaluator& eval = *kept;
   if (!eval.evaluate(all)) return {};
   std::vector<double> d(m.number_of_variables(), 0.0);
   // One gradient buffer for all rows, cleared where each row reaches: a

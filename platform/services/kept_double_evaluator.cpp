@@ -1,0 +1,63 @@
+#include "platform/services/kept_double_evaluator.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "api/evaluators/per_model_store.hpp"
+
+namespace zeph {
+
+namespace {
+
+// A model's kept evaluators by their roots' node numbers, the one used
+// last at the end. The rows asked about are a few fixed lists (the
+// equalities, the inequalities, the rows a point proof solves), so a
+// handful are kept; past that the one used longest ago goes.
+struct kept_evaluators {
+  explicit kept_evaluators(model const&) {}
+  struct entry {
+    std::vector<unsigned> roots;
+    std::shared_ptr<kept_double_evaluator::held> kept;
+  };
+  std::vector<entry> entries;
+  static constexpr std::size_t most = 8;
+};
+
+bool same_roots(std::vector<unsigned> const& numbers, std::vector<model::walker> const& roots) {
+  if (numbers.size() != roots.size()) return false;
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    if (numbers[i] != roots[i]->node_num) return false;
+  return true;
+}
+
+}  // namespace
+
+kept_double_evaluator::kept_double_evaluator(model const& m, std::vector<model::walker> const& roots) {
+  thread_local per_model_store<kept_evaluators> store;
+  std::vector<kept_evaluators::entry>& entries = store.of(m).entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (!same_roots(entries[i].roots, roots)) continue;
+    if (entries[i].kept->in_use) break;
+    held_ = entries[i].kept;
+    // The one used last goes to the end.
+    std::rotate(entries.begin() + static_cast<std::ptrdiff_t>(i), entries.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                entries.end());
+    held_->in_use = true;
+    return;
+  }
+  held_ = std::make_shared<held>(m, roots);
+  held_->in_use = true;
+  // An evaluator in use is kept by its use alone: a second one of the same
+  // roots is not kept.
+  for (kept_evaluators::entry const& e : entries)
+    if (same_roots(e.roots, roots)) return;
+  if (entries.size() == kept_evaluators::most) entries.erase(entries.begin());
+  std::vector<unsigned> numbers;
+  numbers.reserve(roots.size());
+  for (model::walker const& r : roots) numbers.push_back(r->node_num);
+  entries.push_back({std::move(numbers), held_});
+}
+
+kept_double_evaluator::~kept_double_evaluator() { held_->in_use = false; }
+
+}  // namespace zeph
