@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <iterator>
 #include <string>
 
@@ -124,7 +125,10 @@ variable_indicator& variable_indicator::operator|=(const variable_indicator& oth
 }
 
 std::vector<unsigned> variable_indicator::variables() const {
+  std::size_t count = 0;
+  for (auto [number, bits] : words_) count += static_cast<std::size_t>(std::popcount(bits));
   std::vector<unsigned> result;
+  result.reserve(count);
   for (auto [number, bits] : words_)
     for (word rest = bits; rest != 0; rest &= rest - 1)
       result.push_back(number * bits_per_word + static_cast<unsigned>(std::countr_zero(rest)));

@@ -52,6 +52,7 @@ bool dense_system_fits(std::size_t equalities, std::size_t variables) {
 // Variable numbers of the original variables, in index order.
 std::vector<unsigned> original_variables(model const& m) {
   std::vector<unsigned> v;
+  v.reserve(m.number_of_variables());
   for (unsigned j = 0; j < m.number_of_variables(); ++j)
     if (m.var(j)->is(ex_original)) v.push_back(j);
   return v;
@@ -537,6 +538,7 @@ std::vector<std::vector<double>> inward_directions(model const& m, std::vector<d
 
 std::vector<model::walker> problem_constraints(model const& m) {
   std::vector<model::walker> out;
+  out.reserve(m.constraints().size());
   for (model::walker const& c : m.constraints())
     if (!c->is(ex_kj_derivative) && !c->is(ex_kj_other)) out.push_back(c);
   return out;
