@@ -32,6 +32,9 @@ class double_evaluator {
   double_evaluator(const model& m, std::vector<walker> roots);
 
   std::size_t number_of_roots() const { return roots_.size(); }
+  // The nodes laid out below the roots: what the evaluator's memory grows
+  // with.
+  std::size_t number_of_steps() const { return steps_.size(); }
 
   // Computes every node value at x and, unless with_partials is false,
   // keeps the local partials for the derivative sweeps (which then must not
