@@ -3,9 +3,11 @@
 // constraints.
 
 #include <limits>
+#include <optional>
 
 #include "api/delta_bound.hpp"
 #include "api/evaluators/iderf_eval.hpp"
+#include "api/evaluators/kept_gradient.hpp"
 #include "api/evaluators/interval_eval.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/work_node.hpp"
@@ -91,9 +93,15 @@ void qix_engine::obj_fgeval(zeph::control_data const& data, zeph::ie_return_type
 }
 
 void qix_engine::obj_fgeval_fwd(box_type const& x, interval& fx, box_type& grad, reach& seen) {
-  const zeph::variable_indicator vi = full_indicator();
-  const zeph::iderf_ret_type r = zeph::recursive_short_cut_walk(
-      model->objective(), zeph::iderf_eval(x, *node_ranges, *model, &vi).report_reach(seen));
+  // Box after box differs from the last in a few variables: the walk kept
+  // from the last one computes again only the nodes below them.
+  std::optional<zeph::iderf_ret_type> kept = zeph::kept_forward_gradient(*model, model->objective(), x, seen);
+  if (!kept) {
+    const zeph::variable_indicator vi = full_indicator();
+    kept = zeph::recursive_short_cut_walk(model->objective(),
+                                          zeph::iderf_eval(x, *node_ranges, *model, &vi).report_reach(seen));
+  }
+  const zeph::iderf_ret_type& r = *kept;
   ++nfev;
   ++ngev;
   const double factor = objective_factor();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "api/evaluators/constraint_enclosures.hpp"
 #include "api/evaluators/func_id_eval.hpp"
 #include "api/evaluators/ider_eval.hpp"
 #include "api/evaluators/interval_eval.hpp"
@@ -41,15 +42,11 @@ zeph::variable_indicator qix_engine::full_indicator() const {
   return vi;
 }
 
+// Box after box differs from the last in a few variables: the walks kept
+// from the last box enclose again only the nodes below them.
 qix_engine::box_type qix_engine::constraint_ranges(box_type const& x, reach* worst) const {
-  const zeph::variable_indicator vi = full_indicator();
-  reach seen = reach::smooth;
-  box_type r(m);
-  for (int j = 0; j < m; ++j)
-    r[j] = zeph::recursive_short_cut_walk(
-        constraints[j], zeph::interval_eval(x, nullptr, *model, &vi).report_reach(seen));
-  if (worst) *worst = std::max(*worst, seen);
-  return r;
+  if (m == 0) return {};
+  return zeph::root_enclosures(*model, constraints, x, false, worst);
 }
 
 qix_engine::reach qix_engine::model_reach(box_type const& x, box_type& cstr) {
@@ -64,9 +61,7 @@ qix_engine::reach qix_engine::model_reach(box_type const& x, box_type& cstr) {
 
 qix_engine::reach qix_engine::objective_reach(box_type const& x) const {
   reach worst = reach::smooth;
-  const zeph::variable_indicator vi = full_indicator();
-  zeph::recursive_short_cut_walk(model->objective(),
-                                 zeph::interval_eval(x, nullptr, *model, &vi).report_reach(worst));
+  if (!model->objective().empty()) zeph::root_enclosures(*model, {model->objective()}, x, false, &worst);
   return worst;
 }
 

@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "api/evaluators/node_value.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -24,8 +25,10 @@ std::vector<interval> constraint_enclosures(model const& m, std::vector<interval
 // One enclosure per root of m in roots, in their order; with
 // intersect_bounds each node's enclosure is intersected with its bounds on
 // the way up (the nodes' bounds, like their functions, are taken to change
-// only with the graph version).
+// only with the graph version). A worst given is raised to the reach the
+// walks report (interval_eval::report_reach).
 std::vector<interval> root_enclosures(model const& m, std::vector<model::walker> const& roots,
-                                      std::vector<interval> const& box, bool intersect_bounds = false);
+                                      std::vector<interval> const& box, bool intersect_bounds = false,
+                                      node_value::reach* worst = nullptr);
 
 }  // namespace zeph

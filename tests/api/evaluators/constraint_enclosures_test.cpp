@@ -46,19 +46,26 @@ void build(model& m) {
   m.add_constraint(m.nary(terms, EXPRINFO_SUM, std::vector<double>(terms.size(), 1.0), 0.0), {0, 40});
 }
 
-std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box, bool intersect_bounds) {
+std::vector<interval> whole_walk(model const& m, std::vector<interval> const& box, bool intersect_bounds,
+                                 node_value::reach& worst) {
   variable_indicator all(static_cast<int>(m.number_of_variables()));
   all.set(0, static_cast<int>(m.number_of_variables()));
-  return walk_each_root(m.constraints(), interval_eval(box, nullptr, m, &all, intersect_bounds));
+  return walk_each_root(m.constraints(), interval_eval(box, nullptr, m, &all, intersect_bounds).report_reach(worst));
 }
 
 // Both kept walks, the natural one and the one within the nodes' bounds
-// (kept apart, each from its own last box), against whole walks.
+// (kept apart, each from its own last box), against whole walks; with the
+// reach the walks report (the quotient's divisor may hold zero), which the
+// steps kept from the last box report as well.
 void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where) {
   for (bool const bounded : {false, true}) {
-    std::vector<interval> const got =
-        bounded ? root_enclosures(m, m.constraints(), box, true) : constraint_enclosures(m, box);
-    std::vector<interval> const want = whole_walk(m, box, bounded);
+    node_value::reach got_reach = node_value::reach::smooth, want_reach = node_value::reach::smooth;
+    std::vector<interval> const got = bounded ? root_enclosures(m, m.constraints(), box, true, &got_reach)
+                                              : constraint_enclosures(m, box);
+    std::vector<interval> const want = whole_walk(m, box, bounded, want_reach);
+    if (bounded) {
+      EXPECT_EQ(got_reach, want_reach) << where;
+    }
     ASSERT_EQ(got.size(), want.size()) << where;
     for (std::size_t k = 0; k < got.size(); ++k) {
       std::string const what = where + ", constraint " + std::to_string(k) + (bounded ? ", within bounds" : "");

@@ -1,0 +1,117 @@
+#pragma once
+// The flat walks a thread keeps for a model from box to box, one per list of
+// roots asked about (and whether each node's result is intersected with its
+// bounds), with what decides which steps a walk over the next box computes
+// again (kept_steps.hpp). The entry of a model is made again when its graph
+// changes, as adding a variable does: its nodes, like their functions and
+// bounds, are taken to change only with the graph version, as for every kept
+// walk order.
+
+#include <deque>
+#include <vector>
+
+#include "api/evaluators/flat_walk.hpp"
+#include "api/evaluators/kept_steps.hpp"
+#include "api/evaluators/node_value.hpp"
+#include "platform/core/model.hpp"
+
+namespace zeph {
+
+// How far each step's arguments reach beyond where its function is smooth,
+// as the step's last computation found, and how many steps reach each
+// degree: the worst of a walk is known without looking at every step.
+class step_reaches {
+ public:
+  // Every step smooth.
+  void reset(std::size_t steps) {
+    of_step_.assign(steps, node_value::reach::smooth);
+    edge_ = undefined_ = 0;
+  }
+  // Step t is computed next: its last reach leaves the counts and it reports
+  // anew into the place returned.
+  node_value::reach& begin(std::size_t t) {
+    count(of_step_[t], -1);
+    of_step_[t] = node_value::reach::smooth;
+    return of_step_[t];
+  }
+  // Step t is computed: its reach joins the counts.
+  void end(std::size_t t) { count(of_step_[t], 1); }
+  node_value::reach worst() const {
+    return undefined_ > 0 ? node_value::reach::undefined
+           : edge_ > 0    ? node_value::reach::edge
+                          : node_value::reach::smooth;
+  }
+
+ private:
+  void count(node_value::reach r, int by) {
+    if (r == node_value::reach::edge) edge_ += static_cast<std::size_t>(by);
+    if (r == node_value::reach::undefined) undefined_ += static_cast<std::size_t>(by);
+  }
+  std::vector<node_value::reach> of_step_;
+  std::size_t edge_ = 0, undefined_ = 0;
+};
+
+template <class Result>
+struct kept_walk {
+  bool intersect_bounds = false;
+  std::vector<unsigned> roots;  // their node numbers
+  flat_plan<Result> plan;
+  kept_steps steps;
+  step_reaches reaches;
+
+  bool is_for(bool intersect, std::vector<model::walker> const& starts) const {
+    if (intersect != intersect_bounds || starts.size() != roots.size()) return false;
+    for (std::size_t i = 0; i < roots.size(); ++i)
+      if (starts[i]->node_num != roots[i]) return false;
+    return true;
+  }
+};
+
+// A model's kept walks (a few) and the indicator of all its variables that
+// the walks evaluate with.
+template <class Result>
+struct model_walks {
+  explicit model_walks(model const& m) : all(static_cast<int>(m.number_of_variables())) {
+    all.set(0, static_cast<int>(m.number_of_variables()));
+  }
+  variable_indicator all;
+  std::deque<kept_walk<Result>> walks;  // which keeps their places as it grows
+
+  // The walk below roots, its order built by the first asking with the
+  // evaluator's test of the nodes it computes.
+  kept_walk<Result>& of(model const& m, bool intersect, std::vector<model::walker> const& roots,
+                        flat_node_test computes) {
+    for (kept_walk<Result>& w : walks)
+      if (w.is_for(intersect, roots)) return w;
+    kept_walk<Result>& w = walks.emplace_back();
+    w.intersect_bounds = intersect;
+    std::vector<expression_node const*> starts;
+    for (model::walker const& r : roots) {
+      w.roots.push_back(r->node_num);
+      starts.push_back(&*r);
+    }
+    w.plan.order = flat_order_builder(m).build(starts, computes);
+    if (w.plan.order.usable) w.steps = kept_steps(w.plan.order);
+    return w;
+  }
+};
+
+// Computes the steps of kept's order that box makes due, with f (made for
+// box), each step reporting its reach into its own place; the reach of the
+// whole walk is then kept.reaches.worst(). A walk cut short by an exception
+// leaves the next one to compute every step.
+template <class Evaluator, class Result>
+void walk_due_steps(kept_walk<Result>& kept, Evaluator& f, std::vector<interval> const& box) {
+  std::size_t const steps = kept.plan.order.steps.size();
+  if (kept.steps.start(box)) kept.reaches.reset(steps);
+  std::size_t current = steps;
+  detail::walk_listed_steps(f, kept.plan, [&] {
+    if (current < steps) kept.reaches.end(current);
+    current = kept.steps.next_due();
+    if (current < steps) f.report_reach(kept.reaches.begin(current));
+    return current;
+  });
+  kept.steps.finish(box);
+}
+
+}  // namespace zeph
