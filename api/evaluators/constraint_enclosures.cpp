@@ -18,8 +18,8 @@ std::vector<interval> root_enclosures(model const& m, std::vector<model::walker>
     if (worst != nullptr) eval.report_reach(*worst);
     return walk_each_root(roots, eval);
   }
-  walk_due_steps(kept, eval, box);
-  node_value::raise_reach(worst, kept.reaches.worst());
+  walk_due_steps(kept, eval, box, worst != nullptr);
+  if (worst != nullptr) node_value::raise_reach(worst, kept.reaches.worst());
 
   std::vector<interval> out;
   out.reserve(kept.plan.order.root_results.size());

@@ -18,7 +18,7 @@ std::optional<iderf_ret_type> kept_forward_gradient(model const& m, model::walke
   // this one is not.
   std::vector<interval> const no_ranges;
   iderf_eval eval(box, no_ranges, m, &kept_walks.all);
-  walk_due_steps(kept, eval, box);
+  walk_due_steps(kept, eval, box, true);
   node_value::raise_reach(&worst, kept.reaches.worst());
   return kept.plan.results[kept.plan.order.root_results.front()];
 }

@@ -35,6 +35,8 @@ class kept_steps {
   std::size_t next_due();
   // The walk begun by start computed every step due: the results are box's.
   void finish(std::vector<interval> const& box);
+  // The next walk computes every step.
+  void forget() { box_walked_ = false; }
 
  private:
   void mark(std::size_t t) { due_[t / 64] |= std::uint64_t{1} << (t % 64); }

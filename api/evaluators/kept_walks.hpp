@@ -57,7 +57,9 @@ struct kept_walk {
   std::vector<unsigned> roots;  // their node numbers
   flat_plan<Result> plan;
   kept_steps steps;
+  // Kept from the first walk asked for the reach on.
   step_reaches reaches;
+  bool tracks_reach = false;
 
   bool is_for(bool intersect, std::vector<model::walker> const& starts) const {
     if (intersect != intersect_bounds || starts.size() != roots.size()) return false;
@@ -97,13 +99,25 @@ struct model_walks {
 };
 
 // Computes the steps of kept's order that box makes due, with f (made for
-// box), each step reporting its reach into its own place; the reach of the
-// whole walk is then kept.reaches.worst(). A walk cut short by an exception
+// box). With reach, or once a walk of kept was asked for it, each step
+// reports its reach into its own place, and the reach of the whole walk is
+// then kept.reaches.worst(); the first such walk computes every step, so
+// that each place holds its step's reach. A walk cut short by an exception
 // leaves the next one to compute every step.
 template <class Evaluator, class Result>
-void walk_due_steps(kept_walk<Result>& kept, Evaluator& f, std::vector<interval> const& box) {
+void walk_due_steps(kept_walk<Result>& kept, Evaluator& f, std::vector<interval> const& box, bool reach) {
+  if (reach && !kept.tracks_reach) {
+    kept.steps.forget();
+    kept.tracks_reach = true;
+  }
+  bool const whole = kept.steps.start(box);
+  if (!kept.tracks_reach) {
+    detail::walk_listed_steps(f, kept.plan, [&kept] { return kept.steps.next_due(); });
+    kept.steps.finish(box);
+    return;
+  }
   std::size_t const steps = kept.plan.order.steps.size();
-  if (kept.steps.start(box)) kept.reaches.reset(steps);
+  if (whole) kept.reaches.reset(steps);
   std::size_t current = steps;
   detail::walk_listed_steps(f, kept.plan, [&] {
     if (current < steps) kept.reaches.end(current);

@@ -56,14 +56,18 @@ std::vector<interval> whole_walk(model const& m, std::vector<interval> const& bo
 // Both kept walks, the natural one and the one within the nodes' bounds
 // (kept apart, each from its own last box), against whole walks; with the
 // reach the walks report (the quotient's divisor may hold zero), which the
-// steps kept from the last box report as well.
-void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where) {
+// steps kept from the last box report as well. The walk within the bounds
+// is asked for the reach every time, the natural one only when
+// natural_reach is set (from some step on, after walks that kept none).
+void expect_whole_walk(model const& m, std::vector<interval> const& box, std::string const& where,
+                       bool natural_reach = false) {
   for (bool const bounded : {false, true}) {
     node_value::reach got_reach = node_value::reach::smooth, want_reach = node_value::reach::smooth;
-    std::vector<interval> const got = bounded ? root_enclosures(m, m.constraints(), box, true, &got_reach)
-                                              : constraint_enclosures(m, box);
+    bool const with_reach = bounded || natural_reach;
+    std::vector<interval> const got = with_reach ? root_enclosures(m, m.constraints(), box, bounded, &got_reach)
+                                                 : constraint_enclosures(m, box);
     std::vector<interval> const want = whole_walk(m, box, bounded, want_reach);
-    if (bounded) {
+    if (with_reach) {
       EXPECT_EQ(got_reach, want_reach) << where;
     }
     ASSERT_EQ(got.size(), want.size()) << where;
@@ -95,13 +99,28 @@ TEST(constraint_enclosures, follow_every_change_of_the_box_and_the_graph) {
     int const changes = step % 7 == 0 ? 0 : step % 5 == 0 ? 6 : 1 + step % 3;
     for (int c = 0; c < changes; ++c) box[std::uniform_int_distribution<int>(0, 5)(rng)] = random_range();
     if (step % 50 == 49) box = first;  // back to a box seen long before
-    expect_whole_walk(m, box, "step " + std::to_string(step));
+    expect_whole_walk(m, box, "step " + std::to_string(step), step >= 100);
     if (step % 20 == 10) expect_whole_walk(other, box, "other model, step " + std::to_string(step));
     if (step == 155) {
       // A new constraint changes the graph and the number of enclosures.
       m.add_constraint(m.nary({m.var(0), m.var(5)}, EXPRINFO_PROD, {}, 1.0), {-1, 1});
     }
   }
+}
+
+// A kept walk first asked for the reach after walks that were not: the
+// steps it keeps from those walks still count (here the square root, over
+// a range that holds negative points, which no change reaches).
+TEST(constraint_enclosures, a_reach_asked_late_counts_the_steps_kept) {
+  model m;
+  W x = m.add_variable("x", {-1, 1}), y = m.add_variable("y", {0, 1});
+  m.add_constraint(m.nary({m.nary({x}, EXPRINFO_SQRT, {1.0}, 0.0), y}, EXPRINFO_SUM, {1.0, 1.0}, 0.0), {0, 2});
+  std::vector<interval> box = {interval(-1, 1), interval(0, 1)};
+  constraint_enclosures(m, box);
+  box[1] = interval(0.5, 1);
+  node_value::reach worst = node_value::reach::smooth;
+  root_enclosures(m, m.constraints(), box, false, &worst);
+  EXPECT_EQ(worst, node_value::reach::undefined);
 }
 
 // The kept enclosures are found by the model's address, which a freed
