@@ -1,5 +1,6 @@
 #include "api/evaluators/iderf_eval.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "api/evaluators/flat_walk.hpp"
@@ -108,6 +109,73 @@ void iderf_eval::retrieve_from_cache(expression_node const& n) {
     s.value = s.value + s.box->at(static_cast<std::size_t>(j)) * a;
     g()[j] = interval(a);
   });
+}
+
+namespace {
+
+// A sum's gradient gathered in a row by variable number: each partial takes
+// the children's terms in their order, as adding each child's sparse
+// gradient in turn does, without searching the sparse one for every entry
+// (a sum of hundreds of terms was most of a gradient walk). Beside it, the
+// children's values side by side, for the sum's value.
+struct dense_gradient {
+  std::vector<interval> row;
+  std::vector<char> held;
+  std::vector<int> touched;
+  std::vector<interval> terms;
+
+  // No entry held (a gathering cut short leaves some).
+  void clear() {
+    for (int i : touched) held[static_cast<std::size_t>(i)] = 0;
+    touched.clear();
+    terms.clear();
+  }
+  void add(int i, interval const& y) {
+    auto const k = static_cast<std::size_t>(i);
+    if (k >= held.size()) {
+      held.resize(k + 1, 0);
+      row.resize(k + 1);
+    }
+    if (held[k] == 0) {
+      held[k] = 1;
+      row[k] = y;
+      touched.push_back(i);
+    } else {
+      row[k] = row[k] + y;
+    }
+  }
+  // The entries, in rising order, into g.
+  void copy_into(gradient_type& g) {
+    std::sort(touched.begin(), touched.end());
+    g.reserve(touched.size());
+    for (int i : touched) g[i] = row[static_cast<std::size_t>(i)];
+  }
+};
+
+}  // namespace
+
+bool iderf_eval::update_all(expression_node const& n, iderf_ret_type const* results, unsigned const* in) {
+  if (!node_value::is_sum(n.function_type)) return false;
+  auto& s = eval_data;
+  thread_local dense_gradient gathered;
+  gathered.clear();
+  // The value is the fold of combine, child by child, in one call.
+  for (unsigned k = 0; k < n.n_children; ++k) gathered.terms.push_back(results[in[k]].value);
+  s.value = sum_of_terms(s.value, n.coeffs.data(), n.n_children, gathered.terms.data());
+  for (unsigned k = 0; k < n.n_children; ++k) {
+    iderf_ret_type const& r = results[in[k]];
+    double const c = n.coeffs.at(k);
+    auto const& idx = r.gradient.indices();
+    auto const& val = r.gradient.values();
+    for (std::size_t e = 0; e < idx.size(); ++e) {
+      interval const y = node_value::point_times(c, val[e]);
+      if (!linalg::element<interval>::is_zero(y)) gathered.add(idx[e], y);
+    }
+  }
+  gathered.copy_into(g());
+  s.child_index = static_cast<int>(n.n_children);
+  if (s.cache != nullptr) (*s.cache)[n.node_num] = {s.value, g()};
+  return true;
 }
 
 int iderf_eval::update(expression_node const& n, iderf_ret_type const& r) {

@@ -82,6 +82,10 @@ public:
   void calculate(expression_node const& n) override;
   void retrieve_from_cache(expression_node const& n) override;
   int update(expression_node const& n, iderf_ret_type const& r) override;
+  // A flat walk's sum from all its children's results at once (the
+  // results at places in[0..n_children)): the value and gradient that
+  // updating child by child gives. False, and nothing done, for other kinds.
+  bool update_all(expression_node const& n, iderf_ret_type const* results, unsigned const* in);
   int update(iderf_ret_type const& r) override;
   iderf_ret_type calculate_value(bool) override;
 

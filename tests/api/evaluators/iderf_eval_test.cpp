@@ -107,6 +107,17 @@ TEST(ForwardGradient, SparseEntriesAndLinearForms) {
   EXPECT_EQ(r.gradient[2].hi, -1.0);
   iderf_ret_type const only_y = forward_gradient(m, m.nary({y}, EXPRINFO_EXP), {interval(1.0, 2.0), interval(3.0, 4.0), interval(0.0, 1.0)});
   EXPECT_EQ(only_y.gradient.nnz(), 1);
+  // A term whose partial is exactly zero (the square's at x = 0) adds no
+  // entry to a sum, while one that sums to zero stays (x - x).
+  auto const sum = m.nary({m.nary({x}, EXPRINFO_SQUARE), y, x, x}, EXPRINFO_SUM, {1.0, 1.0, 1.0, -1.0});
+  iderf_ret_type const at_zero = forward_gradient(m, sum, {interval(0.0), interval(3.0, 4.0), interval(0.0, 1.0)});
+  EXPECT_EQ(at_zero.gradient.indices(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(at_zero.gradient[0].lo, 0.0);
+  EXPECT_EQ(at_zero.gradient[0].hi, 0.0);
+  iderf_ret_type const square_only =
+      forward_gradient(m, m.nary({m.nary({x}, EXPRINFO_SQUARE), y}, EXPRINFO_SUM, {1.0, 1.0}),
+                       {interval(0.0), interval(3.0, 4.0), interval(0.0, 1.0)});
+  EXPECT_EQ(square_only.gradient.indices(), (std::vector<int>{1}));
 }
 
 // With the node's bounds in use, a chain of divisions is narrowed by them only
