@@ -53,6 +53,9 @@ zeph::bound_delta qix_engine::self_narrowing() const {
   box_type ranges;
   for (std::size_t k = 0; k < node_ranges->size(); ++k) {
     interval const& r = (*node_ranges)[k];
+    // Most ranges are in normal form (ordered ends, none beyond the largest
+    // double on its wrong side), which the intersection leaves as it is.
+    if (r.lo <= r.hi && r.hi >= -DBL_MAX && r.lo <= DBL_MAX) continue;
     interval s = r;
     s.intersectwith(r);
     // An empty range (NaN ends) fails the comparison too.
