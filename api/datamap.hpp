@@ -19,8 +19,20 @@ namespace zeph {
 // Named tagged values. Looking up a name that is absent is no error: it yields
 // the shared empty value. Names are looked up as given, without making a
 // string of them: requests are built and read on every box.
-class datamap : protected std::map<std::string, basic_alltype, std::less<>> {
-  using entries = std::map<std::string, basic_alltype, std::less<>>;
+// The order of names that std::less gives (bytes compared as unsigned
+// chars), told by the first bytes where they differ, as most names do,
+// without a call to compare the whole names.
+struct name_order {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept {
+    if (!a.empty() && !b.empty() && a.front() != b.front())
+      return static_cast<unsigned char>(a.front()) < static_cast<unsigned char>(b.front());
+    return a < b;
+  }
+};
+
+class datamap : protected std::map<std::string, basic_alltype, name_order> {
+  using entries = std::map<std::string, basic_alltype, name_order>;
 
  public:
   datamap() = default;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,4 +156,19 @@ TEST(Datamap, InsertReplacesUnlessAskedToKeepAndCopiesAreDeep) {
   EXPECT_EQ(info.sfind("v").d(), std::vector<double>{2});
   EXPECT_TRUE(info.check_index("v", 0));
   EXPECT_FALSE(copy.check_index("v", 0));
+}
+
+// Entries come out in the byte order of their names (bytes as unsigned
+// chars), whether the names differ in the first byte or later, and a name
+// that is a prefix of another comes first; each is found by its name.
+TEST(Datamap, EntriesRunInTheByteOrderOfTheirNames) {
+  std::vector<std::string> const names = {"b", "ab", "a", "\xff" "x", "", "abc", "B", "a\xff", "a\x01", "ba"};
+  info_contents info;
+  for (std::size_t i = 0; i < names.size(); ++i) info.sinsert(names[i], static_cast<int>(i), false);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::string> seen;
+  for (auto const& [name, value] : info) seen.push_back(name);
+  EXPECT_EQ(seen, sorted);
+  for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(info.sfind(names[i]).nn(), static_cast<int>(i)) << i;
 }
