@@ -16,9 +16,6 @@
 
 namespace zeph {
 
-// Named tagged values. Looking up a name that is absent is no error: it yields
-// the shared empty value. Names are looked up as given, without making a
-// string of them: requests are built and read on every box.
 // The order of names that std::less gives (bytes compared as unsigned
 // chars), told by the first bytes where they differ, as most names do,
 // without a call to compare the whole names.
@@ -31,6 +28,9 @@ struct name_order {
   }
 };
 
+// Named tagged values. Looking up a name that is absent is no error: it yields
+// the shared empty value. Names are looked up as given, without making a
+// string of them: requests are built and read on every box.
 class datamap : protected std::map<std::string, basic_alltype, name_order> {
   using entries = std::map<std::string, basic_alltype, name_order>;
 

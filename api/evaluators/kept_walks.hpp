@@ -7,6 +7,7 @@
 // bounds, are taken to change only with the graph version, as for every kept
 // walk order.
 
+#include <cstddef>
 #include <deque>
 #include <vector>
 
@@ -43,12 +44,12 @@ class step_reaches {
   }
 
  private:
-  void count(node_value::reach r, int by) {
-    if (r == node_value::reach::edge) edge_ += static_cast<std::size_t>(by);
-    if (r == node_value::reach::undefined) undefined_ += static_cast<std::size_t>(by);
+  void count(node_value::reach r, long by) {
+    if (r == node_value::reach::edge) edge_ += by;
+    if (r == node_value::reach::undefined) undefined_ += by;
   }
   std::vector<node_value::reach> of_step_;
-  std::size_t edge_ = 0, undefined_ = 0;
+  long edge_ = 0, undefined_ = 0;
 };
 
 template <class Result>
