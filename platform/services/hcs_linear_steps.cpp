@@ -74,38 +74,45 @@ bool narrow_by_answer(zeph::inference_engine& relaxation, zeph::control_data con
   return !r.is_empty();
 }
 
-// A request over the box, from the LP basis start (or none when empty).
-zeph::control_data lp_request(char const* service, std::vector<zeph::interval> const& box,
-                              std::vector<unsigned> const& start) {
-  zeph::control_data request;
-  request.service(service);
-  request.set("box", zeph::basic_alltype(box));
-  if (!start.empty()) request.set("basis", zeph::basic_alltype(start));
-  return request;
-}
+// The requests of one box's LPs. Each LP's request holds the same named
+// entries as a request made for it alone; they are one object whose entries
+// are replaced from LP to LP, so that its map keeps its nodes (a box runs
+// tens of LPs on a small model).
+class lp_requests {
+ public:
+  // For the bounds of c.x over the box, from the LP basis start (or none
+  // when empty).
+  zeph::control_data const& bound(std::vector<zeph::interval> const& box, linalg::sparse_vector<double> const& c,
+                                  std::vector<unsigned> const& start) {
+    over(box, start, "bound");
+    request_.unset("only lower");
+    request_.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
+    request_.set("coefficients", zeph::basic_alltype(c.values()));
+    return request_;
+  }
+  // For the bounds of a nonlinear objective through its lines over the box:
+  // the lower side only. The search discards a box by its lower bound; the
+  // upper one (at most the best certified value, which caps it) cut next to
+  // nothing and cost a further LP on every round of every box.
+  zeph::control_data const& objective(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start) {
+    over(box, start, "objective bound");
+    request_.unset("indices");
+    request_.unset("coefficients");
+    request_.set("only lower", zeph::basic_alltype(true));
+    return request_;
+  }
 
-// A request for the bounds of a nonlinear objective through its lines over
-// the box: the lower side only. The search discards a box by its lower
-// bound; the upper one (at most the best certified value, which caps it)
-// cut next to nothing and cost a further LP on every round of every box.
-zeph::control_data objective_request(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start) {
-  zeph::control_data request = lp_request("objective bound", box, start);
-  request.set("only lower", zeph::basic_alltype(true));
-  return request;
-}
-
-// Narrows r to the engine's rigorous bounds of c.x + constant over the box;
-// false when the engine proves that no point of the box meets the relaxation.
-// start: the LP basis the engine's first LP over this box starts from, or
-// empty.
-bool narrow_by_lp(zeph::inference_engine& relaxation, std::vector<zeph::interval> const& box,
-                  linalg::sparse_vector<double> const& c, double constant, zeph::interval& r,
-                  std::vector<unsigned> const& start) {
-  zeph::control_data request = lp_request("bound", box, start);
-  request.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
-  request.set("coefficients", zeph::basic_alltype(c.values()));
-  return narrow_by_answer(relaxation, request, constant, r);
-}
+ private:
+  void over(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start, char const* service) {
+    request_.service(service);
+    request_.set("box", zeph::basic_alltype(box));
+    if (start.empty())
+      request_.unset("basis");
+    else
+      request_.set("basis", zeph::basic_alltype(start));
+  }
+  zeph::control_data request_;
+};
 
 // The part of before's width that after cut off: 1 for a range that became
 // bounded or empty, 0 for one still unbounded.
@@ -190,10 +197,12 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   double deepest_cut = 0.0;
   // c.x + constant, or the objective through the relaxation's lines when c
   // is null.
+  lp_requests requests;
   auto narrow = [&](linalg::sparse_vector<double> const* c, double constant, zeph::interval& r) {
     zeph::interval const before = r;
-    bool const feasible = c != nullptr ? narrow_by_lp(*mem.relaxation, box, *c, constant, r, start)
-                                       : narrow_by_answer(*mem.relaxation, objective_request(box, start), 0.0, r);
+    bool const feasible =
+        c != nullptr ? narrow_by_answer(*mem.relaxation, requests.bound(box, *c, start), constant, r)
+                     : narrow_by_answer(*mem.relaxation, requests.objective(box, start), 0.0, r);
     start.clear();
     if (feasible) deepest_cut = std::fmax(deepest_cut, width_cut(before, r));
     return feasible;
