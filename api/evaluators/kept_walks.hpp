@@ -14,6 +14,7 @@
 #include "api/evaluators/flat_walk.hpp"
 #include "api/evaluators/kept_steps.hpp"
 #include "api/evaluators/node_value.hpp"
+#include "api/evaluators/per_model_store.hpp"
 #include "platform/core/model.hpp"
 
 namespace zeph {
@@ -63,10 +64,7 @@ struct kept_walk {
   bool tracks_reach = false;
 
   bool is_for(bool intersect, std::vector<model::walker> const& starts) const {
-    if (intersect != intersect_bounds || starts.size() != roots.size()) return false;
-    for (std::size_t i = 0; i < roots.size(); ++i)
-      if (starts[i]->node_num != roots[i]) return false;
-    return true;
+    return intersect == intersect_bounds && same_roots(roots, starts);
   }
 };
 

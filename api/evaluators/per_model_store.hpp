@@ -40,4 +40,14 @@ private:
   std::vector<slot> slots_;
 };
 
+// Whether roots are the nodes numbered numbers, in this order: the key under
+// which a model's kept walks and evaluators are kept for a list of roots
+// (node numbers, like the nodes, change only with the graph version).
+inline bool same_roots(std::vector<unsigned> const& numbers, std::vector<model::walker> const& roots) {
+  if (numbers.size() != roots.size()) return false;
+  for (std::size_t i = 0; i < roots.size(); ++i)
+    if (numbers[i] != roots[i]->node_num) return false;
+  return true;
+}
+
 }  // namespace zeph

@@ -33,13 +33,6 @@ struct kept_evaluators {
   }
 };
 
-bool same_roots(std::vector<unsigned> const& numbers, std::vector<model::walker> const& roots) {
-  if (numbers.size() != roots.size()) return false;
-  for (std::size_t i = 0; i < roots.size(); ++i)
-    if (numbers[i] != roots[i]->node_num) return false;
-  return true;
-}
-
 }  // namespace
 
 kept_double_evaluator::kept_double_evaluator(model const& m, std::vector<model::walker> const& roots) {
