@@ -159,6 +159,18 @@ bool short_of_gap(search_context const& s) {
          zeph::splittable(m, wn.ranges);
 }
 
+// A box that a limit leaves unfinished stays in the graph as the steps so
+// far narrowed it: its bounds are among those the search reports.
+//
+// The graph's copy of the box under work is read by nobody until the box
+// is finished or left: the steps commit nothing in between, and each commit
+// of a box renews its row of "search info" (enclosing its constraints
+// again), which on a small model cost as much as a tenth of the search.
+int keep_unfinished(search_context& s) {
+  commit_deltas(s.node, s.walker, s.graph, s.db);
+  return box_kept;
+}
+
 // The common end of both passes: commit, the size check, keep the split's
 // choice of variable (the ranges it is made on stay as committed until then).
 int finish_box(search_context& s, zeph::tristate_e feas) {
@@ -237,7 +249,6 @@ int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp)
     std::vector<zeph::interval> const before = s.node->ranges;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
-    commit_deltas(s.node, s.walker, s.graph, s.db);
     if (!due || zeph_hcs::limit_reached(s.params)) break;
     std::vector<zeph::interval> const propagated = s.node->ranges;
     lp.ran = true;
@@ -245,7 +256,6 @@ int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp)
       lp.paid = true;
       return box_discarded;
     }
-    commit_deltas(s.node, s.walker, s.graph, s.db);
     lp.paid = lp.paid || relaxation_paid(m, propagated, s.node->ranges, s.fbest);
     lp.moved = lp.moved || !zeph::same_bounds(propagated, s.node->ranges);
     if (!narrowed_by_a_tenth(m, before, s.node->ranges)) break;
@@ -359,14 +369,13 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
   // Each step below may take a good part of a second on a large model: once
   // a limit is reached they are left undone, and the box is kept as the
   // steps before narrowed it, bounded below by its objective range.
-  if (zeph_hcs::limit_reached(s.params)) return box_kept;
+  if (zeph_hcs::limit_reached(s.params)) return keep_unfinished(s);
 
   // The relaxation's contraction propagates the box fully itself.
   if (propagate && !s.params.strat.linrel) {
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (cp == 2 || cp == 4) prop.with("full_prop", zeph::basic_alltype(true));
     if (prop.ask() == 1) return box_discarded;
-    commit_deltas(s.node, s.walker, s.graph, s.db);
     // The centre of a box narrowed for a local solve is proved whatever
     // the back-off of centre proofs says: it is where the solve starts.
     if (prop.answer().information.sfind("box_changed").nb()) analyse_point(s, seek);
@@ -376,9 +385,9 @@ int ProcessBox(search_context& s, zeph::tristate_e feas_in, zeph::tristate_e& fe
     judge_relaxation(s, lp, box_discarded);
     return box_discarded;
   }
-  if (zeph_hcs::limit_reached(s.params)) return box_kept;
+  if (zeph_hcs::limit_reached(s.params)) return keep_unfinished(s);
   if (seek) seek_local_point(s);
-  if (zeph_hcs::limit_reached(s.params)) return box_kept;
+  if (zeph_hcs::limit_reached(s.params)) return keep_unfinished(s);
 
   if (s.params.eval.gradient) {
     engine_request objective(s, zeph_im::qix_service::obj_fgeval);
