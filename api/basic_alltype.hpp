@@ -80,6 +80,13 @@ class basic_alltype {
 
   void swap(basic_alltype& other) noexcept;
 
+  // Makes this hold a copy of v. A vector of the same kind already held
+  // takes the values into its own storage: an entry renewed for each of
+  // many requests then allocates only while it grows.
+  void assign(const std::vector<unsigned>& v);
+  void assign(const std::vector<double>& v);
+  void assign(const std::vector<interval>& v);
+
   alltype_kind kind() const { return kind_; }
   bool empty() const { return kind_ == alltype_empty; }
   std::string type_name() const;
@@ -117,6 +124,8 @@ class basic_alltype {
 
   template <class V>
   void own(alltype_kind k, const V& v);
+  template <class V>
+  void refill(alltype_kind k, const V& v);
   template <class V>
   V& held() const {
     return *static_cast<V*>(payload_.heap);

@@ -131,6 +131,16 @@ class control_data : private datamap {
     sinsert(encode(name, i), v, false);
   }
   void unset(const char* name) { erase(name); }
+  // The same as set(name, basic_alltype(v)), the entry keeping its storage
+  // when it holds a vector of that kind.
+  template <class T>
+  void renew(const char* name, const std::vector<T>& v) {
+    auto entry = find(std::string_view(name));
+    if (entry == datamap::end())
+      set(name, basic_alltype(v));
+    else
+      entry->second.assign(v);
+  }
 
   // Optional parameter: out = the entry's value, or def when it is absent or empty.
   template <class T>

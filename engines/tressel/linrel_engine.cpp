@@ -75,7 +75,8 @@ zeph::ie_return_type slope_relaxation_engine::bound(zeph::control_data const& da
   std::vector<double> const& coefficients = data.sfind("coefficients").d();
   if (indices.size() != coefficients.size())
     throw zeph::api_exception(zeph::api_data_error, name + ": \"indices\" and \"coefficients\" differ in length");
-  linalg::sparse_vector<double> c;
+  linalg::sparse_vector<double>& c = direction_;
+  c.reset(0);
   for (std::size_t k = 0; k < indices.size(); ++k) c[static_cast<int>(indices[k])] = coefficients[k];
   using outcome = lp_bound::outcome;
   lp_bound const lo = lp.minimize(c);

@@ -65,6 +65,9 @@ private:
   // The LP over rows_ and the box of the last "bound", kept while later
   // boxes lie within it.
   std::optional<relaxation_lp> lp_;
+  // The direction of the last "bound", refilled in its own storage: a box
+  // bounds tens of variables, one LP pair each.
+  linalg::sparse_vector<double> direction_;
 };
 
 }  // namespace zeph_im

@@ -177,6 +177,19 @@ basic_alltype::basic_alltype(const linalg::matrix<std::string>& m) : basic_allty
   own(alltype_string_matrix, m);
 }
 
+template <class V>
+void basic_alltype::refill(alltype_kind k, const V& v) {
+  if (kind_ == k) {
+    held<V>() = v;
+    return;
+  }
+  *this = basic_alltype(v);
+}
+
+void basic_alltype::assign(const std::vector<unsigned>& v) { refill(alltype_unsigned_vector, v); }
+void basic_alltype::assign(const std::vector<double>& v) { refill(alltype_double_vector, v); }
+void basic_alltype::assign(const std::vector<interval>& v) { refill(alltype_interval_vector, v); }
+
 std::string basic_alltype::type_name() const { return __basic_alltype_name[kind_ + 5]; }
 
 void basic_alltype::raise_mismatch(alltype_kind requested, const char* prefix) const {

@@ -86,8 +86,9 @@ class lp_requests {
                                   std::vector<unsigned> const& start) {
     over(box, start, "bound");
     request_.unset("only lower");
-    request_.set("indices", zeph::basic_alltype(std::vector<unsigned>(c.indices().begin(), c.indices().end())));
-    request_.set("coefficients", zeph::basic_alltype(c.values()));
+    indices_.assign(c.indices().begin(), c.indices().end());
+    request_.renew("indices", indices_);
+    request_.renew("coefficients", c.values());
     return request_;
   }
   // For the bounds of a nonlinear objective through its lines over the box:
@@ -105,13 +106,15 @@ class lp_requests {
  private:
   void over(std::vector<zeph::interval> const& box, std::vector<unsigned> const& start, char const* service) {
     request_.service(service);
-    request_.set("box", zeph::basic_alltype(box));
+    request_.renew("box", box);
     if (start.empty())
       request_.unset("basis");
     else
-      request_.set("basis", zeph::basic_alltype(start));
+      request_.renew("basis", start);
   }
+  // Each entry is renewed in its own storage from LP to LP.
   zeph::control_data request_;
+  std::vector<unsigned> indices_;
 };
 
 // The part of before's width that after cut off: 1 for a range that became
@@ -226,6 +229,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
   bound_lp_schedule& schedule = mem.bound_lps;
   schedule.start(wn.node_id, originals.size());
   std::size_t bounded = 0, visited = 0;
+  linalg::sparse_vector<double> c;  // x_j, in the storage of the one before
   for (; visited < originals.size() && !stop_requested(params); ++visited) {
     std::size_t const at = (first + visited) % originals.size();
     unsigned const j = originals[at];
@@ -233,7 +237,7 @@ void linear_solve(hcs_parameters const& params, gptr<zeph::work_node>& node, std
     if (at >= hard.size() || hard[at] == 0 || !(r.width() > 0.0)) continue;
     if (!budget.allows(zeph::own_processor_seconds, bounded)) break;
     if (!schedule.due(at)) continue;
-    linalg::sparse_vector<double> c;
+    c.reset(0);
     c[static_cast<int>(j)] = 1.0;
     zeph::interval const before = r;
     if (!narrow(&c, 0.0, r)) return mark_infeasible(wn);

@@ -111,6 +111,32 @@ TEST(ControlData, SetReplacesAndUnsetRemoves) {
   EXPECT_TRUE(cd.empty());
 }
 
+TEST(ControlData, RenewTakesNewValuesIntoAVectorOfTheSameKind) {
+  control_data cd;
+  cd.renew("box", std::vector<interval>{interval(0, 1), interval(2, 3)});
+  const std::vector<interval>* box = &cd.sfind("box").i();
+  const interval* storage = box->data();
+  cd.renew("box", std::vector<interval>{interval(-1, 1)});
+  EXPECT_EQ(&cd.sfind("box").i(), box);
+  EXPECT_EQ(box->data(), storage);
+  ASSERT_EQ(box->size(), 1u);
+  EXPECT_EQ((*box)[0].inf(), -1.0);
+  EXPECT_EQ((*box)[0].sup(), 1.0);
+
+  // Another kind, held or made by a converting read, is replaced whole.
+  cd.set("c", 4);
+  cd.renew("c", std::vector<double>{0.5, 2.0});
+  EXPECT_EQ(cd.sfind("c").kind(), alltype_double_vector);
+  EXPECT_EQ(cd.sfind("c").d(), (std::vector<double>{0.5, 2.0}));
+  cd.renew("c", std::vector<double>{});
+  EXPECT_TRUE(cd.sfind("c").i().empty());
+  EXPECT_EQ(cd.sfind("c").kind(), alltype_interval_vector);
+  cd.renew("c", std::vector<double>{3.0});
+  EXPECT_EQ(cd.sfind("c").kind(), alltype_double_vector);
+  EXPECT_EQ(cd.sfind("c").d(), (std::vector<double>{3.0}));
+  EXPECT_EQ(cd.size(), 2u);
+}
+
 TEST(ControlData, IndexedEntriesAreRegisteredAndFoundUnderTheirKey) {
   control_data cd;
   cd.set("x", 2, 1.5);
