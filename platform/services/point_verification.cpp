@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <utility>
 
 #include "api/evaluators/interval_eval.hpp"
+#include "api/evaluators/per_model_store.hpp"
 #include "api/evaluators/short_cut_walk.hpp"
 #include "api/variable_indicator.hpp"
 #include "platform/core/midpoint_inverse.hpp"
+#include "platform/core/same_bounds.hpp"
 #include "platform/services/double_eval.hpp"
 #include "platform/services/kept_double_evaluator.hpp"
 #include "platform/services/epigraph_value.hpp"
@@ -21,22 +24,47 @@ namespace {
 
 using box_type = std::vector<interval>;
 
-// The problem's constraints, and their pinned pairs once first asked for:
-// found once for all the points one call tries, since finding the pairs
-// sorts the terms of every inequality.
+// The problem's constraints and their pinned pairs. Finding the pairs sorts
+// the terms of every inequality: they are found once for a model and kept
+// while its graph and its constraints' bounds stay as they were, not once
+// for each point proved (ex14_1_8 proves the centre of nearly every box:
+// the pairs were a fiftieth of its search).
 class problem_rows {
  public:
-  explicit problem_rows(model const& m) : constraints(problem_constraints(m)) {}
-  std::vector<pinned_row> const& pinned() {
-    if (!pinned_) pinned_ = pinned_rows(constraints);
-    return *pinned_;
+  explicit problem_rows(model const& m)
+      : constraints(problem_constraints(m)), pinned(pinned_rows(constraints)), bounds_(bounds_of(constraints)) {}
+  // Whether the constraints' bounds are still those the pairs were found for.
+  bool current() const {
+    for (std::size_t i = 0; i < constraints.size(); ++i)
+      if (!same_bounds(constraints[i]->bounds, bounds_[i])) return false;
+    return true;
   }
 
-  std::vector<model::walker> const constraints;
+  std::vector<model::walker> constraints;
+  std::vector<pinned_row> pinned;
 
  private:
-  std::optional<std::vector<pinned_row>> pinned_;
+  static std::vector<interval> bounds_of(std::vector<model::walker> const& rows) {
+    std::vector<interval> b;
+    b.reserve(rows.size());
+    for (model::walker const& c : rows) b.push_back(c->bounds);
+    return b;
+  }
+  std::vector<interval> bounds_;
 };
+
+// The rows of m this thread keeps, shared with the caller: a proof holds its
+// own share, which a later model's entry cannot take from it.
+std::shared_ptr<problem_rows const> kept_problem_rows(model const& m) {
+  struct entry {
+    explicit entry(model const& m) : rows(std::make_shared<problem_rows const>(m)) {}
+    std::shared_ptr<problem_rows const> rows;
+  };
+  thread_local per_model_store<entry> store;
+  entry& e = store.of(m);
+  if (!e.rows->current()) e.rows = std::make_shared<problem_rows const>(m);
+  return e.rows;
+}
 
 // The Krawczyk test works on the equalities' dense Jacobian (pivot choice,
 // midpoint inverse: cubic in the equalities). Past these sizes the proof
@@ -568,7 +596,7 @@ static std::optional<box_type> point_box_of(model const& m, std::vector<unsigned
 }
 
 // x itself, or a point the equalities' Newton steps reach from it.
-static std::optional<certified_point> verify_point(model const& m, problem_rows& rows, std::vector<double> const& x,
+static std::optional<certified_point> verify_point(model const& m, problem_rows const& rows, std::vector<double> const& x,
                                                    double below) {
   std::vector<unsigned> const originals = original_variables(m);
   std::optional<box_type> const at = point_box_of(m, originals, x);
@@ -585,7 +613,7 @@ static std::optional<certified_point> verify_point(model const& m, problem_rows&
   row_system unproved;
   for (model::walker const& c : constraints)
     if (is_equality(c) && !holds(c)) unproved.add(c, c->bounds.inf());
-  for (pinned_row const& p : rows.pinned())
+  for (pinned_row const& p : rows.pinned)
     if (!holds(p.row) || !holds(p.partner)) {
       unproved.add(p.row, p.value);
       unproved.partners.push_back(p.partner);
@@ -627,7 +655,7 @@ std::vector<double> snapped_to_bounds(model const& m, std::vector<double> x) {
 // x, then x moved a little inside the inequalities active there: a local
 // optimizer stops on them, where interval arithmetic cannot show them to
 // hold, and a feasible point nearby gives as valid a bound.
-static std::optional<certified_point> verify_near(model const& m, problem_rows& rows, std::vector<double> const& x,
+static std::optional<certified_point> verify_near(model const& m, problem_rows const& rows, std::vector<double> const& x,
                                                   double below) {
   if (std::optional<certified_point> v = verify_point(m, rows, x, below)) return v;
   double scale = 1.0;
@@ -671,7 +699,8 @@ std::optional<certified_point> certified_near(model const& m, std::vector<double
     return lowered.back().second;
   };
   std::vector<std::vector<double>> tried;
-  problem_rows rows(m);
+  std::shared_ptr<problem_rows const> const kept = kept_problem_rows(m);
+  problem_rows const& rows = *kept;
   for (std::vector<double> const& x : {lowered_of(given), given})
     for (std::vector<double> const& y : {x, lowered_of(snapped_to_bounds(m, x))}) {
       if (std::find(tried.begin(), tried.end(), y) != tried.end()) continue;

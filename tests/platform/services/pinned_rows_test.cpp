@@ -66,4 +66,26 @@ TEST(PinnedRows, APointOnAPinnedPairIsProvedAndBoundsTheOptimumFromAbove) {
   EXPECT_NEAR(got->value, -2.0 * r, 1e-8);
 }
 
+// The pairs are kept from proof to proof while the constraints stay as they
+// were: moved bounds pin the pair at another value, and a point on it is
+// proved at that one.
+TEST(PinnedRows, APairWhoseBoundsMovedIsProvedAtItsNewValue) {
+  loaded_problem p(model_of("g1.. sqr(x) + x*y =L= 1;\ng2.. -x*y - sqr(x) =L= -1;\n"));
+  auto proved_on = [&p](double value, double x, double y) {
+    std::optional<zeph::certified_point> const got = zeph::certified_near(p.model(), {x, y});
+    ASSERT_TRUE(got);
+    ASSERT_EQ(got->x.size(), 2u);
+    double const row = got->x[0] * got->x[0] + got->x[0] * got->x[1];
+    EXPECT_NEAR(row, value, 1e-9);
+  };
+  // Points where the row's value is not exact in binary: each needs the
+  // pinned value to be solved for.
+  proved_on(1.0, 1.5, 1.0 / 1.5 - 1.5);
+  std::vector<zeph::model::walker> const rows = zeph::problem_constraints(p.model());
+  ASSERT_EQ(rows.size(), 2u);
+  rows[0]->bounds = zeph::interval(-INFINITY, 0.5);
+  rows[1]->bounds = zeph::interval(-INFINITY, -0.5);
+  proved_on(0.5, 1.5, 0.5 / 1.5 - 1.5);
+}
+
 }  // namespace
