@@ -24,24 +24,27 @@ namespace {
 
 using box_type = std::vector<interval>;
 
-// The problem's constraints and their pinned pairs. Finding the pairs sorts
-// the terms of every inequality: they are found once for a model and kept
-// while its graph and its constraints' bounds stay as they were, not once
-// for each point proved (ex14_1_8 proves the centre of nearly every box:
-// the pairs were a fiftieth of its search).
+// The problem's constraints, and their pinned pairs once first asked for.
+// Finding the pairs sorts the terms of every inequality: they are found once
+// for a model and kept while its graph and its constraints' bounds stay as
+// they were, not once for each point proved (ex14_1_8 proves the centre of
+// nearly every box: the pairs were a fiftieth of its search).
 class problem_rows {
  public:
-  explicit problem_rows(model const& m)
-      : constraints(problem_constraints(m)), pinned(pinned_rows(constraints)), bounds_(bounds_of(constraints)) {}
-  // Whether the constraints' bounds are still those the pairs were found for.
+  explicit problem_rows(model const& m) : constraints(problem_constraints(m)), bounds_(bounds_of(constraints)) {}
+  // Whether the constraints' bounds are still those the pairs are found for.
   bool current() const {
     for (std::size_t i = 0; i < constraints.size(); ++i)
       if (!same_bounds(constraints[i]->bounds, bounds_[i])) return false;
     return true;
   }
+  // Kept by one thread (kept_problem_rows), so found on first use.
+  std::vector<pinned_row> const& pinned() const {
+    if (!pinned_) pinned_ = pinned_rows(constraints);
+    return *pinned_;
+  }
 
   std::vector<model::walker> constraints;
-  std::vector<pinned_row> pinned;
 
  private:
   static std::vector<interval> bounds_of(std::vector<model::walker> const& rows) {
@@ -51,6 +54,7 @@ class problem_rows {
     return b;
   }
   std::vector<interval> bounds_;
+  mutable std::optional<std::vector<pinned_row>> pinned_;
 };
 
 // The rows of m this thread keeps, shared with the caller: a proof holds its
@@ -613,7 +617,7 @@ static std::optional<certified_point> verify_point(model const& m, problem_rows 
   row_system unproved;
   for (model::walker const& c : constraints)
     if (is_equality(c) && !holds(c)) unproved.add(c, c->bounds.inf());
-  for (pinned_row const& p : rows.pinned)
+  for (pinned_row const& p : rows.pinned())
     if (!holds(p.row) || !holds(p.partner)) {
       unproved.add(p.row, p.value);
       unproved.partners.push_back(p.partner);
