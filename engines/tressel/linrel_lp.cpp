@@ -64,7 +64,10 @@ bool solver_friendly(relaxation_row const& row) {
 // arithmetic, so the sum encloses y.(A x) + r.x for every feasible x.
 interval residual_sum(std::vector<relaxation_row> const& rows, std::vector<interval> const& box,
                       linalg::sparse_vector<double> const* c, std::vector<double> const& y) {
-  std::vector<interval> r(box.size(), interval(0.0));
+  // Each LP bound and each proof of infeasibility sums once: the scratch
+  // keeps its room from call to call.
+  thread_local std::vector<interval> r;
+  r.assign(box.size(), interval(0.0));
   if (c)
     for (std::size_t e = 0; e < c->indices().size(); ++e)
       r.at(static_cast<std::size_t>(c->indices()[e])) += interval(c->values()[e]);
@@ -147,7 +150,8 @@ relaxation_lp::relaxation_lp(lp_rows rows, std::vector<interval> box, lp_basis s
 relaxation_lp::~relaxation_lp() = default;
 
 lp_bound relaxation_lp::maximize(linalg::sparse_vector<double> const& c) const {
-  lp_bound b = minimize(-1.0 * c);
+  linalg::scale_into(negated_, -1.0, c);
+  lp_bound b = minimize(negated_);
   b.value = -b.value;
   return b;
 }
@@ -269,7 +273,8 @@ lp_bound relaxation_lp::minimize(linalg::sparse_vector<double> const& c) const {
 
 bool relaxation_lp::solve_dense(linalg::sparse_vector<double> const& c, lp_bound& result) const {
   dense_simplex& lp = dense();
-  std::vector<double> cost(box_.size(), 0.0);
+  std::vector<double>& cost = cost_;
+  cost.assign(box_.size(), 0.0);
   for (std::size_t e = 0; e < c.indices().size(); ++e) cost[static_cast<std::size_t>(c.indices()[e])] += c.values()[e];
   const int before = lp.iterations();
   const dense_simplex::outcome o = lp.minimize(cost);

@@ -120,6 +120,10 @@ private:
   mutable std::vector<bool> at_lower_, at_upper_;
   mutable unsigned solves_ = 0;
   mutable unsigned iterations_ = 0;
+  // Scratch of the solves (a box runs tens of LPs): maximize's negated
+  // objective and the dense solver's cost row.
+  mutable linalg::sparse_vector<double> negated_;
+  mutable std::vector<double> cost_;
 };
 
 }  // namespace zeph_im
