@@ -44,7 +44,7 @@ class problem_rows {
     return *pinned_;
   }
 
-  std::vector<model::walker> constraints;
+  std::vector<model::walker> const constraints;
 
  private:
   static std::vector<interval> bounds_of(std::vector<model::walker> const& rows) {
