@@ -206,12 +206,12 @@ bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::da
   ++params.box_choices;
   bool const alternate = params.alternate_every != 0 && params.box_choices % params.alternate_every == 0;
   hcs_parameters::_choose_box const& criteria = alternate ? params.alternate_criteria : params.box_criteria;
-  zeph::search_graph_node const* best = ranking_by(*graph, criteria).first();
+  unsigned const best = *ranking_by(*graph, criteria).first();
   zeph::focus_management focus(&node, &walker, &db, &graph);
   zeph::control_data cd;
   cd.service(params.kill_current ? "move focus and kill" : "move focus");
   cd.set("just that node", zeph::basic_alltype(params.just_this));
-  cd.set("#", zeph::basic_alltype(best->node_id));
+  cd.set("#", zeph::basic_alltype(best));
   focus.manage(cd);
   return true;
 }

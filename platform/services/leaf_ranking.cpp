@@ -43,7 +43,7 @@ bool leaf_ranking::keys_before(double const* ka, unsigned a, double const* kb, u
 }
 
 bool leaf_ranking::before(std::size_t i, std::size_t j) const {
-  return keys_before(keys_.data() + i * width_, heap_[i].id, keys_.data() + j * width_, heap_[j].id, width_);
+  return keys_before(keys_.data() + i * width_, heap_[i], keys_.data() + j * width_, heap_[j], width_);
 }
 
 void leaf_ranking::write_keys(std::size_t i, keys const& k) {
@@ -60,8 +60,8 @@ void leaf_ranking::write_keys(std::size_t i, keys const& k) {
 void leaf_ranking::swap_places(std::size_t i, std::size_t j) {
   std::swap(heap_[i], heap_[j]);
   std::swap_ranges(keys_at(i), keys_at(i) + width_, keys_at(j));
-  where_.set(heap_[i].id, static_cast<std::uint32_t>(i));
-  where_.set(heap_[j].id, static_cast<std::uint32_t>(j));
+  where_.set(heap_[i], static_cast<std::uint32_t>(i));
+  where_.set(heap_[j], static_cast<std::uint32_t>(j));
 }
 
 void leaf_ranking::restore(std::size_t i) {
@@ -85,11 +85,10 @@ void leaf_ranking::add(search_graph_node const& n) {
   if (std::optional<std::uint32_t> const at = where_.find(n.node_id)) {
     i = *at;
   } else {
-    heap_.push_back(entry{n.node_id, &n});
+    heap_.push_back(n.node_id);
     keys_.resize(heap_.size() * width_);
     where_.set(n.node_id, static_cast<std::uint32_t>(i));
   }
-  heap_[i].node = &n;
   write_keys(i, k);
   restore(i);
 }

@@ -27,8 +27,10 @@ class leaf_ranking {
   // Reads n's keys and ranks it; a leaf already ranked is ranked anew.
   void add(search_graph_node const& n);
   void drop(search_graph_node const& n);
-  // The leaf ranked first, or none when no leaf is ranked.
-  search_graph_node const* first() const { return heap_.empty() ? nullptr : heap_.front().node; }
+  // The id of the leaf ranked first, or none when no leaf is ranked.
+  std::optional<unsigned> first() const {
+    return heap_.empty() ? std::nullopt : std::optional<unsigned>(heap_.front());
+  }
   std::size_t size() const { return heap_.size(); }
 
   // True when keys ka (id a) rank before kb (id b): the first criterion where
@@ -38,16 +40,13 @@ class leaf_ranking {
   static bool ranks_before(keys const& ka, unsigned a, keys const& kb, unsigned b);
 
  private:
-  // A binary heap on the rank: the keys and the id order the leaves
-  // totally, so the heap's top is the leaf a sorted order puts first. Each
-  // leaf's keys lie in keys_ at its place in the heap times width_ (NaN
-  // for none; a leaf with fewer keys than another has none for the rest),
-  // and its place is found by its id: some forty bytes a leaf, where a tree
-  // node, a key vector and a hash entry took four times as much.
-  struct entry {
-    unsigned id;
-    search_graph_node const* node;
-  };
+  // A binary heap on the rank of the leaves' ids: the keys and the id order
+  // the leaves totally, so the heap's top is the leaf a sorted order puts
+  // first. Each leaf's keys lie in keys_ at its place in the heap times
+  // width_ (NaN for none; a leaf with fewer keys than another has none for
+  // the rest), and its place is found by its id: some thirty bytes a leaf,
+  // where a tree node, a key vector and a hash entry took five times as
+  // much. The graph finds the leaf by its id, so the heap holds no pointer.
 
   // ranks_before over keys as the heap keeps them, width values each.
   static bool keys_before(double const* ka, unsigned a, double const* kb, unsigned b, std::size_t width);
@@ -61,7 +60,7 @@ class leaf_ranking {
   void restore(std::size_t i);
 
   key_function key_of_;
-  std::vector<entry> heap_;
+  std::vector<unsigned> heap_;
   std::size_t width_ = 0;
   std::vector<double> keys_;
   id_positions where_;

@@ -8,10 +8,10 @@
 // statuses: past it children start cold, which costs time, not soundness.
 
 #include <cstddef>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
-#include "platform/services/id_slots.hpp"
+#include "platform/services/id_positions.hpp"
 
 namespace zeph_hcs {
 
@@ -36,13 +36,26 @@ class lp_basis_store {
   std::size_t size() const { return held_; }
 
  private:
+  // One copy of a basis and how many boxes hold it.
+  struct shared_copy {
+    basis statuses;
+    std::uint32_t holders = 0;
+  };
+
   void drop(unsigned box);
+  // A new copy held by one box; its number.
+  std::uint32_t add_copy(basis b);
+  // One holder of copy k fewer: the last lets it go.
+  void release(std::uint32_t k);
 
   std::size_t budget_;
   std::size_t held_ = 0;
-  // Most open boxes hold a basis: a hash node each cost more than the
-  // handle it held.
-  zeph::id_slots<std::shared_ptr<basis const>> bases_;
+  // Most open boxes hold a copy, most of them shared with the rest of their
+  // family: each box is one slot of a flat table naming its copy, where a
+  // shared handle beside its id in a dense vector took three times as much.
+  zeph::id_positions copy_of_;
+  std::vector<shared_copy> copies_;
+  std::vector<std::uint32_t> free_copies_;  // numbers of copies let go, for reuse
   unsigned current_ = 0;
   bool has_current_ = false;
 };

@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,13 +42,13 @@ struct random_leaves {
     for (std::size_t i = 0; i < n; ++i) k.push_back(random_key());
     return k;
   }
-  search_graph_node const* scan() const {
+  std::optional<unsigned> scan() const {
     search_graph_node const* best = nullptr;
     for (search_graph_node const* n : open)
       if (best == nullptr ||
           leaf_ranking::ranks_before(keys_now.at(n), n->node_id, keys_now.at(best), best->node_id))
         best = n;
-    return best;
+    return best == nullptr ? std::nullopt : std::optional<unsigned>(best->node_id);
   }
 };
 

@@ -1,7 +1,8 @@
 // The LP bases kept with the boxes: a split box's basis reaches each child,
 // asking for a new box drops the one asked for before, a copy shared by
-// children is counted once and freed with its last holder, and past the
-// budget nothing more is kept.
+// children is counted once and freed with its last holder (a split into no
+// children lets only its own share go), and past the budget nothing more is
+// kept.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,30 @@ TEST(lp_basis_store, children_start_from_their_parents_basis_and_nothing_outlive
   store.hand_down(4, {5, 6});
   EXPECT_TRUE(store.start_of(5).empty());
   EXPECT_EQ(store.size(), 0u);
+}
+
+TEST(lp_basis_store, a_shared_copy_counts_until_its_last_holder_goes) {
+  lp_basis_store store;
+  lp_basis_store::basis const parent{1, 2, 3};
+  store.keep(1, parent);
+  store.hand_down(1, {2, 3});
+  // Box 2 split into no children: its share goes, box 3 still holds the copy.
+  store.hand_down(2, {});
+  EXPECT_EQ(store.size(), parent.size());
+  EXPECT_EQ(store.start_of(3), parent);
+  store.hand_down(3, {});
+  EXPECT_EQ(store.size(), 0u);
+
+  // A copy let go is made again for another basis without touching the
+  // copies still held.
+  store.keep(4, {4, 4});
+  store.keep(5, {5});
+  EXPECT_EQ(store.start_of(4), (lp_basis_store::basis{4, 4}));
+  EXPECT_EQ(store.start_of(6), lp_basis_store::basis{});  // drops box 4's
+  store.keep(6, {6, 6, 6});
+  EXPECT_EQ(store.size(), 4u);
+  EXPECT_EQ(store.start_of(5), lp_basis_store::basis{5});
+  EXPECT_EQ(store.size(), 1u);
 }
 
 TEST(lp_basis_store, keeps_nothing_past_its_budget) {

@@ -409,7 +409,7 @@ TEST(SearchGraph, ALeafRankingFollowsSplitsRemovalsAndCommits) {
           zeph::leaf_ranking::ranks_before(keys_of(*l), l->node_id, keys_of(*best), best->node_id))
         best = &*l;
     ASSERT_EQ(r.size(), g.leaves().size()) << "step " << step;
-    ASSERT_EQ(r.first(), best) << "step " << step;
+    ASSERT_EQ(r.first(), best->node_id) << "step " << step;
   }
 }
 
