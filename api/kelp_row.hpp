@@ -2,68 +2,110 @@
 // kelp rows, evaluation contexts and the shared empty values that look-ups hand
 // out when they have nothing to return.
 
-#include <algorithm>
 #include <cstddef>
-#include <stdexcept>
-#include <utility>
-#include <vector>
+#include <cstdint>
+#include <iterator>
 
 #include "api/kelp_column.hpp"
 
 namespace kelp {
 
-// A row's column values by column id, kept sorted by id in one vector: a
-// search stores a row for every box it keeps, each of a few columns, and a
-// tree node per column cost more than the values it held.
+// A row's column values by column id, kept sorted by id: the handles in one
+// block and their ids, 32 bits each, after them in the same block. A search
+// stores a row for every box it keeps, each of a few columns: a tree node per
+// column cost more than the values it held, and a 64-bit id beside each
+// handle a seventh more than this. A table numbers its columns one by one
+// from 1, so no id reaches 32 bits; one that would is refused.
 class _KELP_row_columns {
  public:
-  using value_type = std::pair<unsigned long long, _KELP_col>;
-  using iterator = std::vector<value_type>::iterator;
-  using const_iterator = std::vector<value_type>::const_iterator;
+  // An entry as a map's reads: its id and its value.
+  template <class Col>
+  struct entry {
+    unsigned long long const first;
+    Col& second;
+  };
 
-  iterator begin() { return entries_.begin(); }
-  iterator end() { return entries_.end(); }
-  const_iterator begin() const { return entries_.begin(); }
-  const_iterator end() const { return entries_.end(); }
-  bool empty() const { return entries_.empty(); }
-  std::size_t size() const { return entries_.size(); }
-  void reserve(std::size_t n) { entries_.reserve(n); }
+  template <class Col>
+  class basic_iterator {
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = entry<Col>;
+    using difference_type = std::ptrdiff_t;
+    using reference = entry<Col>;
+    // What -> reads through: the entry, held by value.
+    struct pointer {
+      entry<Col> held;
+      entry<Col> const* operator->() const { return &held; }
+    };
 
-  iterator find(unsigned long long id) { return entries_.begin() + index_of(id); }
-  const_iterator find(unsigned long long id) const { return entries_.begin() + index_of(id); }
-  std::size_t count(unsigned long long id) const { return find(id) == end() ? 0 : 1; }
+    basic_iterator() = default;
+    reference operator*() const { return {ids_[at_], cols_[at_]}; }
+    pointer operator->() const { return pointer{**this}; }
+    basic_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    basic_iterator operator++(int) {
+      basic_iterator was = *this;
+      ++at_;
+      return was;
+    }
+    // Iterators of one row compare by place.
+    bool operator==(basic_iterator const& other) const { return at_ == other.at_; }
+
+   private:
+    friend class _KELP_row_columns;
+    basic_iterator(Col* cols, std::uint32_t const* ids, std::size_t at) : cols_(cols), ids_(ids), at_(at) {}
+    Col* cols_ = nullptr;
+    std::uint32_t const* ids_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  using iterator = basic_iterator<_KELP_col>;
+  using const_iterator = basic_iterator<_KELP_col const>;
+
+  _KELP_row_columns() = default;
+  _KELP_row_columns(_KELP_row_columns const& other);
+  _KELP_row_columns(_KELP_row_columns&& other) noexcept { swap(other); }
+  _KELP_row_columns& operator=(_KELP_row_columns const& other);
+  _KELP_row_columns& operator=(_KELP_row_columns&& other) noexcept;
+  ~_KELP_row_columns();
+
+  iterator begin() { return {cols_, ids(), 0}; }
+  iterator end() { return {cols_, ids(), size_}; }
+  const_iterator begin() const { return {cols_, ids(), 0}; }
+  const_iterator end() const { return {cols_, ids(), size_}; }
+  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return size_; }
+  // Room for n values without moving them again.
+  void reserve(std::size_t n);
+
+  iterator find(unsigned long long id) { return {cols_, ids(), index_of(id)}; }
+  const_iterator find(unsigned long long id) const { return {cols_, ids(), index_of(id)}; }
+  std::size_t count(unsigned long long id) const { return index_of(id) == size_ ? 0 : 1; }
   // The value of column id, an empty one inserted where there was none.
-  _KELP_col& operator[](unsigned long long id) {
-    auto const at = entries_.begin() + lower(id);
-    if (at != entries_.end() && at->first == id) return at->second;
-    return entries_.insert(at, value_type(id, _KELP_col()))->second;
-  }
-  _KELP_col const& at(unsigned long long id) const {
-    auto const found = find(id);
-    if (found == end()) throw std::out_of_range("kelp row: no value in this column");
-    return found->second;
-  }
+  _KELP_col& operator[](unsigned long long id);
+  _KELP_col const& at(unsigned long long id) const;
   // Removes the value of column id; answers how many were removed.
-  std::size_t erase(unsigned long long id) {
-    auto const found = find(id);
-    if (found == end()) return 0;
-    entries_.erase(found);
-    return 1;
-  }
+  std::size_t erase(unsigned long long id);
 
  private:
+  void swap(_KELP_row_columns& other) noexcept;
+  std::uint32_t* ids() const { return reinterpret_cast<std::uint32_t*>(cols_ + capacity_); }
   // The place of the first entry of id or above.
-  std::size_t lower(unsigned long long id) const {
-    auto const at = std::lower_bound(entries_.begin(), entries_.end(), id,
-                                     [](value_type const& e, unsigned long long k) { return e.first < k; });
-    return static_cast<std::size_t>(at - entries_.begin());
-  }
+  std::size_t lower(unsigned long long id) const;
   // The place of id's entry, or size() when it has none.
   std::size_t index_of(unsigned long long id) const {
     std::size_t const at = lower(id);
-    return at < entries_.size() && entries_[at].first == id ? at : entries_.size();
+    return at < size_ && ids()[at] == id ? at : size_;
   }
-  std::vector<value_type> entries_;
+  // Moves the values into a block of room for capacity of them.
+  void relocate(std::uint32_t capacity);
+  void release() noexcept;
+
+  // The block: capacity_ handles, then capacity_ ids; the first size_ of each hold.
+  _KELP_col* cols_ = nullptr;
+  std::uint32_t size_ = 0;
+  std::uint32_t capacity_ = 0;
 };
 
 // One row: the row's column values keyed by column id.

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "api/evaluators/per_model_store.hpp"
 #include "platform/services/box_volume.hpp"
@@ -48,6 +49,36 @@ interval range_of(model const& m, std::vector<interval> const& ranges, unsigned 
 
 }  // namespace
 
+stored_box::stored_box(stored_box const& other)
+    : model_(other.model_),
+      variables_(other.variables_),
+      changes_(other.change_count_ == 0 ? nullptr : std::make_unique<change[]>(other.change_count_)),
+      change_count_(other.change_count_),
+      objective_(other.objective_),
+      objective_range_(other.objective_range_) {
+  std::copy(other.changes().begin(), other.changes().end(), changes_.get());
+}
+
+stored_box& stored_box::operator=(stored_box const& other) {
+  if (this != &other) *this = stored_box(other);
+  return *this;
+}
+
+stored_box& stored_box::operator=(stored_box&& other) noexcept {
+  stored_box taken(std::move(other));
+  swap(taken);
+  return *this;
+}
+
+void stored_box::swap(stored_box& other) noexcept {
+  std::swap(model_, other.model_);
+  variables_.swap(other.variables_);
+  changes_.swap(other.changes_);
+  std::swap(change_count_, other.change_count_);
+  std::swap(objective_, other.objective_);
+  std::swap(objective_range_, other.objective_range_);
+}
+
 stored_box::stored_box(model const& m, std::vector<interval> const& ranges) : model_(&m) {
   keep_variables(m, [&](unsigned j) { return range_of(m, ranges, m.var(j)->node_num); }, nullptr);
   keep_objective(m, ranges);
@@ -65,7 +96,8 @@ template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
   auto keep_all = [&] {
-    changes_.clear();
+    changes_.reset();
+    change_count_ = 0;
     auto all = std::make_shared<variable_ranges>();
     all->reserve(n);
     for (unsigned j = 0; j < n; ++j) all->push_back(range(j));
@@ -87,10 +119,12 @@ void stored_box::keep_variables(model const& m, VariableRange range, stored_box 
       return;
     }
   }
-  changes_.reserve(changed);
+  changes_ = changed == 0 ? nullptr : std::make_unique<change[]>(changed);
+  change_count_ = static_cast<std::uint32_t>(changed);
+  std::size_t k = 0;
   for (unsigned j = 0; j < n; ++j) {
     interval const r = range(j);
-    if (!identical(r, shared[j])) changes_.emplace_back(j, r);
+    if (!identical(r, shared[j])) changes_[k++] = change(j, r);
   }
   variables_ = like->variables_;
 }
@@ -157,7 +191,7 @@ std::vector<interval> stored_box::variables_by_number() const {
     return all;
   }
   std::vector<interval> all = *variables_;
-  for (change const& c : changes_) all[c.number()] = c.range();
+  for (change const& c : changes()) all[c.number()] = c.range();
   return all;
 }
 
@@ -174,9 +208,10 @@ void stored_box::keep_objective(model const& m, std::vector<interval> const& ran
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {
-  auto const kept = std::lower_bound(changes_.begin(), changes_.end(), j,
+  std::span<change const> const kept_changes = changes();
+  auto const kept = std::lower_bound(kept_changes.begin(), kept_changes.end(), j,
                                      [](change const& c, std::size_t v) { return c.number() < v; });
-  if (kept != changes_.end() && kept->number() == j) return kept->range();
+  if (kept != kept_changes.end() && kept->number() == j) return kept->range();
   if (variables_ != nullptr && j < variables_->size()) return (*variables_)[j];
   return model_->node(k).bounds;
 }
@@ -211,7 +246,7 @@ void stored_box::expand_into(std::vector<interval>& ranges) const {
   std::vector<unsigned> const& nodes = base.variable_nodes;
   if (variables_ != nullptr)
     for (unsigned j = 0; j < variables_->size(); ++j) ranges[nodes.at(j)] = (*variables_)[j];
-  for (change const& c : changes_) ranges[nodes.at(c.number())] = c.range();
+  for (change const& c : changes()) ranges[nodes.at(c.number())] = c.range();
   if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 

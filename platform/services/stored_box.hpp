@@ -2,6 +2,7 @@
 // A box as the search graph keeps it while it waits to be explored.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -31,6 +32,12 @@ namespace zeph {
 class stored_box {
  public:
   stored_box() = default;
+  stored_box(stored_box const& other);
+  // A box moved from is left empty.
+  stored_box(stored_box&& other) noexcept { swap(other); }
+  stored_box& operator=(stored_box const& other);
+  stored_box& operator=(stored_box&& other) noexcept;
+  ~stored_box() = default;
   // ranges: one per node of m.
   stored_box(model const& m, std::vector<interval> const& ranges);
   // The same, sharing the variable ranges of like when few differ.
@@ -62,6 +69,7 @@ class stored_box {
 
  private:
   using variable_ranges = std::vector<interval>;
+  void swap(stored_box& other) noexcept;
   // The variables' ranges by number read through range(j), beside like
   // (null: no box), which it shares when few of them differ.
   template <class VariableRange>
@@ -82,6 +90,7 @@ class stored_box {
   // (number, range) pair took 24 with its padding.
   class change {
    public:
+    change() = default;
     change(unsigned j, interval const& r) : number_(j) { std::memcpy(range_, &r, sizeof range_); }
     unsigned number() const { return number_; }
     interval range() const {
@@ -92,11 +101,15 @@ class stored_box {
 
    private:
     static_assert(std::is_trivially_copyable_v<interval>);
-    unsigned number_;
-    unsigned char range_[sizeof(interval)];
+    unsigned number_ = 0;
+    unsigned char range_[sizeof(interval)] = {};
   };
-  // By variable number.
-  std::vector<change> changes_;
+  std::span<change const> changes() const { return {changes_.get(), change_count_}; }
+  // By variable number, change_count_ of them, in an array of their exact
+  // number: a vector's capacity and the padding beside the objective's node
+  // took sixteen bytes more in every stored box.
+  std::unique_ptr<change[]> changes_;
+  std::uint32_t change_count_ = 0;
   unsigned objective_ = no_node;     // the objective's node number, when it is no variable
   interval objective_range_;
   static constexpr unsigned no_node = ~0U;

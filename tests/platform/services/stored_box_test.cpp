@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "platform/services/box_volume.hpp"
 #include "platform/services/gams_reader.hpp"
@@ -188,8 +190,15 @@ TEST(StoredBox, NarrowingInPlaceMatchesNarrowingTheExpandedBox) {
     bool got_emptied = !c.emptied;
     zeph::stored_box const got = box.narrowed(c.list, got_emptied);
     EXPECT_EQ(got_emptied, c.emptied) << c.what;
-    for (unsigned k = 0; k < m->number_of_nodes(); ++k)
+    // A copy (as a child starts from its parent's box) reads the same, also
+    // moved on; the box moved from is left empty.
+    zeph::stored_box copy(got);
+    zeph::stored_box const moved(std::move(copy));
+    EXPECT_EQ(copy.size(), 0u) << c.what;
+    for (unsigned k = 0; k < m->number_of_nodes(); ++k) {
       EXPECT_TRUE(identical(got[k], expected[k])) << c.what << ", node " << k;
+      EXPECT_TRUE(identical(moved[k], expected[k])) << c.what << ", node " << k;
+    }
     double const volume = zeph::box_log_volume(*m, expanded);
     EXPECT_TRUE(got.log_volume() == volume || (std::isnan(volume) && std::isnan(got.log_volume()))) << c.what;
   }
