@@ -37,6 +37,9 @@ double lower_bound_left(problem_session const& s, zeph::work_node const& node, d
                         std::vector<zeph::search_graph_node const*>* unexplored) {
   double lower = upper;
   leaf_bounds const bounds(s, node);
+  // Room for every leaf at once: the report is made when the search holds
+  // the most boxes, and a list grown by doubling held twice as many.
+  if (unexplored != nullptr) unexplored->reserve(unexplored->size() + s.graph->leaves().size());
   for (zeph::search_graph_walker const& w : s.graph->leaves()) {
     zeph::search_graph_node const& leaf = *w;
     std::optional<double> const low = bounds.of(leaf);
