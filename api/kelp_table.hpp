@@ -4,6 +4,7 @@
 // it can mark "no row" in positions and in the row walk.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -13,6 +14,7 @@
 
 #include "api/kelp_dbt_row.hpp"
 #include "api/kelp_row.hpp"
+#include "platform/core/block_pool.hpp"
 
 namespace kelp {
 
@@ -117,7 +119,11 @@ class _KELP_standardtable : public _KELP_table {
   unsigned long long file(_KELP_row&& stored);
 
   unsigned long long last_row_id_ = 0;
-  std::map<unsigned long long, _KELP_row> rows_;
+  // The search keeps a row of "search info" for every open box: the rows'
+  // tree nodes come from a pool.
+  std::map<unsigned long long, _KELP_row, std::less<unsigned long long>,
+           zeph::pooled_allocator<std::pair<unsigned long long const, _KELP_row>>>
+      rows_;
 };
 
 // The table type handed to clients that add columns (the comparison hooks).
