@@ -92,14 +92,14 @@ search_graph::~search_graph() {
 }
 
 search_graph_walker search_graph::find(unsigned id) const {
-  auto const* kept = nodes_.find(id);
-  return kept == nullptr ? search_graph_walker() : search_graph_walker(kept->get());
+  search_graph_node* const kept = nodes_.find(id);
+  return kept == nullptr ? search_graph_walker() : search_graph_walker(kept);
 }
 
 std::vector<search_graph_node const*> search_graph::nodes() const {
   std::vector<search_graph_node const*> all;
   all.reserve(nodes_.size());
-  nodes_.for_each([&all](unsigned, std::unique_ptr<search_graph_node> const& n) { all.push_back(n.get()); });
+  nodes_.for_each([&all](search_graph_node const& n) { all.push_back(&n); });
   std::sort(all.begin(), all.end(), [](auto const* a, auto const* b) { return a->node_id < b->node_id; });
   return all;
 }
@@ -111,7 +111,7 @@ search_graph_node& search_graph::new_node(work_node const& state, search_graph_n
   n->node_id = ++last_id_;
   n->user_id = user_id_;
   search_graph_node& made = *n;
-  nodes_.emplace(made.node_id, std::move(n));
+  nodes_.emplace(std::move(n));
   commit(search_graph_walker(&made), state);
   return made;
 }

@@ -22,8 +22,8 @@
 #include "api/wnc_hook_base.hpp"
 #include "platform/core/dag_walker.hpp"
 #include "platform/core/interval.hpp"
-#include "platform/services/id_slots.hpp"
 #include "platform/services/leaf_ranking.hpp"
+#include "platform/services/node_table.hpp"
 #include "platform/services/stored_box.hpp"
 
 namespace kelp {
@@ -257,7 +257,7 @@ class search_graph {
   std::vector<annotation> visible_;
   unsigned last_id_ = 0;
   unsigned root_id_ = 0;
-  id_slots<std::unique_ptr<search_graph_node>> nodes_;
+  node_table nodes_;
   // The node the last split released, out of the graph.
   std::unique_ptr<search_graph_node> released_;
   leaf_list leaves_;
