@@ -5,11 +5,12 @@
 // unsigned marks a free slot and cannot be kept: search node ids count up
 // from 1.
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "platform/services/linear_probing.hpp"
 
 namespace zeph {
 
@@ -45,18 +46,8 @@ class id_positions {
     std::size_t at = home(id);
     for (; slots_[at].id != id; at = next(at))
       if (slots_[at].id == empty) return;
-    // Moves back each later entry of the run that may take the freed slot
-    // (its home lies cyclically outside the stretch between the two), so
-    // that every probe still reaches its id before an empty slot.
-    std::size_t gap = at;
-    for (std::size_t k = next(gap); slots_[k].id != empty; k = next(k)) {
-      std::size_t const h = home(slots_[k].id);
-      bool const stays = gap < k ? gap < h && h <= k : gap < h || h <= k;
-      if (stays) continue;
-      slots_[gap] = slots_[k];
-      gap = k;
-    }
-    slots_[gap].id = empty;
+    linear_probing::erase_at(slots_, at, slot{}, [](slot const& s) { return s.id == empty; },
+                             [this](slot const& s) { return home(s.id); });
     --size_;
   }
 
@@ -69,17 +60,13 @@ class id_positions {
     std::uint32_t position = 0;
   };
 
-  // Fibonacci hashing: ids come in runs of consecutive numbers, which the
-  // multiplication spreads over the table.
-  std::size_t home(unsigned id) const {
-    return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
-  }
+  std::size_t home(unsigned id) const { return linear_probing::home(id, shift_); }
   std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
 
   void grow() {
     std::vector<slot> old = std::move(slots_);
     slots_.assign(old.empty() ? 16 : 2 * old.size(), slot{});
-    shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+    shift_ = linear_probing::shift_for(slots_.size());
     size_ = 0;
     for (slot const& s : old)
       if (s.id != empty) set(s.id, s.position);

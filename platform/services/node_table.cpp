@@ -1,9 +1,8 @@
 #include "platform/services/node_table.hpp"
 
-#include <bit>
-#include <cstdint>
 #include <utility>
 
+#include "platform/services/linear_probing.hpp"
 #include "platform/services/search_graph.hpp"
 
 namespace zeph {
@@ -12,9 +11,7 @@ node_table::~node_table() {
   for (search_graph_node* n : slots_) delete n;
 }
 
-std::size_t node_table::home(unsigned id) const {
-  return static_cast<std::size_t>((static_cast<std::uint64_t>(id) * 0x9E3779B97F4A7C15ull) >> shift_);
-}
+std::size_t node_table::home(unsigned id) const { return linear_probing::home(id, shift_); }
 
 std::size_t node_table::slot_of(unsigned id) const {
   if (slots_.empty()) return 0;
@@ -45,7 +42,7 @@ void node_table::emplace(std::unique_ptr<search_graph_node> n) {
 void node_table::grow() {
   std::vector<search_graph_node*> old = std::move(slots_);
   slots_.assign(old.empty() ? 16 : 2 * old.size(), nullptr);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(slots_.size()));
+  shift_ = linear_probing::shift_for(slots_.size());
   size_ = 0;
   scan_ = 0;
   for (search_graph_node* n : old)
@@ -66,19 +63,11 @@ std::unique_ptr<search_graph_node> node_table::take_any() {
     if (slots_[scan_] != nullptr) return erase_at(scan_);
 }
 
-// Moves back each later node of the run that may take the freed slot (its
-// home lies cyclically outside the stretch between the two), so that every
-// probe still reaches its node before an empty slot.
 std::unique_ptr<search_graph_node> node_table::erase_at(std::size_t at) {
-  std::unique_ptr<search_graph_node> out(std::exchange(slots_[at], nullptr));
-  std::size_t gap = at;
-  for (std::size_t k = next(gap); slots_[k] != nullptr; k = next(k)) {
-    std::size_t const h = home(slots_[k]->node_id);
-    bool const stays = gap < k ? gap < h && h <= k : gap < h || h <= k;
-    if (stays) continue;
-    slots_[gap] = std::exchange(slots_[k], nullptr);
-    gap = k;
-  }
+  std::unique_ptr<search_graph_node> out(slots_[at]);
+  linear_probing::erase_at(slots_, at, static_cast<search_graph_node*>(nullptr),
+                           [](search_graph_node const* n) { return n == nullptr; },
+                           [this](search_graph_node const* n) { return home(n->node_id); });
   --size_;
   return out;
 }

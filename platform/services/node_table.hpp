@@ -39,8 +39,6 @@ class node_table {
   bool empty() const { return size_ == 0; }
 
  private:
-  // Fibonacci hashing: ids come in runs of consecutive numbers, which the
-  // multiplication spreads over the table.
   std::size_t home(unsigned id) const;
   std::size_t next(std::size_t at) const { return (at + 1) & (slots_.size() - 1); }
   // The slot of id's node, or the table's size when none is held.
