@@ -54,9 +54,10 @@ std::unique_ptr<search_graph_node> node_table::take(unsigned id) {
   return at < slots_.size() ? erase_at(at) : nullptr;
 }
 
-// Looks on from where the last one was found: the slots passed over were
-// empty, and a removal moves nodes only back towards their homes, into the
-// freed slot or beyond it (cyclically), where the next look begins.
+// Looks on from where the last one was found. During a drain the slots
+// passed over stay empty (a removal moves nodes only back towards their
+// homes, into the freed slot or beyond it, cyclically), so that taking every
+// node reads the table about once.
 std::unique_ptr<search_graph_node> node_table::take_any() {
   if (size_ == 0) return nullptr;
   for (;; scan_ = next(scan_))
