@@ -1,7 +1,6 @@
 #include "platform/services/stored_box.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -14,13 +13,6 @@
 namespace zeph {
 
 namespace {
-
-// Bit for bit, so that a box reads back exactly as it was stored (the sign
-// of a zero bound included).
-bool identical(interval const& a, interval const& b) {
-  return std::bit_cast<std::uint64_t>(a.inf()) == std::bit_cast<std::uint64_t>(b.inf()) &&
-         std::bit_cast<std::uint64_t>(a.sup()) == std::bit_cast<std::uint64_t>(b.sup());
-}
 
 // What expanding a box reads of its model: every node's declared bounds and
 // every variable's node number, gathered once for each version of the graph.
@@ -49,15 +41,7 @@ interval range_of(model const& m, std::vector<interval> const& ranges, unsigned 
 
 }  // namespace
 
-stored_box::stored_box(stored_box const& other)
-    : model_(other.model_),
-      variables_(other.variables_),
-      changes_(other.change_count_ == 0 ? nullptr : std::make_unique<change[]>(other.change_count_)),
-      change_count_(other.change_count_),
-      objective_(other.objective_),
-      objective_range_(other.objective_range_) {
-  std::copy(other.changes().begin(), other.changes().end(), changes_.get());
-}
+stored_box::stored_box(stored_box const& other) = default;
 
 stored_box& stored_box::operator=(stored_box const& other) {
   if (this != &other) *this = stored_box(other);
@@ -73,8 +57,7 @@ stored_box& stored_box::operator=(stored_box&& other) noexcept {
 void stored_box::swap(stored_box& other) noexcept {
   std::swap(model_, other.model_);
   variables_.swap(other.variables_);
-  changes_.swap(other.changes_);
-  std::swap(change_count_, other.change_count_);
+  std::swap(changes_, other.changes_);
   std::swap(objective_, other.objective_);
   std::swap(objective_range_, other.objective_range_);
 }
@@ -89,44 +72,24 @@ stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stor
   keep_objective(m, ranges);
 }
 
-// A change costs a quarter again as much as a shared range (its variable
-// number): past a third of the variables the box keeps its own ranges, which
-// the boxes stored beside it then share.
+// A change of one end costs three quarters of a shared range, of both ends
+// a quarter more than one: past a third of the variables the box keeps its
+// own ranges, which the boxes stored beside it then share.
 template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
-  auto keep_all = [&] {
-    changes_.reset();
-    change_count_ = 0;
-    auto all = std::make_shared<variable_ranges>();
-    all->reserve(n);
-    for (unsigned j = 0; j < n; ++j) all->push_back(range(j));
-    variables_ = std::move(all);
-  };
-  if (like == nullptr || like->model_ != &m || like->variables_ == nullptr || like->variables_->size() != n) {
-    keep_all();
-    return;
-  }
-  variable_ranges const& shared = *like->variables_;
-  std::size_t const most = shared.size() / 3;
-  // Counted first, so that the changes take exactly their room: grown one
-  // by one they took up to twice as much, on every stored box.
-  std::size_t changed = 0;
-  for (unsigned j = 0; j < n; ++j) {
-    if (identical(range(j), shared[j])) continue;
-    if (changed++ == most) {
-      keep_all();
+  changes_ = range_changes();
+  if (like != nullptr && like->model_ == &m && like->variables_ != nullptr && like->variables_->size() == n) {
+    if (std::optional<range_changes> kept = range_changes::of(*like->variables_, range, n / 3)) {
+      changes_ = std::move(*kept);
+      variables_ = like->variables_;
       return;
     }
   }
-  changes_ = changed == 0 ? nullptr : std::make_unique<change[]>(changed);
-  change_count_ = static_cast<std::uint32_t>(changed);
-  std::size_t k = 0;
-  for (unsigned j = 0; j < n; ++j) {
-    interval const r = range(j);
-    if (!identical(r, shared[j])) changes_[k++] = change(j, r);
-  }
-  variables_ = like->variables_;
+  auto all = std::make_shared<variable_ranges>();
+  all->reserve(n);
+  for (unsigned j = 0; j < n; ++j) all->push_back(range(j));
+  variables_ = std::move(all);
 }
 
 stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> changes, bool& emptied) const {
@@ -191,7 +154,7 @@ std::vector<interval> stored_box::variables_by_number() const {
     return all;
   }
   std::vector<interval> all = *variables_;
-  for (change const& c : changes()) all[c.number()] = c.range();
+  changes_.for_each(*variables_, [&all](unsigned j, interval const& r) { all[j] = r; });
   return all;
 }
 
@@ -208,11 +171,10 @@ void stored_box::keep_objective(model const& m, std::vector<interval> const& ran
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {
-  std::span<change const> const kept_changes = changes();
-  auto const kept = std::lower_bound(kept_changes.begin(), kept_changes.end(), j,
-                                     [](change const& c, std::size_t v) { return c.number() < v; });
-  if (kept != kept_changes.end() && kept->number() == j) return kept->range();
-  if (variables_ != nullptr && j < variables_->size()) return (*variables_)[j];
+  if (variables_ != nullptr && j < variables_->size()) {
+    if (std::optional<interval> const changed = changes_.find(static_cast<unsigned>(j), *variables_)) return *changed;
+    return (*variables_)[j];
+  }
   return model_->node(k).bounds;
 }
 
@@ -244,9 +206,10 @@ void stored_box::expand_into(std::vector<interval>& ranges) const {
   expansion_base const& base = expansion_base_of(*model_);
   ranges.assign(base.bounds.begin(), base.bounds.end());
   std::vector<unsigned> const& nodes = base.variable_nodes;
-  if (variables_ != nullptr)
+  if (variables_ != nullptr) {
     for (unsigned j = 0; j < variables_->size(); ++j) ranges[nodes.at(j)] = (*variables_)[j];
-  for (change const& c : changes()) ranges[nodes.at(c.number())] = c.range();
+    changes_.for_each(*variables_, [&](unsigned j, interval const& r) { ranges[nodes.at(j)] = r; });
+  }
   if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 

@@ -2,16 +2,14 @@
 // A box as the search graph keeps it while it waits to be explored.
 
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <memory>
 #include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/core/interval.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/range_changes.hpp"
 
 namespace zeph {
 
@@ -85,31 +83,8 @@ class stored_box {
   model const* model_ = nullptr;
   // By variable number; shared with the boxes stored beside this one.
   std::shared_ptr<variable_ranges const> variables_;
-  // A variable's range where the box differs from variables_. The range's
-  // bytes are kept at the alignment of the number: 20 bytes a change, where a
-  // (number, range) pair took 24 with its padding.
-  class change {
-   public:
-    change() = default;
-    change(unsigned j, interval const& r) : number_(j) { std::memcpy(range_, &r, sizeof range_); }
-    unsigned number() const { return number_; }
-    interval range() const {
-      interval r;
-      std::memcpy(&r, range_, sizeof range_);
-      return r;
-    }
-
-   private:
-    static_assert(std::is_trivially_copyable_v<interval>);
-    unsigned number_ = 0;
-    unsigned char range_[sizeof(interval)] = {};
-  };
-  std::span<change const> changes() const { return {changes_.get(), change_count_}; }
-  // By variable number, change_count_ of them, in an array of their exact
-  // number: a vector's capacity and the padding beside the objective's node
-  // took sixteen bytes more in every stored box.
-  std::unique_ptr<change[]> changes_;
-  std::uint32_t change_count_ = 0;
+  // The variables' ranges where the box differs from variables_.
+  range_changes changes_;
   unsigned objective_ = no_node;     // the objective's node number, when it is no variable
   interval objective_range_;
   static constexpr unsigned no_node = ~0U;

@@ -1,0 +1,86 @@
+#include "platform/services/range_changes.hpp"
+
+#include <algorithm>
+
+namespace zeph {
+
+namespace {
+
+// The first place in [first, last) whose number, read by key, is not below j.
+template <class Key>
+std::size_t first_not_below(std::size_t first, std::size_t last, unsigned j, Key key) {
+  while (first < last) {
+    std::size_t const mid = first + (last - first) / 2;
+    if (key(mid) < j)
+      first = mid + 1;
+    else
+      last = mid;
+  }
+  return first;
+}
+
+}  // namespace
+
+range_changes::range_changes(range_changes const& other) {
+  if (!other.block_) return;
+  std::size_t const n = words(other.ends_count(), other.both_count());
+  block_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
+  std::copy(other.block_.get(), other.block_.get() + n, block_.get());
+}
+
+range_changes& range_changes::operator=(range_changes const& other) {
+  if (this != &other) *this = range_changes(other);
+  return *this;
+}
+
+std::size_t range_changes::words(std::size_t ends, std::size_t both) {
+  return 1 + (ends + both + 1) / 2 + ends + 2 * both;
+}
+
+void range_changes::allocate(std::uint32_t ends, std::uint32_t both) {
+  block_ = std::make_unique<std::uint64_t[]>(words(ends, both));
+  std::uint32_t const counts[2] = {ends, both};
+  std::memcpy(block_.get(), counts, sizeof counts);
+}
+
+std::uint32_t range_changes::header(std::size_t i) const {
+  std::uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<unsigned char const*>(block_.get()) + i * sizeof v, sizeof v);
+  return v;
+}
+
+std::uint32_t range_changes::number(std::size_t i) const {
+  std::uint32_t v = 0;
+  std::memcpy(&v, reinterpret_cast<unsigned char const*>(block_.get() + 1) + i * sizeof v, sizeof v);
+  return v;
+}
+
+void range_changes::set_number(std::size_t i, std::uint32_t v) {
+  std::memcpy(reinterpret_cast<unsigned char*>(block_.get() + 1) + i * sizeof v, &v, sizeof v);
+}
+
+double range_changes::bound(std::size_t i) const {
+  double v = 0.0;
+  std::memcpy(&v, block_.get() + i, sizeof v);
+  return v;
+}
+
+void range_changes::set_bound(std::size_t i, double v) { std::memcpy(block_.get() + i, &v, sizeof v); }
+
+std::size_t range_changes::bounds_start() const { return 1 + (static_cast<std::size_t>(size()) + 1) / 2; }
+
+std::optional<interval> range_changes::find(unsigned j, std::span<interval const> shared) const {
+  std::size_t const ends = ends_count(), both = both_count();
+  if (ends + both == 0) return std::nullopt;
+  std::size_t const start = bounds_start();
+  std::size_t const e = first_not_below(0, ends, j, [this](std::size_t i) { return number(i) / 2; });
+  if (e < ends && number(e) / 2 == j) {
+    double const moved = bound(start + e);
+    return number(e) % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup());
+  }
+  std::size_t const b = first_not_below(ends, ends + both, j, [this](std::size_t i) { return number(i); });
+  if (b < ends + both && number(b) == j) return raw(bound(start + ends + 2 * (b - ends)), bound(start + ends + 2 * (b - ends) + 1));
+  return std::nullopt;
+}
+
+}  // namespace zeph

@@ -1,0 +1,128 @@
+#pragma once
+// The variable ranges in which a stored box differs from the ranges it
+// shares with the boxes stored beside it. A split, and most narrowings after
+// it, move one end of a range: such a change keeps that end alone (its
+// variable number and one bound, 12 bytes), the other end read from the
+// shared range, where a whole range with its number took 20. A change of
+// both ends keeps both (20 bytes). Every bound is kept bit for bit, so the
+// ranges read back exactly as they were given, the sign of a zero included.
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <span>
+#include <type_traits>
+
+#include "platform/core/interval.hpp"
+
+namespace zeph {
+
+class range_changes {
+ public:
+  range_changes() = default;
+  range_changes(range_changes const& other);
+  range_changes(range_changes&& other) noexcept = default;
+  range_changes& operator=(range_changes const& other);
+  range_changes& operator=(range_changes&& other) noexcept = default;
+  ~range_changes() = default;
+
+  // The ranges range(j), j below shared.size(), that differ from shared[j];
+  // none when more than most of them differ (the box then does better with
+  // ranges of its own).
+  template <class Range>
+  static std::optional<range_changes> of(std::span<interval const> shared, Range range, std::size_t most);
+
+  std::size_t size() const { return ends_count() + both_count(); }
+  // The changed range of variable j over shared (the ranges the changes were
+  // taken against), or none when j kept its shared range.
+  std::optional<interval> find(unsigned j, std::span<interval const> shared) const;
+  // f(j, range) for every changed variable j.
+  template <class F>
+  void for_each(std::span<interval const> shared, F f) const;
+
+ private:
+  // One block of 8-byte words: the two counts, the numbers of the changes
+  // of one end (each doubled, plus one when it is the upper end that moved)
+  // and those of both ends, each sorted, then the bounds in the same order:
+  // one for a change of one end, two for a change of both.
+  static std::size_t words(std::size_t ends, std::size_t both);
+  // Takes room for the counts given and writes them.
+  void allocate(std::uint32_t ends, std::uint32_t both);
+  std::uint32_t ends_count() const { return block_ ? header(0) : 0; }
+  std::uint32_t both_count() const { return block_ ? header(1) : 0; }
+  std::uint32_t header(std::size_t i) const;
+  std::uint32_t number(std::size_t i) const;
+  void set_number(std::size_t i, std::uint32_t v);
+  double bound(std::size_t i) const;
+  void set_bound(std::size_t i, double v);
+  // The place of the first bound.
+  std::size_t bounds_start() const;
+  // Bit for bit: a zero's sign and a NaN's payload count.
+  static bool identical(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+  // The range of these bounds as they are, without the constructor's
+  // normal form.
+  static interval raw(double lo, double hi) {
+    static_assert(std::is_standard_layout_v<interval> && sizeof(interval) == 2 * sizeof(double));
+    double const bounds[2] = {lo, hi};
+    interval r;
+    std::memcpy(&r, bounds, sizeof r);
+    return r;
+  }
+
+  std::unique_ptr<std::uint64_t[]> block_;
+};
+
+template <class Range>
+std::optional<range_changes> range_changes::of(std::span<interval const> shared, Range range, std::size_t most) {
+  // Counted first, so that the block takes exactly its room.
+  std::uint32_t ends = 0, both = 0;
+  // A number is kept doubled in 32 bits.
+  if (shared.size() > (std::size_t{1} << 31)) return std::nullopt;
+  for (std::size_t j = 0; j < shared.size(); ++j) {
+    interval const r = range(j);
+    bool const lo = identical(r.inf(), shared[j].inf()), hi = identical(r.sup(), shared[j].sup());
+    if (lo && hi) continue;
+    if (static_cast<std::size_t>(ends) + both == most) return std::nullopt;
+    (lo || hi ? ends : both) += 1;
+  }
+  range_changes out;
+  if (ends + both == 0) return out;
+  out.allocate(ends, both);
+  std::size_t const start = out.bounds_start();
+  std::size_t e = 0, b = 0;
+  for (std::size_t j = 0; j < shared.size(); ++j) {
+    interval const r = range(j);
+    bool const lo = identical(r.inf(), shared[j].inf()), hi = identical(r.sup(), shared[j].sup());
+    if (lo && hi) continue;
+    auto const n = static_cast<std::uint32_t>(j);
+    if (lo || hi) {
+      out.set_number(e, 2 * n + (lo ? 1 : 0));
+      out.set_bound(start + e, lo ? r.sup() : r.inf());
+      ++e;
+    } else {
+      out.set_number(ends + b, n);
+      out.set_bound(start + ends + 2 * b, r.inf());
+      out.set_bound(start + ends + 2 * b + 1, r.sup());
+      ++b;
+    }
+  }
+  return out;
+}
+
+template <class F>
+void range_changes::for_each(std::span<interval const> shared, F f) const {
+  std::size_t const ends = ends_count(), both = both_count(), start = bounds_start();
+  for (std::size_t i = 0; i < ends; ++i) {
+    std::uint32_t const w = number(i);
+    unsigned const j = w / 2;
+    double const moved = bound(start + i);
+    f(j, w % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup()));
+  }
+  for (std::size_t i = 0; i < both; ++i)
+    f(number(ends + i), raw(bound(start + ends + 2 * i), bound(start + ends + 2 * i + 1)));
+}
+
+}  // namespace zeph
