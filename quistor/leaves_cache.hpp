@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "api/handles.hpp"
+#include "platform/core/block_pool.hpp"
 #include "platform/services/hcs_parameters.hpp"
 #include "platform/services/search_graph.hpp"
 
@@ -44,11 +45,15 @@ class leaves_cache {
 
   void print() const;
 
-  std::set<std::pair<unsigned, double>, leaves_cmp> const& leaves() const { return leaves_; }
+  // The tree's nodes come from a pool of blocks of their size: the cache
+  // holds one for each open box, and the allocator's header and rounding
+  // took a third again as much.
+  using leaf_set = std::set<std::pair<unsigned, double>, leaves_cmp, pooled_allocator<std::pair<unsigned, double>>>;
+  leaf_set const& leaves() const { return leaves_; }
 
  private:
   double cutoff_;
-  std::set<std::pair<unsigned, double>, leaves_cmp> leaves_;
+  leaf_set leaves_;
 };
 
 }  // namespace zeph
