@@ -4,7 +4,6 @@
 #include "platform/services/search_graph.hpp"
 
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
 #include "api/delta_bound.hpp"
@@ -12,7 +11,6 @@
 #include "api/exceptions.hpp"
 #include "api/kelp_viewdbase.hpp"
 #include "api/work_node.hpp"
-#include "platform/core/block_pool.hpp"
 #include "platform/core/kelp_database.hpp"
 #include "platform/core/problem_tables.hpp"
 #include "platform/services/box_volume.hpp"
@@ -29,47 +27,7 @@ void add_unique(std::vector<search_graph_node*>& v, search_graph_node* n) {
   if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
 }
 
-// The pool of the nodes of every graph, guarded for graphs on other
-// threads. It lives to the end of the program, so that a node let go while
-// static objects are destroyed still finds it.
-struct node_pool {
-  std::mutex guard;
-  block_pool blocks{sizeof(search_graph_node), alignof(search_graph_node)};
-};
-
-node_pool& nodes_pool() {
-  static node_pool* const pool = new node_pool;
-  return *pool;
-}
-
-// The address sanitizer's builds take every node from the heap, where it
-// watches the use of a node let go.
-#ifdef __SANITIZE_ADDRESS__
-constexpr bool pool_nodes = false;
-#else
-constexpr bool pool_nodes = true;
-#endif
-
 }  // namespace
-
-// A class derived from the node takes a block of its own size from the heap.
-void* search_graph_node::operator new(std::size_t size) {
-  if (!pool_nodes || size != sizeof(search_graph_node)) return ::operator new(size);
-  node_pool& pool = nodes_pool();
-  std::lock_guard<std::mutex> const hold(pool.guard);
-  return pool.blocks.take();
-}
-
-void search_graph_node::operator delete(void* block, std::size_t size) noexcept {
-  if (block == nullptr) return;
-  if (!pool_nodes || size != sizeof(search_graph_node)) {
-    ::operator delete(block);
-    return;
-  }
-  node_pool& pool = nodes_pool();
-  std::lock_guard<std::mutex> const hold(pool.guard);
-  pool.blocks.give_back(block);
-}
 
 datamap const& search_graph_node::info() const {
   static datamap const none;

@@ -49,12 +49,6 @@ class search_graph_node : public full_node {
   search_graph_node& operator=(search_graph_node const&) = delete;
   ~search_graph_node() override = default;
 
-  // Nodes come from one pool of blocks of their size: a graph holds one for
-  // each of a hundred thousand open boxes, and the allocator's header took
-  // eight bytes more of each.
-  static void* operator new(std::size_t size);
-  static void operator delete(void* block, std::size_t size) noexcept;
-
   std::vector<search_graph_node*> const& child_nodes() const;
   std::vector<search_graph_node*> const& parent_nodes() const;
   // False once a split has handed the node's box to its children: the node
