@@ -27,7 +27,11 @@
 
 namespace {
 
-std::size_t heap_in_use() { return mallinfo2().uordblks; }
+// Blocks in use, those the C library maps on their own (large ones) included.
+std::size_t heap_in_use() {
+  struct mallinfo2 const info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 void BM_StoredBox(benchmark::State& state) {
   int const n = static_cast<int>(state.range(0));
