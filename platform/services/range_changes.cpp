@@ -79,8 +79,9 @@ std::optional<interval> range_changes::find(unsigned j, std::span<interval const
     return number(e) % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup());
   }
   std::size_t const b = first_not_below(ends, ends + both, j, [this](std::size_t i) { return number(i); });
-  if (b < ends + both && number(b) == j) return raw(bound(start + ends + 2 * (b - ends)), bound(start + ends + 2 * (b - ends) + 1));
-  return std::nullopt;
+  if (b == ends + both || number(b) != j) return std::nullopt;
+  std::size_t const at = start + ends + 2 * (b - ends);
+  return raw(bound(at), bound(at + 1));
 }
 
 }  // namespace zeph

@@ -61,11 +61,14 @@ class range_changes {
   // The place of the first bound.
   std::size_t bounds_start() const;
   // Bit for bit: a zero's sign and a NaN's payload count.
-  static bool identical(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+  static bool identical(double a, double b) {
+    return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+  }
   // The range of these bounds as they are, without the constructor's
   // normal form.
   static interval raw(double lo, double hi) {
-    static_assert(std::is_standard_layout_v<interval> && sizeof(interval) == 2 * sizeof(double));
+    static_assert(std::is_standard_layout_v<interval> && std::is_trivially_copyable_v<interval> &&
+                  sizeof(interval) == 2 * sizeof(double));
     double const bounds[2] = {lo, hi};
     interval r;
     std::memcpy(&r, bounds, sizeof r);

@@ -99,11 +99,14 @@ TEST(RangeChanges, RandomChangesAgainstAMap) {
           case 2: expected[j] = interval(mid - 0.125 * (mid - s.inf()), mid); break;
           default: break;
         }
-        if (identical(expected.count(j) ? expected[j] : s, s)) expected.erase(j);
+        // A range that came out the same is no change.
+        if (auto const at = expected.find(j); at != expected.end() && identical(at->second, s)) expected.erase(at);
       }
-      auto const changes = zeph::range_changes::of(
-          shared, [&](std::size_t j) { return expected.count(static_cast<unsigned>(j)) ? expected[static_cast<unsigned>(j)] : shared[j]; },
-          n);
+      auto const range = [&](std::size_t j) {
+        auto const at = expected.find(static_cast<unsigned>(j));
+        return at == expected.end() ? shared[j] : at->second;
+      };
+      auto const changes = zeph::range_changes::of(shared, range, n);
       ASSERT_TRUE(changes);
       expect_reads(*changes, shared, expected, "random");
     }
