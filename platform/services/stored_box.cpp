@@ -55,19 +55,18 @@ stored_box& stored_box::operator=(stored_box&& other) noexcept {
 }
 
 void stored_box::swap(stored_box& other) noexcept {
-  std::swap(model_, other.model_);
-  variables_.swap(other.variables_);
+  std::swap(base_, other.base_);
   std::swap(changes_, other.changes_);
   std::swap(objective_, other.objective_);
   std::swap(objective_range_, other.objective_range_);
 }
 
-stored_box::stored_box(model const& m, std::vector<interval> const& ranges) : model_(&m) {
+stored_box::stored_box(model const& m, std::vector<interval> const& ranges) {
   keep_variables(m, [&](unsigned j) { return range_of(m, ranges, m.var(j)->node_num); }, nullptr);
   keep_objective(m, ranges);
 }
 
-stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like) : model_(&m) {
+stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stored_box const& like) {
   keep_variables(m, [&](unsigned j) { return range_of(m, ranges, m.var(j)->node_num); }, &like);
   keep_objective(m, ranges);
 }
@@ -79,21 +78,21 @@ template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
   changes_ = range_changes();
-  if (like != nullptr && like->model_ == &m && like->variables_ != nullptr && like->variables_->size() == n) {
-    if (std::optional<range_changes> kept = range_changes::of(*like->variables_, range, n / 3)) {
+  if (like != nullptr && like->base_ && like->base_->owner == &m && like->base_->ranges.size() == n) {
+    if (std::optional<range_changes> kept = range_changes::of(like->base_->ranges, range, n / 3)) {
       changes_ = std::move(*kept);
-      variables_ = like->variables_;
+      base_ = like->base_;
       return;
     }
   }
-  auto all = std::make_shared<variable_ranges>();
-  all->reserve(n);
-  for (unsigned j = 0; j < n; ++j) all->push_back(range(j));
-  variables_ = std::move(all);
+  std::vector<interval> all;
+  all.reserve(n);
+  for (unsigned j = 0; j < n; ++j) all.push_back(range(j));
+  base_ = intrusive_ptr<shared_ranges const>(new shared_ranges(m, std::move(all)));
 }
 
 stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> changes, bool& emptied) const {
-  model const& m = *model_;
+  model const& m = *base_->owner;
   std::vector<interval> variables = variables_by_number();
   // The objective node the box keeps from now on, as storing would choose it.
   unsigned const kept_objective = objective_node(m);
@@ -130,7 +129,6 @@ stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> c
     i = e;
   }
   stored_box out;
-  out.model_ = &m;
   out.keep_variables(m, [&variables](unsigned j) { return variables[j]; }, this);
   if (kept_objective != no_node) {
     out.objective_ = kept_objective;
@@ -141,20 +139,20 @@ stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> c
 
 double stored_box::log_volume() const {
   std::vector<interval> const variables = variables_by_number();
-  return box_log_volume(*model_, [&variables](unsigned j) { return std::optional<interval>(variables[j]); });
+  return box_log_volume(*base_->owner, [&variables](unsigned j) { return std::optional<interval>(variables[j]); });
 }
 
 std::vector<interval> stored_box::variables_by_number() const {
-  model const& m = *model_;
+  model const& m = *base_->owner;
   std::size_t const n = m.number_of_variables();
-  if (variables_ == nullptr || variables_->size() != n) {
+  if (base_->ranges.size() != n) {
     std::vector<interval> all;
     all.reserve(n);
     for (unsigned j = 0; j < n; ++j) all.push_back(variable(j, m.var(j)->node_num));
     return all;
   }
-  std::vector<interval> all = *variables_;
-  changes_.for_each(*variables_, [&all](unsigned j, interval const& r) { all[j] = r; });
+  std::vector<interval> all = base_->ranges;
+  changes_.for_each(base_->ranges, [&all](unsigned j, interval const& r) { all[j] = r; });
   return all;
 }
 
@@ -171,16 +169,17 @@ void stored_box::keep_objective(model const& m, std::vector<interval> const& ran
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {
-  if (variables_ != nullptr && j < variables_->size()) {
-    if (std::optional<interval> const changed = changes_.find(static_cast<unsigned>(j), *variables_)) return *changed;
-    return (*variables_)[j];
+  std::vector<interval> const& shared = base_->ranges;
+  if (j < shared.size()) {
+    if (std::optional<interval> const changed = changes_.find(static_cast<unsigned>(j), shared)) return *changed;
+    return shared[j];
   }
-  return model_->node(k).bounds;
+  return base_->owner->node(k).bounds;
 }
 
 interval stored_box::operator[](unsigned k) const {
   if (k == objective_) return objective_range_;
-  expression_node const& n = model_->node(k);
+  expression_node const& n = base_->owner->node(k);
   if (n.function_type == EXPRINFO_VARIABLE) return variable(static_cast<std::size_t>(n.params.nn()), k);
   return n.bounds;
 }
@@ -199,17 +198,16 @@ std::vector<interval> stored_box::expand() const {
 // The declared bounds first, then the kept ranges over them: one pass over
 // the nodes without asking each whether it is a variable.
 void stored_box::expand_into(std::vector<interval>& ranges) const {
-  if (model_ == nullptr) {
+  if (!base_) {
     ranges.clear();
     return;
   }
-  expansion_base const& base = expansion_base_of(*model_);
+  expansion_base const& base = expansion_base_of(*base_->owner);
   ranges.assign(base.bounds.begin(), base.bounds.end());
   std::vector<unsigned> const& nodes = base.variable_nodes;
-  if (variables_ != nullptr) {
-    for (unsigned j = 0; j < variables_->size(); ++j) ranges[nodes.at(j)] = (*variables_)[j];
-    changes_.for_each(*variables_, [&](unsigned j, interval const& r) { ranges[nodes.at(j)] = r; });
-  }
+  std::vector<interval> const& shared = base_->ranges;
+  for (unsigned j = 0; j < shared.size(); ++j) ranges[nodes.at(j)] = shared[j];
+  changes_.for_each(shared, [&](unsigned j, interval const& r) { ranges[nodes.at(j)] = r; });
   if (objective_ != no_node) ranges[objective_] = objective_range_;
 }
 

@@ -2,12 +2,12 @@
 // A box as the search graph keeps it while it waits to be explored.
 
 #include <cstddef>
-#include <memory>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "platform/core/interval.hpp"
+#include "platform/core/intrusive_ptr.hpp"
 #include "platform/core/model.hpp"
 #include "platform/services/range_changes.hpp"
 
@@ -59,14 +59,20 @@ class stored_box {
   // The same; std::out_of_range when the model has no node k.
   interval at(unsigned k) const;
   // The number of nodes of the model as it is now.
-  std::size_t size() const { return model_ == nullptr ? 0 : model_->number_of_nodes(); }
+  std::size_t size() const { return base_ ? base_->owner->number_of_nodes() : 0; }
   // One range per node of the model as it is now.
   std::vector<interval> expand() const;
   // The same into ranges, reusing its storage.
   void expand_into(std::vector<interval>& ranges) const;
 
  private:
-  using variable_ranges = std::vector<interval>;
+  // The variables' ranges by number, and the model they belong to, which
+  // boxes stored beside each other share.
+  struct shared_ranges : intrusively_counted {
+    shared_ranges(model const& m, std::vector<interval> r) : owner(&m), ranges(std::move(r)) {}
+    model const* owner;
+    std::vector<interval> ranges;
+  };
   void swap(stored_box& other) noexcept;
   // The variables' ranges by number read through range(j), beside like
   // (null: no box), which it shares when few of them differ.
@@ -80,10 +86,12 @@ class stored_box {
   // The node of m's objective when it is no variable, else no_node.
   static unsigned objective_node(model const& m);
 
-  model const* model_ = nullptr;
-  // By variable number; shared with the boxes stored beside this one.
-  std::shared_ptr<variable_ranges const> variables_;
-  // The variables' ranges where the box differs from variables_.
+  // Null for no box. One word where the model's address beside a shared
+  // pointer took three: a node of the search graph holds a stored box for
+  // each open box, and these sixteen bytes took its allocation past a size
+  // class.
+  intrusive_ptr<shared_ranges const> base_;
+  // The variables' ranges where the box differs from base_'s.
   range_changes changes_;
   unsigned objective_ = no_node;     // the objective's node number, when it is no variable
   interval objective_range_;
