@@ -183,7 +183,7 @@ int finish_box(search_context& s, zeph::tristate_e feas) {
   }
   if (!short_of_gap(s) && check_box_db_size(s.params, s.flat_objective, s.node, s.db, &s.graph, s.walker))
     return box_small;
-  s.objgrads[s.node->node_id] = zeph_im::smear_choice(**s.node->model_handle, s.node->ranges, s.box.gradient);
+  s.objgrads.set(s.node->node_id, zeph_im::smear_choice(**s.node->model_handle, s.node->ranges, s.box.gradient));
   return box_kept;
 }
 

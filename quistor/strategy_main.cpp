@@ -16,7 +16,6 @@
 #include "platform/services/hcs_toolkit.hpp"
 #include "platform/services/management_modules.hpp"
 #include "platform/services/problem_session.hpp"
-#include "platform/services/retired_problems.hpp"
 #include "platform/strategy/comparison_hooks.hpp"
 #include "platform/strategy/heap_settings.hpp"
 #include "quistor/derivative_support.hpp"
@@ -273,11 +272,5 @@ int strategy_main(strategy_parameters& params, ptr<zeph::work_node>& node, ptr<z
     }
   }
   print_statistics(stats);
-  // A choice for every box kept since the search began: freed with the
-  // problem's graph while the next file runs, not here after the limit.
-  zeph_hcs::retire_data([kept = std::make_shared<objgrad_map>(std::move(objgrads))](std::size_t count) {
-    for (; count > 0 && !kept->empty(); --count) kept->erase(kept->begin());
-    return kept->empty();
-  });
   return 0;
 }

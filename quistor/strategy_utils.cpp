@@ -141,8 +141,8 @@ int do_basic_split(ptr<zeph::work_node>& node, strategy_stats& stats, objgrad_ma
   zeph::control_data cd;
   cd.service("split");
   cd.set("direction selection rule", zeph::basic_alltype("B"));
-  if (auto const k = objgrads.find(node->node_id); k != objgrads.end())
-    cd.set("split variable", zeph::basic_alltype(k->second));
+  if (std::optional<int> const choice = objgrads.find(node->node_id))
+    cd.set("split variable", zeph::basic_alltype(*choice));
   zeph::ie_return_type const ans = splitter.infer(cd);
   stats.nfev += splitter.last_call.nfev;
   stats.ngev += splitter.last_call.ngev;

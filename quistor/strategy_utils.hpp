@@ -3,7 +3,8 @@
 // engines: each builds its module or engine in place, makes one call and
 // destroys it. do_infer is the strategy's only way to ask the built-in engine.
 
-#include <unordered_map>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "api/datamap.hpp"
@@ -12,6 +13,7 @@
 #include "api/inference_engine.hpp"
 #include "api/statistic_info.hpp"
 #include "platform/core/interval.hpp"
+#include "platform/services/id_positions.hpp"
 #include "platform/services/search_graph.hpp"
 #include "quistor/quistor_strategy.hpp"
 
@@ -44,8 +46,21 @@ class check_infeas : public zeph::inference_engine {
 // on the box as it was kept (an original-variable index, -1 when no range
 // can be cut). Nothing narrows a kept box before its split, so the choice
 // is the one the gradient would give then; tens of thousands of boxes are
-// kept, and the whole gradient took a float or more per variable each.
-using objgrad_map = std::unordered_map<unsigned, int>;
+// kept, and the whole gradient took a float or more per variable each. The
+// choices lie in one flat table: a hash map's node and bucket took some
+// forty bytes a box.
+class objgrad_map {
+ public:
+  void set(unsigned id, int choice) { choices_.set(id, static_cast<std::uint32_t>(choice)); }
+  std::optional<int> find(unsigned id) const {
+    std::optional<std::uint32_t> const kept = choices_.find(id);
+    return kept ? std::optional<int>(static_cast<int>(*kept)) : std::nullopt;
+  }
+  void erase(unsigned id) { choices_.erase(id); }
+
+ private:
+  zeph::id_positions choices_;
+};
 
 // The deltas applied to the work node so far stay with its search node.
 void commit_deltas(ptr<zeph::work_node>& node, zeph::search_graph_walker& walker,

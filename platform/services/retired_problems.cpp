@@ -46,10 +46,6 @@ void retire_problem(std::unique_ptr<problem_session> s) {
   });
 }
 
-void retire_data(std::function<bool(std::size_t count)> free_some) {
-  if (free_some) retired().push_back(std::move(free_some));
-}
-
 void free_retired_slice() {
   if (retired().empty()) return;
   clock::time_point now = clock::now();

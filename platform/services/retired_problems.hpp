@@ -7,7 +7,6 @@
 // the next file's start at the limit and needs no second thread.
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 
 namespace zeph_hcs {
@@ -17,12 +16,6 @@ class problem_session;
 // Takes over a closed problem: its engines go now, its search graph a slice
 // at a time, the rest once the graph is gone.
 void retire_problem(std::unique_ptr<problem_session> s);
-
-// Takes over other plain data a problem's search leaves: free_some frees up
-// to count of its pieces and says whether none is left; it is called in the
-// same slices, and what it holds goes with it once it says so (or at once
-// in free_all_retired).
-void retire_data(std::function<bool(std::size_t count)> free_some);
 
 // Frees about a millisecond's worth of what retired problems hold, unless
 // the last slice ended less than two milliseconds ago: the search loses at

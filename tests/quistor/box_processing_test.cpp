@@ -86,7 +86,7 @@ TEST(ProcessBox, AKeptBoxEnclosesTheObjectiveAndItsGradient) {
     bool first = false;
     ASSERT_EQ(ProcessBox(p.s, zeph::undetermined, feas, first), box_kept);
     EXPECT_EQ(feas, zeph::certainly_feasible);
-    EXPECT_LT(static_cast<unsigned>(p.objgrads.at(p.node->node_id)), 2u) << "a variable kept for the split";
+    EXPECT_LT(static_cast<unsigned>(p.objgrads.find(p.node->node_id).value()), 2u) << "a variable kept for the split";
     zeph::model const& m = p.model();
     double const h = 1e-6;
     for (int k = 0; k < 100; ++k) {

@@ -56,6 +56,21 @@ TEST(BasicSplit, APointBoxCannotBeSplit) {
 // the larger included; an empty enclosure scores by the width alone, and
 // so do scores beyond the range of doubles. The split then cuts that
 // variable; once its range is a point it cuts the other.
+// A kept choice reads back as it was kept, "no range can be cut" (-1)
+// included, until its box is split.
+TEST(BasicSplit, KeptChoicesReadBackUntilTheSplit) {
+  objgrad_map kept;
+  kept.set(5, -1);
+  kept.set(7, 3);
+  kept.set(7, 2);
+  EXPECT_EQ(kept.find(5), -1);
+  EXPECT_EQ(kept.find(7), 2);
+  EXPECT_FALSE(kept.find(9));
+  kept.erase(7);
+  EXPECT_FALSE(kept.find(7));
+  EXPECT_EQ(kept.find(5), -1);
+}
+
 TEST(BasicSplit, TheKeptChoiceSplitsAsTheGradientWould) {
   using zeph::interval;
   struct split_case {
@@ -72,7 +87,8 @@ TEST(BasicSplit, TheKeptChoiceSplitsAsTheGradientWould) {
     for (bool const fixed : {false, true}) {
       zeph_test::loaded_problem p(corner);
       zeph::search_graph_walker walker = p.graph->find(p.node->node_id);
-      objgrad_map const kept{{p.node->node_id, zeph_im::smear_choice(p.model(), p.node->ranges, c.gradient)}};
+      objgrad_map kept;
+      kept.set(p.node->node_id, zeph_im::smear_choice(p.model(), p.node->ranges, c.gradient));
       unsigned const split = fixed ? 1 - c.split : c.split;
       if (fixed) p.var_range(c.split) = interval(p.var_range(c.split).inf());
       strategy_stats stats;
