@@ -33,6 +33,38 @@ range_changes& range_changes::operator=(range_changes const& other) {
   return *this;
 }
 
+std::vector<range_changes::change>& range_changes::scratch() {
+  thread_local std::vector<change> found;
+  return found;
+}
+
+range_changes range_changes::made_of(std::span<interval const> shared, std::span<change const> found) {
+  range_changes out;
+  if (found.empty()) return out;
+  auto const one_end = [&shared](change const& c) {
+    return identical(c.range.inf(), shared[c.number].inf()) || identical(c.range.sup(), shared[c.number].sup());
+  };
+  auto const ends = static_cast<std::uint32_t>(std::count_if(found.begin(), found.end(), one_end));
+  out.allocate(ends, static_cast<std::uint32_t>(found.size()) - ends);
+  std::size_t const start = out.bounds_start();
+  std::size_t e = 0, b = ends;
+  for (change const& c : found) {
+    if (one_end(c)) {
+      bool const upper_moved = identical(c.range.inf(), shared[c.number].inf());
+      out.set_number(e, 2 * c.number + (upper_moved ? 1 : 0));
+      out.set_bound(start + e, upper_moved ? c.range.sup() : c.range.inf());
+      ++e;
+    } else {
+      out.set_number(b, c.number);
+      std::size_t const at = start + ends + 2 * (b - ends);
+      out.set_bound(at, c.range.inf());
+      out.set_bound(at + 1, c.range.sup());
+      ++b;
+    }
+  }
+  return out;
+}
+
 std::size_t range_changes::words(std::size_t ends, std::size_t both) {
   return 1 + (ends + both + 1) / 2 + ends + 2 * both;
 }

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <vector>
 
 #include "platform/core/interval.hpp"
 
@@ -60,6 +61,15 @@ class range_changes {
   void set_bound(std::size_t i, double v);
   // The place of the first bound.
   std::size_t bounds_start() const;
+  // A variable's number and its changed range.
+  struct change {
+    std::uint32_t number;
+    interval range;
+  };
+  // Room for the changes of of, kept between calls.
+  static std::vector<change>& scratch();
+  // The changes found, in ascending order of their numbers, over shared.
+  static range_changes made_of(std::span<interval const> shared, std::span<change const> found);
   // Bit for bit: a zero's sign and a NaN's payload count.
   static bool identical(double a, double b) {
     return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -80,39 +90,19 @@ class range_changes {
 
 template <class Range>
 std::optional<range_changes> range_changes::of(std::span<interval const> shared, Range range, std::size_t most) {
-  // Counted first, so that the block takes exactly its room.
-  std::uint32_t ends = 0, both = 0;
   // A number is kept doubled in 32 bits.
   if (shared.size() > (std::size_t{1} << 31)) return std::nullopt;
+  // One look at every variable finds the changes; the block is then written
+  // from them alone.
+  std::vector<change>& found = scratch();
+  found.clear();
   for (std::size_t j = 0; j < shared.size(); ++j) {
     interval const r = range(j);
-    bool const lo = identical(r.inf(), shared[j].inf()), hi = identical(r.sup(), shared[j].sup());
-    if (lo && hi) continue;
-    if (static_cast<std::size_t>(ends) + both == most) return std::nullopt;
-    (lo || hi ? ends : both) += 1;
+    if (identical(r.inf(), shared[j].inf()) && identical(r.sup(), shared[j].sup())) continue;
+    if (found.size() == most) return std::nullopt;
+    found.push_back({static_cast<std::uint32_t>(j), r});
   }
-  range_changes out;
-  if (ends + both == 0) return out;
-  out.allocate(ends, both);
-  std::size_t const start = out.bounds_start();
-  std::size_t e = 0, b = 0;
-  for (std::size_t j = 0; j < shared.size(); ++j) {
-    interval const r = range(j);
-    bool const lo = identical(r.inf(), shared[j].inf()), hi = identical(r.sup(), shared[j].sup());
-    if (lo && hi) continue;
-    auto const n = static_cast<std::uint32_t>(j);
-    if (lo || hi) {
-      out.set_number(e, 2 * n + (lo ? 1 : 0));
-      out.set_bound(start + e, lo ? r.sup() : r.inf());
-      ++e;
-    } else {
-      out.set_number(ends + b, n);
-      out.set_bound(start + ends + 2 * b, r.inf());
-      out.set_bound(start + ends + 2 * b + 1, r.sup());
-      ++b;
-    }
-  }
-  return out;
+  return made_of(shared, found);
 }
 
 template <class F>
