@@ -66,7 +66,7 @@ class range_changes {
     std::uint32_t number;
     interval range;
   };
-  // Room for the changes of of, kept between calls.
+  // Room for the changes that of finds, kept from one call to the next.
   static std::vector<change>& scratch();
   // The changes found, in ascending order of their numbers, over shared.
   static range_changes made_of(std::span<interval const> shared, std::span<change const> found);

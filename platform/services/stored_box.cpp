@@ -71,9 +71,10 @@ stored_box::stored_box(model const& m, std::vector<interval> const& ranges, stor
   keep_objective(m, ranges);
 }
 
-// A change of one end costs three quarters of a shared range, of both ends
-// a quarter more than one: past a third of the variables the box keeps its
-// own ranges, which the boxes stored beside it then share.
+// A change of one end costs three quarters of a shared range, a change of
+// both ends a quarter more than a shared range: past a third of the
+// variables the box keeps its own ranges, which the boxes stored beside it
+// then share.
 template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
