@@ -176,6 +176,7 @@ class interval_propagation::work_stamps {
   bool start_run(const std::vector<interval>& r, const std::vector<unsigned>& order,
                  const std::vector<interval>* last) {
     floor_ = 0;
+    widened_ = order.size();
     if (last == nullptr || last->size() != r.size() || changed_.size() != r.size()) {
       changed_.assign(r.size(), 1);
       evaluated_.assign(r.size(), 0);
@@ -188,6 +189,7 @@ class interval_propagation::work_stamps {
       return false;
     }
     epoch_ = now_;
+    widened_ = 0;
     for (unsigned k : order) {
       const interval& before = (*last)[k];
       if (same_bounds(r[k], before)) continue;
@@ -195,10 +197,15 @@ class interval_propagation::work_stamps {
       if (r[k].is_empty() || r[k].inf() < before.inf() || r[k].sup() > before.sup()) {
         evaluated_[k] = 0;
         may_enclose_[k] = 1;
+        ++widened_;
       }
     }
     return true;
   }
+  // The nodes the run began with whose enclosures are due whatever their
+  // operands do: all of them unless it continues from the last run, else
+  // those wider than there.
+  std::size_t widened() const { return widened_; }
   // Whether node k's range changed since the run began (start_run's own
   // findings included).
   bool changed_since_start(unsigned k) const { return changed_[k] > epoch_; }
@@ -296,6 +303,7 @@ class interval_propagation::work_stamps {
   std::vector<interval> item_start_;
   std::vector<unsigned> item_nodes_;
   std::uint64_t item_mark_ = 0;
+  std::size_t widened_ = 0;
   std::uint64_t now_ = 1;
   // Work stamped below it counts as done (0 outside a settle).
   std::uint64_t floor_ = 0;
@@ -332,9 +340,16 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
   work_stamps& stamps = *stamps_;
   const bool continued = stamps.start_run(ranges, order, kept_ ? &last_ranges_ : nullptr);
   kept_ = false;
+  // A run on the box the last one ended with (or nearly) has little to
+  // enclose and leaves the last first pass on a new box as it was; a run on
+  // a new box, whose nodes start at their bounds, encloses most of them, and
+  // the last first pass tells which of those enclosures are as they were.
+  first_pass_memo* const memo = 4 * stamps.widened() > order.size() ? &first_pass_ : nullptr;
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
     stamps.begin_item();
-    if (!forward(order_, ranges, clock, &stamps) || !backward(order_, ranges, clock, &stamps)) return false;
+    if (!forward(order_, ranges, clock, &stamps, sweep == 0 ? memo : nullptr) ||
+        !backward(order_, ranges, clock, &stamps))
+      return false;
     // A range the sweep did not change did not shrink.
     bool again = false;
     for (unsigned k : stamps.item_nodes())
@@ -429,47 +444,73 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   return true;
 }
 
-bool interval_propagation::forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
-                                   work_stamps* stamps) const {
+bool interval_propagation::enclose(const expression_node& node, std::span<const unsigned> kids,
+                                   std::vector<interval>& r, bool& exact) const {
+  interval& range = r[node.node_num];
   std::vector<interval>& args = operands_;
+  const bool sum = node_value::is_sum(node.function_type);
+  if (!sum) {
+    args.resize(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) args[i] = r[kids[i]];
+  }
+  // A sum reads its terms where they lie: it may have thousands.
+  const interval enclosure =
+      sum ? sum_of_terms(node_value::fold_start<interval>(node), node.coeffs.data(), kids.size(), r.data(),
+                         kids.data())
+          : local_math::local_eval<interval>(node, args, nullptr);
+  // An empty enclosure from non-empty operands means the function is
+  // undefined everywhere on them: no point of the box is feasible.
+  if (!narrow(range, enclosure)) return false;
+  exact = same_bounds(range, enclosure) && inverts_enclosure(node);
+  if (node.function_type == EXPRINFO_DIV && args.size() == 2 && node_value::log_ratio_due(args[1], range)) {
+    // log(1 + c q y / x) / y stays bounded where y reaches 0, and so
+    // does log(N / D) / y with N - D a multiple of y where D is huge.
+    const node_value::log_ratio_quotient q(node);
+    if (q.found() && !narrow(range, q.range([&r](const expression_node& f) { return r[f.node_num]; }))) return false;
+  }
+  return true;
+}
+
+bool interval_propagation::forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
+                                   work_stamps* stamps, first_pass_memo* memo) const {
+  if (memo != nullptr) memo->start(r.size());
   for (std::size_t t = 0; t < order.size(); ++t) {
     if (clock.out_of_time()) return true;
     const unsigned k = order.node(t);
     const std::span<const unsigned> kids = order.children(t);
     if (stamps != nullptr) {
-      if (!stamps->enclosure_due(k, kids)) continue;
+      if (!stamps->enclosure_due(k, kids)) {
+        if (memo != nullptr) memo->passed(k, r[k]);
+        continue;
+      }
       stamps->enclosing(k);
     }
     const expression_node& node = m_.node(k);
     const interval before = r[k];
     if (!narrow(r[k], node.bounds)) return false;
     bool exact = false;
-    if (local_math::has_local_eval(node.function_type)) {
-      const bool sum = node_value::is_sum(node.function_type);
-      if (!sum) {
-        args.clear();
-        for (unsigned c : kids) args.push_back(r[c]);
-      }
-      // A sum reads its terms where they lie: it may have thousands.
-      const interval enclosure =
-          sum ? sum_of_terms(node_value::fold_start<interval>(node), node.coeffs.data(), kids.size(), r.data(),
-                             kids.data())
-              : local_math::local_eval<interval>(node, args, nullptr);
-      // An empty enclosure from non-empty operands means the function is
-      // undefined everywhere on them: no point of the box is feasible.
-      if (!narrow(r[k], enclosure)) return false;
-      exact = same_bounds(r[k], enclosure) && inverts_enclosure(node);
-      if (node.function_type == EXPRINFO_DIV && args.size() == 2 && node_value::log_ratio_due(args[1], r[k])) {
-        // log(1 + c q y / x) / y stays bounded where y reaches 0, and so
-        // does log(N / D) / y with N - D a multiple of y where D is huge.
-        const node_value::log_ratio_quotient q(node);
-        if (q.found() && !narrow(r[k], q.range([&r](const expression_node& f) { return r[f.node_num]; }))) return false;
+    if (!local_math::has_local_eval(node.function_type)) {
+      if (memo != nullptr) memo->passed(k, r[k]);
+    } else if (memo != nullptr && memo->holds(k, r[k], kids)) {
+      r[k] = memo->out(k);
+      exact = memo->exact(k);
+    } else {
+      const interval in = r[k];
+      if (!enclose(node, kids, r, exact)) return false;
+      // A quotient of logs also reads nodes below its operands (see
+      // enclose): it is enclosed in every pass.
+      if (memo != nullptr) {
+        if (node.function_type == EXPRINFO_DIV)
+          memo->passed(k, r[k]);
+        else
+          memo->enclosed(k, in, r[k], exact);
       }
     }
     if (stamps == nullptr) continue;
     if (!same_bounds(before, r[k])) stamps->changed(k, before);
     stamps->enclosed_exactly(k, exact);
   }
+  if (memo != nullptr) memo->finish();
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/core/interval.hpp"
 #include "platform/core/inverted_index.hpp"
 #include "platform/core/model.hpp"
+#include "platform/services/first_pass_memo.hpp"
 #include "platform/services/linear_eliminations.hpp"
 #include "platform/services/sweep_tape.hpp"
 
@@ -27,7 +28,10 @@ namespace zeph {
 // this run or before the last complete run ended, and the projection of a
 // node whose range is still exactly its function's enclosure over its
 // operands, for a function defined all over them: either would change
-// nothing, so the result is that of working on every node.
+// nothing, so the result is that of working on every node. The first sweep
+// on a new box takes, for each node that starts as it did in the last such
+// sweep and whose operands left that sweep as they did then, the range it
+// left with (first_pass_memo.hpp).
 //
 // After the sweeps, the rows that pairs of linear equality rows give by
 // eliminating a free variable they share (linear_eliminations.hpp) narrow
@@ -94,9 +98,15 @@ class interval_propagation {
   // One forward (backward) pass over order; with stamps, work that would
   // change nothing is skipped.
   bool forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
-               work_stamps* stamps = nullptr) const;
+               work_stamps* stamps = nullptr, first_pass_memo* memo = nullptr) const;
   bool backward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                 work_stamps* stamps = nullptr) const;
+  // Narrows node's range in r to the enclosure of its function over its
+  // children (numbered kids); exact tells whether the range is now exactly
+  // that enclosure, for a function defined all over them. False when the
+  // range comes out empty.
+  bool enclose(const expression_node& node, std::span<const unsigned> kids, std::vector<interval>& r,
+               bool& exact) const;
   // Narrows node's children (numbered kids) in r; operands holds their
   // ranges as it begins.
   bool project(const expression_node& node, std::span<const unsigned> kids, const std::vector<interval>& operands,
@@ -125,6 +135,9 @@ class interval_propagation {
   std::unique_ptr<work_stamps> settle_stamps_;
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
+  // What the first forward pass of the last complete run found: the next
+  // run's first pass computes only the enclosures whose inputs differ.
+  mutable first_pass_memo first_pass_;
   // Scratch of settle (its work list, which roots are listed) and of one
   // node's operands in a pass:
   // a propagation runs thousands of times a second on a small model, and

@@ -304,10 +304,11 @@ std::vector<interval> full_sweeps(const model& m, std::vector<interval> r, int s
 
 // A propagation that skips the work its last run already did must end
 // exactly where sweeps over every node end, on the next box alike (a child
-// of the last result, the last box again, or an unrelated box) and with any
-// sweep limit, also one that differs from the last run's (callers of the
-// thread's kept propagation ask for different limits); every result keeps
-// the feasible point p.
+// of the last result, the last box again, the last box with a variable
+// halved and every other node at its bounds, as a stored box is taken up
+// again, or an unrelated box) and with any sweep limit, also one that
+// differs from the last run's (callers of the thread's kept propagation ask
+// for different limits); every result keeps the feasible point p.
 TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
   std::mt19937_64 rng(5);
   for (int model_trial = 0; model_trial < 20; ++model_trial) {
@@ -315,11 +316,11 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
     for (int sweeps : {1, 3, zeph::interval_propagation::max_sweeps}) {
       zeph::interval_propagation kept(c.m);
       std::vector<interval> last = c.box_around_p(rng), last_box = last;
-      for (int step = 0; step < 16; ++step) {
+      for (int step = 0; step < 20; ++step) {
         std::vector<interval> box = c.box_around_p(rng);
-        if (step % 4 == 1) box = last_box;  // wider than where the last run ended
-        if (step % 4 >= 2) {  // halve a variable of the last result, as a split does
-          box = last;
+        if (step % 5 == 1) box = last_box;  // wider than where the last run ended
+        if (step % 5 >= 2) {  // halve a variable, as a split does
+          box = step % 5 == 4 ? last_box : last;
           const std::size_t i = static_cast<std::size_t>(step) % c.x.size();
           interval& xi = box[c.x[i]->node_num];
           const double mid = 0.5 * (xi.inf() + xi.sup());
@@ -341,6 +342,60 @@ TEST(IntervalPropagation, KeptRunsEndWhereFreshRunsEnd) {
         last = kept_result;
       }
     }
+  }
+}
+
+// A run cut short must not leave the next run any of its work as done
+// unless that work was complete. On a long chain a stop comes within the
+// first sweep, on a short one after it: the box the stopped run was given
+// then ends where a fresh propagation ends, and so does that box with one
+// node starting narrower (its operands as the last run found them), and,
+// after an infeasible box, the box again. The long sum is not capped by its
+// bounds, so that its range shows which terms it was enclosed from.
+TEST(IntervalPropagation, RunsCutShortLeaveNoWorkDone) {
+  for (const int n : {2000, 50}) {
+    model m;
+    std::vector<model::walker> x;
+    for (int i = 0; i < n; ++i) x.push_back(m.add_variable("x" + std::to_string(i), interval(-2.0, 2.0)));
+    for (int i = 0; i + 1 < n; ++i)
+      m.add_constraint(m.nary({x[i], x[i + 1]}, zeph::EXPRINFO_SUM, {1.0, 1.0}, zeph::basic_alltype(0.0)),
+                       interval(-1.0, 3.5));
+    const model::walker total =
+        m.nary(x, zeph::EXPRINFO_SUM, std::vector<double>(static_cast<std::size_t>(n), 1.0), zeph::basic_alltype(0.0));
+    m.add_constraint(total, interval(-1e4, 1e4));
+    std::vector<interval> bounds;
+    for (unsigned k = 0; k < m.number_of_nodes(); ++k) bounds.push_back(m.node(k).bounds);
+    std::vector<interval> changed = bounds, infeasible = bounds;
+    for (int i = 0; i < 10; ++i) changed[x[i]->node_num] = interval(1.5, 2.0);
+    std::vector<interval> total_narrowed = changed;
+    total_narrowed[total->node_num] = interval(0.0, 10.0);
+    infeasible[x[0]->node_num] = infeasible[x[1]->node_num] = interval(-2.0, -1.5);
+
+    zeph::interval_propagation& kept = zeph::kept_propagation(m);
+    const auto ends_as_fresh = [&](const std::vector<interval>& box, const std::string& what) {
+      std::vector<interval> fresh_result = box, kept_result = box;
+      ASSERT_TRUE(zeph::interval_propagation(m).run(fresh_result));
+      ASSERT_TRUE(kept.run(kept_result));
+      EXPECT_TRUE(same(fresh_result, kept_result)) << what << ", chain of " << n;
+    };
+    const auto stopped_run = [&](const std::vector<interval>& box) {
+      std::vector<interval> r = box;
+      ASSERT_TRUE(kept.run(r, 0, +[] { return true; }));
+    };
+    const auto infeasible_run = [&] {
+      std::vector<interval> r = infeasible;
+      ASSERT_FALSE(kept.run(r));
+    };
+    std::vector<interval> r = bounds;
+    ASSERT_TRUE(kept.run(r));
+    // After an infeasible box the next run starts afresh.
+    infeasible_run();
+    stopped_run(changed);
+    ends_as_fresh(changed, "the stopped run's box");
+    stopped_run(changed);
+    ends_as_fresh(total_narrowed, "a node narrower than in the stopped run");
+    infeasible_run();
+    ends_as_fresh(changed, "an infeasible box");
   }
 }
 
