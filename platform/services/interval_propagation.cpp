@@ -473,14 +473,14 @@ bool interval_propagation::enclose(const expression_node& node, std::span<const 
 
 bool interval_propagation::forward(const sweep_tape& order, std::vector<interval>& r, clock_watch& clock,
                                    work_stamps* stamps, first_pass_memo* memo) const {
-  if (memo != nullptr) memo->start(r.size());
+  if (memo != nullptr) memo->start(order.size(), r.size());
   for (std::size_t t = 0; t < order.size(); ++t) {
     if (clock.out_of_time()) return true;
     const unsigned k = order.node(t);
     const std::span<const unsigned> kids = order.children(t);
     if (stamps != nullptr) {
       if (!stamps->enclosure_due(k, kids)) {
-        if (memo != nullptr) memo->passed(k, r[k]);
+        if (memo != nullptr) memo->passed(t, k, r[k]);
         continue;
       }
       stamps->enclosing(k);
@@ -490,10 +490,11 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
     if (!narrow(r[k], node.bounds)) return false;
     bool exact = false;
     if (!local_math::has_local_eval(node.function_type)) {
-      if (memo != nullptr) memo->passed(k, r[k]);
-    } else if (memo != nullptr && memo->holds(k, r[k], kids)) {
-      r[k] = memo->out(k);
-      exact = memo->exact(k);
+      if (memo != nullptr) memo->passed(t, k, r[k]);
+    } else if (memo != nullptr && memo->holds(t, r[k], kids)) {
+      r[k] = memo->out(t);
+      exact = memo->exact(t);
+      memo->kept(k);
     } else {
       const interval in = r[k];
       if (!enclose(node, kids, r, exact)) return false;
@@ -501,9 +502,9 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
       // enclose): it is enclosed in every pass.
       if (memo != nullptr) {
         if (node.function_type == EXPRINFO_DIV)
-          memo->passed(k, r[k]);
+          memo->passed(t, k, r[k]);
         else
-          memo->enclosed(k, in, r[k], exact);
+          memo->enclosed(t, k, in, r[k], exact);
       }
     }
     if (stamps == nullptr) continue;
