@@ -10,6 +10,7 @@
 // after box of a search differs in a few variables, so most of the graph
 // leaves the first pass of a run as it left the last one's.
 
+#include <algorithm>
 #include <cstddef>
 #include <span>
 #include <vector>
@@ -21,11 +22,25 @@ namespace zeph {
 
 class first_pass_memo {
  public:
+  // Whether the next pass on a new box should go through the records. On a
+  // small model the boxes of a search differ in most variables and few
+  // records hold: after four passes in a row that read the records and
+  // took fewer than a quarter of their enclosures from them, the next
+  // passes enclose every node without them, one, then two, four, up to 64
+  // after each further such pass, before they are tried again. The records
+  // stay as the last pass through them left them, so they fit whenever
+  // they are read.
+  bool due() {
+    if (skip_ == 0) return true;
+    --skip_;
+    return false;
+  }
   // Begins a pass over a tape of `places` nodes out of n; the records are
   // read only when the last pass was complete and over as many.
   void start(std::size_t places, std::size_t n) {
     reading_ = complete_ && entries_.size() == places && moved_.size() == n;
     complete_ = false;
+    reused_ = computed_ = 0;
     if (entries_.size() != places) entries_.assign(places, entry{});
     if (moved_.size() != n) moved_.assign(n, 1);
   }
@@ -46,6 +61,7 @@ class first_pass_memo {
   // enclosure of its function over its operands (exactly, or not)
   // intersected in.
   void enclosed(std::size_t t, unsigned k, const interval& in, const interval& out, bool exact) {
+    ++computed_;
     entry& e = write(t, k, out);
     e.in = in;
     e.enclosed = true;
@@ -56,11 +72,24 @@ class first_pass_memo {
   // other nodes than its operands): it can only be recorded for its parents.
   void passed(std::size_t t, unsigned k, const interval& out) { write(t, k, out).enclosed = false; }
   // The same for a node whose record holds (see holds).
-  void kept(unsigned k) { moved_[k] = 0; }
+  void kept(unsigned k) {
+    ++reused_;
+    moved_[k] = 0;
+  }
   // The pass went over every node of the tape: what it recorded holds for
   // the next one. A pass cut short leaves nodes whose records no longer fit
   // their operands', so the next pass computes every enclosure.
-  void finish() { complete_ = true; }
+  void finish() {
+    complete_ = true;
+    if (!reading_) return;
+    if (4 * reused_ >= computed_) {
+      poor_ = 0;
+      back_off_ = 1;
+    } else if (++poor_ >= poor_passes) {
+      skip_ = back_off_;
+      back_off_ = std::min<std::size_t>(2 * back_off_, 64);
+    }
+  }
 
  private:
   struct entry {
@@ -81,6 +110,13 @@ class first_pass_memo {
   std::vector<char> moved_;
   bool complete_ = false;
   bool reading_ = false;
+  // Enclosures of this pass taken from the records and computed, the
+  // passes in a row that read few, and the passes on new boxes to make
+  // without the records (see due).
+  static constexpr int poor_passes = 4;
+  std::size_t reused_ = 0, computed_ = 0;
+  int poor_ = 0;
+  std::size_t skip_ = 0, back_off_ = 1;
 };
 
 }  // namespace zeph

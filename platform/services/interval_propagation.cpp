@@ -344,7 +344,7 @@ bool interval_propagation::run(std::vector<interval>& ranges, std::time_t deadli
   // enclose and leaves the last first pass on a new box as it was; a run on
   // a new box, whose nodes start at their bounds, encloses most of them, and
   // the last first pass tells which of those enclosures are as they were.
-  first_pass_memo* const memo = 4 * stamps.widened() > order.size() ? &first_pass_ : nullptr;
+  first_pass_memo* const memo = 4 * stamps.widened() > order.size() && first_pass_.due() ? &first_pass_ : nullptr;
   for (int sweep = 0; sweep < sweep_limit_ && !clock.late(); ++sweep) {
     stamps.begin_item();
     if (!forward(order_, ranges, clock, &stamps, sweep == 0 ? memo : nullptr) ||
@@ -444,7 +444,9 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
   return true;
 }
 
-bool interval_propagation::enclose(const expression_node& node, std::span<const unsigned> kids,
+// Inlined into the sweep: called apart, it cost a small model's search some
+// 0.6% of its work, in the call and in the evaluation it no longer inlined.
+[[gnu::always_inline]] inline bool interval_propagation::enclose(const expression_node& node, std::span<const unsigned> kids,
                                    std::vector<interval>& r, bool& exact) const {
   interval& range = r[node.node_num];
   std::vector<interval>& args = operands_;
