@@ -1,5 +1,6 @@
 #pragma once
-// What the first forward pass of the last complete run found at each node.
+// What the first forward pass of the last run on a new box found at each
+// node.
 //
 // That pass is a function of the ranges the run starts from, taken node by
 // node in the tape's order: a node leaves it with its range (within its

@@ -135,8 +135,8 @@ class interval_propagation {
   std::unique_ptr<work_stamps> settle_stamps_;
   mutable std::vector<interval> last_ranges_;
   mutable bool kept_ = false;
-  // What the first forward pass of the last complete run found: the next
-  // run's first pass computes only the enclosures whose inputs differ.
+  // What the first forward pass of the last run on a new box found: the
+  // next such pass computes only the enclosures whose inputs differ.
   mutable first_pass_memo first_pass_;
   // Scratch of settle (its work list, which roots are listed) and of one
   // node's operands in a pass:
