@@ -3,8 +3,8 @@
 // node.
 //
 // That pass is a function of the ranges the run starts from, taken node by
-// node in the tape's order: a node leaves it with its range (within its
-// declared bounds) intersected with the enclosure of its function over the
+// node in the tape's order: a node leaves it with its range intersected with
+// its declared bounds and with the enclosure of its function over the
 // ranges its operands left with. So a node that comes in with the same range
 // as in the last such pass, and whose operands all left as they did then,
 // leaves as it did then, and its enclosure need not be computed again. Box
@@ -45,10 +45,10 @@ class first_pass_memo {
     if (entries_.size() != places) entries_.assign(places, entry{});
     if (moved_.size() != n) moved_.assign(n, 1);
   }
-  // Whether the node at place t of the tape, coming in with range in
-  // (within its bounds), leaves as recorded: then out(t) is its range and
-  // exact(t) whether that range is exactly the enclosure. kids are its
-  // operands' numbers, recorded earlier in this pass.
+  // Whether the node at place t of the tape, coming in with range in,
+  // leaves as recorded: then out(t) is its range and exact(t) whether that
+  // range is exactly the enclosure. kids are its operands' numbers,
+  // recorded earlier in this pass.
   bool holds(std::size_t t, const interval& in, std::span<const unsigned> kids) const {
     const entry& e = entries_[t];
     if (!reading_ || !e.enclosed || !same_bounds(in, e.in)) return false;
@@ -58,9 +58,9 @@ class first_pass_memo {
   }
   const interval& out(std::size_t t) const { return entries_[t].out; }
   bool exact(std::size_t t) const { return entries_[t].exact; }
-  // Node k at place t came in with in and left with out, which is the
-  // enclosure of its function over its operands (exactly, or not)
-  // intersected in.
+  // Node k at place t came in with in and left with out: in within the
+  // node's bounds and the enclosure of its function over its operands
+  // (exactly that enclosure, or not).
   void enclosed(std::size_t t, unsigned k, const interval& in, const interval& out, bool exact) {
     ++computed_;
     entry& e = write(t, k, out);

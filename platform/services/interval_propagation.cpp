@@ -487,26 +487,29 @@ bool interval_propagation::forward(const sweep_tape& order, std::vector<interval
       }
       stamps->enclosing(k);
     }
-    const expression_node& node = m_.node(k);
     const interval before = r[k];
-    if (!narrow(r[k], node.bounds)) return false;
     bool exact = false;
-    if (!local_math::has_local_eval(node.function_type)) {
-      if (memo != nullptr) memo->passed(t, k, r[k]);
-    } else if (memo != nullptr && memo->holds(t, r[k], kids)) {
+    // A record that holds saves reading the node itself, which lies apart
+    // from the ranges and is most of what is left of such a step.
+    if (memo != nullptr && memo->holds(t, before, kids)) {
       r[k] = memo->out(t);
       exact = memo->exact(t);
       memo->kept(k);
     } else {
-      const interval in = r[k];
-      if (!enclose(node, kids, r, exact)) return false;
-      // A quotient of logs also reads nodes below its operands (see
-      // enclose): it is enclosed in every pass.
-      if (memo != nullptr) {
-        if (node.function_type == EXPRINFO_DIV)
-          memo->passed(t, k, r[k]);
-        else
-          memo->enclosed(t, k, in, r[k], exact);
+      const expression_node& node = m_.node(k);
+      if (!narrow(r[k], node.bounds)) return false;
+      if (!local_math::has_local_eval(node.function_type)) {
+        if (memo != nullptr) memo->passed(t, k, r[k]);
+      } else {
+        if (!enclose(node, kids, r, exact)) return false;
+        // A quotient of logs also reads nodes below its operands (see
+        // enclose): it is enclosed in every pass.
+        if (memo != nullptr) {
+          if (node.function_type == EXPRINFO_DIV)
+            memo->passed(t, k, r[k]);
+          else
+            memo->enclosed(t, k, before, r[k], exact);
+        }
       }
     }
     if (stamps == nullptr) continue;
