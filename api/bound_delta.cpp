@@ -45,25 +45,46 @@ bool bound_delta::apply(work_node& node, undelta_base*& undo,
     return true;
   }
   if (!fits(*this, node.ranges.size())) return false;
+  std::unique_ptr<bound_undelta> record;
+  if (indices.empty()) {
+    // Every node: the undo record keeps the whole box, in order.
+    record = std::make_unique<bound_undelta>(std::vector<unsigned>{}, node.ranges, node.infeasible);
+  } else {
+    std::vector<interval> old_ranges;
+    old_ranges.reserve(indices.size());
+    for (unsigned i : indices) old_ranges.push_back(node.ranges[i]);
+    record = std::make_unique<bound_undelta>(indices, std::move(old_ranges), node.infeasible);
+  }
+  narrow_fitting(node);
+  undo = record.release();
+  return true;
+}
+
+bool bound_delta::narrow(work_node& node) const {
+  if (indices.empty() && new_ranges.empty()) return true;
+  if (!fits(*this, node.ranges.size())) return false;
+  narrow_fitting(node);
+  return true;
+}
+
+void bound_delta::narrow_fitting(work_node& node) const {
   auto narrow = [&node](interval& range, interval const& to) {
     range.intersectwith(to);
     if (range.is_empty()) node.infeasible = true;
   };
-  bool const infeasible = node.infeasible;
   if (indices.empty()) {
-    // Every node: the undo record keeps the whole box, in order.
-    auto record = std::make_unique<bound_undelta>(std::vector<unsigned>{}, node.ranges, infeasible);
     for (std::size_t k = 0; k < new_ranges.size(); ++k) narrow(node.ranges[k], new_ranges[k]);
-    undo = record.release();
-    return true;
+  } else {
+    for (std::size_t k = 0; k < indices.size(); ++k) narrow(node.ranges[indices[k]], new_ranges[k]);
   }
-  std::vector<interval> old_ranges;
-  old_ranges.reserve(indices.size());
-  for (unsigned i : indices) old_ranges.push_back(node.ranges[i]);
-  auto record = std::make_unique<bound_undelta>(indices, std::move(old_ranges), infeasible);
-  for (std::size_t k = 0; k < indices.size(); ++k) narrow(node.ranges[indices[k]], new_ranges[k]);
-  undo = record.release();
-  return true;
+}
+
+bool apply_for_good(delta_base const& d, work_node& node) {
+  if (auto const* bound = dynamic_cast<bound_delta const*>(&d)) return bound->narrow(node);
+  undelta_base* undo = nullptr;
+  bool const applied = d.apply(node, undo, 0);
+  delete undo;
+  return applied;
 }
 
 namespace {

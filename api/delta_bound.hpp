@@ -23,12 +23,25 @@ class bound_delta : public cloneable<bound_delta, delta_base> {
   // infeasible when a range becomes empty.
   bool apply(work_node& node, undelta_base*& undo,
              unsigned long long const& id) const override;
+  // The same narrowing without the undo record, for a node that is not
+  // taken back (a scratch copy): on a large box the record, a copy of every
+  // range the delta names, costs more than the narrowing.
+  bool narrow(work_node& node) const;
 
   bool operator==(delta_base const& other) const override;
 
   std::vector<unsigned> indices;
   std::vector<interval> new_ranges;
+
+ private:
+  // Narrows the ranges of a box the lists fit.
+  void narrow_fitting(work_node& node) const;
 };
+
+// Applies d to a node that is not taken back: a bound delta without its
+// undo record, any other delta through apply, its record dropped. False
+// when d does not apply.
+bool apply_for_good(delta_base const& d, work_node& node);
 
 // The bound delta that takes a box from the ranges now to ranges (one per
 // node each): it names only the nodes whose range differs, bit for bit, or

@@ -3,7 +3,6 @@
 // known so far.
 
 #include "api/delta_bound.hpp"
-#include "api/delta_undo.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/paid_engine.hpp"
 #include "quistor/quistor_eval.hpp"
@@ -24,11 +23,7 @@ bool proper_subinterval(zeph::interval const& w, zeph::interval const& r) {
 // Applies the deltas straight to the node: registering them would leave
 // them in the problem's delta table.
 void apply_all(zeph::ie_return_type const& answer, zeph::work_node& node) {
-  for (zeph::delta const& d : answer.deltas) {
-    zeph::undelta_base* undo = nullptr;
-    d->apply(node, undo, 0);
-    delete undo;
-  }
+  for (zeph::delta const& d : answer.deltas) zeph::apply_for_good(*d, node);
 }
 
 }  // namespace

@@ -216,11 +216,7 @@ void search_graph::apply_in_scratch(search_graph_node& n, std::list<delta> const
   work_node scratch;
   scratch.ranges = n.ranges.expand();
   scratch.infeasible = n.infeasible;
-  for (delta const& d : proposed) {
-    undelta_base* undo = nullptr;
-    d->apply(scratch, undo, 0);
-    delete undo;
-  }
+  for (delta const& d : proposed) apply_for_good(*d, scratch);
   n.ranges = stored_box(**model_, scratch.ranges, n.ranges);
   n.infeasible = scratch.infeasible;
   n.log_volume = box_log_volume(**model_, scratch.ranges);

@@ -132,6 +132,38 @@ TEST_F(applying, ABoundDeltaThatDoesNotFitTheBoxIsRefusedWithAWarning) {
   }
 }
 
+// Applied to a node that is not taken back, a delta leaves the node as
+// apply does, without an undo record: each kind of bound delta (one that
+// empties a range included), one that does not fit, and another kind.
+TEST(apply_for_good, LeavesTheNodeAsApplyDoes) {
+  struct applied_case {
+    char const* what;
+    delta d;
+  };
+  applied_case const cases[] = {
+      {"some nodes", delta(bound_delta({0, 2, 0}, {interval(1, 5), interval(-inf, 2.5), interval(2, 9)}))},
+      {"every node", delta(bound_delta({}, {interval(1, 2), interval(5, 6), interval(-inf, inf)}))},
+      {"no node", delta(bound_delta({}, {}))},
+      {"a node beyond the box", delta(bound_delta({3}, {interval(0, 1)}))},
+      {"an infeasible box", delta(infeasible_delta())},
+  };
+  for (auto const& c : cases) {
+    SCOPED_TRACE(c.what);
+    work_node by_apply, for_good;
+    by_apply.ranges = for_good.ranges = {interval(0, 4), interval(-1, 1), interval(2, 3)};
+    undelta_base* undo = nullptr;
+    bool const applied = c.d->apply(by_apply, undo, 0);
+    delete undo;
+    EXPECT_EQ(apply_for_good(*c.d, for_good), applied);
+    EXPECT_EQ(for_good.infeasible, by_apply.infeasible);
+    for (std::size_t k = 0; k < by_apply.ranges.size(); ++k) {
+      EXPECT_EQ(for_good.ranges[k].is_empty(), by_apply.ranges[k].is_empty()) << k;
+      interval const& x = by_apply.ranges[k];
+      if (!x.is_empty()) expect_range(for_good.ranges[k], x.inf(), x.sup());
+    }
+  }
+}
+
 TEST_F(applying, KeepsTheFirstUndoRecordAndMarksTheFirstNewDelta) {
   unsigned long long const first = apply(bound_delta({0}, {interval(1, 3)}));
   unsigned long long const second = apply(bound_delta({0}, {interval(2, 9)}));
