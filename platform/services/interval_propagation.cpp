@@ -446,8 +446,9 @@ bool interval_propagation::settle(std::vector<interval>& r, const std::vector<un
 
 // Inlined into the sweep: called apart, it cost a small model's search some
 // 0.6% of its work, in the call and in the evaluation it no longer inlined.
-[[gnu::always_inline]] inline bool interval_propagation::enclose(const expression_node& node, std::span<const unsigned> kids,
-                                   std::vector<interval>& r, bool& exact) const {
+[[gnu::always_inline]] inline bool interval_propagation::enclose(const expression_node& node,
+                                                                std::span<const unsigned> kids,
+                                                                std::vector<interval>& r, bool& exact) const {
   interval& range = r[node.node_num];
   std::vector<interval>& args = operands_;
   const bool sum = node_value::is_sum(node.function_type);
