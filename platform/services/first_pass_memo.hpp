@@ -10,6 +10,11 @@
 // leaves as it did then, and its enclosure need not be computed again. Box
 // after box of a search differs in a few variables, so most of the graph
 // leaves the first pass of a run as it left the last one's.
+//
+// A record holds the node's function and declared bounds as they were: like
+// every kept walk and the kept propagation that owns the records, it takes
+// them to change only with the model's graph version, on which a new
+// propagation (and new records) is made.
 
 #include <algorithm>
 #include <cstddef>
