@@ -119,6 +119,19 @@ class _KELP_col {
   explicit _KELP_col(__KELP_colbase const& column) { hold(column.copy_into(room_, sizeof room_)); }
   // Takes column over without copying it.
   explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) { hold_on_heap(column.release()); }
+  // A column of type C made from args where it stays: in the room when a
+  // copy of it would be kept there (see copy_into), else on the heap. A
+  // column whose value is large to copy (a change of the box) is made once.
+  template <class C, class... A>
+  static _KELP_col made(A&&... args) {
+    _KELP_col column;
+    if constexpr (sizeof(C) <= sizeof room_ && alignof(C) <= alignof(void*) &&
+                  std::is_nothrow_copy_constructible_v<C>)
+      column.hold(::new (column.room_) C(std::forward<A>(args)...));
+    else
+      column.hold_on_heap(new C(std::forward<A>(args)...));
+    return column;
+  }
   _KELP_col(_KELP_col const& o) {
     if (!o.empty()) hold(o.get()->copy_into(room_, sizeof room_));
   }

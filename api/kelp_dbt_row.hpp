@@ -18,7 +18,7 @@ class dbt_row {
   // The value is copied once, into the column the row keeps.
   template <class T>
   void add(char const* name, T const& value) {
-    columns.emplace_back(name, kelp::_KELP_col(kelp::typed_col<T>(value)));
+    columns.emplace_back(name, kelp::_KELP_col::made<kelp::typed_col<T>>(value));
   }
 
   std::list<kelp::col_spec> columns;

@@ -2,6 +2,8 @@
 // engine, on a scratch node whose objective is capped by the best value
 // known so far.
 
+#include <memory>
+
 #include "api/delta_bound.hpp"
 #include "api/work_node.hpp"
 #include "platform/services/paid_engine.hpp"
@@ -63,8 +65,10 @@ void qix_engine::constraint_propagation(zeph::control_data const& data,
     apply_all(result, *copy);
     std::vector<unsigned> nodes;
     box_type listed;
-    box_type all;
-    if (full) all = copy->ranges;
+    // A full answer is the scratch node's ranges with the variables widened
+    // and the objective as it was; they are made in place, since the next
+    // call copies the box in again.
+    box_type& all = copy->ranges;
     bool changed = false;
     for (int i = 0; i < n; ++i) {
       const unsigned k = var_node(i);
@@ -84,12 +88,12 @@ void qix_engine::constraint_propagation(zeph::control_data const& data,
       // The nodes whose range differs, all among those the propagation can
       // narrow (the variables among them): applied, it leaves the box as the
       // delta of every node would, and its undo record keeps those alone.
-      zeph::bound_delta d = zeph::narrowing_delta(*node_ranges, all, propagator.reach());
-      answer += {&d, 1.0};
+      answer.add(zeph::delta(std::make_unique<zeph::bound_delta>(
+                     zeph::narrowing_delta(*node_ranges, all, propagator.reach()))),
+                 1.0);
     } else if (!nodes.empty()) {
       changed = true;
-      zeph::bound_delta d(nodes, listed);
-      answer += {&d, 1.0};
+      answer.add(zeph::delta(std::make_unique<zeph::bound_delta>(nodes, listed)), 1.0);
     }
     answer.information.sinsert("box_changed", zeph::basic_alltype(changed), false);
   }

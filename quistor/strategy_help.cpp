@@ -245,8 +245,11 @@ int contract_by_relaxation(search_context& s, bool seek, relaxation_outcome& lp)
   zeph::model const& m = **s.node->model_handle;
   bool const due = (s.stats.it <= every_box_passes && s.relaxation_lps.failures_in_a_row() < forced_failures) ||
                    s.relaxation_lps.due();
+  // The ranges a later round starts from; the first starts from start.
+  std::vector<zeph::interval> later;
   for (int round = 0; round < most_relaxation_rounds && !zeph_hcs::limit_reached(s.params); ++round) {
-    std::vector<zeph::interval> const before = s.node->ranges;
+    if (round > 0) later = s.node->ranges;
+    std::vector<zeph::interval> const& before = round == 0 ? start : later;
     engine_request prop(s, zeph_im::qix_service::constraint_propagation);
     if (prop.with("full_prop", zeph::basic_alltype(true)).ask() == 1) return box_discarded;
     if (!due || zeph_hcs::limit_reached(s.params)) break;

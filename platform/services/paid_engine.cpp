@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 #include "api/delta_bound.hpp"
@@ -74,7 +75,10 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
 
   const zeph::work_node& node = **wnode;
   const zeph::model& m = bound_model();
-  std::vector<zeph::interval> ranges = node.ranges;
+  // The node's ranges are copied into room kept from call to call: a
+  // graph's ranges are too many for the allocator's quick lists.
+  std::vector<zeph::interval>& ranges = ranges_;
+  ranges = node.ranges;
   // Stopped by a limit, the propagation keeps what it narrowed so far.
   const zeph::interval_propagation& propagation = zeph::kept_propagation(m, sweep_limit);
   const bool feasible = propagation.run(ranges, 0, zeph_hcs::interrupt_noted);
@@ -82,17 +86,18 @@ zeph::ie_return_type paid_engine::infer(zeph::control_data const& data) {
   // Only the nodes it narrowed, looked for among those it can narrow:
   // applying the delta and recording the call then cost what changed, not
   // the whole graph, and no undo record holds the whole box.
-  zeph::bound_delta narrowed = zeph::narrowing_delta(node.ranges, ranges, propagation.reach());
+  auto narrowed =
+      std::make_unique<zeph::bound_delta>(zeph::narrowing_delta(node.ranges, ranges, propagation.reach()));
+  last_stats.record_call(node.ranges, ranges, narrowed->indices, cumulative_stats);
 
   zeph::ie_return_type answer;
   if (feasible) {
-    answer += {&narrowed, 1.0};
+    answer.add(zeph::delta(std::move(narrowed)), 1.0);
   } else {
     answer.state = "box is infeasible";
     answer.code = 1;
   }
   last_code = answer.code;
-  last_stats.record_call(node.ranges, ranges, narrowed.indices, cumulative_stats);
   return answer;
 }
 

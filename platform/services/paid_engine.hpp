@@ -63,6 +63,8 @@ class paid_engine : public zeph::inference_engine {
 
  private:
   const zeph::model& bound_model() const;
+
+  std::vector<zeph::interval> ranges_;  // the last call's ranges, kept for their room
 };
 
 }  // namespace zeph_im

@@ -146,7 +146,10 @@ TEST(KelpColumn, HandleCopiesAndMovesKeepTheirColumn) {
       // A zero value beside the column's own bookkeeping, and a small column
       // handed over on the heap, whose copies the handles may keep in place.
       kelp::_KELP_col(typed_col<double>(0.0)),
-      kelp::_KELP_col(std::unique_ptr<kelp::__KELP_colbase>(new typed_col<double>(-1.0)))};
+      kelp::_KELP_col(std::unique_ptr<kelp::__KELP_colbase>(new typed_col<double>(-1.0))),
+      // Columns made where the handle keeps them: in place, and on the heap.
+      kelp::_KELP_col::made<typed_col<double>>(3.5),
+      kelp::_KELP_col::made<typed_col<std::string>>("made on the heap, too long for the room")};
   for (kelp::_KELP_col const& a : samples) {
     for (kelp::_KELP_col const& b : samples) {
       kelp::_KELP_col copy(a);
@@ -201,11 +204,34 @@ TEST(KelpColumn, RowUnderConstructionKeepsEveryEntryInOrder) {
 class named_delta : public zeph::delta_base {
  public:
   named_delta() : delta_base("change bounds") {}
-  zeph::delta_base* new_copy() const override { return new named_delta(*this); }
+  zeph::delta_base* new_copy() const override {
+    ++copies;
+    return new named_delta(*this);
+  }
   bool apply(zeph::work_node&, zeph::undelta_base*&, unsigned long long const&) const override { return false; }
   bool operator==(zeph::delta_base const&) const override { return true; }
   bool operator!=(zeph::delta_base const&) const override { return false; }
+
+  static inline int copies = 0;
 };
+
+// A change of the box may name every node of a large graph: the row copies
+// it once, however its column is handed on.
+TEST(KelpColumn, RowCopiesADeltaOnce) {
+  zeph::delta const d{named_delta()};
+  zeph::dbt_row row;
+  named_delta::copies = 0;
+  row.add("delta", d);
+  EXPECT_EQ(named_delta::copies, 1);
+  zeph::dbt_row moved(std::move(row));
+  EXPECT_EQ(named_delta::copies, 1);
+  zeph::delta const* held = nullptr;
+  ASSERT_EQ(moved.columns.size(), 1u);
+  moved.columns.front().column.as<zeph::delta>()->get_ptr(held);
+  ASSERT_NE(held, nullptr);
+  EXPECT_EQ((*held)->action(), "change bounds");
+  EXPECT_NE(held->get(), d.get());
+}
 
 TEST(KelpColumn, DeltaActionReadsTheRowsDeltaOrNothing) {
   kelp::_KELP_row row;
