@@ -27,11 +27,39 @@ struct candidate {
 };
 
 // The next cut outward from a finite end of an unbounded range: 1 beyond 0
-// or a point nearer to it, then ten times the end, so that the cuts 0, 1,
-// 10, 100, ... reach any finite optimum in few splits.
+// or a point nearer to it, then ten times the end, then its square, so that
+// the cuts 0, 1, 10, 100, 1e4, 1e8, ... reach any finite optimum in few
+// splits: ten times the end took 300 cuts to reach 1e300, and wall's search,
+// whose optimum lies near 2e11 in one variable and whose propagation leaves
+// the free ranges unbounded, ran for 800,000 boxes instead of 900.
 double outward_cut(double end) {
   if (end < 1.0) return 1.0;
-  return end <= std::numeric_limits<double>::max() / 10.0 ? 10.0 * end : std::numeric_limits<double>::max();
+  double const big = std::numeric_limits<double>::max();
+  if (end < 10.0) return 10.0 * end;
+  return end <= big / end ? end * end : big;
+}
+
+// A bounded range more than this many times wider than its end nearest 0
+// (or than 1) spans many orders of magnitude: propagation gives a free
+// variable such ranges, [-1e259, 1e300] say. Declared bounds of the shared
+// models stay within 1e4 of 0.
+constexpr double wide_ratio = 1e8;
+
+// The cut of the bounded range [lo, hi]: where its orders of magnitude part
+// evenly when it spans many, else its midpoint. Bisecting [1, 1e300] takes
+// a thousand cuts to reach moderate values, cutting at the geometric mean of
+// its ends (1e150, then 1e75, ...) ten; a wide range about 0 is cut at 0.
+double bounded_cut(double lo, double hi) {
+  if (lo >= 0.0) {
+    double const base = std::max(lo, 1.0);
+    if (hi > wide_ratio * base) return std::sqrt(base) * std::sqrt(hi);
+  } else if (hi <= 0.0) {
+    double const base = std::max(-hi, 1.0);
+    if (-lo > wide_ratio * base) return -(std::sqrt(base) * std::sqrt(-lo));
+  } else if (std::max(-lo, hi) > wide_ratio * std::max(std::min(-lo, hi), 1.0)) {
+    return 0.0;
+  }
+  return lo + (hi - lo) / 2.0;
 }
 
 // An end at the largest double counts as unbounded: the reader and the
@@ -63,7 +91,7 @@ double split_point(zeph::interval const& r) {
   double const width = hi - lo;
   double c = 0.0;
   if (!far(lo) && !far(hi) && std::isfinite(width))
-    c = lo + width / 2.0;
+    c = bounded_cut(lo, hi);
   else if (!far(lo) && lo >= 0.0)
     c = outward_cut(lo);
   else if (!far(hi) && hi <= 0.0)

@@ -60,11 +60,13 @@ class basic_split : public zeph::inference_engine {
   int last_variable = -1;
 };
 
-// The point at which a range is cut: the midpoint of a bounded range;
-// for an unbounded one (an end at +-infinity or at the largest double) 0
-// when it lies inside, else the next of 1, 10, 100, ... (times the finite
-// end) outward, the midpoint when that cut falls outside. NaN when the
-// range holds no point strictly between its ends.
+// The point at which a range is cut: the midpoint of a bounded range, or
+// where its orders of magnitude part when it spans many (0 inside it, else
+// the geometric mean of its ends); for an unbounded one (an end at
+// +-infinity or at the largest double) 0 when it lies inside, else outward
+// of the finite end: 1 beyond an end below 1, ten times an end below 10,
+// the end squared beyond (the midpoint when that cut falls outside). NaN
+// when the range holds no point strictly between its ends.
 double split_point(zeph::interval const& range);
 
 // A finite point of a non-empty range to try as a candidate: the midpoint of

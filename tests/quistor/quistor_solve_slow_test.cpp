@@ -85,15 +85,33 @@ TEST(QuistorFreeVariables, TheFileLevelsLeadToACertifiedPoint) {
   EXPECT_NEAR(x[0] / x[1], 4.0, 1e-8) << r.out;
 }
 
+// wall's optimum, -20833.3333333285 (x3 near 2e11, x4 near -2e6; its point
+// file holds a local solution at 1.0000047), lies where no propagation
+// bounds its free variables: the cuts outward of their unbounded ends must
+// reach it in few boxes (ten times the end at each cut took some 800,000).
+TEST(QuistorFreeVariables, AFarOptimumIsReachedInFewBoxesAndEnclosed) {
+  ZEPH_SKIP_WITHOUT_GLOBALLIB();
+  auto const r = zeph_test::run_quistor("", 60, ZEPH_SHARED_DIR "/problems/globallib/wall.gms");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, ::testing::HasSubstr("Search: ended"));
+  std::smatch passes;
+  ASSERT_TRUE(std::regex_search(r.out, passes, std::regex("it=([0-9]+)"))) << r.out;
+  EXPECT_LT(std::stoi(passes[1]), 20000);
+  zeph_test::certified_bounds const b = zeph_test::read_certified_bounds(r.out);
+  ASSERT_TRUE(b.found && !b.no_point) << r.out;
+  double const optimum = -20833.3333333285;
+  EXPECT_TRUE(at_most(b.lo, optimum) && at_most(optimum, b.hi)) << "[" << b.lo << ", " << b.hi << "]";
+}
+
 TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
   ZEPH_SKIP_WITHOUT_GLOBALLIB();
   auto const start = std::chrono::steady_clock::now();
-  auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/wall.gms"});
+  auto const r = run_process(quistor, {"-t", "1", ZEPH_SHARED_DIR "/problems/globallib/least.gms"});
   double const seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(r.status, 0);
   // On a busy machine the second can end in the set-up, which says so
   // in a warning line of its own first.
-  EXPECT_THAT(r.err, ::testing::ContainsRegex("^(Warning: [^\n]*\n)?Time is up: ending problem wall\n 0 elapsed time: [0-9.e+-]+\n$"));
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("^(Warning: [^\n]*\n)?Time is up: ending problem least\n 0 elapsed time: [0-9.e+-]+\n$"));
   EXPECT_THAT(r.out, ::testing::HasSubstr("Search: stopped early (time limit)"));
   // Generous: a pass of the main loop, the report and start-up in a debug build.
   EXPECT_LT(seconds, 15.0);
@@ -103,10 +121,10 @@ TEST(QuistorTimeLimit, OneSecondStopsAHardProblemPromptly) {
 // its own second too, instead of stopping after its first pass.
 TEST(QuistorTimeLimit, EachFileGetsItsOwnBudget) {
   ZEPH_SKIP_WITHOUT_GLOBALLIB();
-  std::string const hard = ZEPH_SHARED_DIR "/problems/globallib/wall.gms";
+  std::string const hard = ZEPH_SHARED_DIR "/problems/globallib/least.gms";
   auto const r = run_process(quistor, {"-t", "2", hard, hard});
   EXPECT_EQ(r.status, 0);
-  EXPECT_THAT(r.err, ::testing::MatchesRegex("(Time is up: ending problem wall\n 0 ){2}elapsed time: [0-9.e+-]+\n"));
+  EXPECT_THAT(r.err, ::testing::MatchesRegex("(Time is up: ending problem least\n 0 ){2}elapsed time: [0-9.e+-]+\n"));
   std::regex const passes("it=([0-9]+)");
   std::vector<int> counts;
   for (auto i = std::sregex_iterator(r.out.begin(), r.out.end(), passes); i != std::sregex_iterator(); ++i)

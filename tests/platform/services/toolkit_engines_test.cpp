@@ -78,8 +78,8 @@ TEST(BasicSplitter, CutPointsLieStrictlyInsideEveryKindOfRange) {
   }
 }
 
-// Unbounded ranges are cut at 0, then 1, 10, 100, ... outward, and probed at
-// the point nearest to 0: a free variable never meets 1.8e308.
+// Unbounded ranges are cut at 0, then 1, 10, 100, 1e4, 1e8, ... outward, and
+// probed at the point nearest to 0: a free variable never meets 1.8e308.
 TEST(BasicSplitter, UnboundedRangesAreCutAndProbedAtModeratePoints) {
   double const big = std::numeric_limits<double>::max();
   struct row { interval range; double cut, probe; };
@@ -88,7 +88,8 @@ TEST(BasicSplitter, UnboundedRangesAreCutAndProbedAtModeratePoints) {
                                        {interval(0.25, inf), 1.0, 0.25},
                                        {interval(1, inf), 10.0, 1.0},
                                        {interval(10, inf), 100.0, 10.0},
-                                       {interval(-inf, -100), -1000.0, -100.0},
+                                       {interval(-inf, -100), -1e4, -100.0},
+                                       {interval(1e4, inf), 1e8, 1e4},
                                        {interval(-4, inf), 0.0, 0.0},
                                        {interval(-inf, 3), 0.0, 0.0},
                                        {interval(big / 4, inf), big, big / 4},
@@ -96,13 +97,32 @@ TEST(BasicSplitter, UnboundedRangesAreCutAndProbedAtModeratePoints) {
                                        // Ends at the largest double are free ends too.
                                        {interval(-big, big), 0.0, 0.0},
                                        {interval(0, big), 1.0, 0.0},
-                                       {interval(-big, -100), -1000.0, -100.0},
+                                       {interval(-big, -100), -1e4, -100.0},
                                        {interval(-1e308, 1e308), 0.0, 0.0},
                                        {interval(big / 4, big), big / 4 + (big - big / 4) / 2, big / 4}}) {
     EXPECT_EQ(zeph_im::split_point(r.range), r.cut) << r.range.inf() << " " << r.range.sup();
     EXPECT_EQ(zeph_im::moderate_point(r.range), r.probe) << r.range.inf() << " " << r.range.sup();
   }
   EXPECT_TRUE(std::isnan(zeph_im::split_point(interval(big, inf))));
+}
+
+// A bounded range that spans many orders of magnitude (propagation leaves
+// such ranges to free variables) is cut where its magnitudes part: at 0
+// inside it, else at the geometric mean of its ends; a range no more than
+// 1e8 times wider than its end nearest 0 (or 1) at its midpoint.
+TEST(BasicSplitter, WideBoundedRangesAreCutWhereTheirMagnitudesPart) {
+  struct row { interval range; double cut; };
+  for (row const& r : std::vector<row>{{interval(0, 1e16), 1e8},
+                                       {interval(-1e16, 0), -1e8},
+                                       {interval(4, 4e20), 4e10},
+                                       {interval(-4e20, -4), -4e10},
+                                       {interval(-3, 1e16), 0.0},
+                                       {interval(-1e16, 3), 0.0},
+                                       {interval(1, 1e8), 50000000.5},
+                                       {interval(-1e9, 1e9), 0.0},
+                                       {interval(-1e300, 1e200), 0.0}}) {
+    EXPECT_EQ(zeph_im::split_point(r.range), r.cut) << r.range.inf() << " " << r.range.sup();
+  }
 }
 
 TEST(BasicSplitter, ChoosesByWidthOrGradientAndFillsItsCounters) {
