@@ -109,22 +109,24 @@ class typed_col : public _KELP_stdcol<T> {
   using _KELP_stdcol<T>::_KELP_stdcol;
 };
 
-// Owns at most one column; copies are deep, so no two handles share a column.
+// Owns at most one column; copies are deep, so no two cells share a column.
 // A small column (a number's: what the search keeps for every box, a few to
-// a row) lives in the handle itself, which saves an allocation and its
-// overhead for each; larger ones live on the heap.
-class _KELP_col {
+// a row) lives in the cell itself, which saves an allocation and its
+// overhead for each; larger ones live on the heap. A table's rows keep their
+// values in cells, 16 bytes each; _KELP_col below is the polymorphic handle
+// of the same, 8 bytes more.
+class column_cell {
  public:
-  _KELP_col() = default;
-  explicit _KELP_col(__KELP_colbase const& column) { hold(column.copy_into(room_, sizeof room_)); }
+  column_cell() = default;
+  explicit column_cell(__KELP_colbase const& column) { hold(column.copy_into(room_, sizeof room_)); }
   // Takes column over without copying it.
-  explicit _KELP_col(std::unique_ptr<__KELP_colbase> column) { hold_on_heap(column.release()); }
+  explicit column_cell(std::unique_ptr<__KELP_colbase> column) { hold_on_heap(column.release()); }
   // A column of type C made from args where it stays: in the room when a
   // copy of it would be kept there (see copy_into), else on the heap. A
   // column whose value is large to copy (a change of the box) is made once.
   template <class C, class... A>
-  static _KELP_col made(A&&... args) {
-    _KELP_col column;
+  static column_cell made(A&&... args) {
+    column_cell column;
     if constexpr (sizeof(C) <= sizeof room_ && alignof(C) <= alignof(void*) &&
                   std::is_nothrow_copy_constructible_v<C>)
       column.hold(::new (column.room_) C(std::forward<A>(args)...));
@@ -132,26 +134,26 @@ class _KELP_col {
       column.hold_on_heap(new C(std::forward<A>(args)...));
     return column;
   }
-  _KELP_col(_KELP_col const& o) {
+  column_cell(column_cell const& o) {
     if (!o.empty()) hold(o.get()->copy_into(room_, sizeof room_));
   }
-  _KELP_col(_KELP_col&& o) noexcept { take(o); }
-  _KELP_col& operator=(_KELP_col const& o) {
+  column_cell(column_cell&& o) noexcept { take(o); }
+  column_cell& operator=(column_cell const& o) {
     if (this != &o) {
-      _KELP_col copy(o);
+      column_cell copy(o);
       reset();
       take(copy);
     }
     return *this;
   }
-  _KELP_col& operator=(_KELP_col&& o) noexcept {
+  column_cell& operator=(column_cell&& o) noexcept {
     if (this != &o) {
       reset();
       take(o);
     }
     return *this;
   }
-  virtual ~_KELP_col() { reset(); }
+  ~column_cell() { reset(); }
 
   bool empty() const { return get() == nullptr; }
   __KELP_colbase const* get() const { return holds_in_place() ? in_place() : on_heap(); }
@@ -165,8 +167,8 @@ class _KELP_col {
  private:
   // The room holds either a column object that starts at its first byte,
   // or zeros in its first word and the address of a column on the heap (or
-  // null) in its second: a handle takes 24 bytes where a pointer beside the
-  // room took 32 (the search keeps a row of handles for each open box). A
+  // null) in its second: a cell takes 16 bytes where a pointer beside the
+  // room took 24 (the search keeps a row of cells for each open box). A
   // column is kept in place only when its first word, which its type's
   // bookkeeping fills, is not zero.
   static constexpr std::size_t word = sizeof(void*);
@@ -216,8 +218,8 @@ class _KELP_col {
     hold_on_heap(nullptr);
   }
   // Takes o's column, leaving o empty; one held in place is copied into
-  // this handle's room, which cannot throw (copy_into placed it only so).
-  void take(_KELP_col& o) noexcept {
+  // this cell's room, which cannot throw (copy_into placed it only so).
+  void take(column_cell& o) noexcept {
     if (o.holds_in_place()) {
       hold(o.in_place()->copy_into(room_, sizeof room_));
       o.reset();
@@ -228,6 +230,27 @@ class _KELP_col {
   }
 
   alignas(void*) unsigned char room_[2 * word] = {};
+};
+
+// The handle the data model passes columns in: a cell with a virtual
+// destructor. Rows keep cells; a handle and a cell copy and move into each
+// other.
+class _KELP_col : public column_cell {
+ public:
+  _KELP_col() = default;
+  using column_cell::column_cell;
+  explicit _KELP_col(column_cell const& cell) : column_cell(cell) {}
+  explicit _KELP_col(column_cell&& cell) noexcept : column_cell(std::move(cell)) {}
+  _KELP_col(_KELP_col const&) = default;
+  _KELP_col(_KELP_col&&) noexcept = default;
+  _KELP_col& operator=(_KELP_col const&) = default;
+  _KELP_col& operator=(_KELP_col&&) noexcept = default;
+  virtual ~_KELP_col() = default;
+
+  template <class C, class... A>
+  static _KELP_col made(A&&... args) {
+    return _KELP_col(column_cell::made<C>(std::forward<A>(args)...));
+  }
 };
 
 // Two flags of a table column: a required column must get a value in every

@@ -10,12 +10,14 @@
 
 namespace kelp {
 
-// A row's column values by column id, kept sorted by id: the handles in one
+// A row's column values by column id, kept sorted by id: the cells in one
 // block and their ids, 32 bits each, after them in the same block. A search
 // stores a row for every box it keeps, each of a few columns: a tree node per
-// column cost more than the values it held, and a 64-bit id beside each
-// handle a seventh more than this. A table numbers its columns one by one
-// from 1, so no id reaches 32 bits; one that would is refused.
+// column cost more than the values it held, a 64-bit id beside each value a
+// seventh more than this, and a polymorphic handle for each value instead of
+// a cell 8 bytes more (zephos's row of seven numbers took 208 bytes of the
+// heap, now 160). A table numbers its columns one by one from 1, so no id
+// reaches 32 bits; one that would is refused.
 class _KELP_row_columns {
  public:
   // An entry as a map's reads: its id and its value.
@@ -60,8 +62,8 @@ class _KELP_row_columns {
     std::uint32_t const* ids_ = nullptr;
     std::size_t at_ = 0;
   };
-  using iterator = basic_iterator<_KELP_col>;
-  using const_iterator = basic_iterator<_KELP_col const>;
+  using iterator = basic_iterator<column_cell>;
+  using const_iterator = basic_iterator<column_cell const>;
 
   _KELP_row_columns() = default;
   _KELP_row_columns(_KELP_row_columns const& other);
@@ -83,8 +85,8 @@ class _KELP_row_columns {
   const_iterator find(unsigned long long id) const { return {cols_, ids(), index_of(id)}; }
   std::size_t count(unsigned long long id) const { return index_of(id) == size_ ? 0 : 1; }
   // The value of column id, an empty one inserted where there was none.
-  _KELP_col& operator[](unsigned long long id);
-  _KELP_col const& at(unsigned long long id) const;
+  column_cell& operator[](unsigned long long id);
+  column_cell const& at(unsigned long long id) const;
   // Removes the value of column id; answers how many were removed.
   std::size_t erase(unsigned long long id);
 
@@ -102,8 +104,8 @@ class _KELP_row_columns {
   void relocate(std::uint32_t capacity);
   void release() noexcept;
 
-  // The block: capacity_ handles, then capacity_ ids; the first size_ of each hold.
-  _KELP_col* cols_ = nullptr;
+  // The block: capacity_ cells, then capacity_ ids; the first size_ of each hold.
+  column_cell* cols_ = nullptr;
   std::uint32_t size_ = 0;
   std::uint32_t capacity_ = 0;
 };

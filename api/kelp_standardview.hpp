@@ -81,6 +81,8 @@ class _KELP_standardview : public _KELP_view {
   std::vector<unsigned long long> visible_;
   std::vector<unsigned long long> col_list_;
   std::map<std::string, unsigned long long> col_names_;
+  // The row's cell get_raw_col answered last, as a handle.
+  mutable _KELP_col raw_;
 };
 
 }  // namespace kelp

@@ -105,6 +105,8 @@ class _KELP_view {
   virtual bool has_col(std::string const& name) const = 0;
   virtual position get_col_id(std::string const& name) const = 0;
   virtual std::string get_col_name(unsigned long long const& col) const = 0;
+  // A row keeps its values in cells, not handles: the column answered may be
+  // a copy the view holds until its next get_raw_col.
   virtual _KELP_col const& get_raw_col(position const& row, unsigned long long const& col,
                                        _KELP_row const*& row_out, bool& error) const = 0;
   virtual bool add_visible(std::vector<unsigned long long> const& rows) = 0;

@@ -16,7 +16,7 @@ namespace {
 
 // Reads the column into out when it holds a T.
 template <class T>
-bool read_as(kelp::_KELP_col const& column, basic_alltype& out) {
+bool read_as(kelp::column_cell const& column, basic_alltype& out) {
   auto const* typed = column.as<T>();
   if (typed == nullptr) return false;
   T value{};
@@ -57,7 +57,7 @@ basic_alltype read_global_info(kelp::database const& db, std::string const& name
   auto const value = row.columns.find(std::get<1>(info));
   basic_alltype out;
   if (!std::get<0>(info) || value == row.columns.end()) return out;
-  kelp::_KELP_col const& column = value->second;
+  kelp::column_cell const& column = value->second;
   if (read_as<double>(column, out) || read_as<int>(column, out) ||
       read_as<unsigned>(column, out) || read_as<bool>(column, out) ||
       read_as<std::string>(column, out))
@@ -84,7 +84,7 @@ void write_global_info(kelp::database& db, std::string const& name, basic_alltyp
       auto const entry = row.columns.find(col_id);
       if (col_name == name || entry == row.columns.end()) continue;
       names.push_back(col_name);
-      kept.push_back(entry->second);
+      kept.emplace_back(entry->second);
     }
   }
   names.push_back(name);

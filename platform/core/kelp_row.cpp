@@ -1,4 +1,4 @@
-// The row's storage: the handles and their ids in one block, sorted by id.
+// The row's storage: the cells and their ids in one block, sorted by id.
 
 #include "api/kelp_row.hpp"
 
@@ -17,7 +17,7 @@ _KELP_row_columns::_KELP_row_columns(_KELP_row_columns const& other) {
   relocate(other.size_);
   try {
     for (; size_ < other.size_; ++size_) {
-      ::new (static_cast<void*>(cols_ + size_)) _KELP_col(other.cols_[size_]);
+      ::new (static_cast<void*>(cols_ + size_)) column_cell(other.cols_[size_]);
       ids()[size_] = other.ids()[size_];
     }
   } catch (...) {
@@ -51,7 +51,7 @@ void _KELP_row_columns::swap(_KELP_row_columns& other) noexcept {
 }
 
 void _KELP_row_columns::release() noexcept {
-  for (std::uint32_t k = 0; k < size_; ++k) cols_[k].~_KELP_col();
+  for (std::uint32_t k = 0; k < size_; ++k) cols_[k].~column_cell();
   ::operator delete(static_cast<void*>(cols_));
   cols_ = nullptr;
   size_ = capacity_ = 0;
@@ -62,17 +62,17 @@ void _KELP_row_columns::reserve(std::size_t n) {
   if (n > capacity_) relocate(static_cast<std::uint32_t>(n));
 }
 
-// A handle moves without throwing, so the values are never half moved.
+// A cell moves without throwing, so the values are never half moved.
 void _KELP_row_columns::relocate(std::uint32_t capacity) {
-  static_assert(std::is_nothrow_move_constructible_v<_KELP_col>);
-  static_assert(alignof(_KELP_col) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  static_assert(sizeof(_KELP_col) % alignof(std::uint32_t) == 0);
+  static_assert(std::is_nothrow_move_constructible_v<column_cell>);
+  static_assert(alignof(column_cell) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  static_assert(sizeof(column_cell) % alignof(std::uint32_t) == 0);
   auto* const cols =
-      static_cast<_KELP_col*>(::operator new(std::size_t{capacity} * (sizeof(_KELP_col) + sizeof(std::uint32_t))));
+      static_cast<column_cell*>(::operator new(std::size_t{capacity} * (sizeof(column_cell) + sizeof(std::uint32_t))));
   auto* const ids = reinterpret_cast<std::uint32_t*>(cols + capacity);
   for (std::uint32_t k = 0; k < size_; ++k) {
-    ::new (static_cast<void*>(cols + k)) _KELP_col(std::move(cols_[k]));
-    cols_[k].~_KELP_col();
+    ::new (static_cast<void*>(cols + k)) column_cell(std::move(cols_[k]));
+    cols_[k].~column_cell();
   }
   if (size_ > 0) std::memcpy(ids, this->ids(), size_ * sizeof(std::uint32_t));
   ::operator delete(static_cast<void*>(cols_));
@@ -86,26 +86,26 @@ std::size_t _KELP_row_columns::lower(unsigned long long id) const {
       std::lower_bound(first, first + size_, id, [](std::uint32_t e, unsigned long long k) { return e < k; }) - first);
 }
 
-_KELP_col& _KELP_row_columns::operator[](unsigned long long id) {
+column_cell& _KELP_row_columns::operator[](unsigned long long id) {
   std::size_t const at = lower(id);
   if (at < size_ && ids()[at] == id) return cols_[at];
   if (id > std::numeric_limits<std::uint32_t>::max()) throw std::out_of_range("kelp row: a column id past 32 bits");
   if (size_ == capacity_) relocate(capacity_ == 0 ? 1 : 2 * capacity_);
   // The last value moves one place up, the others between at and it follow.
   if (at < size_) {
-    ::new (static_cast<void*>(cols_ + size_)) _KELP_col(std::move(cols_[size_ - 1]));
+    ::new (static_cast<void*>(cols_ + size_)) column_cell(std::move(cols_[size_ - 1]));
     for (std::size_t k = size_ - 1; k > at; --k) cols_[k] = std::move(cols_[k - 1]);
-    cols_[at] = _KELP_col();
+    cols_[at] = column_cell();
     std::memmove(ids() + at + 1, ids() + at, (size_ - at) * sizeof(std::uint32_t));
   } else {
-    ::new (static_cast<void*>(cols_ + size_)) _KELP_col();
+    ::new (static_cast<void*>(cols_ + size_)) column_cell();
   }
   ids()[at] = static_cast<std::uint32_t>(id);
   ++size_;
   return cols_[at];
 }
 
-_KELP_col const& _KELP_row_columns::at(unsigned long long id) const {
+column_cell const& _KELP_row_columns::at(unsigned long long id) const {
   std::size_t const at = index_of(id);
   if (at == size_) throw std::out_of_range("kelp row: no value in this column");
   return cols_[at];
@@ -115,7 +115,7 @@ std::size_t _KELP_row_columns::erase(unsigned long long id) {
   std::size_t const at = index_of(id);
   if (at == size_) return 0;
   for (std::size_t k = at; k + 1 < size_; ++k) cols_[k] = std::move(cols_[k + 1]);
-  cols_[size_ - 1].~_KELP_col();
+  cols_[size_ - 1].~column_cell();
   std::memmove(ids() + at, ids() + at + 1, (size_ - at - 1) * sizeof(std::uint32_t));
   --size_;
   return 1;

@@ -230,8 +230,9 @@ _KELP_col const& _KELP_standardview::get_raw_col(position const& row, unsigned l
   if (error) return ___empty_col_return;
   row_out = &stored;
   auto value = stored.columns.find(col);
-  if (value != stored.columns.end()) return value->second;
-  return table_->get_def(col, error);
+  if (value == stored.columns.end()) return table_->get_def(col, error);
+  raw_ = _KELP_col(value->second);
+  return raw_;
 }
 
 std::ostream& _KELP_standardview::print_col(std::ostream& out, position const& row, unsigned long long const& col,

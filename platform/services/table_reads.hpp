@@ -19,7 +19,7 @@ bool read_cell(kelp::standard_table const& table, unsigned long long row, std::s
   kelp::_KELP_row const& r = table.get_row(row, missing);
   if (missing) return false;
   auto const cell = r.columns.find(col->second);
-  kelp::_KELP_col const* value = nullptr;
+  kelp::column_cell const* value = nullptr;
   if (cell != r.columns.end()) {
     value = &cell->second;
   } else {

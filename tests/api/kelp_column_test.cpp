@@ -183,6 +183,37 @@ TEST(KelpColumn, HandleCopiesAndMovesKeepTheirColumn) {
   EXPECT_TRUE(b.empty());
 }
 
+// Rows keep their values in cells, the data model passes them in handles:
+// each copies (deeply) and moves into the other, and a cell is a handle less
+// its virtual table pointer.
+TEST(KelpColumn, HandlesAndCellsCopyAndMoveIntoEachOther) {
+  static_assert(sizeof(kelp::column_cell) == 2 * sizeof(void*));
+  static_assert(sizeof(kelp::_KELP_col) == 3 * sizeof(void*));
+  auto number = [](kelp::column_cell const& c) {
+    double v = 0;
+    c.as<double>()->get(v);
+    return v;
+  };
+  for (kelp::_KELP_col const& sample :
+       {kelp::_KELP_col::made<typed_col<double>>(2.5), kelp::_KELP_col(doubling_col(4.0))}) {
+    kelp::_KELP_col handle(sample);
+    kelp::column_cell cell;
+    cell = handle;
+    EXPECT_NE(cell.get(), handle.get());
+    EXPECT_EQ(number(cell), number(sample));
+    kelp::column_cell moved;
+    moved = std::move(handle);
+    EXPECT_TRUE(handle.empty());
+    EXPECT_EQ(number(moved), number(sample));
+    kelp::_KELP_col back(cell);
+    EXPECT_NE(back.get(), cell.get());
+    EXPECT_EQ(number(back), number(sample));
+    kelp::_KELP_col taken(std::move(moved));
+    EXPECT_TRUE(moved.empty());
+    EXPECT_EQ(number(taken), number(sample));
+  }
+}
+
 TEST(KelpColumn, RowUnderConstructionKeepsEveryEntryInOrder) {
   zeph::dbt_row row;
   row.add<double>("logvol", 1.0);

@@ -25,7 +25,7 @@ _KELP_col column_of(int v) {
   return _KELP_col(kelp::typed_col<double>(v));
 }
 
-std::string text_of(_KELP_col const& c) {
+std::string text_of(kelp::column_cell const& c) {
   if (c.empty()) return "empty";
   if (auto const* d = c.as<double>()) {
     double v = 0;

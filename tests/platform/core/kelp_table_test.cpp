@@ -19,7 +19,7 @@ using kelp::typed_col;
 
 _KELP_col dcol(double v) { return _KELP_col(typed_col<double>(v)); }
 
-double value_of(_KELP_col const& c) {
+double value_of(kelp::column_cell const& c) {
   double v = 0;
   c.as<double>()->get(v);
   return v;
