@@ -53,6 +53,13 @@ class search_node {
   unsigned user_id = 0;
   std::uint32_t node_word = 0;
   unsigned node_id = 0;
+
+ private:
+  // Here, in the room the three numbers above leave before the next word:
+  // the search graph holds a node for each open box.
+  bool owns_rows_ = false;
+
+ public:
   std::vector<annotation> annotations;
 
  protected:
@@ -64,8 +71,6 @@ class search_node {
 
  private:
   void remove_owned_rows() const;
-
-  bool owns_rows_ = false;
 };
 
 class full_node : public search_node {

@@ -57,7 +57,6 @@ stored_box& stored_box::operator=(stored_box&& other) noexcept {
 void stored_box::swap(stored_box& other) noexcept {
   std::swap(base_, other.base_);
   std::swap(changes_, other.changes_);
-  std::swap(objective_, other.objective_);
   std::swap(objective_range_, other.objective_range_);
 }
 
@@ -79,7 +78,8 @@ template <class VariableRange>
 void stored_box::keep_variables(model const& m, VariableRange range, stored_box const* like) {
   unsigned const n = m.number_of_variables();
   changes_ = range_changes();
-  if (like != nullptr && like->base_ && like->base_->owner == &m && like->base_->ranges.size() == n) {
+  if (like != nullptr && like->base_ && like->base_->owner == &m && like->base_->ranges.size() == n &&
+      like->base_->objective == objective_node(m)) {
     if (std::optional<range_changes> kept = range_changes::of(like->base_->ranges, range, n / 3)) {
       changes_ = std::move(*kept);
       base_ = like->base_;
@@ -131,10 +131,7 @@ stored_box stored_box::narrowed(std::span<std::pair<unsigned, interval> const> c
   }
   stored_box out;
   out.keep_variables(m, [&variables](unsigned j) { return variables[j]; }, this);
-  if (kept_objective != no_node) {
-    out.objective_ = kept_objective;
-    out.objective_range_ = objective;
-  }
+  if (kept_objective != no_node) out.objective_range_ = objective;
   return out;
 }
 
@@ -163,10 +160,8 @@ unsigned stored_box::objective_node(model const& m) {
 }
 
 void stored_box::keep_objective(model const& m, std::vector<interval> const& ranges) {
-  unsigned const k = objective_node(m);
-  if (k == no_node || k >= ranges.size()) return;
-  objective_ = k;
-  objective_range_ = ranges[k];
+  unsigned const k = base_->objective;
+  if (k != no_node) objective_range_ = range_of(m, ranges, k);
 }
 
 interval stored_box::variable(std::size_t j, unsigned k) const {
@@ -179,7 +174,7 @@ interval stored_box::variable(std::size_t j, unsigned k) const {
 }
 
 interval stored_box::operator[](unsigned k) const {
-  if (k == objective_) return objective_range_;
+  if (k == base_->objective) return objective_range_;
   expression_node const& n = base_->owner->node(k);
   if (n.function_type == EXPRINFO_VARIABLE) return variable(static_cast<std::size_t>(n.params.nn()), k);
   return n.bounds;
@@ -209,7 +204,7 @@ void stored_box::expand_into(std::vector<interval>& ranges) const {
   std::vector<interval> const& shared = base_->ranges;
   for (unsigned j = 0; j < shared.size(); ++j) ranges[nodes.at(j)] = shared[j];
   changes_.for_each(shared, [&](unsigned j, interval const& r) { ranges[nodes.at(j)] = r; });
-  if (objective_ != no_node) ranges[objective_] = objective_range_;
+  if (base_->objective != no_node) ranges[base_->objective] = objective_range_;
 }
 
 }  // namespace zeph

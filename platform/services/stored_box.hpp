@@ -66,12 +66,15 @@ class stored_box {
   void expand_into(std::vector<interval>& ranges) const;
 
  private:
-  // The variables' ranges by number, and the model they belong to, which
-  // boxes stored beside each other share.
+  // The variables' ranges by number, the model they belong to and the node
+  // whose range the box keeps beside them, which boxes stored beside each
+  // other share.
   struct shared_ranges : intrusively_counted {
-    shared_ranges(model const& m, std::vector<interval> r) : owner(&m), ranges(std::move(r)) {}
+    shared_ranges(model const& m, std::vector<interval> r)
+        : owner(&m), ranges(std::move(r)), objective(objective_node(m)) {}
     model const* owner;
     std::vector<interval> ranges;
+    unsigned objective;  // the objective's node number, when it is no variable
   };
   void swap(stored_box& other) noexcept;
   // The variables' ranges by number read through range(j), beside like
@@ -93,7 +96,10 @@ class stored_box {
   intrusive_ptr<shared_ranges const> base_;
   // The variables' ranges where the box differs from base_'s.
   range_changes changes_;
-  unsigned objective_ = no_node;     // the objective's node number, when it is no variable
+  // The range of base_'s objective node (its declared bounds where the
+  // ranges stored did not reach it); the node's number is the model's, kept
+  // in base_ so that the node of the search graph stays within its size
+  // class.
   interval objective_range_;
   static constexpr unsigned no_node = ~0U;
 };

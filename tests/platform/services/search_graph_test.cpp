@@ -182,6 +182,14 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
   EXPECT_FALSE(p.graph->holds(kids[0]));
 }
 
+// The graph holds a node for each open box, in a block of its own: on a
+// 64-bit system the C library hands out blocks in steps of 16 bytes with 8
+// of its own, so a node of 184 bytes takes 192 where 185 would take 208.
+TEST(SearchGraph, ANodeStaysWithinItsBlockSize) {
+  static_assert(sizeof(void*) != 8 || sizeof(zeph::search_graph_node) <= 184);
+  SUCCEED();
+}
+
 // A split node's children hold its box: the node leaves the graph with its
 // box and row, and the walker standing on it still reads its children
 // (their ids, as the strategies read them right after the split) until a
