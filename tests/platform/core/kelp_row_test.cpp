@@ -1,7 +1,8 @@
 // A row's column values against a std::map of the same entries: random
 // insertions, overwrites and removals (in the middle, at either end, of
 // absent ids), copies and moves must leave the same ids in the same order
-// with the same values, and every look-up must agree.
+// with the same values, and every look-up must agree, for ids that all fit
+// in 16 bits and for ids that take a row past them.
 
 #include "api/kelp_row.hpp"
 
@@ -37,7 +38,8 @@ std::string text_of(kelp::column_cell const& c) {
   return s;
 }
 
-void expect_same(_KELP_row_columns const& row, std::map<unsigned long long, int> const& oracle, int step) {
+void expect_same(_KELP_row_columns const& row, std::map<unsigned long long, int> const& oracle,
+                 std::vector<unsigned long long> const& ids, int step) {
   ASSERT_EQ(row.size(), oracle.size()) << "step " << step;
   ASSERT_EQ(row.empty(), oracle.empty());
   auto o = oracle.begin();
@@ -46,7 +48,7 @@ void expect_same(_KELP_row_columns const& row, std::map<unsigned long long, int>
     ASSERT_EQ(text_of(value), text_of(column_of(o->second))) << "step " << step;
     ++o;
   }
-  for (unsigned long long id = 0; id < 40; ++id) {
+  for (unsigned long long const id : ids) {
     auto const found = row.find(id);
     bool const held = oracle.count(id) == 1;
     ASSERT_EQ(found != row.end(), held) << "id " << id << ", step " << step;
@@ -60,12 +62,13 @@ void expect_same(_KELP_row_columns const& row, std::map<unsigned long long, int>
   }
 }
 
-TEST(KelpRowColumns, AgreeWithAMapThroughInsertionsRemovalsCopiesAndMoves) {
+// Random steps over ids drawn from ids.
+void agree_with_a_map(std::vector<unsigned long long> const& ids) {
   std::mt19937 rng(7);
   _KELP_row_columns row;
   std::map<unsigned long long, int> oracle;
   for (int step = 0; step < 3000; ++step) {
-    unsigned long long const id = std::uniform_int_distribution<unsigned long long>(0, 39)(rng);
+    unsigned long long const id = ids[std::uniform_int_distribution<std::size_t>(0, ids.size() - 1)(rng)];
     int const what = std::uniform_int_distribution<int>(0, 9)(rng);
     if (what < 5) {
       row[id] = column_of(step);
@@ -81,8 +84,17 @@ TEST(KelpRowColumns, AgreeWithAMapThroughInsertionsRemovalsCopiesAndMoves) {
       _KELP_row_columns moved(std::move(row));
       row = std::move(moved);
     }
-    expect_same(row, oracle, step);
+    expect_same(row, oracle, ids, step);
   }
+}
+
+TEST(KelpRowColumns, AgreeWithAMapThroughInsertionsRemovalsCopiesAndMoves) {
+  std::vector<unsigned long long> narrow;
+  for (unsigned long long id = 0; id < 40; ++id) narrow.push_back(id);
+  std::vector<unsigned long long> wide(narrow.begin(), narrow.begin() + 30);
+  for (unsigned long long const id : {65534ULL, 65535ULL, 65536ULL, 65537ULL, 1ULL << 20, 0xffffffffULL})
+    wide.push_back(id);
+  for (auto const& ids : {narrow, wide}) agree_with_a_map(ids);
 }
 
 TEST(KelpRowColumns, AnInsertedColumnStartsEmptyAndAnIdPast32BitsIsRefused) {
