@@ -1,6 +1,7 @@
 #include "platform/services/range_changes.hpp"
 
 #include <algorithm>
+#include <limits>
 
 namespace zeph {
 
@@ -23,7 +24,7 @@ std::size_t first_not_below(std::size_t first, std::size_t last, unsigned j, Key
 
 range_changes::range_changes(range_changes const& other) {
   if (!other.block_) return;
-  std::size_t const n = words(other.ends_count(), other.both_count());
+  std::size_t const n = words(other.ends_count(), other.both_count(), other.wide());
   block_ = std::make_unique_for_overwrite<std::uint64_t[]>(n);
   std::copy(other.block_.get(), other.block_.get() + n, block_.get());
 }
@@ -45,7 +46,9 @@ range_changes range_changes::made_of(std::span<interval const> shared, std::span
     return identical(c.range.inf(), shared[c.number].inf()) || identical(c.range.sup(), shared[c.number].sup());
   };
   auto const ends = static_cast<std::uint32_t>(std::count_if(found.begin(), found.end(), one_end));
-  out.allocate(ends, static_cast<std::uint32_t>(found.size()) - ends);
+  // The largest number kept is below twice the largest variable's number.
+  bool const wide = 2 * std::size_t{found.back().number} + 1 > std::numeric_limits<std::uint16_t>::max();
+  out.allocate(ends, static_cast<std::uint32_t>(found.size()) - ends, wide);
   std::size_t const start = out.bounds_start();
   std::size_t e = 0, b = ends;
   for (change const& c : found) {
@@ -65,13 +68,17 @@ range_changes range_changes::made_of(std::span<interval const> shared, std::span
   return out;
 }
 
-std::size_t range_changes::words(std::size_t ends, std::size_t both) {
-  return 1 + (ends + both + 1) / 2 + ends + 2 * both;
+std::size_t range_changes::number_words(std::size_t numbers, bool wide) {
+  return wide ? (numbers + 1) / 2 : (numbers + 3) / 4;
 }
 
-void range_changes::allocate(std::uint32_t ends, std::uint32_t both) {
-  block_ = std::make_unique<std::uint64_t[]>(words(ends, both));
-  std::uint32_t const counts[2] = {ends, both};
+std::size_t range_changes::words(std::size_t ends, std::size_t both, bool wide) {
+  return 1 + number_words(ends + both, wide) + ends + 2 * both;
+}
+
+void range_changes::allocate(std::uint32_t ends, std::uint32_t both, bool wide) {
+  block_ = std::make_unique<std::uint64_t[]>(words(ends, both, wide));
+  std::uint32_t const counts[2] = {ends, both | (wide ? wide_bit : 0)};
   std::memcpy(block_.get(), counts, sizeof counts);
 }
 
@@ -82,13 +89,25 @@ std::uint32_t range_changes::header(std::size_t i) const {
 }
 
 std::uint32_t range_changes::number(std::size_t i) const {
-  std::uint32_t v = 0;
-  std::memcpy(&v, reinterpret_cast<unsigned char const*>(block_.get() + 1) + i * sizeof v, sizeof v);
+  auto const* const numbers = reinterpret_cast<unsigned char const*>(block_.get() + 1);
+  if (wide()) {
+    std::uint32_t v = 0;
+    std::memcpy(&v, numbers + i * sizeof v, sizeof v);
+    return v;
+  }
+  std::uint16_t v = 0;
+  std::memcpy(&v, numbers + i * sizeof v, sizeof v);
   return v;
 }
 
 void range_changes::set_number(std::size_t i, std::uint32_t v) {
-  std::memcpy(reinterpret_cast<unsigned char*>(block_.get() + 1) + i * sizeof v, &v, sizeof v);
+  auto* const numbers = reinterpret_cast<unsigned char*>(block_.get() + 1);
+  if (wide()) {
+    std::memcpy(numbers + i * sizeof v, &v, sizeof v);
+    return;
+  }
+  auto const narrow = static_cast<std::uint16_t>(v);
+  std::memcpy(numbers + i * sizeof narrow, &narrow, sizeof narrow);
 }
 
 double range_changes::bound(std::size_t i) const {
@@ -99,7 +118,7 @@ double range_changes::bound(std::size_t i) const {
 
 void range_changes::set_bound(std::size_t i, double v) { std::memcpy(block_.get() + i, &v, sizeof v); }
 
-std::size_t range_changes::bounds_start() const { return 1 + (static_cast<std::size_t>(size()) + 1) / 2; }
+std::size_t range_changes::bounds_start() const { return 1 + number_words(size(), wide()); }
 
 std::optional<interval> range_changes::find(unsigned j, std::span<interval const> shared) const {
   std::size_t const ends = ends_count(), both = both_count();

@@ -2,10 +2,12 @@
 // The variable ranges in which a stored box differs from the ranges it
 // shares with the boxes stored beside it. A split, and most narrowings after
 // it, move one end of a range: such a change keeps that end alone (its
-// variable number and one bound, 12 bytes), the other end read from the
-// shared range, where a whole range with its number took 20. A change of
-// both ends keeps both (20 bytes). Every bound is kept bit for bit, so the
-// ranges read back exactly as they were given, the sign of a zero included.
+// variable number and one bound, 10 or 12 bytes), the other end read from
+// the shared range, where a whole range with its number took 20. A change
+// of both ends keeps both (18 or 20 bytes). A variable number takes 16 bits
+// when every number of the box fits there (a model of fewer than 32,768
+// variables), else 32. Every bound is kept bit for bit, so the ranges read
+// back exactly as they were given, the sign of a zero included.
 
 #include <bit>
 #include <cstddef>
@@ -45,15 +47,19 @@ class range_changes {
   void for_each(std::span<interval const> shared, F f) const;
 
  private:
-  // One block of 8-byte words: the two counts, the numbers of the changes
-  // of one end (each doubled, plus one when it is the upper end that moved)
-  // and those of both ends, each sorted, then the bounds in the same order:
-  // one for a change of one end, two for a change of both.
-  static std::size_t words(std::size_t ends, std::size_t both);
+  // One block of 8-byte words: the two counts (the second's top bit set
+  // when the numbers take 32 bits), the numbers of the changes of one end
+  // (each doubled, plus one when it is the upper end that moved) and those
+  // of both ends, each sorted, then the bounds in the same order: one for a
+  // change of one end, two for a change of both.
+  static std::size_t words(std::size_t ends, std::size_t both, bool wide);
+  static std::size_t number_words(std::size_t numbers, bool wide);
   // Takes room for the counts given and writes them.
-  void allocate(std::uint32_t ends, std::uint32_t both);
+  void allocate(std::uint32_t ends, std::uint32_t both, bool wide);
+  static constexpr std::uint32_t wide_bit = 1U << 31;
   std::uint32_t ends_count() const { return block_ ? header(0) : 0; }
-  std::uint32_t both_count() const { return block_ ? header(1) : 0; }
+  std::uint32_t both_count() const { return block_ ? header(1) & ~wide_bit : 0; }
+  bool wide() const { return block_ && (header(1) & wide_bit) != 0; }
   std::uint32_t header(std::size_t i) const;
   std::uint32_t number(std::size_t i) const;
   void set_number(std::size_t i, std::uint32_t v);
@@ -90,7 +96,8 @@ class range_changes {
 
 template <class Range>
 std::optional<range_changes> range_changes::of(std::span<interval const> shared, Range range, std::size_t most) {
-  // A number is kept doubled in 32 bits.
+  // A number is kept doubled in 32 bits at most, and the changes are
+  // counted in 31.
   if (shared.size() > (std::size_t{1} << 31)) return std::nullopt;
   // One look at every variable finds the changes; the block is then written
   // from them alone.

@@ -82,7 +82,11 @@ TEST(RangeChanges, ReadBackEveryKindOfChangeExactly) {
 TEST(RangeChanges, RandomChangesAgainstAMap) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-10.0, 10.0);
-  for (unsigned n : {1u, 2u, 17u, 300u}) {
+  // A model of 40,000 variables changes a few of them a round, so that some
+  // rounds keep their numbers in 16 bits (none past 32,767: variable 32,767
+  // is the last that fits) and some need 32.
+  for (unsigned n : {1u, 2u, 17u, 300u, 40000u}) {
+    bool const sparse = n > 1000;
     std::vector<interval> shared;
     for (unsigned j = 0; j < n; ++j) {
       double const a = u(rng), b = u(rng);
@@ -90,14 +94,19 @@ TEST(RangeChanges, RandomChangesAgainstAMap) {
     }
     for (int round = 0; round < 20; ++round) {
       std::map<unsigned, interval> expected;
+      unsigned const last_narrow = 32767;
       for (unsigned j = 0; j < n; ++j) {
+        bool const forced = sparse && ((round % 3 == 0 && j == last_narrow) || (round % 3 == 1 && j == last_narrow + 1));
+        if (sparse && !forced && (rng() % n >= 8 || (round % 3 == 0 && j > last_narrow))) continue;
         interval const s = shared[j];
         double const mid = 0.5 * (s.inf() + s.sup());
         switch (rng() % 4) {
           case 0: expected[j] = interval(mid, s.sup()); break;
           case 1: expected[j] = interval(s.inf(), mid); break;
           case 2: expected[j] = interval(mid - 0.125 * (mid - s.inf()), mid); break;
-          default: break;
+          default:
+            if (forced) expected[j] = interval(s.inf(), mid);
+            break;
         }
         // A range that came out the same is no change.
         if (auto const at = expected.find(j); at != expected.end() && identical(at->second, s)) expected.erase(at);
