@@ -88,9 +88,9 @@ std::uint32_t range_changes::header(std::size_t i) const {
   return v;
 }
 
-std::uint32_t range_changes::number(std::size_t i) const {
+std::uint32_t range_changes::number(std::size_t i, bool wide) const {
   auto const* const numbers = reinterpret_cast<unsigned char const*>(block_.get() + 1);
-  if (wide()) {
+  if (wide) {
     std::uint32_t v = 0;
     std::memcpy(&v, numbers + i * sizeof v, sizeof v);
     return v;
@@ -124,13 +124,15 @@ std::optional<interval> range_changes::find(unsigned j, std::span<interval const
   std::size_t const ends = ends_count(), both = both_count();
   if (ends + both == 0) return std::nullopt;
   std::size_t const start = bounds_start();
-  std::size_t const e = first_not_below(0, ends, j, [this](std::size_t i) { return number(i) / 2; });
-  if (e < ends && number(e) / 2 == j) {
+  bool const wide_numbers = wide();
+  auto const number_at = [this, wide_numbers](std::size_t i) { return number(i, wide_numbers); };
+  std::size_t const e = first_not_below(0, ends, j, [&number_at](std::size_t i) { return number_at(i) / 2; });
+  if (e < ends && number_at(e) / 2 == j) {
     double const moved = bound(start + e);
-    return number(e) % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup());
+    return number_at(e) % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup());
   }
-  std::size_t const b = first_not_below(ends, ends + both, j, [this](std::size_t i) { return number(i); });
-  if (b == ends + both || number(b) != j) return std::nullopt;
+  std::size_t const b = first_not_below(ends, ends + both, j, number_at);
+  if (b == ends + both || number_at(b) != j) return std::nullopt;
   std::size_t const at = start + ends + 2 * (b - ends);
   return raw(bound(at), bound(at + 1));
 }

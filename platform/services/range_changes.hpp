@@ -61,7 +61,8 @@ class range_changes {
   std::uint32_t both_count() const { return block_ ? header(1) & ~wide_bit : 0; }
   bool wide() const { return block_ && (header(1) & wide_bit) != 0; }
   std::uint32_t header(std::size_t i) const;
-  std::uint32_t number(std::size_t i) const;
+  // Number i, its width given (read once for a walk over many).
+  std::uint32_t number(std::size_t i, bool wide) const;
   void set_number(std::size_t i, std::uint32_t v);
   double bound(std::size_t i) const;
   void set_bound(std::size_t i, double v);
@@ -115,14 +116,15 @@ std::optional<range_changes> range_changes::of(std::span<interval const> shared,
 template <class F>
 void range_changes::for_each(std::span<interval const> shared, F f) const {
   std::size_t const ends = ends_count(), both = both_count(), start = bounds_start();
+  bool const wide_numbers = wide();
   for (std::size_t i = 0; i < ends; ++i) {
-    std::uint32_t const w = number(i);
+    std::uint32_t const w = number(i, wide_numbers);
     unsigned const j = w / 2;
     double const moved = bound(start + i);
     f(j, w % 2 == 1 ? raw(shared[j].inf(), moved) : raw(moved, shared[j].sup()));
   }
   for (std::size_t i = 0; i < both; ++i)
-    f(number(ends + i), raw(bound(start + ends + 2 * i), bound(start + ends + 2 * i + 1)));
+    f(number(ends + i, wide_numbers), raw(bound(start + ends + 2 * i), bound(start + ends + 2 * i + 1)));
 }
 
 }  // namespace zeph
