@@ -31,40 +31,68 @@ void add_unique(std::vector<search_graph_node*>& v, search_graph_node* n) {
 
 datamap const& search_graph_node::info() const {
   static datamap const none;
-  return info_ ? *info_ : none;
+  return rare_ && rare_->info ? *rare_->info : none;
 }
 
 std::vector<search_graph_node*> const& search_graph_node::child_nodes() const {
   static std::vector<search_graph_node*> const none;
-  return edges_ ? edges_->children : none;
+  return rare_ ? rare_->children : none;
 }
 
 std::vector<search_graph_node*> const& search_graph_node::parent_nodes() const {
   static std::vector<search_graph_node*> const none;
-  return edges_ ? edges_->parents : none;
+  return rare_ ? rare_->parents : none;
 }
 
-search_graph_node::edges& search_graph_node::linked() {
-  if (!edges_) edges_ = std::make_unique<edges>();
-  return *edges_;
+search_graph_node::rarely_held& search_graph_node::rare() {
+  if (!rare_) rare_ = std::make_unique<rarely_held>();
+  return *rare_;
 }
 
-void search_graph_node::unlink_if_bare() {
-  if (edges_ && edges_->children.empty() && edges_->parents.empty()) edges_.reset();
+void search_graph_node::release_if_bare() {
+  if (rare_ && !rare_->info && rare_->children.empty() && rare_->parents.empty()) rare_.reset();
+}
+
+void search_graph_node::set_info(std::unique_ptr<datamap> info) {
+  if (info) {
+    rare().info = std::move(info);
+  } else if (rare_) {
+    rare_->info.reset();
+    release_if_bare();
+  }
+}
+
+search_graph_node* leaf_list::earlier(search_graph_node const& n) const {
+  return n.earlier_leaf_ == 0 ? nullptr : nodes_->find(n.earlier_leaf_);
+}
+
+search_graph_node* leaf_list::later(search_graph_node const& n) const {
+  return n.later_leaf_ == 0 ? nullptr : nodes_->find(n.later_leaf_);
 }
 
 void leaf_list::push_back(search_graph_node* n) {
-  n->earlier_leaf_ = last_;
-  n->later_leaf_ = nullptr;
-  (last_ != nullptr ? last_->later_leaf_ : first_) = n;
+  n->earlier_leaf_ = last_ != nullptr ? last_->node_id : 0;
+  n->later_leaf_ = 0;
+  if (last_ != nullptr)
+    last_->later_leaf_ = n->node_id;
+  else
+    first_ = n;
   last_ = n;
   ++size_;
 }
 
 void leaf_list::erase(search_graph_node* n) {
-  (n->earlier_leaf_ != nullptr ? n->earlier_leaf_->later_leaf_ : first_) = n->later_leaf_;
-  (n->later_leaf_ != nullptr ? n->later_leaf_->earlier_leaf_ : last_) = n->earlier_leaf_;
-  n->earlier_leaf_ = n->later_leaf_ = nullptr;
+  search_graph_node* const before = earlier(*n);
+  search_graph_node* const after = later(*n);
+  if (before != nullptr)
+    before->later_leaf_ = n->later_leaf_;
+  else
+    first_ = after;
+  if (after != nullptr)
+    after->earlier_leaf_ = n->earlier_leaf_;
+  else
+    last_ = before;
+  n->earlier_leaf_ = n->later_leaf_ = 0;
   --size_;
 }
 
@@ -174,9 +202,9 @@ void search_graph::commit(search_graph_walker const& w, work_node const& node) {
   datamap kept;
   kept.assign_without(node.info, unstored_info_);
   if (kept.holds_nothing())
-    n.info_.reset();
+    n.set_info(nullptr);
   else
-    n.info_ = std::make_unique<datamap>(std::move(kept));
+    n.set_info(std::make_unique<datamap>(std::move(kept)));
   std::list<delta> proposed;
   std::list<certificate> certificates;
   record_info_row(n, node, proposed, certificates);
@@ -228,8 +256,8 @@ search_graph_walker search_graph::add_child(search_graph_walker const& parent, w
   search_graph_node& p = *parent;
   search_graph_node& child = new_node(box, &p);
   if (p.child_nodes().empty()) drop_leaf(&p);
-  p.linked().children.push_back(&child);
-  child.linked().parents.push_back(&p);
+  p.rare().children.push_back(&child);
+  child.rare().parents.push_back(&p);
   add_leaf(&child);
   return search_graph_walker(&child);
 }
@@ -240,7 +268,7 @@ void search_graph::release_split(search_graph_walker const& w) {
   search_graph_node& n = *w;
   drop_info_row(n);
   n.ranges = stored_box();
-  n.info_.reset();
+  n.set_info(nullptr);
   n.holds_box_ = false;
   move_children_up(n);
   released_ = nodes_.take(n.node_id);
@@ -249,20 +277,20 @@ void search_graph::release_split(search_graph_walker const& w) {
 void search_graph::move_children_up(search_graph_node& n) {
   std::vector<search_graph_node*> const& parents = n.parent_nodes();
   for (search_graph_node* c : n.child_nodes()) {
-    erase_one(c->linked().parents, &n);
+    erase_one(c->rare().parents, &n);
     for (search_graph_node* p : parents) {
-      add_unique(c->linked().parents, p);
-      add_unique(p->linked().children, c);
+      add_unique(c->rare().parents, p);
+      add_unique(p->rare().children, c);
     }
     // A child left with no parent (the usual case: every split node goes)
     // gives back its edges.
-    c->unlink_if_bare();
+    c->release_if_bare();
   }
   for (search_graph_node* p : parents) {
-    erase_one(p->linked().children, &n);
-    p->unlink_if_bare();
+    erase_one(p->rare().children, &n);
+    p->release_if_bare();
   }
-  if (n.edges_) n.edges_->parents.clear();
+  if (n.rare_) n.rare_->parents.clear();
 }
 
 void search_graph::remove(search_graph_walker const& w, bool just_this, search_graph_node const* keep) {
@@ -271,7 +299,7 @@ void search_graph::remove(search_graph_walker const& w, bool just_this, search_g
   std::vector<search_graph_node*> const parents = n->parent_nodes();
   // The children's boxes are still to be explored: they take n's place.
   move_children_up(*n);
-  if (released_ && released_->edges_) erase_one(released_->edges_->children, n);
+  if (released_ && released_->rare_) erase_one(released_->rare_->children, n);
   drop_leaf(n);
   discard(nodes_.take(n->node_id));
   for (search_graph_node* p : parents) {

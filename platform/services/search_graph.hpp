@@ -66,27 +66,31 @@ class search_graph_node : public full_node {
 
  private:
   friend class search_graph;
-  // The flags sit together: a graph holds a node for each open box.
+  // The flags and the leaf links sit together in what the words above leave:
+  // a graph holds a node for each open box, 168 bytes.
   bool is_leaf_ = false;
   bool holds_box_ = true;
-  // Held only when there is something to hold: most boxes carry no entry,
-  // and an empty map takes a hundred bytes a box.
-  std::unique_ptr<datamap> info_;
-  // Its neighbours in the graph's list of leaves, while it is one.
+  // The ids of its neighbours in the graph's list of leaves while it is one
+  // (0, which no node has, for none).
   friend class leaf_list;
-  search_graph_node* earlier_leaf_ = nullptr;
-  search_graph_node* later_leaf_ = nullptr;
-  // Its edges, held only while it has one: a split's node leaves the graph,
-  // so an open box mostly has neither parent nor child.
-  struct edges {
+  unsigned earlier_leaf_ = 0;
+  unsigned later_leaf_ = 0;
+  // What a node holds only now and then, behind one pointer: its
+  // information entries (most boxes carry none, and an empty map takes a
+  // hundred bytes) and its edges (a split's node leaves the graph, so an open
+  // box mostly has neither parent nor child).
+  struct rarely_held {
+    std::unique_ptr<datamap> info;
     std::vector<search_graph_node*> children;
     std::vector<search_graph_node*> parents;
   };
-  std::unique_ptr<edges> edges_;
-  // The edges, made when there are none yet.
-  edges& linked();
-  // Lets the edges go once both lists are empty.
-  void unlink_if_bare();
+  std::unique_ptr<rarely_held> rare_;
+  // The rarely held part, made when there is none yet.
+  rarely_held& rare();
+  // Lets the rarely held part go once it holds nothing.
+  void release_if_bare();
+  // Keeps info as the node's entries (none when it is null).
+  void set_info(std::unique_ptr<datamap> info);
 };
 
 // The focus walker: it stands on one node of the search graph, or on none.
@@ -112,7 +116,7 @@ class leaf_list {
     iterator() = default;
     search_graph_walker operator*() const { return search_graph_walker(at_); }
     iterator& operator++() {
-      at_ = at_->later_leaf_;
+      at_ = list_->later(*at_);
       return *this;
     }
     iterator operator++(int) {
@@ -120,20 +124,23 @@ class leaf_list {
       ++*this;
       return was;
     }
-    bool operator==(iterator const&) const = default;
+    bool operator==(iterator const& other) const { return at_ == other.at_; }
 
    private:
     friend class leaf_list;
-    explicit iterator(search_graph_node* at) : at_(at) {}
+    iterator(search_graph_node* at, leaf_list const* list) : at_(at), list_(list) {}
     search_graph_node* at_ = nullptr;
+    leaf_list const* list_ = nullptr;
   };
 
-  leaf_list() = default;
+  // The list finds a leaf's neighbours by their ids in nodes, which holds
+  // every node on the list.
+  explicit leaf_list(node_table const& nodes) : nodes_(&nodes) {}
   leaf_list(leaf_list const&) = delete;
   leaf_list& operator=(leaf_list const&) = delete;
 
-  iterator begin() const { return iterator(first_); }
-  iterator end() const { return iterator(); }
+  iterator begin() const { return iterator(first_, this); }
+  iterator end() const { return iterator(nullptr, this); }
   bool empty() const { return size_ == 0; }
   std::size_t size() const { return size_; }
   // The earliest leaf; the list must not be empty.
@@ -144,7 +151,11 @@ class leaf_list {
   void push_back(search_graph_node* n);
   // n must be in the list.
   void erase(search_graph_node* n);
+  // The leaves before and after n on the list; null for none.
+  search_graph_node* earlier(search_graph_node const& n) const;
+  search_graph_node* later(search_graph_node const& n) const;
 
+  node_table const* nodes_;
   search_graph_node* first_ = nullptr;
   search_graph_node* last_ = nullptr;
   std::size_t size_ = 0;
@@ -260,7 +271,7 @@ class search_graph {
   node_table nodes_;
   // The node the last split released, out of the graph.
   std::unique_ptr<search_graph_node> released_;
-  leaf_list leaves_;
+  leaf_list leaves_{nodes_};
   std::map<std::string, std::unique_ptr<leaf_ranking>> rankings_;
   std::vector<std::string> unstored_info_;
   std::vector<work_node_comp_hook> hooks_;

@@ -184,9 +184,9 @@ TEST(SearchGraph, HooksFillSearchInfoRowsThatGoWithTheirNode) {
 
 // The graph holds a node for each open box, in a block of its own: on a
 // 64-bit system the C library hands out blocks in steps of 16 bytes with 8
-// of its own, so a node of 184 bytes takes 192 where 185 would take 208.
+// of its own, so a node of 168 bytes takes 176 where 169 would take 192.
 TEST(SearchGraph, ANodeStaysWithinItsBlockSize) {
-  static_assert(sizeof(void*) != 8 || sizeof(zeph::search_graph_node) <= 184);
+  static_assert(sizeof(void*) != 8 || sizeof(zeph::search_graph_node) <= 168);
   SUCCEED();
 }
 
