@@ -202,7 +202,14 @@ std::string decide(hcs_parameters const& params, zeph::work_node& wn) {
 bool choose_box(hcs_parameters& params, ptr<zeph::work_node>& node, ptr<kelp::database>& db,
                 ptr<zeph::search_graph>& graph, zeph::search_graph_walker& walker) {
   honour_limits(params);
-  if (stop_requested(params) || graph->leaves().empty()) return false;
+  if (stop_requested(params)) {
+    // An interrupt or the memory budget noted after the look above (a
+    // signal may come between the two) still ends the search with its
+    // announcement; one the look saw is not announced twice.
+    honour_limits(params);
+    return false;
+  }
+  if (graph->leaves().empty()) return false;
   ++params.box_choices;
   bool const alternate = params.alternate_every != 0 && params.box_choices % params.alternate_every == 0;
   hcs_parameters::_choose_box const& criteria = alternate ? params.alternate_criteria : params.box_criteria;
