@@ -42,7 +42,7 @@ class _KELP_row_columns {
     };
 
     basic_iterator() = default;
-    reference operator*() const { return {row_->id_at(at_), cols_[at_]}; }
+    reference operator*() const { return {id_in(ids_, wide_, at_), cols_[at_]}; }
     pointer operator->() const { return pointer{**this}; }
     basic_iterator& operator++() {
       ++at_;
@@ -58,9 +58,12 @@ class _KELP_row_columns {
 
    private:
     friend class _KELP_row_columns;
-    basic_iterator(Col* cols, _KELP_row_columns const* row, std::size_t at) : cols_(cols), row_(row), at_(at) {}
+    basic_iterator(Col* cols, _KELP_row_columns const* row, std::size_t at)
+        : cols_(cols), ids_(row->ids()), wide_(row->wide_), at_(at) {}
+    // Into the block, as the values: a row moved elsewhere keeps them.
     Col* cols_ = nullptr;
-    _KELP_row_columns const* row_ = nullptr;
+    void const* ids_ = nullptr;
+    bool wide_ = false;
     std::size_t at_ = 0;
   };
   using iterator = basic_iterator<column_cell>;
@@ -96,9 +99,10 @@ class _KELP_row_columns {
   // The ids' room in the block, read as 16-bit or 32-bit numbers as wide_ says.
   void* ids() const { return cols_ + capacity_; }
   static std::size_t id_bytes(bool wide) { return wide ? sizeof(std::uint32_t) : sizeof(std::uint16_t); }
-  std::uint32_t id_at(std::size_t at) const {
-    return wide_ ? static_cast<std::uint32_t const*>(ids())[at] : static_cast<std::uint16_t const*>(ids())[at];
+  static std::uint32_t id_in(void const* ids, bool wide, std::size_t at) {
+    return wide ? static_cast<std::uint32_t const*>(ids)[at] : static_cast<std::uint16_t const*>(ids)[at];
   }
+  std::uint32_t id_at(std::size_t at) const { return id_in(ids(), wide_, at); }
   void set_id(std::size_t at, std::uint32_t id);
   // Moves count ids from place from to place to (the ranges may overlap).
   void move_ids(std::size_t to, std::size_t from, std::size_t count);

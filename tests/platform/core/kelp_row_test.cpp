@@ -107,6 +107,11 @@ TEST(KelpRowColumns, AnInsertedColumnStartsEmptyAndAnIdPast32BitsIsRefused) {
   EXPECT_THROW(row[1ULL << 32], std::out_of_range);
   EXPECT_EQ(row.size(), 2u);
   EXPECT_EQ(row.find(1ULL << 32), row.end());
+  // An iterator stays with the values when the row moves, as a map's does.
+  auto const second = row.find(5);
+  _KELP_row_columns moved(std::move(row));
+  EXPECT_EQ(second->first, 5u);
+  EXPECT_TRUE(second->second.empty());
 }
 
 }  // namespace
